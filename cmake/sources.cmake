@@ -22,3 +22,13 @@ function(karveth_resources)
   endforeach()
   karveth_windows(${ARGN})
 endfunction()
+
+# A subsystem is its own files plus one folder a topic, each with a CMakeLists.txt that lists that topic's files, so
+# that a new topic touches no list but its own.
+function(karveth_topics)
+  file(GLOB lists RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(list ${lists})
+    get_filename_component(topic "${list}" DIRECTORY)
+    add_subdirectory("${topic}")
+  endforeach()
+endfunction()
