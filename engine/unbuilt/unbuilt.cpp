@@ -6,3 +6,6 @@
 
 // The error box, until the status line is built.
 extern "C" void Error(const char*, ...) {}
+
+// The settings file's path, until start-up derives it.
+char gIniname[PATHLEN];
