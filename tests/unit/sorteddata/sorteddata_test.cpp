@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/fake/errorbox.h"
+#include "tests/fake/ui.h"
 #include "tests/unit/check.h"
 
 namespace {
@@ -32,7 +32,7 @@ struct Table : Sorteddata {
   explicit Table(Sortcallback* sort = nullptr, int initialcapacity = 4, uint32_t size = sizeof(Block))
       : Sorteddata{} {
     gDestroyed.clear();
-    gErrorbox = {};
+    Resetfakeui();
     REQUIRE(Createsorteddata(this, "Blocks", size, initialcapacity, sort, Recorddestroyed) == 0);
   }
   ~Table() { Destroysorteddata(this); }
@@ -284,8 +284,8 @@ TEST_CASE("sorteddata: a table doubles as it fills and refuses items at its limi
   const Itemheader next{0xFFFFFFF0, 1, 0};
   CHECK(Addsorteddata(&full, &next) == nullptr);
   CHECK(Addsorteddata(&full, &next) == nullptr);
-  CHECK(gErrorbox.count == 1);
-  CHECK(gErrorbox.last == "Blocks is full, some data will be lost!");
+  REQUIRE(gFakeui.errors.size() == 1);
+  CHECK(gFakeui.errors.back() == "Blocks is full, some data will be lost!");
   const Itemheader replacement{4, 1, 9};  // a replacement needs no new slot
   CHECK(Addsorteddata(&full, &replacement) != nullptr);
   full.count = 0;  // its items own nothing
