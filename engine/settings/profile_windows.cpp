@@ -1,6 +1,6 @@
 #include "engine/settings/profile.h"
 
-#include "engine/settings/standins.h"
+#include "engine/startup/startup.h"
 #include "karveth/platform.h"
 
 int Readprofileint(const char* section, const char* key, int fallback) {
