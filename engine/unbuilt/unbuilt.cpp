@@ -4,9 +4,12 @@
 
 #include "karveth/memory.h"
 #include "karveth/modules.h"
+#include "karveth/platform.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
 
+// The error box, until the status line is built.
+extern "C" void Error(const char*, ...) {}
 // Debuggee memory and the memory map.
 uint32_t Readmemory(void*, uint32_t, uint32_t, uint32_t) { return 0; }
 uint32_t Writememory(const void*, uint32_t, uint32_t, uint32_t) { return 0; }
