@@ -16,6 +16,7 @@ struct Byterun {
   uint8_t first, last, charclass;
 };
 
+// clang-format off
 constexpr Byterun kRuns[] = {
     {0x09, 0x0A, kPunctuation}, {0x0D, 0x0D, kPunctuation}, {0x21, 0x2F, kPunctuation}, {0x3A, 0x40, kPunctuation},
     {0x5B, 0x60, kPunctuation}, {0x7B, 0x7E, kPunctuation},
@@ -27,6 +28,7 @@ constexpr Byterun kRuns[] = {
     {0xB9, 0xBA, kNational},    {0xBC, 0xBC, kNational},    {0xBE, 0xD6, kNational},    {0xD8, 0xF6, kNational},
     {0xF8, 0xFE, kNational},
 };
+// clang-format on
 
 constexpr std::array<uint8_t, 256> Maketable() {
   std::array<uint8_t, 256> table{};

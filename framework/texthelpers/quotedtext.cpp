@@ -15,32 +15,22 @@ enum : uint8_t { TAB = 0x09, LF = 0x0A, CR = 0x0D };
 
 constexpr std::string_view Controlword(uint8_t byte) {
   switch (byte) {
-    case TAB:
-      return "TAB";
-    case LF:
-      return "LF";
-    case CR:
-      return "CR";
-    default:
-      return {};
+    case TAB: return "TAB";
+    case LF: return "LF";
+    case CR: return "CR";
+    default: return {};
   }
 }
 
 // The backslash form of a byte that has one.
 constexpr std::string_view Escape(uint8_t byte) {
   switch (byte) {
-    case TAB:
-      return "\\t";
-    case LF:
-      return "\\n";
-    case CR:
-      return "\\r";
-    case '\\':
-      return "\\\\";
-    case '"':
-      return "\\\"";
-    default:
-      return {};
+    case TAB: return "\\t";
+    case LF: return "\\n";
+    case CR: return "\\r";
+    case '\\': return "\\\\";
+    case '"': return "\\\"";
+    default: return {};
   }
 }
 

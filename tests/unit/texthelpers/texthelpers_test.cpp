@@ -59,8 +59,12 @@ TEST_CASE("texthelpers: a byte string is quoted in the chosen style") {
       {"abc\ndef", STRINGS_ASSEMBLER, R"("abc",LF,"def")"},
       {"abc\ndef", STRINGS_BACKSLASH, R"("abc\ndef")"},
       {"abc\ndef", STRINGS_PLAIN, "\"abc\ndef\""},
-      {"A\x01" "B", STRINGS_ASSEMBLER, R"("A",01,"B")"},
-      {"A\x01" "B", STRINGS_BACKSLASH, R"("A\x01B")"},
+      {"A\x01"
+       "B",
+       STRINGS_ASSEMBLER, R"("A",01,"B")"},
+      {"A\x01"
+       "B",
+       STRINGS_BACKSLASH, R"("A\x01B")"},
       {"say \"hi\"\\", STRINGS_ASSEMBLER, R"("say ""hi""\")"},
       {"say \"hi\"\\", STRINGS_BACKSLASH, R"("say \"hi\"\\")"},
       {std::string_view("\0abc", 4), STRINGS_ASSEMBLER, R"("")"},
@@ -73,8 +77,12 @@ TEST_CASE("texthelpers: a byte string is quoted in the chosen style") {
   }
   {
     Scopedvalue printable(gAsciionlyprintable, 1);
-    CHECK(Quoted("A\x01" "B", STRINGS_ASSEMBLER) == R"("A.B")");
-    CHECK(Quoted("A\x01" "B", STRINGS_BACKSLASH) == R"("A.B")");
+    CHECK(Quoted("A\x01"
+                 "B",
+                 STRINGS_ASSEMBLER) == R"("A.B")");
+    CHECK(Quoted("A\x01"
+                 "B",
+                 STRINGS_BACKSLASH) == R"("A.B")");
   }
 
   const std::string longer(300, 'x');
