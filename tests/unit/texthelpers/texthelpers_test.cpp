@@ -7,7 +7,9 @@
 #include "engine/settings/options.h"
 #include "framework/texthelpers/charclass.h"
 #include "framework/texthelpers/codecrc.h"
+#include "karveth/names.h"
 #include "karveth/texthelpers.h"
+#include "tests/fake/debuggee.h"
 #include "tests/unit/check.h"
 
 namespace {
@@ -120,4 +122,42 @@ TEST_CASE("texthelpers: the code CRC does not depend on the load address or the 
   CHECK(Load<uint32_t>(&moved[30 - 2]) == 0x90909090);  // nothing written past the code
   CHECK(Codecrc(home) == Blockcrc(home.data(), uint32_t(home.size())));
   CHECK(Codecrc(home) != 0);
+}
+
+TEST_CASE("texthelpers: a module's code CRC is the same wherever it was loaded") {
+  // The same code at its own base and relocated by 0x100000, with one fixup and one resolved import slot each.
+  const auto load = [](uint32_t base, uint32_t importvalue, Fixup(&fixups)[2]) {
+    std::vector<uint8_t> bytes(0x40, 0xC3);
+    Store<uint32_t>(&bytes[0x10], base + 0x1000);
+    Store<uint32_t>(&bytes[0x20], importvalue);
+    Fakememory(base + 0x1000, bytes);
+    fixups[0] = {base + 0x1010, 4};
+    fixups[1] = {0, 0};
+    Module module{};
+    module.base = base;
+    module.size = 0x2000;
+    module.fixups = fixups;
+    module.fixupcount = 1;
+    REQUIRE(Insertname(base + 0x1020, NAMETYPE_IMPORT, "KERNEL32.ExitProcess") == 0);
+    return Fakemodule(module);
+  };
+  Fakereset();
+  REQUIRE(Createnametable() == 0);
+  Fixup homefixups[2], movedfixups[2];
+  Module* home = load(0x400000, 0x77001234, homefixups);
+  Module* moved = load(0x500000, 0x77654321, movedfixups);
+
+  const uint32_t crc = Calculatecrc(nullptr, 0x401000, 0x40, home, 0);
+  CHECK(crc != 0);
+  CHECK(Calculatecrc(nullptr, 0x501000, 0x40, moved, 0x100000) == crc);
+  CHECK(Calculatecrc(nullptr, 0x501000, 0x40, nullptr, 0x100000) == crc);  // the module of the address
+  CHECK(Calculatecrc(nullptr, 0x501000, 0x40, moved, 0) != crc);
+  CHECK(Calculatecrc(nullptr, 0x501000, 0, moved, 0) == 0);
+  CHECK(Calculatecrc(nullptr, 0x601000, 0x40, nullptr, 0) == 0);  // unreadable
+
+  std::vector<uint8_t> copy(0x40, 0xC3);  // the caller's own copy is prepared in place
+  Store<uint32_t>(&copy[0x20], 0x12345678);
+  Calculatecrc(copy.data(), 0x401000, 0x40, home, 0);
+  CHECK(Load<uint32_t>(&copy[0x20]) == 0);
+  Destroynametable();
 }
