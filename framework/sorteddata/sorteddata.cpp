@@ -1,6 +1,7 @@
 #include "karveth/sorteddata.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -154,8 +155,15 @@ void Buildorder(Sorteddata& table, int criterion) {
     std::sort(order.begin(), order.end(), before);
     return;
   }
-  const auto unsorted = std::is_sorted_until(order.begin(), order.end(), before);
+  auto unsorted = std::is_sorted_until(order.begin(), order.end(), before);
   if (unsorted == order.end()) return;
+  // A few changed items are placed one by one by binary search; many are sorted and merged.
+  const size_t changed = size_t(order.end() - unsorted);
+  if (changed * std::bit_width(order.size()) * 4 < order.size()) {
+    for (; unsorted != order.end(); ++unsorted)
+      std::rotate(std::upper_bound(order.begin(), unsorted, *unsorted, before), unsorted, unsorted + 1);
+    return;
+  }
   std::sort(unsorted, order.end(), before);
   std::inplace_merge(order.begin(), unsorted, order.end(), before);
 }

@@ -219,8 +219,10 @@ TEST_CASE("sorteddata: the display order follows the callback and the selection 
 TEST_CASE("sorteddata: an order merged after changes equals one sorted afresh") {
   Table table(Byweight, 16);
   std::mt19937 random(7);
-  for (int round = 0; round < 40; ++round) {
-    for (int change = 0; change < 25; ++change) {
+  for (int round = 0; round < 80; ++round) {
+    // A few changes are placed one by one, many are merged.
+    const int changes = round % 2 ? 1 + int(random() % 3) : 25;
+    for (int change = 0; change < changes; ++change) {
       const uint32_t start = random() % 400 * 0x10;
       switch (random() % 4) {
         case 0: Deletesorteddata(&table, start); break;
