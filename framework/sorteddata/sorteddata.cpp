@@ -62,6 +62,11 @@ int Findsortedposition(const Sorteddata& table, uint32_t address) {
   return low;
 }
 
+// Bulk fills go in ascending order: an item behind the last one needs no search.
+bool Isappended(const Sorteddata& table, uint32_t start) {
+  return table.count > 0 && start >= Endof(*Headerat(table, table.count - 1));
+}
+
 // The index of the first item that starts exactly at the address, or -1.
 int Findstart(const Sorteddata& table, uint32_t start) {
   int low = 0;
@@ -321,7 +326,7 @@ void* Addsorteddata(Sorteddata* table, const void* item) {
   if (table->count >= table->capacity) Grow(*table);
   if (Isrownumbered(*table)) return Addrow(*table, item);
   const auto added = Load<Itemheader>(item);
-  const int index = Findsortedposition(*table, added.start);
+  const int index = Isappended(*table, added.start) ? table->count : Findsortedposition(*table, added.start);
   if (index < table->count && Headerat(*table, index)->start < Endof(added))
     return Addoverlapping(*table, index, item, added);
   if (table->count >= table->capacity) return Refusefull(*table);
