@@ -11,8 +11,11 @@
 // The error box, until the status line is built.
 extern "C" void Error(const char*, ...) {}
 
-// The settings file's path, until start-up derives it.
+// What start-up establishes (engine/startup/startup.h), until it is built.
 char gIniname[PATHLEN];
+HWND gMainwindow;
+HMODULE gShell32;
+
 // Debuggee memory and the memory map.
 uint32_t Readmemory(void*, uint32_t, uint32_t, uint32_t) { return 0; }
 uint32_t Writememory(const void*, uint32_t, uint32_t, uint32_t) { return 0; }
