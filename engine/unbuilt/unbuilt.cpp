@@ -2,6 +2,7 @@
 // failure as its declaration says, so that callers take their error path. A service leaves this file when it is built;
 // the file goes when it is empty.
 
+#include "engine/memory/awaited.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/platform.h"
@@ -10,14 +11,15 @@
 
 // The error box, until the status line is built.
 extern "C" void Error(const char*, ...) {}
-// Debuggee memory and the memory map.
-uint32_t Readmemory(void*, uint32_t, uint32_t, uint32_t) { return 0; }
-uint32_t Writememory(const void*, uint32_t, uint32_t, uint32_t) { return 0; }
-uint32_t Readcommand(uint32_t, void*) { return 0; }
-void Havecopyofmemory(const void*, uint32_t, uint32_t) {}
-Memoryblock* Findmemory(uint32_t) { return nullptr; }
-int Listmemory() { return -1; }
-int Guardmemory(uint32_t, uint32_t, int) { return -1; }
+// What memory access needs of the breakpoints and the CPU window.
+Range Appliedmembreakpointpages() { return {}; }
+int Disablemembreakpoint() { return -1; }
+int Activatemembreakpoint() { return -1; }
+void Maskbreakpoints(uint8_t*, uint32_t, uint32_t) {}
+void Deletebreakpoints(uint32_t, uint32_t, int) {}
+int Modifyhittrace(uint32_t, uint32_t, int) { return -1; }
+int Freehittrace(Module*) { return -1; }
+void Updatecpubackup(Memoryblock*) {}
 
 // Threads and registers.
 Thread* Findthread(uint32_t) { return nullptr; }

@@ -1,0 +1,8 @@
+// The engine's own view of debuggee memory access, beside the services of karveth/memory.h.
+#pragma once
+
+// Allocates the small-read cache at start-up; without it reads simply go to the debuggee. False on failure.
+bool Createsmallreadcache();
+
+// The option "Smart update": the memory map is not rebuilt for every event that may have changed it.
+extern int gSmartupdate;
