@@ -3,14 +3,22 @@
 // the file goes when it is empty.
 
 #include "engine/memory/awaited.h"
+#include "engine/startup/startup.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/platform.h"
 #include "karveth/session.h"
+#include "karveth/table.h"
 #include "karveth/threads.h"
 
 // The error box, until the status line is built.
 extern "C" void Error(const char*, ...) {}
+
+// The settings file's path, until start-up derives it.
+char gIniname[PATHLEN];
+// The platform and the frame's broadcast, until start-up and the tables are built.
+int gPlatform = PLATFORM_NT;
+LRESULT Broadcast(UINT, WPARAM, LPARAM) { return 0; }
 // What memory access needs of the breakpoints and the CPU window.
 Range Appliedmembreakpointpages() { return {}; }
 int Disablemembreakpoint() { return -1; }
