@@ -18,12 +18,6 @@ constexpr uint32_t kThreadstackfields = 4;  // the stack base and limit follow t
 constexpr uint32_t kHeapdefault = MEMBLOCKTYPE_DEFAULTHEAP | MEMBLOCKTYPE_NEW | MEMBLOCKTYPE_CONFIRMED;
 constexpr uint32_t kHeapother = MEMBLOCKTYPE_HEAP | MEMBLOCKTYPE_NEW | MEMBLOCKTYPE_CONFIRMED;
 
-struct Foundblock {
-  Memoryblock* block = nullptr;
-  uint32_t version = 0;
-};
-Foundblock gFoundblock;
-
 bool Haveprocess() { return gProcesshandle && gProcesshandle != PROCESS_PLACEHOLDER && gProcessid != 0; }
 
 template <typename Item, typename Action>
@@ -68,9 +62,8 @@ std::vector<Threadplace> Placethreads() {
   Eachitem<Thread>(gThreads, [&](Thread& thread) {
     thread.stackbase = thread.stacklimit = 0;
     uint32_t stack[2];
-    if (thread.datablock &&
-        Readmemory(stack, thread.datablock + kThreadstackfields, sizeof stack, MEMMODE_USER | MEMMODE_SILENT) ==
-            sizeof stack) {
+    if (thread.datablock && Readmemory(stack, thread.datablock + kThreadstackfields, sizeof stack,
+                                       MEMMODE_USER | MEMMODE_SILENT) == sizeof stack) {
       thread.stackbase = stack[0];
       thread.stacklimit = stack[1];
     }
@@ -99,20 +92,6 @@ std::vector<Memoryregion> Queryregions() {
 
 }  // namespace
 
-Memoryblock* Findmemory(uint32_t address) {
-  if (address == 0) {
-    gFoundblock = {};
-    return nullptr;
-  }
-  if (gMemorystale && !gSmartupdate) Listmemory();
-  Memoryblock* block = gFoundblock.block;
-  if (block && gFoundblock.version == gMemory.version && Range{block->base, block->size}.contains(address))
-    return block;
-  block = static_cast<Memoryblock*>(Findsorteddata(&gMemory, address));
-  gFoundblock = {block, gMemory.version};
-  return block;
-}
-
 int Listmemory() {
   if (!Haveprocess() || gMemory.items == nullptr) return -1;
   gMemorystale = 0;
@@ -132,8 +111,7 @@ int Listmemory() {
   };
   const std::vector<Memoryregion> regions = Queryregions();
   const Memoryrefresh refresh = Refreshmemorytable(gMemory, Planmemoryblocks(regions, sources));
-  for (const Range& range : refresh.announced)
-    Broadcast(TWM_MEMCHANGED, range.base, static_cast<LPARAM>(range.end()));
+  for (const Range& range : refresh.announced) Broadcast(TWM_MEMCHANGED, range.base, static_cast<LPARAM>(range.end()));
   changes += refresh.changes;
   if (changes) {
     if (gMemorywindow.window) InvalidateRect(gMemorywindow.window, nullptr, FALSE);
@@ -155,9 +133,8 @@ int Guardmemory(uint32_t base, uint32_t size, int set) {
     const uint64_t regionend = std::min<uint64_t>(regionbase + region.RegionSize, end);
     const DWORD access = set ? region.Protect | PAGE_GUARD : region.Protect & ~PAGE_GUARD;
     DWORD previous;
-    if (regionend <= regionbase ||
-        !VirtualProtectEx(gProcesshandle, region.BaseAddress, static_cast<SIZE_T>(regionend - regionbase), access,
-                          &previous))
+    if (regionend <= regionbase || !VirtualProtectEx(gProcesshandle, region.BaseAddress,
+                                                     static_cast<SIZE_T>(regionend - regionbase), access, &previous))
       return -1;
     current = regionend;
   }

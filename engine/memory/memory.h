@@ -3,6 +3,3 @@
 
 // Allocates the small-read cache at start-up; without it reads simply go to the debuggee. False on failure.
 bool Createsmallreadcache();
-
-// The option "Smart update": the memory map is not rebuilt for every event that may have changed it.
-extern int gSmartupdate;

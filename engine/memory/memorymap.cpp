@@ -8,7 +8,6 @@
 #include "karveth/sorteddata.h"
 
 int gMemorystale = 0;
-int gSmartupdate = 0;
 
 namespace {
 
@@ -108,8 +107,7 @@ void Cutrun(std::span<const Memoryregion> regions, const Run& run, const Memorys
       Placethreadmark(thread.datablock, thread.threadid, MEMBLOCKTYPE_THREADDATA, static_cast<uint32_t>(start), end,
                       block);
     for (const Threadplace& thread : sources.threads)
-      Placethreadmark(thread.stacklimit, thread.threadid, MEMBLOCKTYPE_STACK, static_cast<uint32_t>(start), end,
-                      block);
+      Placethreadmark(thread.stacklimit, thread.threadid, MEMBLOCKTYPE_STACK, static_cast<uint32_t>(start), end, block);
     if (sources.heapbits) block.type |= sources.heapbits(here());
     // The block shows the state and access of the region in which it starts.
     for (size_t i = run.first; i < run.first + run.count; ++i) {

@@ -76,6 +76,4 @@ std::array<uint32_t, 2> Commandreadlengths(uint32_t address);
 std::optional<Range> Memoryrange(uint32_t address, uint32_t size);
 
 // Whether the first and the last byte of a range lie in different pages.
-constexpr bool Crossespage(Range range) {
-  return range.base / MEMORY_PAGESIZE != (range.end() - 1) / MEMORY_PAGESIZE;
-}
+constexpr bool Crossespage(Range range) { return range.base / MEMORY_PAGESIZE != (range.end() - 1) / MEMORY_PAGESIZE; }

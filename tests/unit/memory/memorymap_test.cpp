@@ -77,8 +77,8 @@ TEST_CASE("an image of one allocation is cut into its header and its sections") 
 
 TEST_CASE("a refresh keeps unchanged blocks and replaces changed ones") {
   Sorteddata table{};
-  REQUIRE(Createsorteddata(&table, "Table of allocated memory", sizeof(Memoryblock), 8, Comparememoryblocks,
-                           nullptr) == 0);
+  REQUIRE(Createsorteddata(&table, "Table of allocated memory", sizeof(Memoryblock), 8, Comparememoryblocks, nullptr) ==
+          0);
   const auto block = [](uint32_t base, uint32_t size) {
     Memoryblock planned{};
     planned.base = base;
