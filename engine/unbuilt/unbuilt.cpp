@@ -35,10 +35,6 @@ uint32_t Runsinglethread(uint32_t) { return 0; }
 void Restoreallthreads() {}
 int Updatethreadtimes() { return 0; }
 HWND Createthreadwindow() { return nullptr; }
-Registers* Readallregisters(uint32_t) { return nullptr; }
-int Writeallregisters(int) { return -1; }
-int Readsseregisters() { return -1; }
-int Writesseregisters() { return -1; }
 
 // Modules.
 Module* Findmodule(uint32_t) { return nullptr; }
