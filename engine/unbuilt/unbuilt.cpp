@@ -13,11 +13,14 @@
 
 // The error box, until the status line is built.
 extern "C" void Error(const char*, ...) {}
+extern "C" void Message(uint32_t, const char*, ...) {}
 
 // The settings file's path, until start-up derives it.
 char gIniname[PATHLEN];
 // The platform and the frame's broadcast, until start-up and the tables are built.
 int gPlatform = PLATFORM_NT;
+int gHardbpsupported = 1;
+uint32_t gCpufeatures = 0;
 LRESULT Broadcast(UINT, WPARAM, LPARAM) { return 0; }
 // What memory access needs of the breakpoints and the CPU window.
 Range Appliedmembreakpointpages() { return {}; }
