@@ -2,28 +2,37 @@
 // failure as its declaration says, so that callers take their error path. A service leaves this file when it is built;
 // the file goes when it is empty.
 
+#include "engine/memory/awaited.h"
+#include "engine/startup/startup.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/platform.h"
 #include "karveth/session.h"
+#include "karveth/table.h"
 #include "karveth/threads.h"
 
 // The error box, until the status line is built.
 extern "C" void Error(const char*, ...) {}
+extern "C" void Message(uint32_t, const char*, ...) {}
 
 // What start-up establishes (engine/startup/startup.h), until it is built.
 char gIniname[PATHLEN];
 HWND gMainwindow;
 HMODULE gShell32;
-
-// Debuggee memory and the memory map.
-uint32_t Readmemory(void*, uint32_t, uint32_t, uint32_t) { return 0; }
-uint32_t Writememory(const void*, uint32_t, uint32_t, uint32_t) { return 0; }
-uint32_t Readcommand(uint32_t, void*) { return 0; }
-void Havecopyofmemory(const void*, uint32_t, uint32_t) {}
-Memoryblock* Findmemory(uint32_t) { return nullptr; }
-int Listmemory() { return -1; }
-int Guardmemory(uint32_t, uint32_t, int) { return -1; }
+// The platform and the frame's broadcast, until start-up and the tables are built.
+int gPlatform = PLATFORM_NT;
+int gHardbpsupported = 1;
+uint32_t gCpufeatures = 0;
+LRESULT Broadcast(UINT, WPARAM, LPARAM) { return 0; }
+// What memory access needs of the breakpoints and the CPU window.
+Range Appliedmembreakpointpages() { return {}; }
+int Disablemembreakpoint() { return -1; }
+int Activatemembreakpoint() { return -1; }
+void Maskbreakpoints(uint8_t*, uint32_t, uint32_t) {}
+void Deletebreakpoints(uint32_t, uint32_t, int) {}
+int Modifyhittrace(uint32_t, uint32_t, int) { return -1; }
+int Freehittrace(Module*) { return -1; }
+void Updatecpubackup(Memoryblock*) {}
 
 // Threads and registers.
 Thread* Findthread(uint32_t) { return nullptr; }
@@ -31,10 +40,6 @@ uint32_t Runsinglethread(uint32_t) { return 0; }
 void Restoreallthreads() {}
 int Updatethreadtimes() { return 0; }
 HWND Createthreadwindow() { return nullptr; }
-Registers* Readallregisters(uint32_t) { return nullptr; }
-int Writeallregisters(int) { return -1; }
-int Readsseregisters() { return -1; }
-int Writesseregisters() { return -1; }
 
 // Modules.
 Module* Findmodule(uint32_t) { return nullptr; }
