@@ -9,6 +9,8 @@ extern "C" void Message(uint32_t, const char*, ...) {}
 
 char gIniname[PATHLEN];
 HWND gMainwindow;
+HWND gMdiclient;
+int gRestoringwindows;
 HMODULE gShell32;
 int gPlatform = PLATFORM_NT;
 int gHardbpsupported = 1;
