@@ -6,7 +6,7 @@
 #include "analysis/names/nametable.h"
 #include "analysis/names/textindex.h"
 #include "analysis/names/typeindex.h"
-#include "analysis/names/standins.h"
+#include "engine/settings/options.h"
 #include "base/text.h"
 #include "karveth/messages.h"
 
