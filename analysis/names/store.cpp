@@ -6,8 +6,8 @@
 #include "analysis/names/nametable.h"
 #include "analysis/names/textindex.h"
 #include "analysis/names/typeindex.h"
-#include "engine/settings/options.h"
 #include "base/text.h"
+#include "engine/settings/options.h"
 #include "karveth/messages.h"
 
 Namestore gNames;

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "analysis/demangle/demangle.h"
-#include "analysis/names/standins.h"
 #include "base/scope.h"
+#include "engine/settings/options.h"
 #include "karveth/names.h"
 #include "tests/unit/check.h"
 
