@@ -8,9 +8,9 @@ namespace {
 
 constexpr uint32_t kFloatsize = 10;
 constexpr uint32_t kGeneral[REGISTERS_GENERAL] = {CONTEXT_EAX, CONTEXT_ECX, CONTEXT_EDX, CONTEXT_EBX,
-                                                 CONTEXT_ESP, CONTEXT_EBP, CONTEXT_ESI, CONTEXT_EDI};
+                                                  CONTEXT_ESP, CONTEXT_EBP, CONTEXT_ESI, CONTEXT_EDI};
 constexpr uint32_t kSegments[REGISTERS_SEGMENTS] = {CONTEXT_ES, CONTEXT_CS, CONTEXT_SS,
-                                                   CONTEXT_DS, CONTEXT_FS, CONTEXT_GS};
+                                                    CONTEXT_DS, CONTEXT_FS, CONTEXT_GS};
 constexpr uint32_t kFputopshift = 11;
 constexpr uint32_t kGranularity = 0x80;
 constexpr uint32_t kDefaultsize = 0x40;

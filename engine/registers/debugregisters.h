@@ -11,7 +11,7 @@ enum Hardbptype : uint32_t {
   HARDBPTYPE_ACCESS = 2,
   HARDBPTYPE_WRITE = 3,
   HARDBPTYPE_IO = 4,
-  HARDBPTYPE_STEP = 5,   // run control's one-shot stops
+  HARDBPTYPE_STEP = 5,  // run control's one-shot stops
   HARDBPTYPE_RUNTO = 6,
   HARDBPTYPE_SKIP = 7,
 };

@@ -48,22 +48,22 @@ enum Startmode : int32_t {
   STARTMODE_ATTACHED = 2,
 };
 
-extern int32_t gPending;          // Pending
-extern uint32_t gPausereason;     // why the debuggee stopped
-extern uint32_t gBypass;          // Bypass bits, for the stop at gBypasseip with ECX gBypassecx
+extern int32_t gPending;       // Pending
+extern uint32_t gPausereason;  // why the debuggee stopped
+extern uint32_t gBypass;       // Bypass bits, for the stop at gBypasseip with ECX gBypassecx
 extern uint32_t gBypasseip;
 extern uint32_t gBypassecx;
-extern uint32_t gLastexception;   // the last exception reported to the user
-extern int32_t gStartmode;        // Startmode
-extern int32_t gDllsuspended;     // the threads were suspended at a DLL load
-extern uint32_t gContinuedbreaks; // breaks continued without a pause
-extern int32_t gHittracehit;      // a hit-trace or run-trace INT3 was handled
-extern uint32_t gCputhread;       // the thread that the CPU window shows
-extern int32_t gRunmode;          // Runmode
-extern uint32_t gRunto;           // where the current run expects to stop, 0 none
-extern int32_t gLaststepmode;     // Stepmode
+extern uint32_t gLastexception;    // the last exception reported to the user
+extern int32_t gStartmode;         // Startmode
+extern int32_t gDllsuspended;      // the threads were suspended at a DLL load
+extern uint32_t gContinuedbreaks;  // breaks continued without a pause
+extern int32_t gHittracehit;       // a hit-trace or run-trace INT3 was handled
+extern uint32_t gCputhread;        // the thread that the CPU window shows
+extern int32_t gRunmode;           // Runmode
+extern uint32_t gRunto;            // where the current run expects to stop, 0 none
+extern int32_t gLaststepmode;      // Stepmode
 extern int32_t gLastpassflag;
-extern int32_t gPriorityraised;   // the debuggee runs at high priority
+extern int32_t gPriorityraised;  // the debuggee runs at high priority
 extern int32_t gTracecount;
 
 // Puts all of the above back to its state without a debuggee.
