@@ -603,7 +603,7 @@ bool Loadtable(Bytereader& reader, Knowntable& table, int32_t spareslots, int32_
   table.textlength = static_cast<int32_t>(length);
   // Every offset must lead to an entry inside the text.
   return std::all_of(table.index, table.index + table.count,
-                     [&](uint32_t offset) { return offset < length && offset > kRemovedslot; });
+                     [&](uint32_t offset) { return offset < length; });
 }
 
 void Appendblock(std::string& out, const void* data, uint32_t size, bool& failed) {
