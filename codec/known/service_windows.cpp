@@ -2,6 +2,7 @@
 // beside the program, and in service mode the compile into "known.bin".
 #include <optional>
 
+#include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "codec/known/database.h"

@@ -15,3 +15,6 @@ HMODULE gShell32;
 int gPlatform = PLATFORM_NT;
 int gHardbpsupported = 1;
 uint32_t gCpufeatures = 0;
+char gProgramdir[PATHLEN];
+int gServicemode;
+HINSTANCE gInstance;
