@@ -89,9 +89,8 @@ struct Plaintable {
     }
     const Nameentry key{address, 0, type};
     const auto found = std::lower_bound(entries.begin(), entries.end(), key, Less);
-    return found != entries.end() && found->address == address && found->type == type
-               ? pool.c_str() + found->textoffset
-               : nullptr;
+    return found != entries.end() && found->address == address && found->type == type ? pool.c_str() + found->textoffset
+                                                                                      : nullptr;
   }
 };
 
@@ -142,7 +141,8 @@ void Benchlookups() {
   Fillsession();
   std::vector<std::string> queries;
   for (int query = 0; query < 200; ++query) {
-    queries.push_back(query % 2 ? Exportname(query % kDlls, query * 37 % kExportsperdll) : "Missing" + std::to_string(query));
+    queries.push_back(query % 2 ? Exportname(query % kDlls, query * 37 % kExportsperdll)
+                                : "Missing" + std::to_string(query));
   }
   uint32_t plainsum = 0;
   const double plaintime = Seconds([&] {
@@ -151,14 +151,15 @@ void Benchlookups() {
   uint32_t oursum = 0;
   constexpr int kRounds = 1000;
   const double ourtime = Seconds([&] {
-    for (int round = 0; round < kRounds; ++round) {
-      for (const std::string& query : queries) {
-        uint32_t address = 0;
-        Findlabelbyname(query.c_str(), &address, 0, 0xFFFFFFFF);
-        if (round == 0) oursum += address;
-      }
-    }
-  }) / kRounds;
+                           for (int round = 0; round < kRounds; ++round) {
+                             for (const std::string& query : queries) {
+                               uint32_t address = 0;
+                               Findlabelbyname(query.c_str(), &address, 0, 0xFFFFFFFF);
+                               if (round == 0) oursum += address;
+                             }
+                           }
+                         }) /
+                         kRounds;
   if (plainsum != oursum) std::fprintf(stderr, "names-lookup: results differ\n");
   std::fprintf(stderr, "names-lookup: %.0f look-ups per second (plain %.0f)\n", queries.size() / ourtime,
                queries.size() / plaintime);
@@ -195,8 +196,9 @@ void Benchwalk() {
   const double plaintime = Seconds([&] { plainfound = plainwalk(); });
   constexpr int kRounds = 100;
   const double ourtime = Seconds([&] {
-    for (int round = 0; round < kRounds; ++round) ourfound = ourwalk();
-  }) / kRounds;
+                           for (int round = 0; round < kRounds; ++round) ourfound = ourwalk();
+                         }) /
+                         kRounds;
   if (plainfound != ourfound) std::fprintf(stderr, "names-walk: results differ\n");
   Report("names-walk", plaintime, ourtime);
 }
