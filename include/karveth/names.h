@@ -72,10 +72,11 @@ enum {
   NAMEIMPLIB_STRIDE = 0x10000,  // pseudo-addresses of one import library's DLL name and ordinals
 };
 
-// Modes of Mergequicknamesex.
+// Modes of Mergequicknamesex. Quick names are merged as the ascending runs in which they were inserted (or, with
+// more than 16 runs, as one sorted run); of two names with one address and type, one from a later run wins.
 enum {
-  NAMEMERGE_PLAIN = 0,        // of two names with one address and type, the one stored later wins
-  NAMEMERGE_PREFERNAMED = 1,  // ... except that a name not beginning with '#' beats one that does
+  NAMEMERGE_PLAIN = 0,        // within a run too, the name stored later wins
+  NAMEMERGE_PREFERNAMED = 1,  // within a run, a name not beginning with '#' beats one that does
 };
 
 // One entry of the table.
