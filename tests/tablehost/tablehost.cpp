@@ -102,10 +102,16 @@ int Drawblock(char* text, char* mask, int* flags, void* item, int column) {
   }
 }
 
+// Rows 6 and 5 of every ten (drawn in that order, from the top) show one text between them in half rows.
 int Drawline(char* text, char*, int* flags, void* item, int column) {
   const auto* line = static_cast<const Itemheader*>(item);
   if (column == 0) return std::snprintf(text, TABLE_TEXTSIZE, "%5u.", line->start);
   if (line->start % 10 == 0) *flags = DRAWFLAG_HILITE;
+  if (line->start % 10 == 6 || line->start % 10 == 5) {
+    *flags = line->start % 10 == 6 ? DRAWFLAG_HALFDOWN : DRAWFLAG_HALFUP;
+    return std::snprintf(text, TABLE_TEXTSIZE, "Between lines %u and %u", line->start / 10 * 10 + 6,
+                         line->start / 10 * 10 + 5);
+  }
   return std::snprintf(text, TABLE_TEXTSIZE, "Line number %u of the log-like table", line->start);
 }
 
@@ -231,6 +237,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   RegisterClassA(&frameclass);
   gMainwindow = CreateWindowA("ATABLEHOST", "Table host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1000, 700,
                               nullptr, nullptr, instance, nullptr);
+  // The options that the program reads at start-up, here from the host's own settings.
+  gSnowfree = GetPrivateProfileIntA("Settings", "Snow-free drawing", 0, gIniname);
+  gHighlightsortedcolumn = GetPrivateProfileIntA("Settings", "Highlight sorted column", 0, gIniname);
+  gRestorecolumnwidths = GetPrivateProfileIntA("Settings", "Restore width of columns", 0, gIniname);
+  gDefaultfont = GetPrivateProfileIntA("Settings", "Index of default font", 1, gIniname);
   Buildschemes();
   Fillblocks();
   Filllines();
