@@ -92,7 +92,7 @@ extern "C" HWND Newtablewindow(Tablewindow* table, int rows, int columns, const 
   if (!table || !classname) return nullptr;
   if (!title) title = classname;
   const Text key = Settingskey(*table, classname, title);
-  const bool restore = gRestorewindowpositions != 0;
+  const bool restore = gRestorepositions != 0;
   if (restore && Hasany(table->mode, TABLEMODE_PLACEMENT | TABLEMODE_CLASSKEY)) {
     Applyappearance(*table, Readprofile("Appearance", key.c_str()).view());
     if (gRestorecolumnwidths) Applycolumns(table->bar, Readprofile("Columns", key.c_str()).view());
