@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/text.h"
+#include "engine/settings/settings.h"
 #include "framework/schemes/schemesgdi.h"
 #include "framework/table/options.h"
 #include "framework/table/standins.h"
@@ -238,10 +239,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   gMainwindow = CreateWindowA("ATABLEHOST", "Table host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1000, 700,
                               nullptr, nullptr, instance, nullptr);
   // The options that the program reads at start-up, here from the host's own settings.
-  gSnowfree = GetPrivateProfileIntA("Settings", "Snow-free drawing", 0, gIniname);
-  gHighlightsortedcolumn = GetPrivateProfileIntA("Settings", "Highlight sorted column", 0, gIniname);
-  gRestorecolumnwidths = GetPrivateProfileIntA("Settings", "Restore width of columns", 0, gIniname);
-  gDefaultfont = GetPrivateProfileIntA("Settings", "Index of default font", 1, gIniname);
+  gSnowfree = Readsetting("Snow-free drawing", 0);
+  gHighlightsortedcolumn = Readsetting("Highlight sorted column", 0);
+  gRestorecolumnwidths = Readsetting("Restore width of columns", 0);
+  gDefaultfont = Readsetting("Index of default font", 1);
   Buildschemes();
   Fillblocks();
   Filllines();
