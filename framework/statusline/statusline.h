@@ -21,6 +21,8 @@ void Redrawstatusmessage(int now);
 const char* Getstatustext(HDC dc);
 // Paints the status strip along the bottom of the frame's client area.
 void Paintstatusline(HDC dc, const RECT& client);
-// Height of the status strip in pixels.
-int Statuslineheight();
+// Paints the run-status indicator into a field (of the status line or the toolbar).
+void Paintindicator(HDC dc, const RECT& field);
+// Height of the status strip in pixels: a line of the status font and its frame.
+int Statusstripheight();
 #endif

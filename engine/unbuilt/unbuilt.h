@@ -1,0 +1,103 @@
+// Stand-in declarations of services that the frame, start-up and the main loop call but whose owners have not
+// declared them yet. Each declaration moves to its owner's header when that lands, and leaves this file; the bodies
+// in unbuilt.cpp report failure until the service is built.
+#pragma once
+
+#include "karveth/platform.h"
+
+KARVETH_BEGIN
+
+struct Registers;
+
+// Run control.
+enum {
+  RUNMODE_NONE = 0,
+  RUNMODE_ANIMATEINTO = 1,
+  RUNMODE_ANIMATEOVER = 2,
+  RUNMODE_TILLRETURN = 3,
+  RUNMODE_AFTERRETURN = 4,
+  RUNMODE_TILLUSER = 5,
+  RUNMODE_TRACEINTO = 6,
+  RUNMODE_TRACEOVER = 7,
+  RUNMODE_STOP = 8,
+  STEPMODE_SAME = 0,
+  STEPMODE_RUN = 1,
+  STEPMODE_OVER = 2,
+  STEPMODE_INTO = 3,
+};
+extern int gRunstatus;
+extern int gRunmode;
+extern HANDLE gProcesshandle;
+extern uint32_t gProcessid;
+extern uint32_t gMainthreadid;
+extern char gExename[PATHLEN];
+extern uint32_t gJitprocessid;  // defined by start-up
+extern HANDLE gJitevent;        // defined by start-up
+void Setstatus(int status);
+void Animate(int runmode);
+int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception, int backupregisters);
+int Suspendprocess(int processevents);
+
+// The session.
+int Resetsession(void);
+int Closeprocess(int warn);
+
+// Opening and attaching.
+int OpenEXEfile(const char* path, int dropped);
+int Browsefilename(const char* title, char* name, const char* extensions, int mode);
+int Gethistoryentry(int id, char* path, char* arguments);
+void Updatehistorymenu(HMENU filemenu);
+int Attachdialog(void);
+int Attachtoactiveprocess(uint32_t processid);
+
+// Lists and their windows.
+int Listmodules(void);
+int Listmemory(void);
+HWND Createmodulewindow(void);
+HWND Creatememorywindow(void);
+HWND Createheapwindow(void);
+HWND Createthreadwindow(void);
+HWND Createbreakpointwindow(void);
+HWND Createpatchwindow(void);
+HWND Creatertracewindow(void);
+HWND Createwinwindow(void);
+HWND Createhandlewindow(void);
+HWND Createsehwindow(void);
+HWND Createwatchwindow(void);
+HWND Createreferencewindow(const char* title);
+HWND Createsourcelistwindow(void);
+HWND Createtextfilewindow(const char* path);
+HWND Createcallstackwindow(uint32_t threadid);
+HWND Createcalltreewindow(void* procedure);
+HWND Createdumpwindow(const char* name, uint32_t base, uint32_t size, uint32_t address, uint32_t type,
+                      void* decoder);
+int Showsourcefile(const char* path, int line, int flag);
+void Updatewindowlist(void);
+void Updatehandlelist(void);
+
+// The CPU window.
+void Setcpu(uint32_t threadid, uint32_t asmaddress, uint32_t dumpaddress, uint32_t stackaddress, int mode);
+uint32_t Getcputhreadid(void);
+
+// Run trace.
+int Startruntrace(struct Registers* registers);
+void Deleteruntrace(void);
+int Runtracesteps(void);
+
+// Dialogs.
+int Optionsdialog(int appearance);
+int Edittracecondition(int font);
+int Hardbreakpoints(int mode);
+int Opencalldlldialog(int mode);
+int Editarguments(void);
+int Selectimplibs(int font);
+int Browsefolder(HWND owner, const char* title, char* path);
+int Configurejit(void);
+int Configureexplorer(void);
+void Showaboutbox(void);
+int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
+HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit, int secondlimit, uint32_t threadid);
+int Getexpressionxy(const char* title, uint32_t* address, int firstchar, int nametype, uint32_t threadid, int font,
+                    int x, int y);
+
+KARVETH_END
