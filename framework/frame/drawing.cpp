@@ -36,7 +36,7 @@ void Measure() {
 
 }  // namespace
 
-COLORREF Palettecolour(int index) { return kPalette[Clampindex(index)]; }
+COLORREF Palettergb(int index) { return kPalette[Clampindex(index)]; }
 
 HBRUSH Palettebrush(int index) {
   index = Clampindex(index);

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-COLORREF Palettecolour(int index);
+COLORREF Palettergb(int index);
 HBRUSH Palettebrush(int index);
 HPEN Palettepen(int index);
 HFONT Statusfont();

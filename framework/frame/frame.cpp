@@ -13,6 +13,7 @@
 #include "framework/frame/menu.h"
 #include "framework/frame/shortcuts.h"
 #include "framework/frame/toolbar.h"
+#include "engine/startup/settingsstandin.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/schemes.h"
 #include "karveth/table.h"

@@ -81,8 +81,8 @@ void Separator(HDC dc, const RECT& field) {
 }
 
 void Fieldtext(HDC dc, const RECT& field, std::string_view text, int colour, int background) {
-  SetTextColor(dc, Palettecolour(colour));
-  SetBkColor(dc, Palettecolour(background));
+  SetTextColor(dc, Palettergb(colour));
+  SetBkColor(dc, Palettergb(background));
   SetBkMode(dc, OPAQUE);
   RECT inner = field;
   ExtTextOutA(dc, field.left + 3, field.top, ETO_OPAQUE | ETO_CLIPPED, &inner, text.data(),
@@ -97,12 +97,12 @@ void Paintmessagearea(HDC dc, const RECT& area) {
       bar.right = area.left + static_cast<LONG>((area.right - area.left) * int64_t(gStatus.progress) / 1000);
       rest.left = bar.right;
       SetBkMode(dc, OPAQUE);
-      SetTextColor(dc, Palettecolour(PALETTE_WHITE));
-      SetBkColor(dc, Palettecolour(PALETTE_BLACK));
+      SetTextColor(dc, Palettergb(PALETTE_WHITE));
+      SetBkColor(dc, Palettergb(PALETTE_BLACK));
       ExtTextOutA(dc, area.left + 3, area.top, ETO_OPAQUE | ETO_CLIPPED, &bar, text.data(), UINT(text.size()),
                   nullptr);
-      SetTextColor(dc, Palettecolour(PALETTE_BLACK));
-      SetBkColor(dc, Palettecolour(PALETTE_WHITE));
+      SetTextColor(dc, Palettergb(PALETTE_BLACK));
+      SetBkColor(dc, Palettergb(PALETTE_WHITE));
       ExtTextOutA(dc, area.left + 3, area.top, ETO_OPAQUE | ETO_CLIPPED, &rest, text.data(), UINT(text.size()),
                   nullptr);
       return;
@@ -191,8 +191,8 @@ void Redrawstatusmessage(int now) {
 
 const char* Getstatustext(HDC dc) {
   const Statusindicator indicator = Getstatusindicator(gRunstatus, gRunmode);
-  SetTextColor(dc, Palettecolour(indicator.textcolour));
-  SetBkColor(dc, Palettecolour(indicator.backgroundcolour));
+  SetTextColor(dc, Palettergb(indicator.textcolour));
+  SetBkColor(dc, Palettergb(indicator.backgroundcolour));
   return indicator.text;
 }
 
