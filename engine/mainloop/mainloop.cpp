@@ -6,7 +6,7 @@
 #include "engine/mainloop/input.h"
 #include "engine/plugins/plugins.h"
 #include "engine/mainloop/events.h"
-#include "engine/startup/settingsstandin.h"
+#include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "engine/unbuilt/unbuilt.h"
 #include "framework/frame/frame.h"
@@ -31,8 +31,6 @@ constexpr uint32_t kFlushinterval = 30000;
 constexpr uint32_t kRedrawinterval = 500;
 constexpr uint32_t kBreakwindow = 1000;
 constexpr uint32_t kFrequentbreaks = 49;
-
-int gWarnfrequentbreaks;  // "Warn when frequent breaks"
 
 void Flushfiles(uint32_t now) {
   if (!gLogfile) return;
@@ -117,7 +115,6 @@ void Endflashwhenexpired(uint32_t now) {
 }  // namespace
 
 int Mainloop() {
-  gWarnfrequentbreaks = Readsetting("Warn when frequent breaks", 0);
   MSG message{};
   for (;;) {
     const uint32_t now = GetTickCount();

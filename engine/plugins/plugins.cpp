@@ -5,7 +5,7 @@
 
 #include "base/path.h"
 #include "engine/plugins/menudescription.h"
-#include "engine/startup/settingsstandin.h"
+#include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "karveth/log.h"
 

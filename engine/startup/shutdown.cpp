@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "engine/plugins/plugins.h"
-#include "engine/startup/settingsstandin.h"
+#include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "engine/unbuilt/unbuilt.h"
 #include "framework/frame/drawing.h"
@@ -26,8 +26,7 @@ void Freelibraries() {
 void Shutdown() {
   // No frame exists any more: what runs here must not need one.
   Closeprocess(0);
-  Writehistory();
-  Writesettings();
+  Savesettings();
   if (gLogfile) {
     std::fputs("End of session\n\n", gLogfile);
     std::fclose(gLogfile);

@@ -5,11 +5,13 @@
 
 #include <cstdio>
 
+#include "analysis/demangle/undecorate.h"
 #include "base/path.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/plugins/plugins.h"
 #include "engine/startup/commandline.h"
-#include "engine/startup/settingsstandin.h"
+#include "engine/lowlevel/cpufeatures.h"
+#include "engine/settings/settings.h"
 #include "engine/startup/shutdown.h"
 #include "engine/unbuilt/unbuilt.h"
 #include "framework/frame/drawing.h"
@@ -20,7 +22,6 @@
 #include "karveth/log.h"
 #include "karveth/messages.h"
 
-uint32_t gRestorewindows;
 int gRestoringwindows;
 int gPlatform;
 int gHardbpsupported;
@@ -31,8 +32,6 @@ char gSystemdirectory[PATHLEN];
 int gSystemdirectorylength;
 uint32_t gCpufeatures;
 int gServicemode;
-uint32_t gJitprocessid;
-HANDLE gJitevent;
 char gExepath[PATHLEN];
 char gArguments[ARGUMENTSLEN];
 
@@ -48,7 +47,6 @@ HMODULE gPsapi, gKernel32, gShell32, gImagehlp, gDbghelp, gShlwapi, gAdvapi32, g
 FARPROC gVirtualqueryex, gVirtualprotectex, gGetthreadtimes, gCreatetoolhelp32snapshot, gModule32first,
     gModule32next, gProcess32first, gProcess32next, gQuerydosdevicea;
 FARPROC gHeap32listfirst, gHeap32listnext, gHeap32first, gHeap32next;
-FARPROC gUndecoratesymbolname;
 FARPROC gSymgetlinefromaddr, gSymgetlinefromname, gSymfunctiontableaccess;
 FARPROC gPathcanonicalizea;
 FARPROC gNtquerysysteminformation, gNtqueryobject, gNtduplicateobject;
@@ -60,6 +58,7 @@ namespace {
 constexpr const char* kTitle = "Karveth";
 constexpr const char* kFrameclass = "KARVETH";
 constexpr int kFirstmdichild = 3000;
+constexpr uint32_t kSsefeature = 1u << 25;
 
 OSVERSIONINFOA gOsversion;
 
@@ -189,7 +188,7 @@ bool Bindlibraries() {
 
   gShell32 = LoadLibraryA("SHELL32.DLL");
   gImagehlp = LoadLibraryA("IMAGEHLP.DLL");
-  gUndecoratesymbolname = Bind(gImagehlp, "UnDecorateSymbolName");
+  Bindundecorator(gImagehlp);
   gDbghelp = LoadLibraryA("DBGHELP.DLL");
   gSymgetlinefromaddr = Bind(gDbghelp, "SymGetLineFromAddr");
   gSymgetlinefromname = Bind(gDbghelp, "SymGetLineFromName");
@@ -250,9 +249,9 @@ const Restorable kRestorable[] = {
 };
 
 void Restorewindows() {
-  if (!gRestorewindowpositions) return;
+  if (!gRestorepositions) return;
   gRestoringwindows = 1;
-  const uint32_t bits = gRestorewindows;
+  const uint32_t bits = static_cast<uint32_t>(gRestorewindows);
   for (const Restorable& window : kRestorable)
     if (bits & window.bit) window.open();
   gRestoringwindows = 0;
@@ -281,6 +280,7 @@ bool Startup(HINSTANCE instance, const char* commandline, const char* arguments)
   if (!Checkplatform()) return false;
   Findprogramfiles(instance);
   InitCommonControls();
+  gCpufeatures = Getcpufeatures();
   if (!Registerframeclass()) {
     Refuse(nullptr, "Unable to create the main window");
     return false;
@@ -291,9 +291,8 @@ bool Startup(HINSTANCE instance, const char* commandline, const char* arguments)
   gWindowbrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
   if (!gWindowbrush) gWindowbrush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   gWaitcursor = LoadCursorA(nullptr, IDC_WAIT);
-  Readhistory();
   gExename[0] = '\0';
-  Readsettings();
+  Loadsettings({(gCpufeatures & kSsefeature) != 0, gPlatform == PLATFORM_WIN9X}, gProgramdir);
   SetWindowPos(gMainwindow, gTopmostwindow ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   if (!Createmdiclient()) return false;
   InvalidateRect(gMainwindow, nullptr, FALSE);
@@ -332,7 +331,7 @@ bool Startup(HINSTANCE instance, const char* commandline, const char* arguments)
   Restorewindows();
   if (gServicemode && Createlistwindow()) SendMessageA(gMdiclient, WM_MDIMAXIMIZE, 0, 0);
   Enabledebugprivilege();
-  if (gWarnnotadmin && Isadministrator() == 0)
+  if (gWarnnotadministrator && Isadministrator() == 0)
     MessageBoxA(gMainwindow,
                 "You do not have administrative rights on this computer. As a result, some debugging features may "
                 "fail. To enable all Karveth features, please log in as administrator.\n\nNote: you can "

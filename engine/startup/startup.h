@@ -2,6 +2,7 @@
 // the windows that the next start reopens.
 #pragma once
 
+#include "karveth/modules.h"
 #include "karveth/platform.h"
 
 // The windows that were open when the main window closed, reopened at the next start in this order (the CPU window
@@ -34,7 +35,7 @@ enum {
   ARGUMENTSLEN = 4096,  // the debuggee's arguments with their terminator
 };
 
-extern uint32_t gRestorewindows;  // Restorebit values; [Settings] "Restore windows"
+// gRestorewindows, the option "Restore windows", holds Restorebit values.
 extern int gRestoringwindows;     // 1 while the windows of the last session are being reopened
 
 extern int gPlatform;          // PLATFORM_..., from the system's version
@@ -42,7 +43,7 @@ extern int gHardbpsupported;   // debug registers are usable
 extern char gProgrampath[PATHLEN];
 extern char gProgramdir[PATHLEN];  // without a trailing backslash
 extern char gIniname[PATHLEN];     // the settings file
-extern char gSystemdirectory[PATHLEN];  // ends in a backslash
+// gSystemdirectory (karveth/modules.h) ends in a backslash; its length:
 extern int gSystemdirectorylength;
 extern uint32_t gCpufeatures;  // CPUID feature bits of the processor that runs the debugger
 extern int gServicemode;       // started with -SERVICE
@@ -64,7 +65,6 @@ extern HMODULE gPsapi, gKernel32, gShell32, gImagehlp, gDbghelp, gShlwapi, gAdva
 extern FARPROC gVirtualqueryex, gVirtualprotectex, gGetthreadtimes, gCreatetoolhelp32snapshot, gModule32first,
     gModule32next, gProcess32first, gProcess32next, gQuerydosdevicea;
 extern FARPROC gHeap32listfirst, gHeap32listnext, gHeap32first, gHeap32next;  // on the 9x platform only
-extern FARPROC gUndecoratesymbolname;
 extern FARPROC gSymgetlinefromaddr, gSymgetlinefromname, gSymfunctiontableaccess;
 extern FARPROC gPathcanonicalizea;
 extern FARPROC gNtquerysysteminformation, gNtqueryobject, gNtduplicateobject;  // all three, or none

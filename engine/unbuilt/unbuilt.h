@@ -3,21 +3,15 @@
 // in unbuilt.cpp report failure until the service is built.
 #pragma once
 
+#include "karveth/memory.h"
+#include "karveth/modules.h"
 #include "karveth/platform.h"
+#include "karveth/session.h"
+#include "karveth/threads.h"
 
 KARVETH_BEGIN
 
-struct Registers;
-
 // Run control.
-enum {
-  RUNSTATUS_READY = 0,
-  RUNSTATUS_PAUSED = 1,
-  RUNSTATUS_WAIT = 2,
-  RUNSTATUS_RUNNING = 3,
-  RUNSTATUS_TERMINATED = 4,
-  RUNSTATUS_CLOSING = 5,
-};
 enum {
   RUNMODE_NONE = 0,
   RUNMODE_ANIMATEINTO = 1,
@@ -33,22 +27,11 @@ enum {
   STEPMODE_OVER = 2,
   STEPMODE_INTO = 3,
 };
-extern int gRunstatus;
 extern int gRunmode;
-extern HANDLE gProcesshandle;
-extern uint32_t gProcessid;
-extern uint32_t gMainthreadid;
-extern char gExename[PATHLEN];
-extern uint32_t gJitprocessid;  // defined by start-up
-extern HANDLE gJitevent;        // defined by start-up
 void Setstatus(int status);
 void Animate(int runmode);
 int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception, int backupregisters);
 int Suspendprocess(int processevents);
-
-// The session.
-int Resetsession(void);
-int Closeprocess(int warn);
 
 // Opening and attaching.
 int OpenEXEfile(const char* path, int dropped);
@@ -59,12 +42,9 @@ int Attachdialog(void);
 int Attachtoactiveprocess(uint32_t processid);
 
 // Lists and their windows.
-int Listmodules(void);
-int Listmemory(void);
 HWND Createmodulewindow(void);
 HWND Creatememorywindow(void);
 HWND Createheapwindow(void);
-HWND Createthreadwindow(void);
 HWND Createbreakpointwindow(void);
 HWND Createpatchwindow(void);
 HWND Creatertracewindow(void);

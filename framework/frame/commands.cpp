@@ -2,7 +2,7 @@
 
 #include "base/path.h"
 #include "engine/mainloop/mainloop.h"
-#include "engine/startup/settingsstandin.h"
+#include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "engine/unbuilt/unbuilt.h"
 #include "framework/frame/frame.h"

@@ -13,14 +13,10 @@
 #include "framework/frame/menu.h"
 #include "framework/frame/shortcuts.h"
 #include "framework/frame/toolbar.h"
-#include "engine/startup/settingsstandin.h"
+#include "engine/settings/settings.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/schemes.h"
 #include "karveth/table.h"
-
-int gShowtoolbar = 1;
-int gStatusintoolbar;
-int gTopmostwindow;
 
 namespace {
 

@@ -1,11 +1,9 @@
 // The main frame's window procedure, the MDI client's subclass and the frame's options.
 #pragma once
 
+#include "engine/settings/options.h"  // gShowtoolbar, gStatusintoolbar ("Status in toolbar": the run-status
+                                      // indicator sits in the toolbar), gTopmostwindow
 #include "karveth/frame.h"
-
-extern int gShowtoolbar;      // [Settings] "Show toolbar"
-extern int gStatusintoolbar;  // [Settings] "Status in toolbar": the run-status indicator sits in the toolbar
-extern int gTopmostwindow;    // [Settings] "Topmost window"
 
 #ifdef _WIN32
 #include <windows.h>

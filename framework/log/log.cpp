@@ -5,7 +5,7 @@
 
 #include "base/path.h"
 #include "base/text.h"
-#include "engine/startup/settingsstandin.h"
+#include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "engine/unbuilt/unbuilt.h"
 #include "framework/log/logring.h"
@@ -13,8 +13,6 @@
 #include "karveth/table.h"
 
 FILE* gLogfile;
-char gLogfilename[PATHLEN] = "log.txt";
-int gAppendlog;
 
 namespace {
 
@@ -212,7 +210,7 @@ LRESULT CALLBACK Logwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM 
       else if (selected.valid && Findblock(selected.address, &base, &size)) Setcpu(0, 0, selected.address, 0, 0xB0);
       return 1;
     }
-    case TWM_CLOSING: gRestorewindows |= RESTORE_LOG; return 0;
+    case TWM_CLOSING: gRestorewindows |= int(RESTORE_LOG); return 0;
     case TWM_REDRAW: InvalidateRect(window, nullptr, FALSE); return 0;
   }
   return DefMDIChildProcA(window, message, wparam, lparam);
