@@ -9,7 +9,9 @@
 #include "engine/startup/startup.h"
 #include "engine/unbuilt/unbuilt.h"
 #include "framework/log/logring.h"
+#include "karveth/memory.h"
 #include "karveth/messages.h"
+#include "karveth/modules.h"
 #include "karveth/table.h"
 
 FILE* gLogfile;
@@ -77,10 +79,19 @@ Selectedmessage Selected() {
   return {true, Readlogentry(gRing, Findlogentry(gRing, row), text).address};
 }
 
-// Whether an address lies in the code of a module. No module is known until the module list is built.
-bool Isincode(uint32_t) { return false; }
+bool Isincode(uint32_t address) {
+  const Module* module = Findmodule(address);
+  return module && address >= module->codebase && address - module->codebase < module->codesize;
+}
+
 // The memory block that holds an address: base and size, or false.
-bool Findblock(uint32_t, uint32_t*, uint32_t*) { return false; }
+bool Findblock(uint32_t address, uint32_t* base, uint32_t* size) {
+  const Memoryblock* block = Findmemory(address);
+  if (!block) return false;
+  *base = block->base;
+  *size = block->size;
+  return true;
+}
 
 void Followincode(uint32_t address) { Setcpu(0, address, 0, 0, 13); }
 
