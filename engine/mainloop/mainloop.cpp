@@ -16,9 +16,7 @@
 #include "karveth/table.h"
 
 uint32_t gLastflush;
-uint32_t gContinuedbreaks;
 uint32_t gBreakwindowstart;
-int gHittracehit;
 uint32_t gRedrawtime;
 int gWakeuppending;
 uint32_t gWakeuptime;

@@ -7,7 +7,7 @@
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "engine/unbuilt/unbuilt.h"
-#include "framework/frame/drawing.h"
+#include "framework/schemes/schemesgdi.h"
 #include "framework/frame/frame.h"
 #include "framework/log/log.h"
 #include "karveth/codenames.h"
@@ -27,6 +27,7 @@ void Shutdown() {
   // No frame exists any more: what runs here must not need one.
   Closeprocess(0);
   Savesettings();
+  Saveschemes();
   if (gLogfile) {
     std::fputs("End of session\n\n", gLogfile);
     std::fclose(gLogfile);
@@ -37,7 +38,7 @@ void Shutdown() {
   Discardcodenames();
   Freelibraries();
   Releasetoolbar();
-  Releasedrawing();
+  Releaseschemes();
   if (gWindowbrush) DeleteObject(gWindowbrush);
   if (gBtnfacebrush) DeleteObject(gBtnfacebrush);
   UnregisterClassA("KARVETH", gInstance);

@@ -14,7 +14,7 @@
 #include "engine/settings/settings.h"
 #include "engine/startup/shutdown.h"
 #include "engine/unbuilt/unbuilt.h"
-#include "framework/frame/drawing.h"
+#include "framework/schemes/schemesgdi.h"
 #include "framework/frame/frame.h"
 #include "framework/log/log.h"
 #include "framework/statusline/statusline.h"
@@ -32,6 +32,8 @@ char gSystemdirectory[PATHLEN];
 int gSystemdirectorylength;
 uint32_t gCpufeatures;
 int gServicemode;
+uint32_t gJitprocessid;
+HANDLE gJitevent;
 char gExepath[PATHLEN];
 char gArguments[ARGUMENTSLEN];
 
@@ -290,6 +292,7 @@ bool Startup(HINSTANCE instance, const char* commandline, const char* arguments)
   if (!gBtnfacebrush) gBtnfacebrush = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
   gWindowbrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
   if (!gWindowbrush) gWindowbrush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  Buildschemes();
   gWaitcursor = LoadCursorA(nullptr, IDC_WAIT);
   gExename[0] = '\0';
   Loadsettings({(gCpufeatures & kSsefeature) != 0, gPlatform == PLATFORM_WIN9X}, gProgramdir);
@@ -308,6 +311,8 @@ bool Startup(HINSTANCE instance, const char* commandline, const char* arguments)
   Message(0, "Karveth v%i.%02i%s%s", 1, 10, "", "");
   gLastflush = 0;
 
+  if (!gRasterfound)
+    Addtolist(0, LOGHILITE_GREY, "  Raster font 'MS Sans Serif' is not found, some dialogs may appear incorrectly");
   std::vector<std::string> words = Splitcommandline(commandline);
   if (!words.empty()) words.erase(words.begin());  // the program's own name
   if (!words.empty()) Addtolist(0, LOGHILITE_NORMAL, "Command line: %.*s", 240, arguments);

@@ -2,7 +2,7 @@
 // the windows that the next start reopens.
 #pragma once
 
-#include "karveth/modules.h"
+#include "engine/settings/options.h"  // gRestorewindows holds Restorebit values
 #include "karveth/platform.h"
 
 // The windows that were open when the main window closed, reopened at the next start in this order (the CPU window
@@ -35,7 +35,6 @@ enum {
   ARGUMENTSLEN = 4096,  // the debuggee's arguments with their terminator
 };
 
-// gRestorewindows, the option "Restore windows", holds Restorebit values.
 extern int gRestoringwindows;     // 1 while the windows of the last session are being reopened
 
 extern int gPlatform;          // PLATFORM_..., from the system's version
@@ -43,10 +42,12 @@ extern int gHardbpsupported;   // debug registers are usable
 extern char gProgrampath[PATHLEN];
 extern char gProgramdir[PATHLEN];  // without a trailing backslash
 extern char gIniname[PATHLEN];     // the settings file
-// gSystemdirectory (karveth/modules.h) ends in a backslash; its length:
+extern char gSystemdirectory[PATHLEN];  // ends in a backslash
 extern int gSystemdirectorylength;
 extern uint32_t gCpufeatures;  // CPUID feature bits of the processor that runs the debugger
 extern int gServicemode;       // started with -SERVICE
+extern uint32_t gJitprocessid;  // process to attach to as just-in-time debugger, 0 none
+extern HANDLE gJitevent;        // event to signal after that attach, 0 none
 extern char gExepath[PATHLEN];          // the debuggee
 extern char gArguments[ARGUMENTSLEN];   // its arguments
 

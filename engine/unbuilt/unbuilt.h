@@ -5,35 +5,21 @@
 
 #include "karveth/memory.h"
 #include "karveth/modules.h"
+#include "engine/session/runstate.h"
 #include "karveth/platform.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
 
 KARVETH_BEGIN
 
-// Run control.
-enum {
-  RUNMODE_NONE = 0,
-  RUNMODE_ANIMATEINTO = 1,
-  RUNMODE_ANIMATEOVER = 2,
-  RUNMODE_TILLRETURN = 3,
-  RUNMODE_AFTERRETURN = 4,
-  RUNMODE_TILLUSER = 5,
-  RUNMODE_TRACEINTO = 6,
-  RUNMODE_TRACEOVER = 7,
-  RUNMODE_STOP = 8,
-  STEPMODE_SAME = 0,
-  STEPMODE_RUN = 1,
-  STEPMODE_OVER = 2,
-  STEPMODE_INTO = 3,
-};
-extern int gRunmode;
+// Run control (its modes and state are in engine/session/runstate.h).
 void Setstatus(int status);
 void Animate(int runmode);
 int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception, int backupregisters);
 int Suspendprocess(int processevents);
 
 // Opening and attaching.
+extern char gExename[PATHLEN];  // the debuggee's file
 int OpenEXEfile(const char* path, int dropped);
 int Browsefilename(const char* title, char* name, const char* extensions, int mode);
 int Gethistoryentry(int id, char* path, char* arguments);

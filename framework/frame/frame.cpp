@@ -9,7 +9,7 @@
 #include "engine/startup/startup.h"
 #include "engine/unbuilt/unbuilt.h"
 #include "framework/frame/commands.h"
-#include "framework/frame/drawing.h"
+#include "framework/schemes/schemesgdi.h"
 #include "framework/frame/menu.h"
 #include "framework/frame/shortcuts.h"
 #include "framework/frame/toolbar.h"
@@ -36,7 +36,7 @@ HBITMAP Buttonbitmap(int index) {
 }
 
 void Line(HDC dc, int colour, int x1, int y1, int x2, int y2) {
-  SelectObject(dc, Palettepen(colour));
+  SelectObject(dc, gPens[colour]);
   MoveToEx(dc, x1, y1, nullptr);
   LineTo(dc, x2, y2);
 }
@@ -59,7 +59,7 @@ void Paintbutton(HDC dc, HDC bitmapdc, int index, int x, bool pressed) {
 
 void Painttoolbar(HDC dc, const RECT& client) {
   RECT strip{client.left, client.top, client.right, client.top + TOOLBAR_HEIGHT};
-  FillRect(dc, &strip, Palettebrush(PALETTE_LIGHTGREY));
+  FillRect(dc, &strip, gBrushes[PALETTE_LIGHTGREY]);
   const int right = client.right - 1, last = TOOLBAR_HEIGHT - 1;
   Line(dc, PALETTE_DARKGREY, 0, last - 1, 0, 0);
   Line(dc, PALETTE_DARKGREY, 0, 0, right, 0);
@@ -70,10 +70,10 @@ void Painttoolbar(HDC dc, const RECT& client) {
   Line(dc, PALETTE_WHITE, right, 0, right, last);
   Line(dc, PALETTE_WHITE, 0, last - 1, right + 1, last - 1);
 
-  const int charwidth = Statuscharwidth();
+  const int charwidth = gCharwidth[gStatusfont];
   if (gStatusintoolbar) {
     RECT box{2, 3, 2 + TOOLBAR_STATUSCHARS * charwidth, 19};
-    HGDIOBJ oldfont = SelectObject(dc, Statusfont());
+    HGDIOBJ oldfont = SelectObject(dc, gFonts[gStatusfont]);
     Paintindicator(dc, box);
     SelectObject(dc, oldfont);
     Line(dc, PALETTE_WHITE, box.right, 2, box.right, 20);
@@ -102,12 +102,13 @@ void Paintframe(HWND window) {
   RECT client;
   GetClientRect(window, &client);
   const int width = client.right, height = client.bottom;
-  if (width > 0 && height > 0) {
+  // Nothing is drawn before the display schemes exist; they are built right after the frame.
+  if (width > 0 && height > 0 && gBrushes[PALETTE_LIGHTGREY]) {
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
     HGDIOBJ oldbitmap = SelectObject(memory, bitmap);
     HGDIOBJ oldpen = SelectObject(memory, GetStockObject(BLACK_PEN));
-    FillRect(memory, &client, Palettebrush(PALETTE_DARKGREY));
+    FillRect(memory, &client, gBrushes[PALETTE_DARKGREY]);
     if (gShowtoolbar) Painttoolbar(memory, client);
     Paintstatusline(memory, client);
     BitBlt(dc, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
@@ -131,7 +132,7 @@ void Redrawtoolbar(HWND window) {
 int Rowat(LPARAM lparam) {
   if (!gShowtoolbar) return 0;
   return Toolbuttonat(static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam)), gStatusintoolbar,
-                      Statuscharwidth(), Handlelisting());
+                      gCharwidth[gStatusfont], Handlelisting());
 }
 
 void Pressbutton(const Toolbutton& button) {

@@ -5,7 +5,7 @@
 #include "base/text.h"
 #include "engine/startup/startup.h"
 #include "engine/unbuilt/unbuilt.h"
-#include "framework/frame/drawing.h"
+#include "framework/schemes/schemesgdi.h"
 #include "framework/frame/frame.h"
 #include "framework/statusline/statusstate.h"
 #include "karveth/log.h"
@@ -14,7 +14,6 @@
 char gPausemessage[TEXTLEN];
 uint32_t gFlashexpiry;
 uint32_t gHintexpiry;
-int gStatusfont = FONT_SYSTEMVARIABLE;
 
 namespace {
 
@@ -53,8 +52,8 @@ struct Strip {
 };
 
 Strip Measurestrip(const RECT& client) {
-  const int height = Statuslineheight() + 7;
-  const int charwidth = Statuscharwidth();
+  const int height = gLineheight[gStatusfont] + 7;
+  const int charwidth = gCharwidth[gStatusfont];
   Strip strip{};
   strip.whole = {client.left, client.bottom - height, client.right, client.bottom};
   const int top = strip.whole.top + 1 + kFrameinset, bottom = strip.whole.bottom - kFrameinset;
@@ -69,7 +68,7 @@ Strip Measurestrip(const RECT& client) {
 }
 
 void Line(HDC dc, int colour, int x1, int y1, int x2, int y2) {
-  SelectObject(dc, Palettepen(colour));
+  SelectObject(dc, gPens[colour]);
   MoveToEx(dc, x1, y1, nullptr);
   LineTo(dc, x2, y2);
 }
@@ -81,8 +80,8 @@ void Separator(HDC dc, const RECT& field) {
 }
 
 void Fieldtext(HDC dc, const RECT& field, std::string_view text, int colour, int background) {
-  SetTextColor(dc, Palettergb(colour));
-  SetBkColor(dc, Palettergb(background));
+  SetTextColor(dc, gPalette[colour]);
+  SetBkColor(dc, gPalette[background]);
   SetBkMode(dc, OPAQUE);
   RECT inner = field;
   ExtTextOutA(dc, field.left + 3, field.top, ETO_OPAQUE | ETO_CLIPPED, &inner, text.data(),
@@ -97,12 +96,12 @@ void Paintmessagearea(HDC dc, const RECT& area) {
       bar.right = area.left + static_cast<LONG>((area.right - area.left) * int64_t(gStatus.progress) / 1000);
       rest.left = bar.right;
       SetBkMode(dc, OPAQUE);
-      SetTextColor(dc, Palettergb(PALETTE_WHITE));
-      SetBkColor(dc, Palettergb(PALETTE_BLACK));
+      SetTextColor(dc, gPalette[PALETTE_WHITE]);
+      SetBkColor(dc, gPalette[PALETTE_BLACK]);
       ExtTextOutA(dc, area.left + 3, area.top, ETO_OPAQUE | ETO_CLIPPED, &bar, text.data(), UINT(text.size()),
                   nullptr);
-      SetTextColor(dc, Palettergb(PALETTE_BLACK));
-      SetBkColor(dc, Palettergb(PALETTE_WHITE));
+      SetTextColor(dc, gPalette[PALETTE_BLACK]);
+      SetBkColor(dc, gPalette[PALETTE_WHITE]);
       ExtTextOutA(dc, area.left + 3, area.top, ETO_OPAQUE | ETO_CLIPPED, &rest, text.data(), UINT(text.size()),
                   nullptr);
       return;
@@ -115,7 +114,7 @@ void Paintmessagearea(HDC dc, const RECT& area) {
 
 }  // namespace
 
-int Statusstripheight() { return Statuslineheight() + 7; }
+int Statusstripheight() { return gLineheight[gStatusfont] + 7; }
 
 void Message(uint32_t address, const char* format, ...) {
   va_list arguments;
@@ -184,15 +183,15 @@ void Redrawstatusmessage(int now) {
   GetClientRect(gMainwindow, &client);
   const Strip strip = Measurestrip(client);
   RECT area = strip.whole;
-  area.right -= (gStatusintoolbar ? kTopchars : kIndicatorchars + kTopchars) * Statuscharwidth();
+  area.right -= (gStatusintoolbar ? kTopchars : kIndicatorchars + kTopchars) * gCharwidth[gStatusfont];
   InvalidateRect(gMainwindow, &area, FALSE);
   if (now) UpdateWindow(gMainwindow);
 }
 
 const char* Getstatustext(HDC dc) {
   const Statusindicator indicator = Getstatusindicator(gRunstatus, gRunmode);
-  SetTextColor(dc, Palettergb(indicator.textcolour));
-  SetBkColor(dc, Palettergb(indicator.backgroundcolour));
+  SetTextColor(dc, gPalette[indicator.textcolour]);
+  SetBkColor(dc, gPalette[indicator.backgroundcolour]);
   return indicator.text;
 }
 
@@ -205,7 +204,7 @@ void Paintindicator(HDC dc, const RECT& field) {
 void Paintstatusline(HDC dc, const RECT& client) {
   const Strip strip = Measurestrip(client);
   const RECT& whole = strip.whole;
-  FillRect(dc, &whole, Palettebrush(PALETTE_LIGHTGREY));
+  FillRect(dc, &whole, gBrushes[PALETTE_LIGHTGREY]);
   Line(dc, PALETTE_WHITE, whole.left, whole.top, whole.right, whole.top);
   // A sunken frame around the fields.
   Line(dc, PALETTE_DARKGREY, whole.left + 1, whole.bottom - 2, whole.left + 1, whole.top + 2);
@@ -213,7 +212,7 @@ void Paintstatusline(HDC dc, const RECT& client) {
   Line(dc, PALETTE_WHITE, whole.left + 1, whole.bottom - 1, whole.right - 1, whole.bottom - 1);
   Line(dc, PALETTE_WHITE, whole.right - 1, whole.bottom - 1, whole.right - 1, whole.top + 1);
 
-  HGDIOBJ oldfont = SelectObject(dc, Statusfont());
+  HGDIOBJ oldfont = SelectObject(dc, gFonts[gStatusfont]);
   RECT message = strip.message;
   message.top++;
   Paintmessagearea(dc, message);

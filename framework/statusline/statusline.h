@@ -7,7 +7,6 @@
 extern char gPausemessage[TEXTLEN];  // the logged text of the last Eventmessage: the reason of the last pause
 extern uint32_t gFlashexpiry;        // tick count at which the flash ends, 0 none
 extern uint32_t gHintexpiry;         // tick count at which the hint ends, 0 none
-extern int gStatusfont;              // font index of the status line
 
 // Shows a toolbar hint for HINTTIME ms, or clears it (NULL). Ignored while a flash or a progress bar is shown.
 void Showhint(const char* format, ...) KARVETH_PRINTF(1, 2);
