@@ -3,7 +3,9 @@
 // the file goes when it is empty.
 
 #include "engine/memory/awaited.h"
+#include "engine/plugins/plugins.h"
 #include "engine/startup/startup.h"
+#include "karveth/codenames.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/platform.h"
@@ -19,9 +21,26 @@ extern "C" void Message(uint32_t, const char*, ...) {}
 char gIniname[PATHLEN];
 // The platform and the frame's broadcast, until start-up and the tables are built.
 int gPlatform = PLATFORM_NT;
+HWND gMainwindow;
+HWND gMdiclient;
 int gHardbpsupported = 1;
 uint32_t gCpufeatures = 0;
 LRESULT Broadcast(UINT, WPARAM, LPARAM) { return 0; }
+// Table windows, code names and plug-in menus, as the Threads window uses them.
+LRESULT Tablefunction(Tablewindow*, HWND, UINT, WPARAM, LPARAM) { return 0; }
+void Getkeymodifiers(UINT, LPARAM, int* shift, int* ctrl) {
+  if (shift) *shift = 0;
+  if (ctrl) *ctrl = 0;
+}
+int Painttable(HWND, Tablewindow*, Drawcallback*) { return 0; }
+HWND Quicktablewindow(Tablewindow*, int, int, const char*, const char*) { return nullptr; }
+int Registerkxclass(const char*, const char*, WNDPROC) { return -1; }
+const char* Findcodename(int, uint32_t) { return nullptr; }
+int Pluginmenucommand(int, UINT, void*) { return 0; }
+int Callpluginshortcut(int, int, int, int, int, void*) { return 0; }
+void Addpluginmenuitems(HMENU, int, void*) {}
+void Destroypluginpopupmenus() {}
+
 // What memory access needs of the breakpoints and the CPU window.
 Range Appliedmembreakpointpages() { return {}; }
 int Disablemembreakpoint() { return -1; }
@@ -31,13 +50,10 @@ void Deletebreakpoints(uint32_t, uint32_t, int) {}
 int Modifyhittrace(uint32_t, uint32_t, int) { return -1; }
 int Freehittrace(Module*) { return -1; }
 void Updatecpubackup(Memoryblock*) {}
+void Setcpu(uint32_t, uint32_t, uint32_t, uint32_t, int32_t) {}
+HWND Createdumpwindow(const char*, uint32_t, uint32_t, uint32_t, uint32_t, void*) { return nullptr; }
 
 // Threads and registers.
-Thread* Findthread(uint32_t) { return nullptr; }
-uint32_t Runsinglethread(uint32_t) { return 0; }
-void Restoreallthreads() {}
-int Updatethreadtimes() { return 0; }
-HWND Createthreadwindow() { return nullptr; }
 
 // Modules.
 Module* Findmodule(uint32_t) { return nullptr; }
