@@ -77,10 +77,12 @@ void Clearwalk();
 void Reportfull();
 
 // What the lookup indexes hear of changes, so that they stay in step with the entries.
-void Nameadded(uint32_t address, int type);
-void Nameremoved(uint32_t address, int type);
+void Nameadded(uint32_t address, int type, std::string_view text);
+void Nameremoved(uint32_t address, int type, std::string_view text);
+void Nametextchanged(uint32_t address, int type, std::string_view oldtext, std::string_view newtext);
+// The entries of the type (every type for NAMETYPE_ANY) in [start, end) went; each label among them was reported
+// with Labelremoved before.
 void Namesremoved(uint32_t start, uint32_t end, int type);
-void Nametextchanged(int type);
+void Labelremoved(uint32_t address, int type, std::string_view text);
 void Namesmerged(int type);
-void Textsmoved();
 void Allnameschanged();

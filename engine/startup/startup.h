@@ -2,6 +2,8 @@
 // the windows that the next start reopens.
 #pragma once
 
+#include "engine/settings/options.h"  // gRestorewindows holds Restorebit values
+
 #include "karveth/platform.h"
 
 // The windows that were open when the main window closed, reopened at the next start in this order (the CPU window
@@ -34,7 +36,6 @@ enum {
   ARGUMENTSLEN = 4096,  // the debuggee's arguments with their terminator
 };
 
-extern uint32_t gRestorewindows;  // Restorebit values; [Settings] "Restore windows"
 extern int gRestoringwindows;     // 1 while the windows of the last session are being reopened
 
 extern int gPlatform;          // PLATFORM_..., from the system's version

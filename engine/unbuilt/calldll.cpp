@@ -1,0 +1,6 @@
+// Declared services of the Call DLL export dialog, not built yet. Each reports failure as its declaration says, so
+// that callers take their error path. A service leaves this file when it is built; the file goes when it is empty.
+
+#include "framework/table/standins.h"
+
+HWND gCalldlldialog;
