@@ -1,5 +1,5 @@
-// Declared services of breakpoints and the hit trace, not built yet. Each reports failure as its declaration says, so that callers take
-// their error path. A service leaves this file when it is built; the file goes when it is empty.
+// Declared services of breakpoints and the hit trace, not built yet. Each reports failure as its declaration says, so
+// that callers take their error path. A service leaves this file when it is built; the file goes when it is empty.
 
 #include "base/range.h"
 #include "engine/memory/awaited.h"
