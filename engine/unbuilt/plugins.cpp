@@ -10,3 +10,5 @@ int Pluginmenucommand(int, UINT, void*) { return 0; }
 int Callpluginshortcut(int, int, int, int, int, void*) { return 0; }
 void Addpluginmenuitems(HMENU, int, void*) {}
 void Destroypluginpopupmenus() {}
+void Callpluginreset() {}
+int Callpluginpaused(int, int, struct Registers*, DEBUG_EVENT*) { return 0; }

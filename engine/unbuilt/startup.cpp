@@ -21,3 +21,6 @@ HMODULE gDbghelp;
 char gSystemdirectory[PATHLEN];
 extern "C" void Addtolist(uint32_t, int, const char*, ...) {}
 extern "C" void Updatelist(void) {}
+uint32_t gJitprocessid;
+HANDLE gJitevent;
+char gExepath[PATHLEN];
