@@ -9,7 +9,7 @@
 
 #include "base/bytes.h"
 #include "base/text.h"
-#include "framework/sorteddata/standins.h"
+#include "karveth/messages.h"
 
 namespace {
 
