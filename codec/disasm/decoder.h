@@ -13,7 +13,7 @@
 struct Operandtext {
   char text[TEXTLEN];
   uint8_t colours[TEXTLEN];
-  int length;
+  int length = 0;
 };
 
 struct Decoder {

@@ -55,12 +55,12 @@ struct Warningtext {
 const Warningtext kWarnings[] = {
     {DISASMWARNING_PRIVILEGED, &gAcceptprivileged, "Privileged command"},
     {DISASMWARNING_IO, &gAcceptio, "I/O command"},
-    {DISASMWARNING_FAR, &gAcceptfar, nullptr},
-    {DISASMWARNING_SEGMENTMODIFIED, &gAcceptsegment, "Modification of segment register"},
-    {DISASMWARNING_SHIFTRANGE, &gAcceptshifts, "Shift constant out of range 1..31"},
-    {DISASMWARNING_SUPERFLUOUSPREFIX, &gAcceptprefixes, "Superfluous prefix"},
-    {DISASMWARNING_LOCKPREFIX, &gAcceptlock, "LOCK prefix"},
-    {DISASMWARNING_UNALIGNEDSTACK, &gAcceptunaligned, "Unaligned stack operation"},
+    {DISASMWARNING_FAR, &gAcceptfarcalls, nullptr},
+    {DISASMWARNING_SEGMENTMODIFIED, &gAcceptsegmentchanges, "Modification of segment register"},
+    {DISASMWARNING_SHIFTRANGE, &gAcceptlargeshifts, "Shift constant out of range 1..31"},
+    {DISASMWARNING_SUPERFLUOUSPREFIX, &gAcceptsuperfluousprefixes, "Superfluous prefix"},
+    {DISASMWARNING_LOCKPREFIX, &gAcceptlockprefixes, "LOCK prefix"},
+    {DISASMWARNING_UNALIGNEDSTACK, &gAcceptunalignedstack, "Unaligned stack operation"},
     {DISASMWARNING_NONSTANDARD, &gAcceptnonstandard, "Non-standard form of command"},
 };
 
@@ -239,7 +239,7 @@ uint32_t Superfluousprefix(Decoder& decoder) {
     result.dump[3] = '\0';
     Formattext(result.text, "PREFIX %s:", Prefixname(first));
     if (Lowernames()) Makelower(result.text);
-    if (!gAcceptprefixes) Copytext(Textspan(result.comment), "Superfluous prefix");
+    if (!gAcceptsuperfluousprefixes) Copytext(Textspan(result.comment), "Superfluous prefix");
     if (decoder.scheme) {
       const int length = static_cast<int>(std::strlen(result.text));
       std::memset(result.colours, 0x80 | decoder.scheme->commands[SYNTAX_PLAIN], length);
@@ -391,11 +391,7 @@ void Appendoperand(Decoder& decoder, Textbuilder& text, const Operandtext& opera
 }
 
 // Joins the mnemonic and the operand texts in the order and style of the syntax.
-void Writecommandtext(Decoder& decoder, int mnemonicend) {
-  Disasmresult& result = *decoder.result;
-  Textbuilder text(result.text);
-  text.advance(std::strlen(result.text));
-  (void)mnemonicend;
+void Writecommandtext(Decoder& decoder, Textbuilder& text) {
   const Opcodeentry& row = *decoder.row;
   const bool hla = gDisasmsyntax == SYNTAX_HLA;
   int order[3] = {0, 1, 2};
@@ -464,10 +460,10 @@ void Standaloneprefix(Decoder& decoder) {
   decoder.opcode = static_cast<uint32_t>(decoder.repeatoffset);
   decoder.prefixcount = decoder.repeatoffset;
   if (decoder.textmode()) {
-    result.dump[3 * decoder.repeatoffset] = '\0';
+    result.dump[3 * (decoder.repeatoffset + 1)] = '\0';
     Copytext(Textspan(result.text), "PREFIX ");
     if (Lowernames()) Makelower(result.text);
-    if (!gAcceptprefixes) Copytext(Textspan(result.comment), "Superfluous prefix");
+    if (!gAcceptsuperfluousprefixes) Copytext(Textspan(result.comment), "Superfluous prefix");
   }
 }
 
@@ -475,6 +471,7 @@ void Decodeoperands(Decoder& decoder) {
   Disasmresult& result = *decoder.result;
   const Opcodeentry& row = *decoder.row;
   const bool explicitsecond = Explicitkind(row.kind[1]);
+  for (Operandtext& operand : decoder.operands) operand.length = 0;
   for (int position = 0; position < 3 && result.error == 0; position++) {
     const int kind = row.kind[position];
     decoder.position = position;
@@ -640,7 +637,7 @@ uint32_t Decodecommand(Decoder& decoder) {
       Colourmnemonic(decoder, mnemonicend);
     }
     if (result.error == 0 && row.length != 0) Decodeoperands(decoder);
-    if (decoder.textmode() && result.error == 0) Writecommandtext(decoder, mnemonicend);
+    if (decoder.textmode() && result.error == 0) Writecommandtext(decoder, text);
     // Completion.
     if (decoder.firstconstant >= 0 && result.fixupbytes > 0) result.fixupstart = decoder.firstconstant;
     if (result.memorytype == 0 && row.kind[1] != OPKIND_ADDRESS &&

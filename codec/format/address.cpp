@@ -138,7 +138,7 @@ void Textcomment(uint32_t address, int type, const Peek& peek, Textbuilder& comm
   };
   if (!closed) {
     const uint32_t c = first;
-    if (gDecodepascal && run > 0 && c >= 2 && c + 1 <= run && c + 1 < count) pascal(c);
+    if (gPascalstrings && run > 0 && c >= 2 && c + 1 <= run && c + 1 < count) pascal(c);
     return;
   }
   bool takenastext = count < 4;

@@ -22,10 +22,10 @@ Decoded Decode(std::vector<uint8_t> bytes, int mode = DISASMMODE_TEXT, uint32_t 
 std::string Text(std::vector<uint8_t> bytes) { return Decode(std::move(bytes)).result.text; }
 
 // Sets an option for the scope of a test.
-class Option {
+class Scopedoption {
  public:
-  Option(int& option, int value) : option_(option), saved_(option) { option_ = value; }
-  ~Option() { option_ = saved_; }
+  Scopedoption(int& option, int value) : option_(option), saved_(option) { option_ = value; }
+  ~Scopedoption() { option_ = saved_; }
 
  private:
   int& option_;
@@ -53,10 +53,10 @@ TEST_CASE("disasm: commands read as in the three syntaxes") {
     CAPTURE(c.masm);
     CHECK(Text(c.bytes) == c.masm);
     {
-      Option ideal(gDisasmsyntax, SYNTAX_IDEAL);
+      Scopedoption ideal(gDisasmsyntax, SYNTAX_IDEAL);
       CHECK(Text(c.bytes) == c.ideal);
     }
-    Option hla(gDisasmsyntax, SYNTAX_HLA);
+    Scopedoption hla(gDisasmsyntax, SYNTAX_HLA);
     CHECK(Text(c.bytes) == c.hla);
   }
   const Decoded mov = Decode({0x8B, 0x46, 0x04});
@@ -96,7 +96,7 @@ TEST_CASE("disasm: operands, numbers and register names") {
     CAPTURE(c.text);
     CHECK(Text(c.bytes) == c.text);
   }
-  Option top(gFputop, 0);
+  Scopedoption top(gFputop, 0);
   CHECK(Text({0xD8, 0xC1}) == "FADD ST(0),ST(1)");
 }
 
@@ -134,7 +134,7 @@ TEST_CASE("disasm: errors, prefixes and warnings") {
   }
   CHECK(std::string(Decode({0x66, 0x66, 0x90}).result.text) == "PREFIX DATASIZE:");
   CHECK(std::string(Decode({0xF3, 0xC3}).result.text) == "PREFIX REP:");
-  Option aligned(gAcceptunaligned, 0);
+  Scopedoption aligned(gAcceptunalignedstack, 0);
   CHECK(std::string(Decode({0x83, 0xC4, 0x02}).result.comment) == "Unaligned stack operation");
   Disasmresult result;
   CHECK(Disasm(nullptr, 0, 0, nullptr, &result, DISASMMODE_TEXT, 0) == 0);
