@@ -26,9 +26,11 @@ struct Decoder {
   const Registers* registers = nullptr;  // modes 5 and 6
   uint32_t threadid = 0;
   const Syntaxscheme* scheme = nullptr;
+  bool coloured = false;  // the whole text took the command's colour
 
   uint32_t opcode = 0;  // offset of the last opcode byte
   int prefixcount = 0;
+  int dumplength = 0;
   int datasize = 4;
   int addresssize = 4;
   int segment = SEG_NONE;  // the override

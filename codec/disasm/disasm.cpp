@@ -180,23 +180,20 @@ int Groupofprefix(uint8_t prefix) {
 }
 
 void Dumpbyte(Decoder& decoder, uint32_t offset, bool colon = false) {
-  Disasmresult& result = *decoder.result;
-  const size_t length = std::strlen(result.dump);
+  char* dump = decoder.result->dump;
+  int& length = decoder.dumplength;
   if (length + 4 >= TEXTLEN) return;
-  result.dump[length] = Hexdigit(decoder.bytes[offset] >> 4);
-  result.dump[length + 1] = Hexdigit(decoder.bytes[offset]);
-  result.dump[length + 2] = colon ? ':' : '\0';
-  result.dump[length + 3] = '\0';
+  dump[length++] = Hexdigit(decoder.bytes[offset] >> 4);
+  dump[length++] = Hexdigit(decoder.bytes[offset]);
+  if (colon) dump[length++] = ':';
+  dump[length] = '\0';
 }
 
 void Dumpbytes(Decoder& decoder, uint32_t offset, int count, bool space) {
   if (count <= 0) return;
-  if (space) {
-    const size_t length = std::strlen(decoder.result->dump);
-    if (length + 2 < TEXTLEN) {
-      decoder.result->dump[length] = ' ';
-      decoder.result->dump[length + 1] = '\0';
-    }
+  if (space && decoder.dumplength + 2 < TEXTLEN) {
+    decoder.result->dump[decoder.dumplength++] = ' ';
+    decoder.result->dump[decoder.dumplength] = '\0';
   }
   for (int i = 0; i < count; i++) Dumpbyte(decoder, offset + i);
 }
@@ -237,6 +234,7 @@ uint32_t Superfluousprefix(Decoder& decoder) {
   result.prefixcount = 1;
   if (decoder.textmode()) {
     result.dump[3] = '\0';
+    decoder.dumplength = 3;
     Formattext(result.text, "PREFIX %s:", Prefixname(first));
     if (Lowernames()) Makelower(result.text);
     if (!gAcceptsuperfluousprefixes) Copytext(Textspan(result.comment), "Superfluous prefix");
@@ -431,6 +429,7 @@ void Colourmnemonic(Decoder& decoder, int length) {
   if (decoder.scheme->operands[0] == 0) {
     std::memset(result.colours, colour, TEXTLEN);
     decoder.scheme = nullptr;
+    decoder.coloured = true;
     return;
   }
   std::memset(result.colours, 0, TEXTLEN);
@@ -460,7 +459,8 @@ void Standaloneprefix(Decoder& decoder) {
   decoder.opcode = static_cast<uint32_t>(decoder.repeatoffset);
   decoder.prefixcount = decoder.repeatoffset;
   if (decoder.textmode()) {
-    result.dump[3 * (decoder.repeatoffset + 1)] = '\0';
+    decoder.dumplength = 3 * (decoder.repeatoffset + 1);
+    result.dump[decoder.dumplength] = '\0';
     Copytext(Textspan(result.text), "PREFIX ");
     if (Lowernames()) Makelower(result.text);
     if (!gAcceptsuperfluousprefixes) Copytext(Textspan(result.comment), "Superfluous prefix");
@@ -716,21 +716,21 @@ uint32_t Disasm(const uint8_t* bytes, uint32_t size, uint32_t address, const uin
   if (decoder.textmode()) {
     const int scheme = (mode >> DISASMMODE_SCHEMESHIFT) & 0xF;
     decoder.scheme = scheme <= 4 ? Findsyntaxscheme(scheme) : nullptr;
-    if (!decoder.scheme) std::memset(result->colours, 0, TEXTLEN);
   }
   decoder.registers = Modelregisters(decoder.mode, address, threadid);
   if (decoder.size == 0) {
     result->error = DISASMERROR_CROSSESBLOCKEND;
     return 0;
   }
-  if (decode) {
-    const uint32_t itemlength = Decodedataitem(decoder, decode[0] & 0x1F);
-    if (itemlength > 0) {
-      if (decoder.mode == DISASMMODE_ANALYSE) Forgetregisters(result->known);
-      return itemlength;
-    }
+  uint32_t length = decode ? Decodedataitem(decoder, decode[0] & 0x1F) : 0;
+  if (length > 0) {
+    if (decoder.mode == DISASMMODE_ANALYSE) Forgetregisters(result->known);
+  } else {
+    length = Decodecommand(decoder);
+    if (decoder.mode == DISASMMODE_ANALYSE) Emulate(*result, decoder.row);
   }
-  const uint32_t length = Decodecommand(decoder);
-  if (decoder.mode == DISASMMODE_ANALYSE) Emulate(*result, decoder.row);
+  // Without a scheme only the characters of the text have a colour byte, which says none.
+  if (decoder.textmode() && !decoder.scheme && !decoder.coloured)
+    std::memset(result->colours, 0, std::strlen(result->text) + 1);
   return length;
 }

@@ -138,9 +138,9 @@ void Fpuregister(Decoder& decoder, int index, bool shown) {
   Setinfo(decoder, OPTYPE_FPUREG, 10, static_cast<uint32_t>(index));
   if (shown && decoder.textmode()) {
     const int from = decoder.out->length();
-    if (gDisasmsyntax == SYNTAX_HLA) decoder.out->addf("%s%i", Lowercase() ? "st" : "ST", index);
-    else if (index == 0 && gFputop == 1) decoder.addname("ST");
-    else decoder.out->addf("%s(%i)", Lowercase() ? "st" : "ST", index);
+    decoder.addname("ST");
+    if (gDisasmsyntax == SYNTAX_HLA) decoder.out->add(static_cast<char>('0' + index));
+    else if (index != 0 || gFputop != 1) decoder.out->add('(').add(static_cast<char>('0' + index)).add(')');
     decoder.colour(WORD_FPUREG, from);
   }
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
@@ -166,7 +166,8 @@ void Vectorregister(Decoder& decoder, int kind, int number) {
           static_cast<uint32_t>(number));
   if (decoder.textmode()) {
     const int from = decoder.out->length();
-    decoder.out->addf("%s%i", sse ? (Lowercase() ? "xmm" : "XMM") : (Lowercase() ? "mm" : "MM"), number);
+    decoder.addname(sse ? "XMM" : "MM");
+    decoder.out->add(static_cast<char>('0' + number));
     decoder.colour(WORD_FPUREG, from);
   }
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
@@ -414,11 +415,16 @@ void Writesize(Decoder& decoder, int size) {
   if (!gShowmemorysize && (vector || !(decoder.row->type & CMDTYPE_SHOWSIZE))) return;
   if (gDisasmsyntax == SYNTAX_HLA) decoder.addname("TYPE ");
   const char* ptr = masm ? "PTR " : "";
-  Text name;
-  if (size == 16 && gSsesizemode == 1) name = Formatted("XMMWORD %s", ptr);
-  else if (size <= 16) name = Formatted("%s %s", gSizenames[size], ptr);
-  else name = Formatted("(%i-BYTE) %s", size, ptr);
-  decoder.addname(name.view());
+  if (size == 16 && gSsesizemode == 1) {
+    decoder.addname("XMMWORD");
+  } else if (size <= 16) {
+    decoder.addname(gSizenames[size]);
+  } else {
+    decoder.out->add('(').decimal(size);
+    decoder.addname("-BYTE)");
+  }
+  decoder.out->add(' ');
+  decoder.addname(ptr);
 }
 
 void Writeregisters(Decoder& decoder, const Address& address) {
@@ -431,7 +437,7 @@ void Writeregisters(Decoder& decoder, const Address& address) {
   if (address.index >= 0) {
     if (address.base >= 0) decoder.out->add('+');
     decoder.addname(names[address.index]);
-    if (address.scale > 1) decoder.out->addf("*%i", address.scale);
+    if (address.scale > 1) decoder.out->add('*').add(static_cast<char>('0' + address.scale));
   }
 }
 
@@ -453,11 +459,11 @@ void Writedisplacement(Decoder& decoder, const Address& address) {
     }
   }
   if (registers && address.displacement < 0 && address.displacement >= -0x3FFF) {
-    text.addf("-%lX", static_cast<unsigned long>(-address.displacement));
+    text.add('-').hex(static_cast<uint32_t>(-address.displacement));
     return;
   }
   if (registers) text.add('+');
-  text.addf("%lX", static_cast<unsigned long>(static_cast<uint32_t>(address.displacement)));
+  text.hex(static_cast<uint32_t>(address.displacement));
 }
 
 void Writememorytext(Decoder& decoder, const Address& address, int segment, int size) {
@@ -865,9 +871,9 @@ void Relativejump(Decoder& decoder, int kind) {
     symbollength = Decodeaddress(destination, decoder.address, gLocalmodulenames ? 0x4C : 0x4D, symbol, TEXTLEN,
                                  result.comment);
   if (symbollength > 0 && gSymbolicaddresses) {
-    decoder.out->addf("%.*s", std::max(0, 231 - decoder.out->length()), symbol);
+    decoder.out->add(std::string_view(symbol).substr(0, static_cast<size_t>(std::max(0, 231 - decoder.out->length()))));
   } else {
-    decoder.out->addf("%08lX", static_cast<unsigned long>(destination));
+    decoder.out->hex(destination, 8);
     if (symbollength > 0 && result.comment[0] == '\0') Copytext(Textspan(result.comment), symbol);
   }
   if (symbollength > 0)
