@@ -940,9 +940,9 @@ void Stackoperand(Decoder& decoder, int kind) {
   Textbuilder info(Textspan(Info(decoder)));
   switch (kind) {
     case OPKIND_RETADDR: case OPKIND_FARRETADDR: {
-      const bool far = kind == OPKIND_FARRETADDR;
-      const int total = far ? 2 * size : size;
-      result.infotype[slot] = far ? 0 : size;
+      const bool farreturn = kind == OPKIND_FARRETADDR;
+      const int total = farreturn ? 2 * size : size;
+      result.infotype[slot] = farreturn ? 0 : size;
       result.infoaddress[slot] = esp;
       result.infosize[slot] = total;
       result.infostack[slot] = 1;
@@ -950,7 +950,7 @@ void Stackoperand(Decoder& decoder, int kind) {
       if (Readmemory(bytes, esp, static_cast<uint32_t>(total), kSilentread) == 0) return;
       uint32_t target = 0;
       for (int i = size - 1; i >= 0; i--) target = (target << 8) | bytes[i];
-      if (far) {
+      if (farreturn) {
         const uint32_t selector = bytes[size] | (bytes[size + 1] << 8);
         info.addf("Return to %04X:%08X", static_cast<unsigned>(selector), static_cast<unsigned>(target));
         return;

@@ -107,52 +107,60 @@ bool Numbersymbol(uint32_t address, uint32_t reference, int mode, Textbuilder& s
   return true;
 }
 
+bool Returnsorjumps(uint8_t byte) { return byte == 0xC3 || byte == 0xCC || byte == 0xE8 || byte == 0xE9 || byte == 0xEB; }
+
+// "ASCII 05,"Hello"": a count byte and that many characters.
+void Writepascal(const Peek& peek, uint32_t count, Textbuilder& comment) {
+  comment.addf("ASCII %02X,", count);
+  comment.advance(static_cast<size_t>(Stringtotext(reinterpret_cast<const char*>(peek.bytes + 1), static_cast<int>(count),
+                                                   comment.tail().data(), static_cast<int>(comment.room() + 1))));
+}
+
 void Textcomment(uint32_t address, int type, const Peek& peek, Textbuilder& comment) {
   const uint32_t count = peek.count;
   if (count <= 3 || type == 0x1D || type == 0x1E || type == 0x1F) return;
   const uint8_t* bytes = peek.bytes;
-  uint32_t run = 0;
-  bool national = false;
-  const uint8_t first = bytes[0];
-  const bool startstext = !(first == 0xC3 || first == 0xCC || first == 0xE8 || first == 0xE9 || first == 0xEB) &&
-                          IstextA(first);
-  if (startstext) {
-    run = 1;
-    while (run < count && IstextA(bytes[run])) {
-      if (IstextA(bytes[run]) == CHARCLASS_NATIONAL) national = true;
-      run++;
-    }
+  const int firstclass = Returnsorjumps(bytes[0]) ? 0 : IstextA(bytes[0]);
+  bool national = firstclass == CHARCLASS_NATIONAL;
+  uint32_t run = 1;
+  while (run < count && IstextA(bytes[run])) {
+    national |= IstextA(bytes[run]) == CHARCLASS_NATIONAL;
+    run++;
   }
+  // Bytes under a fixup are an address, not text.
   if (run > 1) {
     if (const Fixup* fixup = Findfixup(nullptr, address)) {
       if (fixup->address <= address) run = 0;
       else if (fixup->address < address + run) run = fixup->address - address;
     }
   }
-  const bool closed = startstext && run >= 2 && (run == count || bytes[run] == 0);
-  auto punctuation = [&](uint32_t i) { return (IstextA(bytes[i]) & CHARCLASS_PUNCTUATION) != 0; };
-  auto pascal = [&](uint32_t c) {
-    comment.addf("ASCII %02X,", c);
-    comment.advance(static_cast<size_t>(Stringtotext(reinterpret_cast<const char*>(bytes + 1), static_cast<int>(c),
-                                                     comment.tail().data(), static_cast<int>(comment.room() + 1))));
+  const auto punctuation = [&](uint32_t i) { return (IstextA(bytes[i]) & CHARCLASS_PUNCTUATION) != 0; };
+  const auto plaincount = [&](uint32_t c) {
+    for (uint32_t i = 1; i <= c && i < count; i++)
+      if (punctuation(i)) return false;
+    return true;
   };
+  const uint32_t c = bytes[0];
+  const bool closed = firstclass != 0 && run >= 2 && !(run < count && bytes[run] != 0);
   if (!closed) {
-    const uint32_t c = first;
-    if (gPascalstrings && run > 0 && c >= 2 && c + 1 <= run && c + 1 < count) pascal(c);
+    if (gPascalstrings && run >= 1 && c >= 2 && c + 1 <= run && (!punctuation(1) || bytes[1] + 1u > run) &&
+        (c >= 4 || plaincount(c)))
+      Writepascal(peek, c, comment);
     return;
   }
-  bool takenastext = count < 4;
-  if (!takenastext) {
+  bool text = count < 4;
+  if (!text) {
     const uint32_t pointer = peek.dword(0);
     const Module* module = Findmodule(address);
     const bool outside = (module && !Inmodule(module, pointer)) || !Findmemory(pointer);
-    const uint32_t checked = run >= 3 ? 4 : 3;
     bool anypunctuation = false;
-    for (uint32_t i = 0; i < checked && i < run; i++) anypunctuation |= punctuation(i);
-    takenastext = outside || (!anypunctuation && (run > 4 || !national));
+    for (uint32_t i = 0; i < (run >= 3 ? 4u : 3u); i++) anypunctuation |= punctuation(i);
+    text = outside || (!anypunctuation && (run > 4 || !national));
   }
-  if (!takenastext) return;
-  if (run > 2 || !national) {
+  if (!text) return;
+  if (gPascalstrings && c >= 2 && c <= 15 && c < run && bytes[1] + 1u > run && (c >= 4 || plaincount(c))) {
+    Writepascal(peek, c, comment);
+  } else if (run > 2 || !national) {
     comment.add("ASCII ");
     comment.advance(static_cast<size_t>(Stringtotext(reinterpret_cast<const char*>(bytes), static_cast<int>(run),
                                                      comment.tail().data(), static_cast<int>(comment.room() + 1))));

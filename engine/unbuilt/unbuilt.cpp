@@ -45,3 +45,21 @@ int Readmodulefile(Module*) { return -1; }
 // The session.
 int Resetsession() { return 1; }
 int Closeprocess(int) { return -1; }
+
+// What the disassembler needs of the text helpers, the code-name tables, the analyser, the run trace, the
+// breakpoints and the display schemes.
+#include "codec/disasm/neighbours.h"
+#include "karveth/codenames.h"
+#include "karveth/texthelpers.h"
+
+int IstextA(int) { return 0; }
+int IstextW(uint16_t) { return 0; }
+int Stringtotext(const char*, int, char*, int) { return 0; }
+const char* Findcodename(int, uint32_t) { return nullptr; }
+int Getbprelname(Module*, uint32_t, int32_t, char* text, int) {
+  if (text) text[0] = '\0';
+  return 0;
+}
+const Registers* Getruntraceregisters(int) { return nullptr; }
+const void* Getactivebreakpoint(uint32_t) { return nullptr; }
+const Syntaxscheme* Findsyntaxscheme(int) { return nullptr; }
