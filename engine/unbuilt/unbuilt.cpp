@@ -1,3 +1,0 @@
-// Services that are declared for the plug-in interface and the other subsystems but not built yet. Each one reports
-// failure as its declaration says, so that callers take their error path. A service leaves this file when it is built;
-// the file goes when it is empty.

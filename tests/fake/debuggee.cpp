@@ -1,0 +1,263 @@
+// The stand-in debuggee behind tests/fake/debuggee.h.
+#include "tests/fake/debuggee.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <map>
+
+#include "base/bytereader.h"
+#include "base/path.h"
+#include "base/range.h"
+#include "karveth/session.h"
+
+namespace {
+
+using Page = std::array<uint8_t, MEMORY_PAGESIZE>;
+
+struct Fakeprocess {
+  std::map<uint32_t, Page> pages;  // by page number
+  std::deque<Memoryblock> blocks;  // stable addresses, as Findmemory hands out pointers
+  std::deque<Module> modules;
+  std::deque<Sectionheader> sectionstore;
+  std::deque<Thread> threads;
+  const uint8_t* lent = nullptr;
+  Range lentrange;
+  uint8_t commandcache[MEMORY_COMMANDSIZE] = {};
+  uint32_t commandaddress = 0;
+  uint32_t commandlength = 0;
+  int reads = 0;
+  int writes = 0;
+};
+
+Fakeprocess& Process() {
+  static Fakeprocess process;
+  return process;
+}
+
+constexpr uint32_t Pageof(uint32_t address) { return address / MEMORY_PAGESIZE; }
+
+// Whether every byte of the range lies in a page that exists; the range must not wrap.
+bool Mapped(Range range) {
+  if (range.empty() || range.end() > (uint64_t{1} << 32)) return false;
+  for (uint64_t page = Pageof(range.base); page <= (range.end() - 1) / MEMORY_PAGESIZE; ++page)
+    if (!Process().pages.contains(static_cast<uint32_t>(page))) return false;
+  return true;
+}
+
+template <typename Action>
+void Eachbyte(Range range, Action action) {
+  for (uint64_t address = range.base; address < range.end(); ++address) {
+    Page& page = Process().pages[static_cast<uint32_t>(address / MEMORY_PAGESIZE)];
+    action(page[address % MEMORY_PAGESIZE], static_cast<size_t>(address - range.base));
+  }
+}
+
+Memoryblock* Blockat(uint32_t address) {
+  for (Memoryblock& block : Process().blocks)
+    if (Range{block.base, block.size}.contains(address)) return &block;
+  return nullptr;
+}
+
+Memoryblock* Coverwithblock(Range range) {
+  if (Memoryblock* existing = Blockat(range.base)) return existing;
+  const uint32_t first = Pageof(range.base) * MEMORY_PAGESIZE;
+  const uint64_t last = (range.end() + MEMORY_PAGESIZE - 1) / MEMORY_PAGESIZE * MEMORY_PAGESIZE;
+  Memoryblock block{};
+  block.base = first;
+  block.size = static_cast<uint32_t>(last - first);
+  block.allocationbase = first;
+  return &Process().blocks.emplace_back(block);
+}
+
+}  // namespace
+
+void Fakereset() {
+  Process() = Fakeprocess{};
+  gMainthreadid = 0;
+}
+
+Memoryblock* Fakememory(uint32_t address, Byteview bytes) {
+  const Range range{address, static_cast<uint32_t>(bytes.size())};
+  Eachbyte(range, [&](uint8_t& byte, size_t index) { byte = bytes[index]; });
+  return Coverwithblock(range);
+}
+
+Memoryblock* Fakememory(uint32_t address, uint32_t size) {
+  const Range range{address, size};
+  Eachbyte(range, [](uint8_t& byte, size_t) { byte = 0; });
+  return Coverwithblock(range);
+}
+
+void Fakeunmap(uint32_t address, uint32_t size) {
+  const Range range{address, size};
+  if (range.empty()) return;
+  for (uint64_t page = Pageof(address); page <= (range.end() - 1) / MEMORY_PAGESIZE; ++page)
+    Process().pages.erase(static_cast<uint32_t>(page));
+}
+
+Memoryblock* Fakeblock(const Memoryblock& block) { return &Process().blocks.emplace_back(block); }
+
+Module* Fakemodule(const Module& module) { return &Process().modules.emplace_back(module); }
+
+Module* Fakeimage(Byteview image, uint32_t base, std::string_view path) {
+  Bytereader dos(image);
+  if (dos.u16() != 0x5A4D) return nullptr;
+  dos.seek(0x3C);
+  const uint32_t peoffset = dos.u32();
+  Bytereader pe(image, peoffset);
+  if (pe.u32() != 0x00004550 || pe.u16() != 0x14C) return nullptr;
+  const uint16_t sectioncount = pe.u16();
+  pe.skip(12);
+  const uint16_t optionalsize = pe.u16();
+  pe.skip(2);
+  const size_t optional = pe.position();
+  if (pe.u16() != 0x10B) return nullptr;
+  pe.seek(optional + 4);
+  const uint32_t sizeofcode = pe.u32();
+  pe.skip(8);
+  const uint32_t entryrva = pe.u32();
+  const uint32_t baseofcode = pe.u32();
+  const uint32_t baseofdata = pe.u32();
+  const uint32_t imagebase = pe.u32();
+  pe.seek(optional + 56);
+  const uint32_t sizeofimage = pe.u32();
+  const uint32_t sizeofheaders = pe.u32();
+  pe.seek(optional + 96);
+  uint32_t directory[16][2] = {};
+  for (auto& entry : directory) entry[0] = pe.u32(), entry[1] = pe.u32();
+  pe.seek(optional + optionalsize);
+  if (!pe.ok()) return nullptr;
+  if (base == 0) base = imagebase;
+
+  Module module{};
+  module.base = base;
+  module.size = (sizeofimage + MEMORY_PAGESIZE - 1) / MEMORY_PAGESIZE * MEMORY_PAGESIZE;
+  module.codebase = base + baseofcode;
+  module.codesize = (sizeofcode + MEMORY_PAGESIZE - 1) / MEMORY_PAGESIZE * MEMORY_PAGESIZE;
+  module.headercodesize = module.codesize;
+  module.database = base + baseofdata;
+  module.entry = entryrva ? base + entryrva : 0;
+  module.preferredbase = imagebase;
+  module.headersize = sizeofheaders;
+  module.exportdirectory = directory[0][1] ? base + directory[0][0] : 0;
+  module.exportsize = directory[0][1];
+  module.importdirectory = directory[1][1] ? base + directory[1][0] : 0;
+  module.resourcebase = base + directory[2][0];
+  module.resourcesize = directory[2][1];
+  module.relocdirectory = directory[5][1] ? base + directory[5][0] : 0;
+  module.relocsize = directory[5][1];
+  module.pestate = PESTATE_READ;
+  module.type = MODULETYPE_CONFIRMED;
+  Copytext(module.path, path);
+  const std::string_view stem = Stemof(path);
+  std::memcpy(module.shortname, stem.data(), std::min<size_t>(stem.size(), MODULE_SHORTNAMELEN));
+  for (char& c : module.shortname) c = Toupper(c);
+
+  Fakememory(base, module.size);
+  Fakememory(base, image.first(std::min<size_t>(sizeofheaders, image.size())));
+  Sectionheader* first = nullptr;
+  for (int i = 0; i < sectioncount; ++i) {
+    const Sectionheader header = pe.read<Sectionheader>();
+    if (!pe.ok()) return nullptr;
+    Sectionheader& stored = Process().sectionstore.emplace_back(header);
+    if (i == 0) first = &stored;
+    if (header.pointertorawdata >= image.size() || header.virtualaddress >= module.size) continue;
+    uint64_t length = std::min<uint64_t>(header.sizeofrawdata, image.size() - header.pointertorawdata);
+    if (header.virtualsize) length = std::min<uint64_t>(length, header.virtualsize);
+    length = std::min<uint64_t>(length, module.size - header.virtualaddress);
+    Fakememory(base + header.virtualaddress, image.subspan(header.pointertorawdata, static_cast<size_t>(length)));
+  }
+  module.sectioncount = sectioncount;
+  module.sections = first;
+  return Fakemodule(module);
+}
+
+Thread* Fakethread(uint32_t threadid, const Registers& registers, bool main) {
+  Thread thread{};
+  thread.threadid = threadid;
+  thread.size = 1;
+  thread.registers = registers;
+  thread.registers.threadid = threadid;
+  thread.registersvalid = 1;
+  thread.previous = thread.registers;
+  thread.previousvalid = 1;
+  if (main || gMainthreadid == 0) {
+    gMainthreadid = threadid;
+    thread.type |= THREADTYPE_MAIN;
+  }
+  return &Process().threads.emplace_back(thread);
+}
+
+int Fakereadcount() { return Process().reads; }
+int Fakewritecount() { return Process().writes; }
+
+uint32_t Readmemory(void* buffer, uint32_t address, uint32_t size, uint32_t mode) {
+  if (buffer == nullptr || address == 0 || size == 0) return 0;
+  const Range range{address, size};
+  Fakeprocess& process = Process();
+  if (process.lent && (mode & MEMMODE_USER) && process.lentrange.contains(range)) {
+    std::memcpy(buffer, process.lent + (address - process.lentrange.base), size);
+    return size;
+  }
+  ++process.reads;
+  if (!Mapped(range)) return 0;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  Eachbyte(range, [&](uint8_t& byte, size_t index) { bytes[index] = byte; });
+  return size;
+}
+
+uint32_t Writememory(const void* buffer, uint32_t address, uint32_t size, uint32_t mode) {
+  if (buffer == nullptr || size == 0) return 0;
+  const Range range{address, size};
+  ++Process().writes;
+  if (!Mapped(range)) return 0;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  Eachbyte(range, [&](uint8_t& byte, size_t index) { byte = bytes[index]; });
+  if (mode & MEMMODE_USER) Process().commandaddress = 0;
+  return size;
+}
+
+uint32_t Readcommand(uint32_t address, void* buffer) {
+  Fakeprocess& process = Process();
+  if (address == 0) {
+    process.commandaddress = 0;
+    return 0;
+  }
+  if (buffer == nullptr) return 0;
+  if (address != process.commandaddress || process.commandlength == 0) {
+    process.commandaddress = 0;
+    for (uint32_t length = MEMORY_COMMANDSIZE; length > 0; --length) {
+      if (Readmemory(process.commandcache, address, length, MEMMODE_USER | MEMMODE_SILENT) == length) {
+        process.commandaddress = address;
+        process.commandlength = length;
+        break;
+      }
+    }
+    if (process.commandaddress == 0) return 0;
+  }
+  std::memcpy(buffer, process.commandcache, process.commandlength);
+  return process.commandlength;
+}
+
+void Havecopyofmemory(const void* copy, uint32_t base, uint32_t size) {
+  Process().lent = static_cast<const uint8_t*>(copy);
+  Process().lentrange = copy ? Range{base, size} : Range{};
+}
+
+Memoryblock* Findmemory(uint32_t address) { return address ? Blockat(address) : nullptr; }
+
+Module* Findmodule(uint32_t address) {
+  if (address == 0) return nullptr;
+  for (Module& module : Process().modules)
+    if (Range{module.base, module.size}.contains(address)) return &module;
+  return nullptr;
+}
+
+Thread* Findthread(uint32_t threadid) {
+  if (threadid == 0) return nullptr;
+  for (Thread& thread : Process().threads)
+    if (thread.threadid == threadid) return &thread;
+  return nullptr;
+}
