@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-bool Askwindow(uint32_t handle, Windowfacts& facts) {
+namespace {
+
+bool Windowfactsof(uint32_t handle, Windowfacts& facts) {
   const HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
   if (!IsWindow(window)) return false;
   GetWindowTextA(window, facts.text, TEXTLEN);
@@ -12,11 +14,11 @@ bool Askwindow(uint32_t handle, Windowfacts& facts) {
   return true;
 }
 
-int Askobjecttype(uint32_t handle) {
+int Objecttypeof(uint32_t handle) {
   return static_cast<int>(GetObjectType(reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(handle))));
 }
 
-int Widetoansi(const uint16_t* wide, int count, char* text, int size) {
+int Codepagetext(const uint16_t* wide, int count, char* text, int size) {
   if (size <= 0) return 0;
   const int length = count > 0 ? WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(wide), count, text,
                                                       size - 1, nullptr, nullptr)
@@ -24,3 +26,8 @@ int Widetoansi(const uint16_t* wide, int count, char* text, int size) {
   text[std::max(0, length)] = '\0';
   return std::max(0, length);
 }
+
+// karveth.exe carries this file itself, so the questions are in place before anything is decoded.
+const bool kInstalled = (gKnownplatform = {Windowfactsof, Objecttypeof, Codepagetext}, true);
+
+}  // namespace

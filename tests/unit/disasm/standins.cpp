@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "codec/disasm/neighbours.h"
-#include "karveth/codenames.h"
 #include "karveth/memory.h"
 
 int Getbprelname(Module*, uint32_t, int32_t, char* text, int) {
@@ -13,5 +12,4 @@ int Getbprelname(Module*, uint32_t, int32_t, char* text, int) {
 const Registers* Getruntraceregisters(int) { return nullptr; }
 const void* Getactivebreakpoint(uint32_t) { return nullptr; }
 const Syntaxscheme* Findsyntaxscheme(int) { return nullptr; }
-const char* Findcodename(int, uint32_t) { return nullptr; }
 int Listmemory() { return -1; }

@@ -243,7 +243,7 @@ TEST_CASE("known: a call's stack words are decoded by the callee's description")
   CHECK(std::string(decode.format) == "%s %d %f %d");
   char text[TEXTLEN];
   const std::string_view expected[] = {"s = 00600000", "Format = \"%s %d %f %d\"", "<%s> = \"word\"", "<%d> = 2A (42.)",
-                                       "<%f> = 0.5", "<%f>", "<%d> = 7"};
+                                       "<%f> = 0.5000000000000000", "<%f>", "<%d> = 7"};
   for (int index = 0; index < 7; ++index) {
     CAPTURE(index);
     Decodecallargument(&decode, index, text, nullptr, 0);
