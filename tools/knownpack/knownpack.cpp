@@ -58,7 +58,7 @@ int Packnames(const char* output, const char* input) {
 // The program's log, here the standard error. A highlighted line reports a fault.
 void Addtolist(uint32_t, int highlight, const char* format, ...) {
   if (!format) return;
-  if (highlight == 1) gFaulty = true;
+  if (highlight == LOGHILITE_HIGHLIGHT) gFaulty = true;
   va_list arguments;
   va_start(arguments, format);
   std::vfprintf(stderr, format, arguments);
