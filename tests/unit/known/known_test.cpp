@@ -343,10 +343,10 @@ TEST_CASE("known: the shipped descriptions hold what other parts rely on") {
     CHECK(Arguments(name, FINDKNOWN_STRUCT) != "(none)");
   for (const char* name : {"WinProc", "WinMain", "DllEntryPoint", "Format", "Sformat", "StdFunc0", "StdFunc16"})
     CHECK(Arguments(name) != "(none)");
-  std::ifstream list(Sourcefolder() + "/tests/unit/known/typenames.txt");
+  std::ifstream typenames(Sourcefolder() + "/tests/unit/known/typenames.txt");
   std::string type;
   int named = 0;
-  while (list >> type) {
+  while (typenames >> type) {
     CAPTURE(type);
     CHECK(Findknowntype(type.c_str()) != nullptr);
     ++named;
@@ -364,6 +364,18 @@ TEST_CASE("known: the shipped descriptions hold what other parts rely on") {
   CHECK(Render("COLORREF:", 0x112233) == "RGB(51.,34.,17.)");
   CHECK(Render("COLORREF:", 0xFF) == "<LIGHTRED>");
   CHECK(Render("PROC_A:", 0xC) == "#12");
+  const char* list[CALLDECODE_MAXMESSAGEITEMS + 1];
+  char text[TEXTLEN];
+  Decodeknownargument(0, "WM_W:", 0xC, 1, text, nullptr, list);
+  CHECK(std::string(text) == "WM_SETTEXT");
+  REQUIRE(list[0]);
+  CHECK(std::string(list[0]) == "lParam@N=Text");
+  Decodeknownargument(0, "WM_X:", 5, 1, text, nullptr, list);
+  CHECK(std::string(list[0]) == "wParam@SIZE_X:Type");
+  CHECK(std::string(list[1]) == "lParam@WMCOORD:");
+  CHECK(Render("VK_X:", 0x0D) == "VK_RETURN");
+  CHECK(Render("FILE_ATTRIBUTE_X:", 0x80) == "FILE_ATTRIBUTE_NORMAL");
+  CHECK(Render("HKEY_X:hKey", 0x80000002) == "hKey = HKEY_LOCAL_MACHINE");
   CHECK(Extractmessagenames() > 200);
   CHECK(std::string(Findcodename(CODESLOT_MESSAGES, 0xC)) == "WM_SETTEXT");
   Discardcodenames();
