@@ -809,6 +809,7 @@ def Generate():
     counts = OrderedDict((family, 0) for family, _, _ in FAMILIES)
     dropped = []
     placed = set()
+    crtplaced = set()
     for family, library, accepts in FAMILIES:
         pool = nativeprototypes if family == "ntdll" else prototypes
         for name in sorted(pool):
@@ -841,9 +842,9 @@ def Generate():
             if family == "msvcrt":
                 # The run time's names are reached with and without one leading underscore.
                 bare = name[1:] if name.startswith("_") else name
-                if bare in placed or bare in handcoded:
+                if bare in crtplaced or bare in handcoded:
                     continue
-                placed.add(bare)
+                crtplaced.add(bare)
                 prototype = Prototype("+" + bare, False, prototype.parameters, prototype.variadic)
             files[family].append(Functionblock(prototype, kind, items))
             counts[family] += 1
