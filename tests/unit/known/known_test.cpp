@@ -293,10 +293,10 @@ TEST_CASE("code names: .dat faults and lookups") {
   for (const auto& fault : faults) {
     CAPTURE(fault.text);
     Resetfakeui();
-    CHECK(!Compilecodenametext(fault.text, "test"));
+    CHECK(!Compilecodenametext(fault.text));
     CHECK(Lastlog() == fault.log);
   }
-  const std::optional<Bytebuffer> packed = Compilecodenametext("2 \"ERROR_FILE_NOT_FOUND\" ; a note\n0 \"ERROR_SUCCESS\"\n", "e");
+  const std::optional<Bytebuffer> packed = Compilecodenametext("2 \"ERROR_FILE_NOT_FOUND\" ; a note\n0 \"ERROR_SUCCESS\"\n");
   REQUIRE(packed);
   REQUIRE(Loadcodenamebytes(CODESLOT_ERRORS, packed->span()));
   CHECK(std::string(Findcodename(CODESLOT_ERRORS, 2)) == "ERROR_FILE_NOT_FOUND");
