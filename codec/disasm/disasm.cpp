@@ -486,8 +486,9 @@ void Decodeoperands(Decoder& decoder) {
     Decodeoperand(decoder, kind);
     operand.length = text.length();
     decoder.out = nullptr;
-    const int slot = Infoslot(decoder);
-    if (decoder.mode == DISASMMODE_ANALYSE || result.operandinfo[slot][0] != '\0') decoder.slot++;
+    // Mode 2 gives every operand its slot; the text modes only those that left an information text.
+    if (decoder.mode == DISASMMODE_ANALYSE || (decoder.textmode() && result.operandinfo[Infoslot(decoder)][0] != '\0'))
+      decoder.slot++;
   }
 }
 
@@ -547,8 +548,9 @@ void Markdangers(Decoder& decoder, uint32_t word) {
 
 void Writecomment(Decoder& decoder) {
   Disasmresult& result = *decoder.result;
-  if (Findname(result.address, NAMETYPE_COMMENT, nullptr) > 0) {
-    Findname(result.address, NAMETYPE_COMMENT, result.comment);
+  char user[TEXTLEN];
+  if (Findname(result.address, NAMETYPE_COMMENT, user) > 0) {
+    Copytext(Textspan(result.comment), user);
     return;
   }
   if (result.error != 0) {

@@ -82,7 +82,7 @@ bool Numbersymbol(uint32_t address, uint32_t reference, int mode, Textbuilder& s
   const Module* module = Findmodule(address);
   if ((mode & ADDRMODE_SAMEMODULE) && !(module && Inmodule(module, reference))) return false;
   if ((mode & ADDRMODE_INMODULE) && !module) return false;
-  peek.fill(address);
+  if (mode & ADDRMODE_THUNKS) peek.fill(address);
   if ((mode & ADDRMODE_THUNKS) && peek.stub()) {
     const uint32_t slot = peek.dword(2);
     char name[TEXTLEN];

@@ -219,3 +219,49 @@ TEST_CASE("disasm: filling between procedures") {
   CHECK(Isprefix(0x66) == 1);
   CHECK(Isprefix(0x90) == 0);
 }
+
+TEST_CASE("disasm: the options change the text") {
+  struct Case {
+    int* option;
+    int value;
+    std::vector<uint8_t> bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {&gLowercase, 1, {0x8B, 0x46, 0x04}, "mov eax,dword ptr ds:[esi+4]"},
+      {&gLowercase, 1, {0x6A, 0x0C}, "push 0C"},
+      {&gTabarguments, 1, {0x8B, 0xC1}, "MOV     EAX,ECX"},
+      {&gExtraspace, 1, {0x8B, 0xC1}, "MOV EAX, ECX"},
+      {&gShowdefaultsegments, 0, {0x8B, 0x46, 0x04}, "MOV EAX,DWORD PTR [ESI+4]"},
+      {&gShowdefaultsegments, 0, {0x64, 0x8B, 0x46, 0x04}, "MOV EAX,DWORD PTR FS:[ESI+4]"},
+      {&gShowmemorysize, 0, {0x8B, 0x46, 0x04}, "MOV EAX,DS:[ESI+4]"},
+      {&gShowmemorysize, 0, {0xFF, 0x46, 0x04}, "INC DWORD PTR DS:[ESI+4]"},
+      {&gUseret, 1, {0xC3}, "RET"},
+      {&gShortstringcommands, 1, {0xF3, 0xA5}, "REP MOVSD"},
+      {&gShortstringcommands, 1, {0xAC}, "LODSB"},
+      {&gSizesensitive, 0, {0x66, 0x60}, "PUSHA"},
+      {&gSizesensitive, 2, {0x60}, "PUSHA"},
+      {&gNearjumps, 1, {0xFF, 0xE0}, "JMP NEAR EAX"},
+      {&gSsesizemode, 1, {0x0F, 0x58, 0x00}, "ADDPS XMM0,XMMWORD PTR DS:[EAX]"},
+      {&gDisasmsyntax, SYNTAX_HLA, {0x90}, "nop;"},
+      {&gDisasmsyntax, SYNTAX_HLA, {0xE8, 0, 0, 0, 0}, "call 00401005;"},
+      {&gDisasmsyntax, SYNTAX_HLA, {0x3B, 0xC1}, "cmp(EAX,ECX);"},
+      {&gDisasmsyntax, SYNTAX_IDEAL, {0x62, 0x00}, "BOUND EAX,[DWORD DS:EAX]"},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.text);
+    Scopedoption option(*c.option, c.value);
+    CHECK(Text(c.bytes) == c.text);
+  }
+}
+
+TEST_CASE("disasm: arguments and locals of an analysed procedure") {
+  Scopedoption option(gShowarglocal, 1);
+  const uint8_t inside[] = {0x40 | 0x1D, 0x13, 0x13};
+  const auto text = [&](std::vector<uint8_t> bytes) {
+    return std::string(Decode(std::move(bytes), DISASMMODE_TEXT, 0x401000, inside).result.text);
+  };
+  CHECK(text({0x8B, 0x45, 0x08}) == "MOV EAX,[ARG.1]");
+  CHECK(text({0x8B, 0x45, 0xFC}) == "MOV EAX,[LOCAL.1]");
+  CHECK(text({0x8B, 0x45, 0x02}) == "MOV EAX,DWORD PTR SS:[EBP+2]");
+}
