@@ -86,10 +86,11 @@ void Addcharacter(Textbuilder& info, uint32_t value) {
 
 void Addconstname(Decoder& decoder, Textbuilder& info, uint32_t value) {
   char name[TEXTLEN];
-  if (Findname(value, NAMETYPE_CONST, name) > 0) {
-    info.addf(" %s.%.*s", Lowercase() ? "const" : "CONST", std::max(0, kInfolimit - info.length()), name);
-    if (decoder.source && R(decoder).comment[0] == '\0') Copytext(Textspan(R(decoder).comment), info.view().substr(1));
-  }
+  if (Findname(value, NAMETYPE_CONST, name) <= 0) return;
+  const int from = info.length() + 1;
+  info.addf(" %s.%.*s", Lowercase() ? "const" : "CONST", std::max(0, kInfolimit - info.length()), name);
+  if (decoder.source && R(decoder).comment[0] == '\0')
+    Copytext(Textspan(R(decoder).comment), info.view().substr(static_cast<size_t>(std::min(from, info.length()))));
 }
 
 void Generalregister(Decoder& decoder, int kind, int number, int size, bool shown) {
@@ -565,8 +566,7 @@ void Memoryinformation(Decoder& decoder, int kind, uint32_t linear, int segment,
     info.addf("[%08lX]=", static_cast<unsigned long>(linear));
   } else {
     if (stack) info.add("Stack ");
-    const char* name = Lowercase() ? (segment == SEG_DS ? "ds" : gSegnames[segment]) : gSegnames[segment];
-    Text lowered(name);
+    Text lowered(gSegnames[segment]);
     if (Lowercase()) Makelower(lowered.data());
     if (gDisasmsyntax == SYNTAX_MASM) info.addf("%s:[%08lX]=", lowered.c_str(), static_cast<unsigned long>(offset));
     else info.addf("[%s:%08lX]=", lowered.c_str(), static_cast<unsigned long>(offset));

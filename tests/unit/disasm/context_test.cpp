@@ -236,3 +236,30 @@ TEST_CASE("disasm: a chain of jump stubs is followed ten steps at most") {
   CHECK(Followcall(kCode + 0xB0) == kCode + 0xC0);
   CHECK(Followcall(0) == 0);
 }
+
+TEST_CASE("disasm: any bytes and any memory give a result in the registers mode") {
+  Program program;
+  uint32_t state = 99;
+  auto next = [&] { return state = state * 1103515245 + 12345, static_cast<uint8_t>(state >> 16); };
+  std::vector<uint8_t> memory(0x1000);
+  for (uint8_t& byte : memory) byte = next();
+  program.lay(kData, memory);
+  Registers registers{};
+  registers.eip = kCode;
+  for (uint32_t& reg : registers.general) reg = kData + 0x800;
+  registers.fputags[0] = 3;
+  Fakethread(kThread, registers);
+  Insertname(kData + 0x10, NAMETYPE_LABEL, std::string(250, 'N').c_str());
+  for (int round = 0; round < 20000; round++) {
+    const uint32_t size = 1 + round % 16;
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& byte : bytes) byte = next();
+    if (round % 2) bytes[0] = static_cast<uint8_t>(0x80 + round % 0x40);
+    Disasmresult result;
+    const uint32_t length = Disasm(bytes.data(), size, kCode, nullptr, &result, DISASMMODE_REGISTERS, kThread);
+    REQUIRE(length >= 1);
+    REQUIRE(length <= size);
+    REQUIRE(std::strlen(result.text) < TEXTLEN);
+    REQUIRE(std::strlen(result.comment) < TEXTLEN);
+  }
+}
