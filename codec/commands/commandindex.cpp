@@ -42,15 +42,19 @@ Commandindex Buildindex() {
       for (uint32_t first = 0; first < 256; first++) {
         if (!Bytematches(entry.mask, entry.code, 0, first)) continue;
         if (first != kTwobyteescape) {
-          if (pass == 0) count[first]++;
-          else index.rows[next[first]++] = static_cast<uint16_t>(row);
+          if (pass == 0)
+            count[first]++;
+          else
+            index.rows[next[first]++] = static_cast<uint16_t>(row);
           continue;
         }
         for (uint32_t second = 0; second < 256; second++) {
           if (!Bytematches(entry.mask, entry.code, 8, second)) continue;
           const int bucket = 256 + static_cast<int>(second);
-          if (pass == 0) count[bucket]++;
-          else index.rows[next[bucket]++] = static_cast<uint16_t>(row);
+          if (pass == 0)
+            count[bucket]++;
+          else
+            index.rows[next[bucket]++] = static_cast<uint16_t>(row);
         }
       }
     }
@@ -72,8 +76,10 @@ struct Spelling {
 template <typename Add>
 void Spellingsof(std::string_view name, Add add) {
   const bool sized = !name.empty() && (name[0] == '&' || name[0] == '$');
-  if (sized) name.remove_prefix(1);
-  else if (name.find(':') != std::string_view::npos) return;
+  if (sized)
+    name.remove_prefix(1);
+  else if (name.find(':') != std::string_view::npos)
+    return;
   while (!name.empty()) {
     const size_t comma = name.find(',');
     std::string_view alias = name.substr(0, comma);

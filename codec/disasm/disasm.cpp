@@ -29,8 +29,8 @@ enum Prefixbyte : uint8_t {
 };
 
 constexpr uint8_t kVxdcall[2] = {0xCD, 0x20};
-constexpr int kOperandcut = 100;    // an operand printed first or second is cut to this
-constexpr int kTextlimit = 251;     // the command text stays within this
+constexpr int kOperandcut = 100;  // an operand printed first or second is cut to this
+constexpr int kTextlimit = 251;   // the command text stays within this
 constexpr int kTabcolumn = 8;
 
 const char* const kErrortexts[] = {
@@ -82,13 +82,20 @@ void Lowerin(char* text, int from, int to) {
 // The colour word of the command by its class.
 int Commandcolour(int commandtype) {
   switch (commandtype & CMDCLASS_MASK) {
-    case 0x00: case CMDCLASS_POPFLAGS: case CMDCLASS_REPSTRING: return SYNTAX_PLAIN;
-    case CMDCLASS_MMX: case CMDCLASS_FPU: case CMDCLASS_SSE: case CMDCLASS_3DNOW: return SYNTAX_FPU;
+    case 0x00:
+    case CMDCLASS_POPFLAGS:
+    case CMDCLASS_REPSTRING: return SYNTAX_PLAIN;
+    case CMDCLASS_MMX:
+    case CMDCLASS_FPU:
+    case CMDCLASS_SSE:
+    case CMDCLASS_3DNOW: return SYNTAX_FPU;
     case CMDCLASS_JCC: return SYNTAX_CONDJUMP;
     case CMDCLASS_JMP: return SYNTAX_JUMP;
-    case CMDCLASS_PUSH: case CMDCLASS_POP: return SYNTAX_PUSHPOP;
+    case CMDCLASS_PUSH:
+    case CMDCLASS_POP: return SYNTAX_PUSHPOP;
     case CMDCLASS_CALL: return SYNTAX_CALL;
-    case CMDCLASS_RET: case CMDCLASS_INTRET: return SYNTAX_RETURN;
+    case CMDCLASS_RET:
+    case CMDCLASS_INTRET: return SYNTAX_RETURN;
     case CMDCLASS_PRIVILEGED: return SYNTAX_PRIVILEGED;
     default: return SYNTAX_BAD;
   }
@@ -98,8 +105,9 @@ int Commandcolour(int commandtype) {
 void Clearresult(Disasmresult& result) {
   result.dump[0] = result.text[0] = result.comment[0] = '\0';
   for (auto& info : result.operandinfo) info[0] = '\0';
-  std::memset(result.infotype, 0, sizeof result.infotype + sizeof result.infosize + sizeof result.infovalid +
-                                      sizeof result.infoaddress + sizeof result.infovalue);
+  std::memset(result.infotype, 0,
+              sizeof result.infotype + sizeof result.infosize + sizeof result.infovalid + sizeof result.infoaddress +
+                  sizeof result.infovalue);
   std::memset(result.written, 0, sizeof result.written);
   std::memset(result.infostack, 0, sizeof result.infostack);
   result.prefixcount = result.memorytype = result.indexscale = 0;
@@ -174,7 +182,8 @@ int Groupofprefix(uint8_t prefix) {
     case PREFIX_DATASIZE: return GROUP_DATA;
     case PREFIX_ADDRSIZE: return GROUP_ADDRESS;
     case PREFIX_LOCK: return GROUP_LOCK;
-    case PREFIX_REPNE: case PREFIX_REP: return GROUP_REPEAT;
+    case PREFIX_REPNE:
+    case PREFIX_REP: return GROUP_REPEAT;
     default: return 0;
   }
 }
@@ -208,10 +217,14 @@ bool Readprefixes(Decoder& decoder) {
     if (group == 0) break;
     if (groups & group) return false;
     groups |= group;
-    if (group == GROUP_SEGMENT) decoder.segment = Segmentofprefix(byte);
-    else if (group == GROUP_DATA) decoder.datasize = 2;
-    else if (group == GROUP_ADDRESS) decoder.addresssize = 2;
-    else if (group == GROUP_LOCK) decoder.lock = true;
+    if (group == GROUP_SEGMENT)
+      decoder.segment = Segmentofprefix(byte);
+    else if (group == GROUP_DATA)
+      decoder.datasize = 2;
+    else if (group == GROUP_ADDRESS)
+      decoder.addresssize = 2;
+    else if (group == GROUP_LOCK)
+      decoder.lock = true;
     else {
       decoder.repeat = byte;
       decoder.repeatoffset = static_cast<int>(offset);
@@ -272,16 +285,20 @@ int Suffixoffset(const Decoder& decoder, uint32_t modrmoffset) {
   uint32_t offset = modrmoffset + 1;
   if (mod != 3) {
     if (decoder.addresssize == 2) {
-      if ((mod == 0 && rm == 6) || mod == 2) offset += 2;
-      else if (mod == 1) offset += 1;
+      if ((mod == 0 && rm == 6) || mod == 2)
+        offset += 2;
+      else if (mod == 1)
+        offset += 1;
     } else if (mod == 0 && rm == 5) {
       offset += 4;
     } else if (rm == 4) {
       const int sib = decoder.byteat(offset);
       if (sib < 0) return -1;
       offset += 1;
-      if ((mod == 0 && (sib & 7) == 5) || mod == 2) offset += 4;
-      else if (mod == 1) offset += 1;
+      if ((mod == 0 && (sib & 7) == 5) || mod == 2)
+        offset += 4;
+      else if (mod == 1)
+        offset += 1;
     } else if (mod == 1) {
       offset += 1;
     } else if (mod == 2) {
@@ -351,8 +368,10 @@ void Writemnemonic(Decoder& decoder, Textbuilder& text) {
   const bool repstring = (row.type & CMDCLASS_MASK) == CMDCLASS_REPSTRING;
   for (const char c : name) {
     if (c == '*') {
-      if (size == 4 && gSizesensitive != 2) text.add('D');
-      else if (size == 2 && gSizesensitive != 0) text.add('W');
+      if (size == 4 && gSizesensitive != 2)
+        text.add('D');
+      else if (size == 2 && gSizesensitive != 0)
+        text.add('W');
     } else if (c == ' ' && repstring && hla) {
       text.add('.');
     } else if (c == ' ' && repstring && gTabarguments) {
@@ -364,9 +383,7 @@ void Writemnemonic(Decoder& decoder, Textbuilder& text) {
   if (Lowernames() || hla) Lowerin(const_cast<char*>(text.c_str()), start, text.length());
 }
 
-bool Singledestination(int kind) {
-  return kind == OPKIND_REL8 || kind == OPKIND_REL || kind == OPKIND_FARIMM;
-}
+bool Singledestination(int kind) { return kind == OPKIND_REL8 || kind == OPKIND_REL || kind == OPKIND_FARIMM; }
 
 void Appendoperand(Decoder& decoder, Textbuilder& text, const Operandtext& operand, int limit) {
   Disasmresult& result = *decoder.result;
@@ -540,8 +557,8 @@ void Markdangers(Decoder& decoder, uint32_t word) {
     if (danger->type == DANGER_NOTNT && gWindowsnt) continue;
     const int slot = std::min(decoder.slot, DISASM_INFOSLOTS - 1);
     Formattext(Textspan(result.operandinfo[slot]), "ATTENTION, %s!", danger->name);
-    result.warnings |= danger->type == DANGER_NOTNT ? DISASMWARNING_DANGEROUS
-                                                    : DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH;
+    result.warnings |=
+        danger->type == DANGER_NOTNT ? DISASMWARNING_DANGEROUS : DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH;
     return;
   }
 }
@@ -608,7 +625,8 @@ uint32_t Decodecommand(Decoder& decoder) {
     if (decoder.segment == SEG_GS || decoder.lock) result.commandtype |= CMDTYPE_RARE;
     if (decoder.lock) {
       const int modrm = decoder.byteat(decoder.opcode + row.length);
-      if (!(row.flags & OPFL_LOCK)) decoder.delay(DISASMERROR_LOCKDISALLOWED);
+      if (!(row.flags & OPFL_LOCK))
+        decoder.delay(DISASMERROR_LOCKDISALLOWED);
       else if (std::strcmp(row.name, "XCHG") != 0 && modrm >= 0 && (modrm >> 6) == 3)
         decoder.delay(DISASMERROR_LOCKDISALLOWED);
     }
@@ -649,9 +667,12 @@ uint32_t Decodecommand(Decoder& decoder) {
     }
     if (decoder.addresssize == 2) result.commandtype |= CMDTYPE_RARE;
     if (decoder.suffix && result.error == 0) {
-      if (decoder.immsize != 0) decoder.fail(DISASMERROR_UNKNOWNCOMMAND);
-      else if (decoder.has(decoder.immediateoffset(), 1)) decoder.immsize = 1;
-      else decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+      if (decoder.immsize != 0)
+        decoder.fail(DISASMERROR_UNKNOWNCOMMAND);
+      else if (decoder.has(decoder.immediateoffset(), 1))
+        decoder.immsize = 1;
+      else
+        decoder.fail(DISASMERROR_CROSSESBLOCKEND);
     }
     if (result.error == 0) {
       length = row.length == 0 ? decoder.opcode + 1 : Commandlength(decoder);
@@ -665,12 +686,12 @@ uint32_t Decodecommand(Decoder& decoder) {
   }
   if (result.error != 0) {
     if (decoder.textmode()) Copytext(Textspan(result.text), "???");
-    length = result.error == DISASMERROR_UNKNOWNCOMMAND ? Unknowncommand(decoder)
+    length = result.error == DISASMERROR_UNKNOWNCOMMAND    ? Unknowncommand(decoder)
              : result.error == DISASMERROR_CROSSESBLOCKEND ? decoder.size
                                                            : Commandlength(decoder);
     if (result.error == DISASMERROR_UNKNOWNCOMMAND) result.commandtype = CMDCLASS_BAD;
   }
-  if (decoder.mode >= DISASMMODE_TYPES && decoder.mode != DISASMMODE_LENGTH) Markdangers(decoder, word);
+  if (decoder.mode >= DISASMMODE_TYPES) Markdangers(decoder, word);
   if (result.error == 0 && decoder.delayederror != 0) {
     result.error = decoder.delayederror;
     if (decoder.textmode()) Copytext(Textspan(result.text), "???");
@@ -682,8 +703,10 @@ uint32_t Decodecommand(Decoder& decoder) {
 
 void Emulate(Disasmresult& result, const Opcodeentry* row) {
   const Emulator handler = row && result.error == 0 && row->emulate < EMU_COUNT ? gEmulators[row->emulate] : nullptr;
-  if (handler) handler(&result);
-  else Forgetregisters(result.known);
+  if (handler)
+    handler(&result);
+  else
+    Forgetregisters(result.known);
 }
 
 }  // namespace

@@ -111,13 +111,16 @@ bool Numbersymbol(uint32_t address, uint32_t reference, int mode, Textbuilder& s
   return true;
 }
 
-bool Returnsorjumps(uint8_t byte) { return byte == 0xC3 || byte == 0xCC || byte == 0xE8 || byte == 0xE9 || byte == 0xEB; }
+bool Returnsorjumps(uint8_t byte) {
+  return byte == 0xC3 || byte == 0xCC || byte == 0xE8 || byte == 0xE9 || byte == 0xEB;
+}
 
 // "ASCII 05,"Hello"": a count byte and that many characters.
 void Writepascal(const Peek& peek, uint32_t count, Textbuilder& comment) {
   comment.addf("ASCII %02X,", count);
-  comment.advance(static_cast<size_t>(Stringtotext(reinterpret_cast<const char*>(peek.bytes + 1), static_cast<int>(count),
-                                                   comment.tail().data(), static_cast<int>(comment.room() + 1))));
+  comment.advance(
+      static_cast<size_t>(Stringtotext(reinterpret_cast<const char*>(peek.bytes + 1), static_cast<int>(count),
+                                       comment.tail().data(), static_cast<int>(comment.room() + 1))));
 }
 
 void Textcomment(uint32_t address, int type, const Peek& peek, Textbuilder& comment) {
@@ -134,8 +137,10 @@ void Textcomment(uint32_t address, int type, const Peek& peek, Textbuilder& comm
   // Bytes under a fixup are an address, not text.
   if (run > 1) {
     if (const Fixup* fixup = Findfixup(nullptr, address)) {
-      if (fixup->address <= address) run = 0;
-      else if (fixup->address < address + run) run = fixup->address - address;
+      if (fixup->address <= address)
+        run = 0;
+      else if (fixup->address < address + run)
+        run = fixup->address - address;
     }
   }
   const auto punctuation = [&](uint32_t i) { return (IstextA(bytes[i]) & CHARCLASS_PUNCTUATION) != 0; };
@@ -184,8 +189,8 @@ void Unicodecomment(const Peek& peek, Textbuilder& comment) {
   const uint32_t characters = length / 2;
   for (uint32_t i = 0; i < characters; i++) narrow[i] = static_cast<char>(bytes[2 * i]);
   comment.add("UNICODE ");
-  comment.advance(static_cast<size_t>(Stringtotext(narrow, static_cast<int>(characters), comment.tail().data(),
-                                                   static_cast<int>(comment.room() + 1))));
+  comment.advance(static_cast<size_t>(
+      Stringtotext(narrow, static_cast<int>(characters), comment.tail().data(), static_cast<int>(comment.room() + 1))));
 }
 
 void Writecomment(uint32_t address, int mode, int labeltype, bool stubsymbol, Peek& peek, char* buffer) {

@@ -204,7 +204,7 @@ TEST_CASE("disasm: commands that are risky to execute") {
   Registers registers{};
   registers.eip = kCode;
   registers.general[0] = 0x7000000;  // EAX: nothing there
-  registers.general[4] = kData;     // ESP
+  registers.general[4] = kData;      // ESP
   Fakethread(kThread, registers);
   program.lay(kData, {0x00, 0x01, 0x00, 0x00});
   char reason[TEXTLEN];

@@ -42,11 +42,19 @@ TEST_CASE("disasm: commands read as in the three syntaxes") {
     const char* hla;
   };
   const Case cases[] = {
-      {{0x8B, 0x46, 0x04}, "MOV EAX,DWORD PTR DS:[ESI+4]", "MOV EAX,[DWORD DS:ESI+4]", "mov([TYPE DWORD DS:ESI+4],EAX);"},
-      {{0x89, 0x4D, 0xF8}, "MOV DWORD PTR SS:[EBP-8],ECX", "MOV [DWORD SS:EBP-8],ECX", "mov(ECX,[TYPE DWORD SS:EBP-8]);"},
+      {{0x8B, 0x46, 0x04},
+       "MOV EAX,DWORD PTR DS:[ESI+4]",
+       "MOV EAX,[DWORD DS:ESI+4]",
+       "mov([TYPE DWORD DS:ESI+4],EAX);"},
+      {{0x89, 0x4D, 0xF8},
+       "MOV DWORD PTR SS:[EBP-8],ECX",
+       "MOV [DWORD SS:EBP-8],ECX",
+       "mov(ECX,[TYPE DWORD SS:EBP-8]);"},
       {{0x6B, 0xC0, 0x0C}, "IMUL EAX,EAX,0C", "IMUL EAX,EAX,0C", "intmul(0C,EAX,EAX);"},
       {{0xEB, 0xFE}, "JMP SHORT 00401000", "JMP SHORT 00401000", "jmp 00401000;"},
-      {{0xF3, 0xA5}, "REP MOVS DWORD PTR ES:[EDI],DWORD PTR DS:[ESI]", "REP MOVS [DWORD ES:EDI],[DWORD DS:ESI]",
+      {{0xF3, 0xA5},
+       "REP MOVS DWORD PTR ES:[EDI],DWORD PTR DS:[ESI]",
+       "REP MOVS [DWORD ES:EDI],[DWORD DS:ESI]",
        "rep.movs([TYPE DWORD DS:ESI],[TYPE DWORD ES:EDI]);"},
   };
   for (const Case& c : cases) {
@@ -167,8 +175,7 @@ TEST_CASE("disasm: data items") {
   CHECK(std::string(Decode({0x41, 0x42, 0x00}, DISASMMODE_TEXT, 0x401000, ascii).result.text) == "ASCII \"AB\",0");
   CHECK(std::string(Decode({0x00}, DISASMMODE_TEXT, 0x401000, ascii).result.text) == "ASCII 0");
   const uint8_t unicode[] = {12, 3, 3, 3};
-  CHECK(std::string(Decode({'"', 0, 'a', 0}, DISASMMODE_TEXT, 0x401000, unicode).result.text) ==
-        "UNICODE \"\"\"a\"");
+  CHECK(std::string(Decode({'"', 0, 'a', 0}, DISASMMODE_TEXT, 0x401000, unicode).result.text) == "UNICODE \"\"\"a\"");
 }
 
 TEST_CASE("disasm: characters, conditions and floats") {
