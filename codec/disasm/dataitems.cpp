@@ -181,7 +181,7 @@ uint32_t Plainitem(Decoder& decoder, uint32_t n, bool character) {
     if (n == 1 && character && IstextA(decoder.bytes[0]))
       Formattext(Textspan(result.comment), "CHAR '%c'", decoder.bytes[0]);
   }
-  Fillcolour(decoder, n == 4 && value != 0 && (address || Findmemory(value)) ? 6 : 7);
+  Fillcolour(decoder, n == 4 && value != 0 && (address || Findmemory(value)) ? OPERAND_ADDRESS : OPERAND_CONSTANT);
   Endhla(text);
   return n;
 }
@@ -229,7 +229,7 @@ uint32_t Floatitem(Decoder& decoder, uint32_t n) {
     const Text name = Nearconstant(value, tolerance);
     if (!name.empty()) Formattext(Textspan(result.comment), "CONST %s", name.c_str());
   }
-  Fillcolour(decoder, 7);
+  Fillcolour(decoder, OPERAND_CONSTANT);
   Endhla(text);
   return n;
 }
@@ -267,7 +267,7 @@ uint32_t Asciiitem(Decoder& decoder) {
     text.add('"');
     if (terminated) text.add(",0");
   }
-  Fillcolour(decoder, 7);
+  Fillcolour(decoder, OPERAND_CONSTANT);
   Endhla(text);
   return run;
 }
@@ -301,7 +301,7 @@ uint32_t Unicodeitem(Decoder& decoder) {
     text.add('"');
     if (terminated) text.add(",0");
   }
-  Fillcolour(decoder, 7);
+  Fillcolour(decoder, OPERAND_CONSTANT);
   Endhla(text);
   return run;
 }
@@ -333,7 +333,7 @@ uint32_t Floatgroup(Decoder& decoder, uint32_t n) {
     std::memcpy(&value, decoder.bytes + i, 4);
     text.advance(static_cast<size_t>(Formatfloat4(text.tail(), value)));
   }
-  Fillcolour(decoder, 7);
+  Fillcolour(decoder, OPERAND_CONSTANT);
   Endhla(text);
   return n;
 }

@@ -13,15 +13,6 @@
 
 namespace {
 
-enum Operandword {
-  WORD_GENERALREG = 1,
-  WORD_FPUREG = 2,
-  WORD_SYSREG = 3,
-  WORD_STACKMEMORY = 4,
-  WORD_MEMORY = 5,
-  WORD_ADDRESSCONSTANT = 6,
-  WORD_CONSTANT = 7,
-};
 
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kInfolimit = 248;
@@ -110,7 +101,7 @@ void Generalregister(Decoder& decoder, int kind, int number, int size, bool show
   if (shown && decoder.textmode()) {
     const int from = decoder.out->length();
     decoder.addname(name);
-    decoder.colour(WORD_GENERALREG, from);
+    decoder.colour(OPERAND_GENERAL, from);
   }
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
   const uint32_t value = Registervalue(decoder, number, size);
@@ -148,7 +139,7 @@ void Fpuregister(Decoder& decoder, int index, bool shown) {
       decoder.out->add(static_cast<char>('0' + index));
     else if (index != 0 || gFputop != 1)
       decoder.out->add('(').add(static_cast<char>('0' + index)).add(')');
-    decoder.colour(WORD_FPUREG, from);
+    decoder.colour(OPERAND_FPUSSE, from);
   }
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
   const int physical = (index + decoder.registers->fputop) & 7;
@@ -178,7 +169,7 @@ void Vectorregister(Decoder& decoder, int kind, int number) {
     const int from = decoder.out->length();
     decoder.addname(sse ? "XMM" : "MM");
     decoder.out->add(static_cast<char>('0' + number));
-    decoder.colour(WORD_FPUREG, from);
+    decoder.colour(OPERAND_FPUSSE, from);
   }
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
   Textbuilder info(Textspan(Info(decoder)));
@@ -217,7 +208,7 @@ void Segmentregister(Decoder& decoder, int number) {
   if (decoder.textmode()) {
     const int from = decoder.out->length();
     decoder.addname(gSegnames[number]);
-    decoder.colour(WORD_SYSREG, from);
+    decoder.colour(OPERAND_SEGSYS, from);
   }
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers || number > SEG_GS) return;
   const Registers& registers = *decoder.registers;
@@ -504,7 +495,7 @@ void Writememorytext(Decoder& decoder, const Address& address, int segment, int 
     decoder.out->add(']');
   }
   const bool stack = (address.base == REG_ESP || address.base == REG_EBP) && address.index < 0;
-  decoder.colour(stack ? WORD_STACKMEMORY : WORD_MEMORY, from);
+  decoder.colour(stack ? OPERAND_STACK : OPERAND_MEMORY, from);
 }
 
 bool Instack(uint32_t address) {
@@ -707,7 +698,7 @@ void Stringoperand(Decoder& decoder, int kind) {
     else
       decoder.addname(gRegnames[narrow ? 1 : 2][reg]);
     decoder.out->add(']');
-    decoder.colour(WORD_MEMORY, from);
+    decoder.colour(OPERAND_MEMORY, from);
   }
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
   const Registers& registers = *decoder.registers;
@@ -878,7 +869,7 @@ void Immediate(Decoder& decoder, int kind) {
     if (comment[0]) info.addf(" (%.*s)", std::max(0, 250 - info.length()), comment);
   }
   if (comment[0] && decoder.source && result.comment[0] == '\0') Copytext(Textspan(result.comment), comment);
-  decoder.colour(Inallocated(value) ? WORD_ADDRESSCONSTANT : WORD_CONSTANT, from);
+  decoder.colour(Inallocated(value) ? OPERAND_ADDRESS : OPERAND_CONSTANT, from);
 }
 
 void Relativejump(Decoder& decoder, int kind) {
@@ -914,7 +905,7 @@ void Relativejump(Decoder& decoder, int kind) {
   }
   if (symbollength > 0)
     Formattext(Textspan(Info(decoder)), "%08lX=%.*s", static_cast<unsigned long>(destination), 246, symbol);
-  decoder.colour(WORD_ADDRESSCONSTANT, from);
+  decoder.colour(OPERAND_ADDRESS, from);
 }
 
 void Farimmediate(Decoder& decoder) {
@@ -937,7 +928,7 @@ void Farimmediate(Decoder& decoder) {
   const int from = decoder.out->length();
   decoder.out->addf(size == 2 ? "%s %04X:%04X" : "%s %04X:%08X", Lowercase() ? "far" : "FAR",
                     static_cast<unsigned>(selector), static_cast<unsigned>(target));
-  decoder.colour(WORD_ADDRESSCONSTANT, from);
+  decoder.colour(OPERAND_ADDRESS, from);
 }
 
 void Vxdservice(Decoder& decoder) {
@@ -964,7 +955,7 @@ void Vxdservice(Decoder& decoder) {
   } else {
     decoder.out->addf("%lX", static_cast<unsigned long>(value));
   }
-  decoder.colour(WORD_CONSTANT, from);
+  decoder.colour(OPERAND_CONSTANT, from);
 }
 
 void Stackoperand(Decoder& decoder, int kind) {
@@ -1060,7 +1051,7 @@ void Systemregister(Decoder& decoder, int kind) {
   if (decoder.textmode()) {
     const int from = decoder.out->length();
     decoder.addname(kind == OPKIND_CR ? gCrnames[number] : gDrnames[number]);
-    decoder.colour(WORD_SYSREG, from);
+    decoder.colour(OPERAND_SEGSYS, from);
   }
   if (kind != OPKIND_DR || decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
   const Registers& registers = *decoder.registers;
@@ -1165,7 +1156,7 @@ void Decodeoperand(Decoder& decoder, int kind) {
       if (decoder.textmode()) {
         const int from = decoder.out->length();
         decoder.out->add('1');
-        decoder.colour(WORD_CONSTANT, from);
+        decoder.colour(OPERAND_CONSTANT, from);
       }
       return;
     case OPKIND_VXD: Vxdservice(decoder); return;

@@ -7,6 +7,7 @@
 #include "codec/disasm/options.h"
 #include "karveth/disasm.h"
 #include "karveth/names.h"
+#include "karveth/schemes.h"
 #include "tests/fake/debuggee.h"
 #include "tests/unit/check.h"
 
@@ -262,4 +263,46 @@ TEST_CASE("disasm: any bytes and any memory give a result in the registers mode"
     REQUIRE(std::strlen(result.text) < TEXTLEN);
     REQUIRE(std::strlen(result.comment) < TEXTLEN);
   }
+}
+
+extern Syntaxscheme gTestscheme;  // scheme 1 of the stand-ins
+
+TEST_CASE("disasm: highlighting colours the mnemonic by class and each operand by kind") {
+  gTestscheme = {};
+  for (int i = 0; i < SYNTAXWORDS; i++) {
+    gTestscheme.commands[i] = 0x10 + i;
+    gTestscheme.operands[i] = 0x20 + i;
+  }
+  const int scheme1 = 1 << DISASMMODE_SCHEMESHIFT;
+  const Disasmresult mov = Decodeat({0x89, 0x4D, 0xF8}, kCode, DISASMMODE_TEXT | scheme1);
+  REQUIRE(std::string(mov.text) == "MOV DWORD PTR SS:[EBP-8],ECX");
+  CHECK(mov.colours[0] == (0x80 | (0x10 + SYNTAX_PLAIN)));
+  CHECK(mov.colours[3] == 0);
+  CHECK(mov.colours[4] == (0x80 | (0x20 + OPERAND_STACK)));
+  CHECK(mov.colours[24] == 0);  // the comma
+  CHECK(mov.colours[25] == (0x80 | (0x20 + OPERAND_GENERAL)));
+  CHECK(Decodeat({0xE8, 0, 0, 0, 0}, kCode, DISASMMODE_TEXT | scheme1).colours[0] == (0x80 | (0x10 + SYNTAX_CALL)));
+  // A scheme that does not highlight operands gives the whole line the command's colour.
+  gTestscheme.operands[OPERANDS_HIGHLIGHT] = 0;
+  const Disasmresult plain = Decodeat({0x8B, 0xC1}, kCode, DISASMMODE_TEXT | scheme1);
+  CHECK(plain.colours[8] == (0x80 | (0x10 + SYNTAX_PLAIN)));
+  CHECK(Decodeat({0x8B, 0xC1}, kCode, DISASMMODE_TEXT).colours[0] == 0);
+}
+
+TEST_CASE("disasm: returns and string commands show what they reach at the thread's registers") {
+  Program program;
+  Registers registers{};
+  registers.eip = kCode;
+  registers.general[4] = kData;          // ESP
+  registers.general[6] = kData + 0x10;   // ESI
+  registers.general[7] = kData + 0x20;   // EDI
+  Fakethread(kThread, registers);
+  program.lay(kData, {0x34, 0x12, 0x40, 0x00});
+  const Disasmresult ret = Decodeat({0xC3}, kCode, DISASMMODE_REGISTERS, kThread);
+  CHECK(std::string(ret.operandinfo[0]) == "Return to 00401234 (MAIN.00401234)");
+  CHECK(ret.destination == 0x401234);
+  const Disasmresult movs = Decodeat({0xF3, 0xA5}, kCode, DISASMMODE_REGISTERS, kThread);
+  CHECK(std::string(movs.operandinfo[0]) == "ES:[EDI]=[00403020]=00000000");
+  CHECK(std::string(movs.operandinfo[1]) == "DS:[ESI]=[00403010]=00000000");
+  CHECK(movs.infoaddress[1] == kData + 0x10);
 }
