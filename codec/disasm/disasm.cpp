@@ -601,11 +601,88 @@ uint32_t Unknowncommand(Decoder& decoder) {
   return length;
 }
 
+// Takes in what the row found says of type, prefixes and sizes, and steps over the leading opcode bytes.
+void Startrow(Decoder& decoder) {
+  Disasmresult& result = *decoder.result;
+  const Opcodeentry& row = *decoder.row;
+  result.commandtype = row.type;
+  result.changesflags = (row.flags & OPFL_FLAGS) != 0;
+  if (decoder.segment == SEG_GS || decoder.lock) result.commandtype |= CMDTYPE_RARE;
+  if (decoder.lock) {
+    // XCHG locks by itself, so a LOCK before it is never refused.
+    const int modrm = decoder.byteat(decoder.opcode + row.length);
+    const bool registerdestination = modrm >= 0 && (modrm >> 6) == 3;
+    if (!(row.flags & OPFL_LOCK) || (std::strcmp(row.name, "XCHG") != 0 && registerdestination))
+      decoder.delay(DISASMERROR_LOCKDISALLOWED);
+  }
+  if (row.bits == OPBITS_PRIVILEGED) result.warnings |= DISASMWARNING_PRIVILEGED;
+  if (row.bits == OPBITS_IO || row.bits == OPBITS_IOSTRING) result.warnings |= DISASMWARNING_IO;
+  Checkstack(decoder);
+  if (row.length == 0) {
+    Standaloneprefix(decoder);
+  } else {
+    for (int i = 0; i + 1 < row.length && decoder.opcode < decoder.size; i++) {
+      if (decoder.textmode()) Dumpbyte(decoder, decoder.opcode);
+      decoder.opcode++;
+    }
+  }
+  if (decoder.opcode >= decoder.size) {
+    decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+    return;
+  }
+  const uint8_t last = decoder.bytes[decoder.opcode];
+  if (((row.bits & OPBITS_W) && !(last & 1)) || (row.flags & OPFL_BYTE) || ((row.bits & OPBITS_W3) && !(last & 8)))
+    decoder.datasize = 1;
+  else if (row.bits & OPBITS_DATA16)
+    decoder.datasize = 2;
+}
+
+// What follows the operands when nothing failed: prefix checks, the suffix byte, the length, dump and conditions.
+uint32_t Completecommand(Decoder& decoder) {
+  Disasmresult& result = *decoder.result;
+  const Opcodeentry& row = *decoder.row;
+  if (decoder.firstconstant >= 0 && result.fixupbytes > 0) result.fixupstart = decoder.firstconstant;
+  if (result.memorytype == 0 && row.kind[1] != OPKIND_ADDRESS &&
+      (decoder.segment != SEG_NONE || (decoder.addresssize == 2 && row.name[0] != '$'))) {
+    result.warnings |= DISASMWARNING_SUPERFLUOUSPREFIX;
+    result.commandtype |= CMDTYPE_RARE;
+  }
+  if (decoder.addresssize == 2) result.commandtype |= CMDTYPE_RARE;
+  if (decoder.suffix) {
+    if (decoder.immsize != 0)
+      decoder.fail(DISASMERROR_UNKNOWNCOMMAND);
+    else if (decoder.has(decoder.immediateoffset(), 1))
+      decoder.immsize = 1;
+    else
+      decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+    if (result.error != 0) return 0;
+  }
+  if (decoder.textmode()) {
+    if (decoder.slot == 2 && std::strcmp(result.operandinfo[0], result.operandinfo[1]) == 0)
+      result.operandinfo[1][0] = '\0';
+    if (row.length != 0) Dumpoperands(decoder);
+  }
+  Writeconditions(decoder);
+  return row.length == 0 ? decoder.opcode + 1 : Commandlength(decoder);
+}
+
+// The length of bytes that did not decode: an unknown command is one byte (two after 0F or FF), one that runs out
+// takes all the bytes, and other errors keep the command's length.
+uint32_t Failedcommand(Decoder& decoder) {
+  Disasmresult& result = *decoder.result;
+  if (decoder.textmode()) Copytext(Textspan(result.text), "???");
+  if (result.error == DISASMERROR_UNKNOWNCOMMAND) {
+    result.commandtype = CMDCLASS_BAD;
+    return Unknowncommand(decoder);
+  }
+  return result.error == DISASMERROR_CROSSESBLOCKEND ? decoder.size : Commandlength(decoder);
+}
+
 uint32_t Decodecommand(Decoder& decoder) {
   Disasmresult& result = *decoder.result;
   if (!Readprefixes(decoder)) return Superfluousprefix(decoder);
+  result.prefixcount = decoder.prefixcount;
   if (decoder.opcode >= decoder.size) {
-    result.prefixcount = decoder.prefixcount;
     decoder.fail(DISASMERROR_CROSSESBLOCKEND);
     if (decoder.textmode()) Copytext(Textspan(result.text), "???");
     return decoder.size;
@@ -619,78 +696,17 @@ uint32_t Decodecommand(Decoder& decoder) {
   decoder.row = Findrow(decoder);
   uint32_t length = 0;
   if (decoder.row) {
-    const Opcodeentry& row = *decoder.row;
-    result.commandtype = row.type;
-    result.changesflags = (row.flags & OPFL_FLAGS) != 0;
-    if (decoder.segment == SEG_GS || decoder.lock) result.commandtype |= CMDTYPE_RARE;
-    if (decoder.lock) {
-      const int modrm = decoder.byteat(decoder.opcode + row.length);
-      if (!(row.flags & OPFL_LOCK))
-        decoder.delay(DISASMERROR_LOCKDISALLOWED);
-      else if (std::strcmp(row.name, "XCHG") != 0 && modrm >= 0 && (modrm >> 6) == 3)
-        decoder.delay(DISASMERROR_LOCKDISALLOWED);
-    }
-    if (row.bits == OPBITS_PRIVILEGED) result.warnings |= DISASMWARNING_PRIVILEGED;
-    if (row.bits == OPBITS_IO || row.bits == OPBITS_IOSTRING) result.warnings |= DISASMWARNING_IO;
-    Checkstack(decoder);
-    if (row.length == 0) {
-      Standaloneprefix(decoder);
-    } else if (row.length >= 2) {
-      for (int i = 0; i < row.length - 1; i++) {
-        if (decoder.opcode >= decoder.size) break;
-        if (decoder.textmode()) Dumpbyte(decoder, decoder.opcode);
-        decoder.opcode++;
-      }
-    }
-    if (decoder.opcode >= decoder.size) decoder.fail(DISASMERROR_CROSSESBLOCKEND);
-    const uint8_t last = result.error ? 0 : decoder.bytes[decoder.opcode];
-    if (((row.bits & OPBITS_W) && row.bits != OPBITS_PRIVILEGED && row.bits != OPBITS_IOSTRING && !(last & 1)) ||
-        (row.flags & OPFL_BYTE) || ((row.bits & OPBITS_W3) && !(last & 8)))
-      decoder.datasize = 1;
-    else if (row.bits & OPBITS_DATA16)
-      decoder.datasize = 2;
-    int mnemonicend = 0;
+    Startrow(decoder);
     if (decoder.textmode() && result.error == 0) {
-      if (row.length == 0) text.advance(std::strlen(result.text));
+      if (decoder.row->length == 0) text.advance(std::strlen(result.text));
       Writemnemonic(decoder, text);
-      mnemonicend = text.length();
-      Colourmnemonic(decoder, mnemonicend);
+      Colourmnemonic(decoder, text.length());
     }
-    if (result.error == 0 && row.length != 0) Decodeoperands(decoder);
+    if (result.error == 0 && decoder.row->length != 0) Decodeoperands(decoder);
     if (decoder.textmode() && result.error == 0) Writecommandtext(decoder, text);
-    // Completion.
-    if (decoder.firstconstant >= 0 && result.fixupbytes > 0) result.fixupstart = decoder.firstconstant;
-    if (result.memorytype == 0 && row.kind[1] != OPKIND_ADDRESS &&
-        (decoder.segment != SEG_NONE || (decoder.addresssize == 2 && row.name[0] != '$'))) {
-      result.warnings |= DISASMWARNING_SUPERFLUOUSPREFIX;
-      result.commandtype |= CMDTYPE_RARE;
-    }
-    if (decoder.addresssize == 2) result.commandtype |= CMDTYPE_RARE;
-    if (decoder.suffix && result.error == 0) {
-      if (decoder.immsize != 0)
-        decoder.fail(DISASMERROR_UNKNOWNCOMMAND);
-      else if (decoder.has(decoder.immediateoffset(), 1))
-        decoder.immsize = 1;
-      else
-        decoder.fail(DISASMERROR_CROSSESBLOCKEND);
-    }
-    if (result.error == 0) {
-      length = row.length == 0 ? decoder.opcode + 1 : Commandlength(decoder);
-      if (decoder.textmode()) {
-        if (decoder.slot == 2 && std::strcmp(result.operandinfo[0], result.operandinfo[1]) == 0)
-          result.operandinfo[1][0] = '\0';
-        if (row.length != 0) Dumpoperands(decoder);
-      }
-      Writeconditions(decoder);
-    }
+    if (result.error == 0) length = Completecommand(decoder);
   }
-  if (result.error != 0) {
-    if (decoder.textmode()) Copytext(Textspan(result.text), "???");
-    length = result.error == DISASMERROR_UNKNOWNCOMMAND    ? Unknowncommand(decoder)
-             : result.error == DISASMERROR_CROSSESBLOCKEND ? decoder.size
-                                                           : Commandlength(decoder);
-    if (result.error == DISASMERROR_UNKNOWNCOMMAND) result.commandtype = CMDCLASS_BAD;
-  }
+  if (result.error != 0) length = Failedcommand(decoder);
   if (decoder.mode >= DISASMMODE_TYPES) Markdangers(decoder, word);
   if (result.error == 0 && decoder.delayederror != 0) {
     result.error = decoder.delayederror;

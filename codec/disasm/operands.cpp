@@ -13,7 +13,6 @@
 
 namespace {
 
-
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kInfolimit = 248;
 
@@ -409,8 +408,8 @@ bool Localname(Decoder& decoder, const Address& address, int segment, int size) 
     decoder.out->addf("[%s.%s]", displacement <= 0 ? "LOCAL" : "ARG", name);
     return true;
   }
-  const uint32_t offset = decoder.opcode;
-  const bool inprocedure = decoder.decode && offset < decoder.size && (decoder.decode[0] & 0x60) != 0;
+  // The analysis marks the command as inside a procedure.
+  const bool inprocedure = decoder.decode && (decoder.decode[0] & 0x60) != 0;
   if (!inprocedure || segment != SEG_SS || size != 4 || displacement % 4 != 0) return false;
   if (displacement >= 8 && displacement <= 135)
     decoder.out->addf("[ARG.%i]", (displacement - 4) / 4);
