@@ -87,8 +87,13 @@ bool Servemessage(MSG& message) {
       [[fallthrough]];
     case WM_KEYDOWN:
       if (Executeshortcut(message.message, static_cast<UINT>(message.wParam), (message.lParam & 0x20000000) != 0,
-                          (GetKeyState(VK_SHIFT) & 0x8000) != 0, (GetKeyState(VK_CONTROL) & 0x8000) != 0))
+                          (GetKeyState(VK_SHIFT) & 0x8000) != 0, (GetKeyState(VK_CONTROL) & 0x8000) != 0)) {
+        // The default procedure still learns that a key came with Alt, else it takes the release of Alt for Alt
+        // pressed alone and opens the menu bar.
+        if (message.message == WM_SYSKEYDOWN)
+          DefWindowProcA(gMainwindow, message.message, message.wParam, message.lParam);
         return true;
+      }
       break;
     case WM_MOUSEMOVE:
       if (gMainwindow) {

@@ -93,7 +93,7 @@ bool Loadplugin(const Path& folder, const char* filename) {
   const int version = plugindata(name);
   name[PLUGIN_NAMELEN - 1] = '\0';
   if (version < PLUGIN_OLDESTVERSION || version > PLUGIN_VERSION || name[0] == '\0') {
-    Addtolist(0, LOGHILITE_HIGHLIGHT, "Plugin '%.*s' has invalid version (%i.%02i)", int(stem.size()), stem.data(),
+    Addtolist(0, LOGHILITE_NORMAL, "Plugin '%.*s' has invalid version (%i.%02i)", int(stem.size()), stem.data(),
               version / 100, version % 100);
     FreeLibrary(dll);
     return false;
@@ -106,7 +106,7 @@ bool Loadplugin(const Path& folder, const char* filename) {
   Takecallbacks(slot);
   uint32_t features = 0;
   if (const int code = plugininit(PLUGIN_VERSION, gMainwindow, &features)) {
-    Addtolist(0, LOGHILITE_HIGHLIGHT, "Plugin '%.*s' failed to initialize (code %i)", int(stem.size()), stem.data(),
+    Addtolist(0, LOGHILITE_NORMAL, "Plugin '%.*s' failed to initialize (code %i)", int(stem.size()), stem.data(),
               code);
     FreeLibrary(dll);
     slot = Pluginslot{};
