@@ -5,3 +5,4 @@
 
 int Loadcodenames(const char*, int) { return -1; }
 void Discardcodenames(void) {}
+const char* Findcodename(int, uint32_t) { return nullptr; }

@@ -24,7 +24,7 @@ TEST_CASE("jump references: found by destination, first of those that share it")
   Module* const module = &analysed.module;
   // Unsorted and with a repeat, as the analysis adds them.
   const std::vector<Jumpreference> added = {
-      {JREF_CALL, 0x500, 0xFFF}, {JREF_JUMP, 0x20, 0},     {JREF_CONDITIONAL, 0x10, 0}, {JREF_SWITCH, 0x30, 0x80},
+      {JREF_CALL, 0x500, 0xFFF}, {JREF_JUMP, 0x20, 0},        {JREF_CONDITIONAL, 0x10, 0}, {JREF_SWITCH, 0x30, 0x80},
       {JREF_JUMP, 0x40, 0xFFF},  {JREF_CONDITIONAL, 0x10, 0}, {JREF_JUMP, 0x08, 0xFFF},
   };
   for (const Jumpreference& reference : added) {
