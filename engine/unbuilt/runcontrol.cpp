@@ -10,5 +10,4 @@ int Go(uint32_t, uint32_t, int, int, int) { return -1; }
 int Suspendprocess(int) { return -1; }
 
 int Startruntrace(struct Registers*) { return -1; }
-void Deleteruntrace(void) {}
 int Runtracesteps(void) { return 0; }
