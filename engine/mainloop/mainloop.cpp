@@ -39,6 +39,7 @@ void Flushfiles(uint32_t now) {
 
 void Redrawlater(uint32_t now) {
   if (!gHittracehit || now - gRedrawtime <= kRedrawinterval) return;
+  Redrawdisassembler();
   gRedrawtime = now;
   gHittracehit = 0;
 }
@@ -128,6 +129,7 @@ int Mainloop() {
       if (!Servemessage(message)) break;
       continue;
     }
+    Idlework();
     if (gRunstatus == RUNSTATUS_RUNNING && Pollevent(now)) continue;
     if (gRunstatus != RUNSTATUS_RUNNING) {
       Callpluginmainloop(nullptr);

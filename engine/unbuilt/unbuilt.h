@@ -37,7 +37,19 @@ int Showsourcefile(const char* path, int line, int flag);
 void Updatewindowlist(void);
 void Updatehandlelist(void);
 
+// Pending breakpoints and the run trace.
+void Restorependingbreakpoints(void);
+void Addtoruntrace(Registers* registers, int skipped);
+void Addruntracemessage(const char* text);
+
 // The CPU window.
+enum {
+  CPUMODE_PUSHCODEPLACE = 0x1,
+  CPUMODE_CENTRE = 0x4,
+  CPUMODE_VIEWBYCOMMAND = 0x100,
+};
+void Redrawdisassembler(void);
+void Validatecpupanes(void);
 void Setcpu(uint32_t threadid, uint32_t asmaddress, uint32_t dumpaddress, uint32_t stackaddress, int mode);
 uint32_t Getcputhreadid(void);
 
