@@ -96,11 +96,11 @@ int main(int argc, char** argv) {
         if (format) {
           status = ZydisDecoderDecodeFull(&decoder, code.bytes + offset, code.size - offset, &instruction, operands);
           if (ZYAN_SUCCESS(status))
-            ZydisFormatterFormatInstruction(&formatter, &instruction, operands, instruction.operand_count_visible,
-                                            text, sizeof text, 0x10001000 + offset, nullptr);
+            ZydisFormatterFormatInstruction(&formatter, &instruction, operands, instruction.operand_count_visible, text,
+                                            sizeof text, 0x10001000 + offset, nullptr);
         } else {
-          status = ZydisDecoderDecodeInstruction(&minimal, nullptr, code.bytes + offset, code.size - offset,
-                                                 &instruction);
+          status =
+              ZydisDecoderDecodeInstruction(&minimal, nullptr, code.bytes + offset, code.size - offset, &instruction);
         }
         const uint32_t length = ZYAN_SUCCESS(status) ? instruction.length : 1;
         offset += length;
