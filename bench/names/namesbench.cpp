@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/names/nametable.h"
+#include "bench/measure.h"
 #include "karveth/names.h"
 
 namespace {
@@ -37,7 +38,7 @@ void Report(const char* name, Bench bench) {
     const Times times = bench();
     best = {std::min(best.plain, times.plain), std::min(best.ours, times.ours)};
   }
-  std::printf("%s %.1f\n", name, best.plain / best.ours);
+  Reportratio(name, best.plain / best.ours);
 }
 
 // A session: the exports of many DLLs high in memory and the names of the main module low, 500,000 in all.
