@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "codec/commands/names.h"
+#include "codec/disasm/options.h"
 #include "karveth/disasm.h"
 #include "karveth/schemes.h"
 #include "karveth/threads.h"
@@ -45,7 +46,7 @@ struct Decoder {
   int position = 0;     // operand position 0-2
   int slot = 0;         // info slot
   bool source = true;
-  bool memorydone = false;
+  bool direct = false;  // operand texts go straight into the command text
   Operandtext operands[3];
 
   bool textmode() const { return mode >= DISASMMODE_TEXT; }
@@ -75,7 +76,7 @@ struct Decoder {
 };
 
 // True when names are written in lower case.
-bool Lowercase();
+inline bool Lowercase() { return gLowercase != 0; }
 
 // Decodes the operand of `kind` at the current position into the current operand text.
 void Decodeoperand(Decoder& decoder, int kind);

@@ -366,6 +366,11 @@ void Writemnemonic(Decoder& decoder, Textbuilder& text) {
   const int start = text.length();
   const bool hla = gDisasmsyntax == SYNTAX_HLA;
   const bool repstring = (row.type & CMDCLASS_MASK) == CMDCLASS_REPSTRING;
+  if (size == 0 && !repstring) {
+    text.add(name);
+    if (Lowernames() || hla) Lowerin(const_cast<char*>(text.c_str()), start, text.length());
+    return;
+  }
   for (const char c : name) {
     if (c == '*') {
       if (size == 4 && gSizesensitive != 2)
@@ -484,10 +489,23 @@ void Standaloneprefix(Decoder& decoder) {
   }
 }
 
-void Decodeoperands(Decoder& decoder) {
+// Cuts the operand that begins at `start` to `limit` characters, its last three becoming "...".
+void Cutoperand(Textbuilder& text, int start, int limit) {
+  if (text.length() - start <= limit) return;
+  text.truncate(static_cast<size_t>(start + limit));
+  char* written = const_cast<char*>(text.c_str());
+  for (int i = std::max(start, text.length() - 3); i < text.length(); i++) written[i] = '.';
+}
+
+// Decodes the operands in table order. Outside HLA, whose order may differ, their texts go straight into the command
+// text with their separators; otherwise each into its own buffer for Writecommandtext.
+void Decodeoperands(Decoder& decoder, Textbuilder& command) {
   Disasmresult& result = *decoder.result;
   const Opcodeentry& row = *decoder.row;
   const bool explicitsecond = Explicitkind(row.kind[1]);
+  const bool direct = decoder.textmode() && gDisasmsyntax != SYNTAX_HLA;
+  decoder.direct = direct;
+  int shown = 0;
   for (Operandtext& operand : decoder.operands) operand.length = 0;
   for (int position = 0; position < 3 && result.error == 0; position++) {
     const int kind = row.kind[position];
@@ -496,12 +514,31 @@ void Decodeoperands(Decoder& decoder) {
     result.written[position] = (row.flags & (OPFL_WRITE1 >> position)) != 0;
     if (kind == OPKIND_NONE) break;
     Operandtext& operand = decoder.operands[position];
-    operand.length = 0;
-    operand.text[0] = '\0';
-    Textbuilder text(operand.text);
-    decoder.out = &text;
-    Decodeoperand(decoder, kind);
-    operand.length = text.length();
+    if (direct) {
+      const int mark = command.length();
+      if (shown == 0) {
+        command.add(' ');
+        if (gTabarguments) command.padto(kTabcolumn);
+      } else {
+        command.add(',');
+        if (gExtraspace) command.add(' ');
+      }
+      const int start = command.length();
+      decoder.out = &command;
+      Decodeoperand(decoder, kind);
+      if (command.length() == start) {
+        command.truncate(static_cast<size_t>(mark));
+      } else {
+        Cutoperand(command, start, shown < 2 ? kOperandcut : std::max(0, kTextlimit - start));
+        shown++;
+      }
+    } else {
+      operand.text[0] = '\0';
+      Textbuilder text(operand.text);
+      decoder.out = &text;
+      Decodeoperand(decoder, kind);
+      operand.length = text.length();
+    }
     decoder.out = nullptr;
     // Mode 2 gives every operand its slot; the text modes only those that left an information text.
     if (decoder.mode == DISASMMODE_ANALYSE || (decoder.textmode() && result.operandinfo[Infoslot(decoder)][0] != '\0'))
@@ -550,6 +587,7 @@ void Dumpoperands(Decoder& decoder) {
 }
 
 void Markdangers(Decoder& decoder, uint32_t word) {
+  if (gWindowsnt && !decoder.lock) return;  // every danger needs the 9x family or a LOCK
   Disasmresult& result = *decoder.result;
   for (const Opcodeentry* danger = gDangerrows; danger->mask != 0; danger++) {
     if (!Rowmatches(*danger, word)) continue;
@@ -577,6 +615,7 @@ void Writecomment(Decoder& decoder) {
       std::memset(result.colours, 0x80 | decoder.scheme->commands[SYNTAX_BAD], std::strlen(result.text));
     return;
   }
+  if (result.warnings == 0) return;
   for (const Warningtext& warning : kWarnings) {
     if (!(result.warnings & warning.bit) || *warning.accepted) continue;
     const char* text = warning.text ? warning.text : Fartext(result.commandtype);
@@ -702,8 +741,8 @@ uint32_t Decodecommand(Decoder& decoder) {
       Writemnemonic(decoder, text);
       Colourmnemonic(decoder, text.length());
     }
-    if (result.error == 0 && decoder.row->length != 0) Decodeoperands(decoder);
-    if (decoder.textmode() && result.error == 0) Writecommandtext(decoder, text);
+    if (result.error == 0 && decoder.row->length != 0) Decodeoperands(decoder, text);
+    if (decoder.textmode() && !decoder.direct && result.error == 0) Writecommandtext(decoder, text);
     if (result.error == 0) length = Completecommand(decoder);
   }
   if (result.error != 0) length = Failedcommand(decoder);

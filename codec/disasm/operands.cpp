@@ -1068,8 +1068,6 @@ void Systemregister(Decoder& decoder, int kind) {
 
 }  // namespace
 
-bool Lowercase() { return gLowercase != 0; }
-
 void Decoder::addname(std::string_view name) {
   const int from = out->length();
   out->add(name);
@@ -1083,9 +1081,9 @@ void Decoder::addnumber(uint32_t value) { Addhex(*out, value); }
 
 void Decoder::colour(int operandword, int from) {
   if (!scheme || !out) return;
-  Operandtext& operand = operands[position];
+  uint8_t* colours = direct ? result->colours : operands[position].colours;
   const uint8_t colour = static_cast<uint8_t>(0x80 | scheme->operands[operandword]);
-  for (int i = from; i < out->length() && i < TEXTLEN; i++) operand.colours[i] = colour;
+  for (int i = from; i < out->length() && i < TEXTLEN; i++) colours[i] = colour;
 }
 
 void Addhex(Textbuilder& text, uint32_t value) {
