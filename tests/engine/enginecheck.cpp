@@ -39,8 +39,8 @@ void Showmodules() {
   const auto* modules = static_cast<const Module*>(gModules.items);
   for (int i = 0; i < gModules.count; ++i)
     std::printf("module %08X %08X %.8s code %08X..%08X entry %08X %s\n", modules[i].base, modules[i].size,
-                modules[i].shortname, modules[i].codebase, modules[i].codebase + modules[i].codesize,
-                modules[i].entry, modules[i].systemdll ? "system" : "");
+                modules[i].shortname, modules[i].codebase, modules[i].codebase + modules[i].codesize, modules[i].entry,
+                modules[i].systemdll ? "system" : "");
 }
 
 void Showmemory() {
@@ -77,8 +77,8 @@ void Atfirstbreakpoint(uint32_t threadid) {
   Expect(registers != nullptr, "the registers are read");
   if (registers) {
     std::printf("registers EIP %08X ESP %08X FS %04X base %08X limit %08X last error %08X\n", registers->eip,
-                registers->general[4], registers->selectors[4], registers->segmentbases[4],
-                registers->segmentlimits[4], registers->lasterror);
+                registers->general[4], registers->selectors[4], registers->segmentbases[4], registers->segmentlimits[4],
+                registers->lasterror);
     Expect(Findthread(threadid)->datablock == registers->segmentbases[4], "FS is based at the thread's data block");
   }
   if (main) {
@@ -102,6 +102,25 @@ void Atfirstbreakpoint(uint32_t threadid) {
   Decodethreadname(name, threadid, THREADNAME_LONG | THREADNAME_CAPITAL);
   Expect(std::strcmp(name, "Main thread") == 0, "the main thread is named");
   Expect(Writeallregisters(1) == 0, "the registers are written back");
+}
+
+const Module* Findexports() {
+  const auto* modules = static_cast<const Module*>(gModules.items);
+  for (int i = 0; i < gModules.count; ++i)
+    if (std::strncmp(modules[i].shortname, "exports", 7) == 0) return &modules[i];
+  return nullptr;
+}
+
+void Checkexports(const Module& exports) {
+  Showmodules();
+  char name[TEXTLEN];
+  Findname(exports.base + 0x14B0, NAMETYPE_EXPORT, name);
+  std::printf("export %08X %s\n", exports.base + 0x14B0, name);
+  Expect(std::strcmp(name, "Add") == 0, "the named export is named");
+  Findname(exports.base + 0x14B9, NAMETYPE_EXPORT, name);
+  std::printf("export %08X %s\n", exports.base + 0x14B9, name);
+  Expect(std::strcmp(name, "#7") == 0, "the ordinal-only export is named by its ordinal");
+  Expect(exports.systemdll == 0, "a DLL beside the program is no system DLL");
 }
 
 }  // namespace
@@ -138,6 +157,15 @@ int main(int argc, char** argv) {
     if (!WaitForDebugEvent(&event, 30000)) break;
     DWORD status = DBG_CONTINUE;
     Readallregisters(event.dwThreadId);
+    // The loader may list a DLL only after it reported mapping it, so the list is refreshed at the events that follow.
+    if (gModuleschanged && !firstbreak && Listmodules() >= 0) {
+      const Module* exports = Findexports();
+      if (exports && !loaded) {
+        loaded = true;
+        Checkexports(*exports);
+      }
+      if (loaded && !exports) unloaded = true;
+    }
     switch (event.dwDebugEventCode) {
       case CREATE_PROCESS_DEBUG_EVENT: {
         const auto& created = event.u.CreateProcessInfo;
@@ -146,7 +174,8 @@ int main(int argc, char** argv) {
         gMainthreadid = event.dwThreadId;
         gMainthreadhandle = created.hThread;
         gMainbase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(created.lpBaseOfImage));
-        Addthread(event.dwThreadId, created.hThread, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(created.lpThreadLocalBase)),
+        Addthread(event.dwThreadId, created.hThread,
+                  static_cast<uint32_t>(reinterpret_cast<uintptr_t>(created.lpThreadLocalBase)),
                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(created.lpStartAddress)), true);
         if (created.hFile) CloseHandle(created.hFile);
         gRunstatus = RUNSTATUS_RUNNING;
@@ -161,26 +190,9 @@ int main(int argc, char** argv) {
       case EXIT_THREAD_DEBUG_EVENT: Deletesorteddata(&gThreads, event.dwThreadId); break;
       case LOAD_DLL_DEBUG_EVENT:
         if (event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
-        if (!firstbreak && Listmodules() >= 0) {
-          const Module* exports = Findmodule(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event.u.LoadDll.lpBaseOfDll)));
-          if (exports && std::strncmp(exports->shortname, "exports", 7) == 0) {
-            loaded = true;
-            char name[TEXTLEN];
-            Findname(exports->base + 0x14B0 - 0x10000000 + 0x10000000, NAMETYPE_EXPORT, name);
-            std::printf("export at %08X: %s\n", exports->base + 0x14B0, name);
-            Findname(exports->base + 0x14B9, NAMETYPE_EXPORT, name);
-            std::printf("export at %08X: %s\n", exports->base + 0x14B9, name);
-            Expect(std::strcmp(name, "#7") == 0, "the ordinal-only export is named by its ordinal");
-          }
-        }
+        gModuleschanged = 1;
         break;
-      case UNLOAD_DLL_DEBUG_EVENT:
-        if (!firstbreak) {
-          const int before = gModules.count;
-          Listmodules();
-          unloaded = unloaded || gModules.count < before;
-        }
-        break;
+      case UNLOAD_DLL_DEBUG_EVENT: gModuleschanged = 1; break;
       case EXCEPTION_DEBUG_EVENT:
         if (event.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT && firstbreak) {
           firstbreak = false;
