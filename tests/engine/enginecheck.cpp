@@ -1,12 +1,14 @@
 // Debugs a program and reports what the engine's services see of it: its modules with their exports and imports,
 // its memory map, its threads and their registers, and reads and writes of its memory.
 //
-//   enginecheck PROGRAM   prints one line per finding; exits with 0 when every check held, else 1
+//   enginecheck PROGRAM         prints one line per finding; exits with 0 when every check held, else 1
+//   enginecheck PROGRAM close   closes the program at its first breakpoint and resets the session
 #include <cstdio>
 #include <cstring>
 
 #include "engine/memory/memory.h"
 #include "engine/registers/debugregisters.h"
+#include "engine/session/awaited.h"
 #include "engine/session/runstate.h"
 #include "engine/startup/startup.h"
 #include "karveth/memory.h"
@@ -22,6 +24,25 @@ int gFailures = 0;
 void Expect(bool held, const char* what) {
   std::printf("%s %s\n", held ? "ok" : "FAILED", what);
   if (!held) ++gFailures;
+}
+
+// Closes the paused debuggee as the user's Close would, then begins the next session twice over.
+void Closeandreset() {
+  Expect(Closeprocess(0) == 0, "the paused debuggee is closed");
+  Expect(gProcessid == 0 && gRunstatus == RUNSTATUS_READY && gPending == PENDING_NONE, "no debuggee is left");
+  Expect(gThreads.count == 0 && gModules.count == 0, "its threads and modules are gone");
+  gModuleslisted = 1;
+  Expect(Resetsession() == 0 && Resetsession() == 0, "the session is reset twice");
+  Expect(gModuleslisted == 0 && gMemory.count == 0 && gBreakpoints.items != nullptr, "the session's tables are empty");
+  Expect(std::memcmp(gAllnames.shortname, "all mods", 8) == 0 && gAllnames.size == 0xFFFFFFFF,
+         "the all-names record covers all memory");
+}
+
+// DR7 as the thread holds it now.
+uint32_t Debugregisterset(const Thread& thread) {
+  CONTEXT context;
+  context.ContextFlags = CONTEXT_DEBUG_REGISTERS;
+  return GetThreadContext(thread.handle, &context) ? context.Dr7 : 0;
 }
 
 void Addthread(uint32_t id, HANDLE handle, uint32_t datablock, uint32_t entry, bool main) {
@@ -102,6 +123,11 @@ void Atfirstbreakpoint(uint32_t threadid) {
   Decodethreadname(name, threadid, THREADNAME_LONG | THREADNAME_CAPITAL);
   Expect(std::strcmp(name, "Main thread") == 0, "the main thread is named");
   Expect(Writeallregisters(1) == 0, "the registers are written back");
+
+  // A hardware breakpoint set while paused reaches every thread at the write-back, unchanged ones included.
+  gHardbp[0] = {main ? main->entry : 0x401000, 1, HARDBPTYPE_WRITE};
+  Expect(Writeallregisters(0) == 0 && Debugregisterset(*Findthread(threadid)) == Debugcontrol(gHardbp, false),
+         "the slots are written to a thread that neither changed nor steps");
 }
 
 const Module* Findexports() {
@@ -150,6 +176,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::strcpy(gExepath, argv[1]);
+  const bool closing = argc > 2 && std::strcmp(argv[2], "close") == 0;
   bool firstbreak = true, loaded = false, unloaded = false, secondthread = false;
   DWORD exitcode = 0;
   for (bool running = true; running;) {
@@ -186,6 +213,13 @@ int main(int argc, char** argv) {
         Addthread(event.dwThreadId, event.u.CreateThread.hThread,
                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event.u.CreateThread.lpThreadLocalBase)),
                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event.u.CreateThread.lpStartAddress)), false);
+        Writeallregisters(0);
+        Expect(Debugregisterset(*Findthread(event.dwThreadId)) == Debugcontrol(gHardbp, false),
+               "a new thread gets the slots at the next write-back");
+        gHardbp[0] = {};
+        Writeallregisters(0);
+        Expect(Debugregisterset(*Findthread(gMainthreadid)) == Debugcontrol(gHardbp, false),
+               "a deleted slot is disarmed in every thread");
         break;
       case EXIT_THREAD_DEBUG_EVENT: Deletesorteddata(&gThreads, event.dwThreadId); break;
       case LOAD_DLL_DEBUG_EVENT:
@@ -199,6 +233,14 @@ int main(int argc, char** argv) {
           gRunstatus = RUNSTATUS_PAUSED;
           Atfirstbreakpoint(event.dwThreadId);
           gRunstatus = RUNSTATUS_RUNNING;
+          if (closing) {
+            gRunstatus = RUNSTATUS_PAUSED;
+            gDebugevent = event;
+            gPending = PENDING_EVENT;
+            Closeandreset();
+            running = false;
+            continue;
+          }
         } else if (event.u.Exception.dwFirstChance) {
           status = DBG_EXCEPTION_NOT_HANDLED;
         }
@@ -212,7 +254,7 @@ int main(int argc, char** argv) {
     ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
   }
   std::printf("exit code %lu\n", exitcode);
-  if (std::strstr(argv[1], "threaded")) {
+  if (std::strstr(argv[1], "threaded") && !closing) {
     Expect(secondthread, "the second thread was seen");
     Expect(loaded, "the DLL loaded by the second thread was listed");
     Expect(unloaded, "the DLL freed again left the module table");

@@ -8,12 +8,15 @@
 #include "driver/kit.h"
 #include "scenario.h"
 
-TEST_CASE("The engine reads a debuggee's modules, memory map, threads and registers, and its memory") {
+namespace {
+
+// Runs enginecheck on the threaded debuggee with the given mode and returns its exit code.
+DWORD Runenginecheck(const char* mode) {
   const std::optional<std::string> check = scenario::Findinkit("enginecheck.exe");
   const std::optional<std::string> debuggee = scenario::Findinkit("threaded.exe");
   REQUIRE(check);
   REQUIRE(debuggee);
-  std::string command = "\"" + *check + "\" \"" + *debuggee + "\"";
+  std::string command = "\"" + *check + "\" \"" + *debuggee + "\" " + mode;
   const std::string folder = std::filesystem::path(*debuggee).parent_path().string();
   STARTUPINFOA startup{sizeof startup};
   PROCESS_INFORMATION process{};
@@ -24,5 +27,13 @@ TEST_CASE("The engine reads a debuggee's modules, memory map, threads and regist
   GetExitCodeProcess(process.hProcess, &exitcode);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  CHECK(exitcode == 0);
+  return exitcode;
 }
+
+}  // namespace
+
+TEST_CASE("The engine reads a debuggee's modules, memory map, threads and registers, and its memory") {
+  CHECK(Runenginecheck("") == 0);
+}
+
+TEST_CASE("The engine closes a paused debuggee and begins a new session") { CHECK(Runenginecheck("close") == 0); }
