@@ -5,5 +5,4 @@
 #include "engine/session/awaited.h"
 
 // Run control and the main loop.
-DEBUG_EVENT gDebugevent;
 void Setstatus(int status) { gRunstatus = status; }
