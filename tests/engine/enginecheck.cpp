@@ -10,6 +10,7 @@
 #include "engine/registers/debugregisters.h"
 #include "engine/session/awaited.h"
 #include "engine/session/runstate.h"
+#include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
@@ -123,6 +124,21 @@ void Atfirstbreakpoint(uint32_t threadid) {
   Decodethreadname(name, threadid, THREADNAME_LONG | THREADNAME_CAPITAL);
   Expect(std::strcmp(name, "Main thread") == 0, "the main thread is named");
   Expect(Writeallregisters(1) == 0, "the registers are written back");
+
+  // The XMM registers, when the option asks for them.
+  gDecodesse = 1;
+  gCpufeatures |= 1u << 25;
+  Thread* thread = Findthread(threadid);
+  Expect(Readsseregisters() == 0 && thread->registers.ssevalid, "the SSE registers are read");
+  const Registers saved = thread->registers;
+  std::memset(thread->registers.xmm[1], 0x5A, 16);
+  thread->registers.ssemodified = 1;
+  Expect(Writesseregisters() == 0 && Readsseregisters() == 0 && thread->registers.xmm[1][15] == 0x5A,
+         "a changed SSE register is written back");
+  std::memcpy(thread->registers.xmm, saved.xmm, sizeof saved.xmm);
+  thread->registers.ssemodified = 1;
+  Writesseregisters();
+  gDecodesse = 0;
 
   // A hardware breakpoint set while paused reaches every thread at the write-back, unchanged ones included.
   gHardbp[0] = {main ? main->entry : 0x401000, 1, HARDBPTYPE_WRITE};
