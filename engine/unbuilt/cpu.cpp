@@ -12,6 +12,5 @@ void Setcpu(uint32_t, uint32_t, uint32_t, uint32_t, int32_t) {}
 int gWatchesdirty;
 void Lockcpustack(int) {}
 void Clearcpuhistory() {}
-void Cleardumphistory() {}
 int Comparewindows(const Itemheader*, const Itemheader*, int) { return 0; }
 int Comparehandles(const Itemheader*, const Itemheader*, int) { return 0; }

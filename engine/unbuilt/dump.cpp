@@ -4,3 +4,7 @@
 #include "karveth/dump.h"
 
 HWND Createdumpwindow(const char*, uint32_t, uint32_t, uint32_t, uint32_t, Dumpdecoder*) { return nullptr; }
+
+#include "views/dump/awaited.h"
+
+int Cpustacklocked() { return 0; }

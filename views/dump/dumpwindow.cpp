@@ -1,0 +1,1 @@
+#include "karveth/dump.h"
