@@ -3,7 +3,6 @@
 
 #include "karveth/dump.h"
 
-HWND Createdumpwindow(const char*, uint32_t, uint32_t, uint32_t, uint32_t, Dumpdecoder*) { return nullptr; }
 
 #include "views/dump/awaited.h"
 
