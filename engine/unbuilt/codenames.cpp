@@ -6,3 +6,6 @@
 int Loadcodenames(const char*, int) { return -1; }
 void Discardcodenames(void) {}
 const char* Findcodename(int, uint32_t) { return nullptr; }
+int Extractmessagenames(void) { return -1; }
+void Compilestringdata(const char*) {}
+void Compileloader(void) {}

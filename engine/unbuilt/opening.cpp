@@ -4,6 +4,9 @@
 #include "engine/unbuilt/unbuilt.h"
 
 char gExename[PATHLEN];
+char gExedir[PATHLEN];
+int gDebuggingdll;
+uint32_t gLoadeddll;
 
 int OpenEXEfile(const char*, int) { return -1; }
 int Browsefilename(const char*, char*, const char*, int) { return 0; }

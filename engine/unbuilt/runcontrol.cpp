@@ -7,8 +7,16 @@
 void Setstatus(int status) { gRunstatus = status; }
 void Animate(int runmode) { gRunmode = runmode; }
 int Go(uint32_t, uint32_t, int, int, int) { return -1; }
+int Resumedebuggee(int, int, int, int) { return -1; }
+int Handledebugevent(Registers** registers) {
+  *registers = nullptr;
+  return EVENTRESULT_CONTINUE;
+}
 int Suspendprocess(int) { return -1; }
 
+void Restorependingbreakpoints(void) {}
+void Addtoruntrace(Registers*, int) {}
+void Addruntracemessage(const char*) {}
+
 int Startruntrace(struct Registers*) { return -1; }
-void Deleteruntrace(void) {}
 int Runtracesteps(void) { return 0; }

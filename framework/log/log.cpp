@@ -65,6 +65,7 @@ void Setuptable() {
   gLogtable.colours = static_cast<int16_t>(gDefaultcolours);
   gLogtable.firstrow = 0;
   gLogtable.shift = 0;
+  Defaultbar(&bar);
 }
 
 struct Selectedmessage {

@@ -43,8 +43,8 @@ std::string Operation(const char* text) {
 // Two names of one operation: condition aliases, size letters, and the names of waiting and non-waiting forms.
 bool Samename(const std::string& ours, const std::string& theirs) {
   if (ours == theirs) return true;
-  static const char* const conditions[][2] = {{"e", "z"},   {"ne", "nz"}, {"a", "nbe"},
-                                              {"g", "nle"}, {"ge", "nl"}, {"pe", "p"}, {"po", "np"}};
+  static const char* const conditions[][2] = {{"e", "z"},   {"ne", "nz"}, {"a", "nbe"}, {"g", "nle"},
+                                              {"ge", "nl"}, {"pe", "p"},  {"po", "np"}};
   for (const char* stem : {"j", "set", "cmov"})
     for (const auto& pair : conditions)
       if (ours == std::string(stem) + pair[0] && theirs == std::string(stem) + pair[1]) return true;
@@ -56,7 +56,7 @@ bool Samename(const std::string& ours, const std::string& theirs) {
   if (ours.starts_with("cmp") && (theirs == "cmpps" || theirs == "cmpss")) return ours.ends_with(theirs.substr(4));
   if (ours == "wait") return theirs == "fwait";
   if (ours[0] == 'f' && theirs == "fn" + ours.substr(1)) return true;  // FCLEX, FINIT, FSAVE, FSTCW...
-  return theirs == ours + "8087_nop";                                   // FENI, FDISI
+  return theirs == ours + "8087_nop";                                  // FENI, FDISI
 }
 
 // Where the disassembler decodes as the table means it to, and the reference reads later processors' commands.
@@ -71,7 +71,8 @@ const char* Intendeddifference(const uint8_t* bytes, uint32_t size, const Disasm
   }
   const int commandclass = result.commandtype & CMDCLASS_MASK;
   const bool vector = commandclass == CMDCLASS_MMX || commandclass == CMDCLASS_SSE || commandclass == CMDCLASS_3DNOW;
-  if (datasize && (vector || ours == "fxsave" || ours == "fxrstor")) return "a data-size prefix before MMX or SSE is an SSE2 command; the table ends at SSE";
+  if (datasize && (vector || ours == "fxsave" || ours == "fxrstor"))
+    return "a data-size prefix before MMX or SSE is an SSE2 command; the table ends at SSE";
   if (ours == "sal") return "shifts with reg field 6 are shown as SAL";
   if (lock && (ours == "xchg" || ours == "arpl")) return "LOCK XCHG and LOCK ARPL are never refused";
   if (ours == "mov" && at + 1 < size && bytes[at] == 0x0F && (bytes[at + 1] & 0xFC) == 0x20)
@@ -100,8 +101,9 @@ struct Sweep {
     const uint32_t theirlength = reference.decode(bytes, size, theirs);
     if (theirlength == length && Samename(ours, theirs)) return;
     if (Intendeddifference(bytes, size, result, ours)) return;
-    report(bytes, size, theirlength ? ("reference: " + theirs + " length " + std::to_string(theirlength)).c_str()
-                                    : "reference refuses it",
+    report(bytes, size,
+           theirlength ? ("reference: " + theirs + " length " + std::to_string(theirlength)).c_str()
+                       : "reference refuses it",
            result.text);
   }
   void report(const uint8_t* bytes, uint32_t size, const char* what, const char* text) {

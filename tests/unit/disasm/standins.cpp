@@ -12,6 +12,7 @@ int Getbprelname(Module*, uint32_t, int32_t, char* text, int) {
 }
 const Registers* Getruntraceregisters(int) { return nullptr; }
 const void* Getactivebreakpoint(uint32_t) { return nullptr; }
-const Syntaxscheme* Findsyntaxscheme(int) { return nullptr; }
+Syntaxscheme gTestscheme;
+const Syntaxscheme* Findsyntaxscheme(int index) { return index == 1 ? &gTestscheme : nullptr; }
 const char* Findcodename(int, uint32_t) { return nullptr; }
 int Listmemory() { return -1; }
