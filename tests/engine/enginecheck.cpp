@@ -60,9 +60,9 @@ void Addthread(uint32_t id, HANDLE handle, uint32_t datablock, uint32_t entry, b
 void Showmodules() {
   const auto* modules = static_cast<const Module*>(gModules.items);
   for (int i = 0; i < gModules.count; ++i)
-    std::printf("module %08X %08X %.8s code %08X..%08X entry %08X %s\n", modules[i].base, modules[i].size,
+    std::printf("module %08X %08X %.8s code %08X..%08X entry %08X %s %s\n", modules[i].base, modules[i].size,
                 modules[i].shortname, modules[i].codebase, modules[i].codebase + modules[i].codesize, modules[i].entry,
-                modules[i].systemdll ? "system" : "");
+                modules[i].systemdll ? "system" : "", modules[i].fileversion);
 }
 
 void Showmemory() {
