@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "codec/disasm/neighbours.h"
-#include "karveth/codenames.h"
 #include "karveth/memory.h"
 
 int Getbprelname(Module*, uint32_t, int32_t, char* text, int) {
@@ -14,5 +13,4 @@ const Registers* Getruntraceregisters(int) { return nullptr; }
 const void* Getactivebreakpoint(uint32_t) { return nullptr; }
 Syntaxscheme gTestscheme;
 const Syntaxscheme* Findsyntaxscheme(int index) { return index == 1 ? &gTestscheme : nullptr; }
-const char* Findcodename(int, uint32_t) { return nullptr; }
 int Listmemory() { return -1; }
