@@ -129,8 +129,12 @@ int Deletenamerange(uint32_t start, uint32_t end, int type) {
   int32_t kept = first;
   int32_t position = first;
   for (; position < gNames.count && entries[position].address < end; ++position) {
-    if (type == NAMETYPE_ANY || entries[position].type == type) continue;
-    entries[kept++] = entries[position];
+    const Nameentry& entry = entries[position];
+    if (type != NAMETYPE_ANY && entry.type != type) {
+      entries[kept++] = entry;
+    } else if (Islabeltype(entry.type)) {
+      Labelremoved(entry.address, entry.type, Textat(entry.textoffset));
+    }
   }
   const int32_t removed = position - kept;
   if (removed == 0) return 0;

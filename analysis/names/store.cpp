@@ -6,8 +6,8 @@
 #include "analysis/names/nametable.h"
 #include "analysis/names/textindex.h"
 #include "analysis/names/typeindex.h"
-#include "engine/settings/options.h"
 #include "base/text.h"
+#include "engine/settings/options.h"
 #include "karveth/messages.h"
 
 Namestore gNames;
@@ -72,7 +72,6 @@ bool Makepoolroom() {
   gNames.used = Copylivetexts(pool);
   gNames.pool = std::move(pool);
   gNames.deadtexts = 0;
-  Textsmoved();
   return gNames.used + NAMES_TEXTROOM < gNames.pool.size();
 }
 
@@ -107,15 +106,16 @@ int Storename(uint32_t address, int type, std::string_view text) {
   const int32_t position = Findnameposition(address, type);
   Nameentry* const entries = gNames.entries.data();
   if (Isnameat(position, address, type)) {
+    const std::string_view oldtext = Textat(entries[position].textoffset);
     if (text.empty()) {
       std::memmove(entries + position, entries + position + 1, (gNames.count - position - 1) * sizeof(Nameentry));
       --gNames.count;
       ++gNames.deadtexts;
-      Nameremoved(address, type);
+      Nameremoved(address, type, oldtext);
     } else if (Fitsinpool(bytes)) {
       entries[position].textoffset = Appendtext(text);
       ++gNames.deadtexts;
-      Nametextchanged(type);
+      Nametextchanged(address, type, oldtext, text);
     } else {
       Reportfull();
       return -1;
@@ -128,7 +128,7 @@ int Storename(uint32_t address, int type, std::string_view text) {
     std::memmove(entries + position + 1, entries + position, (gNames.count - position) * sizeof(Nameentry));
     entries[position] = {address, Appendtext(text), type};
     ++gNames.count;
-    Nameadded(address, type);
+    Nameadded(address, type, text);
   }
   Clearwalk();
   return 0;
@@ -152,31 +152,30 @@ void Reportfull() {
   Error("Table of names is full, some data will be lost!");
 }
 
-void Nameadded(uint32_t address, int type) {
+void Nameadded(uint32_t address, int type, std::string_view text) {
   Typeindexadd(address, type);
-  if (Islabeltype(type)) Invalidatetextindex();
+  if (Islabeltype(type)) Textindexadd(address, type, text);
 }
 
-void Nameremoved(uint32_t address, int type) {
+void Nameremoved(uint32_t address, int type, std::string_view text) {
   Typeindexremove(address, type);
-  if (Islabeltype(type)) Invalidatetextindex();
+  if (Islabeltype(type)) Textindexremove(address, type, text);
 }
 
-void Namesremoved(uint32_t start, uint32_t end, int type) {
-  Typeindexremoverange(start, end, type);
-  if (type == NAMETYPE_ANY || Islabeltype(type)) Invalidatetextindex();
+void Nametextchanged(uint32_t address, int type, std::string_view oldtext, std::string_view newtext) {
+  if (!Islabeltype(type)) return;
+  Textindexremove(address, type, oldtext);
+  Textindexadd(address, type, newtext);
 }
 
-void Nametextchanged(int type) {
-  if (Islabeltype(type)) Invalidatetextindex();
-}
+void Namesremoved(uint32_t start, uint32_t end, int type) { Typeindexremoverange(start, end, type); }
+
+void Labelremoved(uint32_t address, int type, std::string_view text) { Textindexremove(address, type, text); }
 
 void Namesmerged(int type) {
   Invalidatetypeindex(type);
   if (Islabeltype(type)) Invalidatetextindex();
 }
-
-void Textsmoved() { Invalidatetextindex(); }
 
 void Allnameschanged() {
   Resettypeindexes();

@@ -17,10 +17,10 @@ enum {
   NAMES_DEADTEXTLIMIT = 4096,         // with more dead texts the pool is compacted rather than doubled
   NAMES_TEXTROOM = TEXTLEN,           // free pool bytes that every insertion makes sure of first
   NAMES_INITIALQUICK = 32768,
-  NAMES_QUICKGROWTHLIMIT = 1000000,   // the quick buffer doubles while it holds fewer
-  NAMES_MAXRUNS = 16,                 // ascending runs of quick names merged without sorting them first
-  NAMES_ROOMAFTERMERGE = 32768,       // free entries that a merge leaves
-  NAMES_QUICKLOOKUPLIMIT = 2048,      // quick names that Findquickname reads back before it merges them
+  NAMES_QUICKGROWTHLIMIT = 1000000,  // the quick buffer doubles while it holds fewer
+  NAMES_MAXRUNS = 16,                // ascending runs of quick names merged without sorting them first
+  NAMES_ROOMAFTERMERGE = 32768,      // free entries that a merge leaves
+  NAMES_QUICKLOOKUPLIMIT = 2048,     // quick names that Findquickname reads back before it merges them
 };
 
 struct Namestore {
@@ -77,10 +77,12 @@ void Clearwalk();
 void Reportfull();
 
 // What the lookup indexes hear of changes, so that they stay in step with the entries.
-void Nameadded(uint32_t address, int type);
-void Nameremoved(uint32_t address, int type);
+void Nameadded(uint32_t address, int type, std::string_view text);
+void Nameremoved(uint32_t address, int type, std::string_view text);
+void Nametextchanged(uint32_t address, int type, std::string_view oldtext, std::string_view newtext);
+// The entries of the type (every type for NAMETYPE_ANY) in [start, end) went; each label among them was reported
+// with Labelremoved before.
 void Namesremoved(uint32_t start, uint32_t end, int type);
-void Nametextchanged(int type);
+void Labelremoved(uint32_t address, int type, std::string_view text);
 void Namesmerged(int type);
-void Textsmoved();
 void Allnameschanged();

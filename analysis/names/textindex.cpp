@@ -1,9 +1,9 @@
 #include "analysis/names/textindex.h"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 #include <span>
-#include <tuple>
 #include <utility>
 
 #include "analysis/names/nametable.h"
@@ -11,21 +11,26 @@
 
 namespace {
 
-struct Textkey {
+// The names of one hash table: chains of nodes hanging from buckets by the hash of their text.
+struct Textnode {
   uint32_t hash;
   uint32_t address;
   int32_t type;
-  uint32_t textoffset;  // of the whole name
+  int32_t next;  // the next node of the chain, or of the free list; -1 ends it
+};
 
-  auto order() const { return std::tie(hash, address, type); }
+struct Texttable {
+  Buffer<int32_t> buckets;  // the first node of each chain, -1 none; a power of two of them
+  Buffer<Textnode> nodes;
+  int32_t nodecount = 0;  // nodes ever used
+  int32_t freenodes = -1;
+  int32_t live = 0;
 };
 
 struct Textindex {
   bool valid = false;
-  Buffer<Textkey> labels;     // every label by its whole text
-  int32_t labelcount = 0;
-  Buffer<Textkey> functions;  // every import that has a module part, by the text after its first '.'
-  int32_t functioncount = 0;
+  Texttable labels;     // every label by its whole text
+  Texttable functions;  // every import with a module part, by the text after its first '.'
 };
 
 Textindex gTextindex;
@@ -43,50 +48,99 @@ std::optional<std::string_view> Functionpart(std::string_view name) {
   return name.substr(dot + 1);
 }
 
-bool Build() {
-  int32_t labels = 0;
-  int32_t functions = 0;
-  for (const Nameentry& entry : Nameentries()) {
-    if (!Islabeltype(entry.type)) continue;
-    ++labels;
-    functions += entry.type == NAMETYPE_IMPORT && Functionpart(Textat(entry.textoffset));
+int32_t& Chain(Texttable& table, uint32_t hash) { return table.buckets[hash & (table.buckets.size() - 1)]; }
+
+bool Rehash(Texttable& table, uint64_t bucketcount) {
+  Buffer<int32_t> buckets(bucketcount);
+  if (!buckets) return false;
+  std::fill(buckets.begin(), buckets.end(), -1);
+  table.buckets = std::move(buckets);
+  // Live nodes are those that no free-list walk reaches; mark them by the free list first.
+  Buffer<uint8_t> isfree(table.nodecount);
+  if (!isfree) return false;
+  for (int32_t node = table.freenodes; node >= 0; node = table.nodes[node].next) isfree[node] = 1;
+  for (int32_t node = 0; node < table.nodecount; ++node) {
+    if (isfree[node]) continue;
+    int32_t& head = Chain(table, table.nodes[node].hash);
+    table.nodes[node].next = head;
+    head = node;
   }
-  Textindex index;
-  index.labels = Buffer<Textkey>(labels);
-  index.functions = Buffer<Textkey>(functions);
-  if (!index.labels || !index.functions) return false;
-  for (const Nameentry& entry : Nameentries()) {
-    if (!Islabeltype(entry.type)) continue;
-    const std::string_view text = Textat(entry.textoffset);
-    index.labels[index.labelcount++] = {Hashtext(text), entry.address, entry.type, entry.textoffset};
-    if (entry.type != NAMETYPE_IMPORT) continue;
-    if (const auto function = Functionpart(text)) {
-      index.functions[index.functioncount++] = {Hashtext(*function), entry.address, entry.type, entry.textoffset};
+  return true;
+}
+
+bool Add(Texttable& table, uint32_t hash, uint32_t address, int type) {
+  if (uint64_t(table.live) * 2 >= table.buckets.size() &&
+      !Rehash(table, std::bit_ceil(uint64_t(table.live) * 4 + 64))) {
+    return false;
+  }
+  int32_t node = table.freenodes;
+  if (node >= 0) {
+    table.freenodes = table.nodes[node].next;
+  } else {
+    if (table.nodecount == static_cast<int32_t>(table.nodes.size()) &&
+        !table.nodes.resize(uint64_t(table.nodes.size()) * 2 + 64)) {
+      return false;
     }
+    node = table.nodecount++;
   }
-  const auto byorder = [](const Textkey& left, const Textkey& right) { return left.order() < right.order(); };
-  std::sort(index.labels.begin(), index.labels.end(), byorder);
-  std::sort(index.functions.begin(), index.functions.end(), byorder);
+  int32_t& head = Chain(table, hash);
+  table.nodes[node] = {hash, address, type, head};
+  head = node;
+  ++table.live;
+  return true;
+}
+
+void Remove(Texttable& table, uint32_t hash, uint32_t address, int type) {
+  if (table.buckets.empty()) return;
+  for (int32_t* link = &Chain(table, hash); *link >= 0; link = &table.nodes[*link].next) {
+    Textnode& node = table.nodes[*link];
+    if (node.address != address || node.type != type) continue;
+    const int32_t removed = *link;
+    *link = node.next;
+    node.next = table.freenodes;
+    table.freenodes = removed;
+    --table.live;
+    return;
+  }
+}
+
+bool Addname(Textindex& index, uint32_t address, int type, std::string_view text) {
+  if (!Add(index.labels, Hashtext(text), address, type)) return false;
+  if (type != NAMETYPE_IMPORT) return true;
+  const auto function = Functionpart(text);
+  return !function || Add(index.functions, Hashtext(*function), address, type);
+}
+
+bool Build() {
+  Textindex index;
   index.valid = true;
+  for (const Nameentry& entry : Nameentries()) {
+    if (Islabeltype(entry.type) && !Addname(index, entry.address, entry.type, Textat(entry.textoffset))) return false;
+  }
   gTextindex = std::move(index);
   return true;
 }
 
 bool Ready() { return gTextindex.valid || Build(); }
 
-// The first key in [start, end) of the run with the hash of `text` for which `matches` holds.
+std::string_view Storedtext(uint32_t address, int type) {
+  const int32_t position = Findnameposition(address, type);
+  return Isnameat(position, address, type) ? Textat(gNames.entries[position].textoffset) : std::string_view();
+}
+
+// The node of the chain of `key` in [start, end), lowest by address and then type, for which `matches` holds.
 template <typename Matches>
-const Textkey* Search(std::span<const Textkey> keys, std::string_view text, uint32_t start, uint32_t end,
-                      Matches matches) {
-  const uint32_t hash = Hashtext(text);
-  const auto below = [](const Textkey& key, std::pair<uint32_t, uint32_t> value) {
-    return std::pair(key.hash, key.address) < value;
-  };
-  for (auto key = std::lower_bound(keys.begin(), keys.end(), std::pair(hash, start), below);
-       key != keys.end() && key->hash == hash && key->address < end; ++key) {
-    if (matches(*key)) return &*key;
+const Textnode* Search(Texttable& table, std::string_view key, uint32_t start, uint32_t end, Matches matches) {
+  if (table.buckets.empty()) return nullptr;
+  const uint32_t hash = Hashtext(key);
+  const Textnode* best = nullptr;
+  for (int32_t node = Chain(table, hash); node >= 0; node = table.nodes[node].next) {
+    const Textnode& candidate = table.nodes[node];
+    if (candidate.hash != hash || candidate.address < start || candidate.address >= end) continue;
+    if (best && std::pair(best->address, best->type) < std::pair(candidate.address, candidate.type)) continue;
+    if (matches(candidate)) best = &candidate;
   }
-  return nullptr;
+  return best;
 }
 
 // Without an index: the entries of the range in table order.
@@ -104,38 +158,45 @@ const Nameentry* Scan(uint32_t start, uint32_t end, Matches matches) {
 
 void Invalidatetextindex() { gTextindex = {}; }
 
+void Textindexadd(uint32_t address, int type, std::string_view text) {
+  if (gTextindex.valid && !Addname(gTextindex, address, type, text)) Invalidatetextindex();
+}
+
+void Textindexremove(uint32_t address, int type, std::string_view text) {
+  if (!gTextindex.valid) return;
+  Remove(gTextindex.labels, Hashtext(text), address, type);
+  if (type != NAMETYPE_IMPORT) return;
+  if (const auto function = Functionpart(text)) Remove(gTextindex.functions, Hashtext(*function), address, type);
+}
+
 int Findlabeltext(std::string_view text, uint32_t start, uint32_t end, uint32_t& address) {
   address = 0;
   if (Ready()) {
-    const Textkey* const found =
-        Search(gTextindex.labels.span().first(gTextindex.labelcount), text, start, end,
-               [&](const Textkey& key) { return Textat(key.textoffset) == text; });
+    const Textnode* const found = Search(gTextindex.labels, text, start, end, [&](const Textnode& node) {
+      return Storedtext(node.address, node.type) == text;
+    });
     if (!found) return 0;
     address = found->address;
     return found->type;
   }
-  const Nameentry* const found = Scan(start, end, [&](const Nameentry& entry) {
-    return Islabeltype(entry.type) && Textat(entry.textoffset) == text;
-  });
+  const Nameentry* const found = Scan(
+      start, end, [&](const Nameentry& entry) { return Islabeltype(entry.type) && Textat(entry.textoffset) == text; });
   if (!found) return 0;
   address = found->address;
   return found->type;
 }
 
 uint32_t Findimporttext(std::string_view text, bool wholename, uint32_t start, uint32_t end) {
-  const auto same = [&](uint32_t textoffset) {
-    return wholename ? Textat(textoffset) == text : Functionpart(Textat(textoffset)) == text;
-  };
+  const auto same = [&](std::string_view name) { return wholename ? name == text : Functionpart(name) == text; };
   if (Ready()) {
-    const Textindex& index = gTextindex;
-    const std::span<const Textkey> keys =
-        wholename ? index.labels.span().first(index.labelcount) : index.functions.span().first(index.functioncount);
-    const Textkey* const found = Search(keys, text, start, end, [&](const Textkey& key) {
-      return key.type == NAMETYPE_IMPORT && same(key.textoffset);
+    Texttable& table = wholename ? gTextindex.labels : gTextindex.functions;
+    const Textnode* const found = Search(table, text, start, end, [&](const Textnode& node) {
+      return node.type == NAMETYPE_IMPORT && same(Storedtext(node.address, node.type));
     });
     return found ? found->address : 0;
   }
-  const Nameentry* const found =
-      Scan(start, end, [&](const Nameentry& entry) { return entry.type == NAMETYPE_IMPORT && same(entry.textoffset); });
+  const Nameentry* const found = Scan(start, end, [&](const Nameentry& entry) {
+    return entry.type == NAMETYPE_IMPORT && same(Textat(entry.textoffset));
+  });
   return found ? found->address : 0;
 }

@@ -204,8 +204,7 @@ unsigned long Decodestream(Byteview codes, std::span<uint8_t> destination) {
 
 }  // namespace
 
-unsigned long Compress(const void* source, unsigned long sourcesize, void* destination,
-                       unsigned long destinationsize) {
+unsigned long Compress(const void* source, unsigned long sourcesize, void* destination, unsigned long destinationsize) {
   if (!source || !destination || sourcesize == 0 || destinationsize <= COMPRESS_HEADERSIZE) return 0;
   auto dictionary = std::make_unique<Dictionary>();
   const std::span input(static_cast<const uint8_t*>(source), sourcesize);
@@ -245,7 +244,8 @@ unsigned long Decompress(const void* packed, unsigned long packedsize, void* des
   const Byteview bytes(static_cast<const uint8_t*>(packed), packedsize);
   Bytereader header(bytes);
   if (header.u32() != COMPRESS_MAGIC || destinationsize < header.u32()) return 0;
-  return Decodestream(bytes.subspan(COMPRESS_HEADERSIZE), std::span(static_cast<uint8_t*>(destination), destinationsize));
+  return Decodestream(bytes.subspan(COMPRESS_HEADERSIZE),
+                      std::span(static_cast<uint8_t*>(destination), destinationsize));
 }
 
 unsigned long Getoriginaldatasize(const void* packed, unsigned long packedsize) {

@@ -4,6 +4,7 @@ namespace {
 
 constexpr uint8_t kInt3 = 0xCC;
 
+// clang-format off
 constexpr uint8_t kReadsse[] = {
     kInt3,
     0x0F, 0x29, 0x06,                          // MOVAPS [ESI],XMM0
@@ -48,6 +49,8 @@ constexpr uint8_t kWindowproc[] = {
     0x89, 0x06,  // MOV [ESI],EAX
     kInt3,
 };
+
+// clang-format on
 
 static_assert(sizeof kReadsse == 40 && sizeof kWritesse == 40 && sizeof kDescriptors == 13 && sizeof kWindowproc == 9);
 

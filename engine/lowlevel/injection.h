@@ -13,14 +13,14 @@ enum Injectdatamode : uint32_t {
 };
 
 struct Injectiontemplate {
-  uint32_t codesize;      // bytes of code, both INT3s included
+  uint32_t codesize;  // bytes of code, both INT3s included
   const uint8_t* code;
-  uint32_t stackbytes;    // bytes below ESP that the code may overwrite, saved and restored around the run
-  uint32_t datamode;      // Injectdatamode
+  uint32_t stackbytes;  // bytes below ESP that the code may overwrite, saved and restored around the run
+  uint32_t datamode;    // Injectdatamode
 };
 
 enum {
-  SSEDATA_SIZE = 132,        // XMM0..XMM7 of 16 bytes each, then MXCSR
+  SSEDATA_SIZE = 132,  // XMM0..XMM7 of 16 bytes each, then MXCSR
   SSEDATA_MXCSR = 0x80,
   DESCRIPTORDATA_SIZE = 18,  // IDTR (6 bytes) at 0, GDTR (6 bytes) at 8, the LDT selector (2 bytes) at 16
   WINDOWPROCDATA_SIZE = 4,   // what the called function returned

@@ -9,9 +9,6 @@ uint32_t gMainthreadid = 0;
 uint32_t gMainbase = 0;
 HANDLE gCreatedprocess = nullptr;
 HANDLE gCreatedthread = nullptr;
-char gExename[PATHLEN] = {};
-uint32_t gJitprocessid = 0;
-HANDLE gJitevent = nullptr;
 int gProcessready = 0;
 int gModuleslisted = 0;
 

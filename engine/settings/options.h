@@ -197,7 +197,7 @@ enum Stringdecoding {
 
 // What the defaults of some options depend on.
 struct Optionsystem {
-  bool hassse = false;   // the processor that runs the debugger has SSE
+  bool hassse = false;  // the processor that runs the debugger has SSE
   bool windows9x = false;
 };
 

@@ -1,6 +1,7 @@
 #include "karveth/sorteddata.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -59,6 +60,11 @@ int Findsortedposition(const Sorteddata& table, uint32_t address) {
       low = middle + 1;
   }
   return low;
+}
+
+// Bulk fills go in ascending order: an item behind the last one needs no search.
+bool Isappended(const Sorteddata& table, uint32_t start) {
+  return table.count > 0 && start >= Endof(*Headerat(table, table.count - 1));
 }
 
 // The index of the first item that starts exactly at the address, or -1.
@@ -154,8 +160,15 @@ void Buildorder(Sorteddata& table, int criterion) {
     std::sort(order.begin(), order.end(), before);
     return;
   }
-  const auto unsorted = std::is_sorted_until(order.begin(), order.end(), before);
+  auto unsorted = std::is_sorted_until(order.begin(), order.end(), before);
   if (unsorted == order.end()) return;
+  // A few changed items are placed one by one by binary search; many are sorted and merged.
+  const size_t changed = size_t(order.end() - unsorted);
+  if (changed * std::bit_width(order.size()) * 4 < order.size()) {
+    for (; unsorted != order.end(); ++unsorted)
+      std::rotate(std::upper_bound(order.begin(), unsorted, *unsorted, before), unsorted, unsorted + 1);
+    return;
+  }
   std::sort(unsorted, order.end(), before);
   std::inplace_merge(order.begin(), unsorted, order.end(), before);
 }
@@ -313,7 +326,7 @@ void* Addsorteddata(Sorteddata* table, const void* item) {
   if (table->count >= table->capacity) Grow(*table);
   if (Isrownumbered(*table)) return Addrow(*table, item);
   const auto added = Load<Itemheader>(item);
-  const int index = Findsortedposition(*table, added.start);
+  const int index = Isappended(*table, added.start) ? table->count : Findsortedposition(*table, added.start);
   if (index < table->count && Headerat(*table, index)->start < Endof(added))
     return Addoverlapping(*table, index, item, added);
   if (table->count >= table->capacity) return Refusefull(*table);

@@ -158,7 +158,5 @@ extern uint32_t gExitthreadaddress;
 extern uint32_t gExitprocessaddress;
 // A DLL was loaded or unloaded: the modules are to be listed again.
 extern int gModuleschanged;
-// The Windows system directory with its trailing backslash.
-extern char gSystemdirectory[PATHLEN];
 
 KARVETH_END

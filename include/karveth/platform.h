@@ -9,6 +9,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// Relics of 16-bit Windows that would take these common words from C and C++ code.
+#undef near
+#undef far
+#undef pascal
 #else
 #include "native.h"
 #endif

@@ -44,9 +44,6 @@ extern uint32_t gMainthreadid;
 extern uint32_t gMainbase;      // base of the main module
 extern HANDLE gCreatedprocess;  // the handles that starting the program returned, kept as fall-backs
 extern HANDLE gCreatedthread;
-extern char gExename[PATHLEN];  // the debuggee's file
-extern uint32_t gJitprocessid;  // a just-in-time attach in progress
-extern HANDLE gJitevent;
 extern int gProcessready;   // the first breakpoint of the process has been seen
 extern int gModuleslisted;  // modules were listed at the first breakpoint
 

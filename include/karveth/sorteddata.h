@@ -40,28 +40,28 @@ typedef void Destroycallback(Itemheader* item);
 #define SORT_ROWNUMBERS ((Sortcallback*)(uintptr_t)1)
 
 enum {
-  SORTEDDATA_NAMELEN = 260,        // the table name with its terminator
-  SORTEDDATA_GROWTHLIMIT = 8000000, // capacity at which a table stops doubling
+  SORTEDDATA_NAMELEN = 260,          // the table name with its terminator
+  SORTEDDATA_GROWTHLIMIT = 8000000,  // capacity at which a table stops doubling
 };
 
 // Text of a table created without a name.
 #define SORTEDDATA_DEFAULTNAME "Internal Karveth table"
 
 typedef struct Sorteddata {
-  char name[SORTEDDATA_NAMELEN];  // used in messages
-  int32_t count;                  // items in use
-  int32_t capacity;               // items that the item array holds
-  int32_t selectedrow;            // selected row of the display order, -1 none
-  uint32_t selectedstart;         // start of the selected item; the selection follows it through re-sorting
-  int32_t itemsize;               // bytes per item
-  uint32_t version;               // the program-wide change counter at this table's last change
-  void* items;                    // the item array
-  Sortcallback* sortcallback;     // NULL: display order is address order; SORT_ROWNUMBERS: row-number mode
+  char name[SORTEDDATA_NAMELEN];     // used in messages
+  int32_t count;                     // items in use
+  int32_t capacity;                  // items that the item array holds
+  int32_t selectedrow;               // selected row of the display order, -1 none
+  uint32_t selectedstart;            // start of the selected item; the selection follows it through re-sorting
+  int32_t itemsize;                  // bytes per item
+  uint32_t version;                  // the program-wide change counter at this table's last change
+  void* items;                       // the item array
+  Sortcallback* sortcallback;        // NULL: display order is address order; SORT_ROWNUMBERS: row-number mode
   Destroycallback* destroycallback;  // NULL: none
-  int32_t criterion;              // criterion of the current display order
-  int32_t sorted;                 // nonzero while the display order is valid for the criterion
-  int32_t* order;                 // display order as item indexes; only with a real sort callback
-  int32_t fullreported;           // nonzero once the table-full error was shown
+  int32_t criterion;                 // criterion of the current display order
+  int32_t sorted;                    // nonzero while the display order is valid for the criterion
+  int32_t* order;                    // display order as item indexes; only with a real sort callback
+  int32_t fullreported;              // nonzero once the table-full error was shown
 } Sorteddata;
 KARVETH_ASSERT_SIZE(Sorteddata, 312);
 

@@ -81,7 +81,8 @@ bool Writeprofiletext(const char* section, const char* key, const char* text) {
     found = &gSections.back();
   }
   auto& keys = found->keys;
-  const auto entry = std::find_if(keys.begin(), keys.end(), [&](const auto& pair) { return Equalnocase(pair.first, key); });
+  const auto entry =
+      std::find_if(keys.begin(), keys.end(), [&](const auto& pair) { return Equalnocase(pair.first, key); });
   if (!text) {
     if (entry != keys.end()) keys.erase(entry);
   } else if (entry != keys.end()) {

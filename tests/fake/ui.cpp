@@ -11,7 +11,6 @@ Fakeui gFakeui;
 char gPausemessage[TEXTLEN];
 uint32_t gFlashexpiry;
 uint32_t gHintexpiry;
-int gStatusfont = 9;
 
 namespace {
 

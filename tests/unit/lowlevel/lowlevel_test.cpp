@@ -17,8 +17,8 @@ std::vector<std::string> Listing(const Injectiontemplate& stub) {
   std::vector<std::string> lines;
   for (uint32_t offset = 0; offset < stub.codesize;) {
     ZydisDisassembledInstruction instruction;
-    if (!ZYAN_SUCCESS(ZydisDisassembleIntel(ZYDIS_MACHINE_MODE_LEGACY_32, 0, stub.code + offset,
-                                            stub.codesize - offset, &instruction)))
+    if (!ZYAN_SUCCESS(ZydisDisassembleIntel(ZYDIS_MACHINE_MODE_LEGACY_32, 0, stub.code + offset, stub.codesize - offset,
+                                            &instruction)))
       break;
     lines.push_back(instruction.text);
     offset += instruction.info.length;

@@ -29,8 +29,7 @@ int Byweight(const Itemheader* first, const Itemheader* second, int criterion) {
 
 // A zero-filled table that is destroyed with the test.
 struct Table : Sorteddata {
-  explicit Table(Sortcallback* sort = nullptr, int initialcapacity = 4, uint32_t size = sizeof(Block))
-      : Sorteddata{} {
+  explicit Table(Sortcallback* sort = nullptr, int initialcapacity = 4, uint32_t size = sizeof(Block)) : Sorteddata{} {
     gDestroyed.clear();
     Resetfakeui();
     REQUIRE(Createsorteddata(this, "Blocks", size, initialcapacity, sort, Recorddestroyed) == 0);
@@ -48,7 +47,8 @@ struct Table : Sorteddata {
   }
   std::vector<uint32_t> displayed() {
     std::vector<uint32_t> result;
-    for (int row = 0; row < count; ++row) result.push_back(static_cast<Block*>(Getsortedbyselection(this, row))->header.start);
+    for (int row = 0; row < count; ++row)
+      result.push_back(static_cast<Block*>(Getsortedbyselection(this, row))->header.start);
     return result;
   }
 };
@@ -62,8 +62,8 @@ TEST_CASE("sorteddata: items are kept in address order and found by any address 
   CHECK(table.capacity == 8);
 
   CHECK(static_cast<Block*>(Findsorteddata(&table, 0x10FF))->header.start == 0x1000);
-  CHECK(Findsorteddata(&table, 0x1100) == nullptr);  // the end is exclusive
-  CHECK(Findsorteddata(&table, 0x17FF) == nullptr);  // a gap before the next item
+  CHECK(Findsorteddata(&table, 0x1100) == nullptr);      // the end is exclusive
+  CHECK(Findsorteddata(&table, 0x17FF) == nullptr);      // a gap before the next item
   CHECK(Findsorteddata(&table, 0xFFFFFFFF) != nullptr);  // an item that ends at the top of memory
   CHECK(Findsorteddataindex(&table, 0x1100, 0x1801) == 1);
   CHECK(Findsorteddataindex(&table, 0x1100, 0x1800) == -1);
@@ -170,7 +170,8 @@ TEST_CASE("sorteddata: a refresh keeps the confirmed items and drops the others"
   CHECK(table.displayed() == std::vector<uint32_t>{0x400, 0x300, 0x100});
   CHECK(table.selectedrow == 0);  // the selection stayed on its item
 
-  for (int index = 0; index < table.count; ++index) static_cast<Block*>(table.items)[index].header.type |= ITEM_CONFIRMED;
+  for (int index = 0; index < table.count; ++index)
+    static_cast<Block*>(table.items)[index].header.type |= ITEM_CONFIRMED;
   const uint32_t version = table.version;
   CHECK(Deletenonconfirmedsorteddata(&table) == 0);
   CHECK(table.version == version);
@@ -218,18 +219,15 @@ TEST_CASE("sorteddata: the display order follows the callback and the selection 
 TEST_CASE("sorteddata: an order merged after changes equals one sorted afresh") {
   Table table(Byweight, 16);
   std::mt19937 random(7);
-  for (int round = 0; round < 40; ++round) {
-    for (int change = 0; change < 25; ++change) {
+  for (int round = 0; round < 80; ++round) {
+    // A few changes are placed one by one, many are merged.
+    const int changes = round % 2 ? 1 + int(random() % 3) : 25;
+    for (int change = 0; change < changes; ++change) {
       const uint32_t start = random() % 400 * 0x10;
       switch (random() % 4) {
-        case 0:
-          Deletesorteddata(&table, start);
-          break;
-        case 1:
-          Deletesorteddatarange(&table, start, start + 0x30);
-          break;
-        default:
-          table.add(start, 0x10, random() % 8);  // new, or a replacement when the start is taken
+        case 0: Deletesorteddata(&table, start); break;
+        case 1: Deletesorteddatarange(&table, start, start + 0x30); break;
+        default: table.add(start, 0x10, random() % 8);  // new, or a replacement when the start is taken
       }
     }
     if (round % 3 == 0) Sortsorteddata(&table, 1);

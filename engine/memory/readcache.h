@@ -1,0 +1,79 @@
+// What lets reads of debuggee memory be answered without asking the debuggee: the copy of a block that a caller
+// lends, the small-read cache that serves scattered short reads while a copy is lent, and the bytes of the last
+// command read. None of them knows the debuggee; they only remember what they were given.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "base/buffer.h"
+#include "base/range.h"
+#include "karveth/memory.h"
+
+// A caller's image of a stretch of debuggee memory.
+class Lentcopy {
+ public:
+  void lend(const void* copy, uint32_t base, uint32_t size) {
+    copy_ = static_cast<const uint8_t*>(copy);
+    range_ = copy ? Range{base, size} : Range{};
+  }
+  bool lent() const { return copy_ != nullptr; }
+  // Copies the range into `buffer` when the copy holds all of it.
+  bool serve(void* buffer, Range range) const;
+
+ private:
+  const uint8_t* copy_ = nullptr;
+  Range range_;
+};
+
+// Up to kCapacity reads of at most MEMORY_COMMANDSIZE bytes, found by their address. A read is served by an entry
+// at the same address that holds at least as many bytes.
+class Smallreadcache {
+ public:
+  static constexpr int kCapacity = 1024;
+
+  // Allocates the cache once; without the memory it stays unused.
+  bool create();
+  bool exists() const { return static_cast<bool>(entries_); }
+  void clear();
+  bool serve(void* buffer, uint32_t address, uint32_t size) const;
+  // Remembers a read; nothing when the cache is full or the read is too long.
+  void add(uint32_t address, std::span<const uint8_t> bytes);
+  int count() const { return count_; }
+
+ private:
+  struct Entry {
+    uint32_t address;
+    uint32_t length;
+    uint8_t bytes[MEMORY_COMMANDSIZE];
+  };
+  static constexpr int kSlots = 2 * kCapacity;  // open addressing, at most half full
+  static constexpr int16_t kFree = -1;
+
+  int slotof(uint32_t address) const;
+
+  Buffer<Entry> entries_;
+  std::array<int16_t, kSlots> slots_;
+  int count_ = 0;
+};
+
+// The bytes of the last command read.
+struct Commandcache {
+  uint32_t address = 0;  // 0: empty
+  uint32_t length = 0;
+  uint8_t bytes[MEMORY_COMMANDSIZE] = {};
+
+  void clear() { address = length = 0; }
+};
+
+// The lengths worth trying for the command at an address, longest first: a whole command, else what remains of the
+// page. Readability goes by whole pages, so a shorter read inside the same page cannot succeed where these fail.
+std::array<uint32_t, 2> Commandreadlengths(uint32_t address);
+
+// The range of `size` bytes at `address`, or nothing when it is empty or wraps past the top of memory.
+std::optional<Range> Memoryrange(uint32_t address, uint32_t size);
+
+// Whether the first and the last byte of a range lie in different pages.
+constexpr bool Crossespage(Range range) { return range.base / MEMORY_PAGESIZE != (range.end() - 1) / MEMORY_PAGESIZE; }

@@ -1,0 +1,3 @@
+#include "framework/table/options.h"
+
+HWND gTopmostchild;

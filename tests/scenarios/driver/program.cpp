@@ -1,0 +1,505 @@
+#include "driver/program.h"
+
+#include <doctest/doctest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "driver/kit.h"
+#include "driver/record.h"
+#include "driver/screen.h"
+
+namespace scenario {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD kPoll = 20;  // milliseconds between two looks
+
+DWORD Patience(int seconds) {
+  if (seconds > 0) return DWORD(seconds) * 1000;
+  const char* setting = std::getenv("KARVETH_PATIENCE");
+  const int fromsetting = setting ? std::atoi(setting) : 0;
+  return DWORD(fromsetting > 0 ? fromsetting : 20) * 1000;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string Windowtext(HWND window) {
+  char text[1024] = {};
+  DWORD_PTR length = 0;
+  // WM_GETTEXT reads a control of another process too, where GetWindowText gives only its caption.
+  if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 2000, &length)) return {};
+  return std::string(text, length);
+}
+
+std::string Classname(HWND window) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+// A label as a person reads it: without the access-key mark and the colon after it.
+std::string Readable(std::string text) {
+  std::string readable;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && (i + 1 == text.size() || text[i + 1] != '&')) continue;
+    if (text[i] == '&') ++i;
+    readable += text[i];
+  }
+  while (!readable.empty() && (readable.back() == ':' || readable.back() == ' ')) readable.pop_back();
+  return readable;
+}
+
+POINT Center(const RECT& rect) { return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
+
+struct Windowsearch {
+  DWORD process;
+  std::string_view title;
+  HWND found;
+};
+
+BOOL CALLBACK Matchwindow(HWND window, LPARAM parameter) {
+  auto& search = *reinterpret_cast<Windowsearch*>(parameter);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != search.process || !IsWindowVisible(window)) return TRUE;
+  char title[1024] = {};
+  GetWindowTextA(window, title, sizeof title);
+  if (std::string_view(title).substr(0, search.title.size()) != search.title) return TRUE;
+  search.found = window;
+  return FALSE;
+}
+
+BOOL CALLBACK Collectchild(HWND window, LPARAM children) {
+  reinterpret_cast<std::vector<HWND>*>(children)->push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> Children(HWND window) {
+  std::vector<HWND> children;
+  EnumChildWindows(window, Collectchild, LPARAM(&children));
+  return children;
+}
+
+bool Isbutton(HWND control, LONG kinds) {
+  if (Classname(control) != "Button") return false;
+  const LONG kind = GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK;
+  return (kinds >> kind) & 1;
+}
+
+constexpr LONG kCheckboxes = (1 << BS_CHECKBOX) | (1 << BS_AUTOCHECKBOX) | (1 << BS_3STATE) | (1 << BS_AUTO3STATE) |
+                             (1 << BS_RADIOBUTTON) | (1 << BS_AUTORADIOBUTTON);
+constexpr LONG kPushbuttons = (1 << BS_PUSHBUTTON) | (1 << BS_DEFPUSHBUTTON);
+
+std::string Joined(std::initializer_list<std::string_view> path) {
+  std::string joined;
+  for (std::string_view item : path) joined += (joined.empty() ? "" : " > ") + std::string(item);
+  return joined;
+}
+
+std::atomic<int> gRuns;
+
+// The point at which a click reaches CONTROL, once nothing covers it.
+bool Reachable(HWND control, POINT point) {
+  HWND hit = WindowFromPoint(point);
+  return hit == control || IsChild(control, hit);
+}
+
+}  // namespace
+
+Program::Program(std::string_view program, Setup setup) : patience_(Patience(0)) {
+  folder_ = (fs::path(Kitpath("runs")) / (std::to_string(++gRuns) + "-" + Scenarioname())).string();
+  std::error_code error;
+  fs::remove_all(folder_, error);
+  fs::create_directories(folder_, error);
+  Note("fresh folder " + folder_);
+
+  if (setup.product) {
+    fs::copy(Kitpath("dist"), folder_, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+    REQUIRE_MESSAGE(!error, "could not copy the product into " << folder_ << ": " << error.message());
+  }
+  setup.files.emplace_back(program);
+  for (const std::string& file : setup.files) {
+    const size_t arrow = file.find("=>");
+    const std::string name = file.substr(0, arrow);
+    const std::string place = arrow == std::string::npos ? fs::path(name).filename().string() : file.substr(arrow + 2);
+    const std::optional<std::string> source = Findinkit(name);
+    REQUIRE_MESSAGE(source, "the kit has no file " << name);
+    fs::create_directories((fs::path(folder_) / place).parent_path(), error);
+    fs::copy_file(*source, fs::path(folder_) / place, fs::copy_options::overwrite_existing, error);
+    REQUIRE_MESSAGE(!error, "could not copy " << name << ": " << error.message());
+  }
+  for (const auto& [name, content] : setup.texts) {
+    fs::create_directories((fs::path(folder_) / name).parent_path(), error);
+    std::ofstream(fs::path(folder_) / name, std::ios::binary) << content;
+  }
+
+  std::string commandline = Quoted((fs::path(folder_) / fs::path(std::string(program)).filename()).string());
+  for (const std::string& argument : setup.arguments) commandline += " " + Quoted(argument);
+  Note("start " + commandline);
+  // A job ends the program and whatever it started together, when the scenario is over.
+  job_ = CreateJobObjectA(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job_) SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  REQUIRE_MESSAGE(CreateProcessA(nullptr, commandline.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                                 folder_.c_str(), &startup, &process_),
+                  "could not start " << commandline << " (error " << GetLastError() << ")");
+  if (job_) AssignProcessToJobObject(job_, process_.hProcess);
+  ResumeThread(process_.hThread);
+  if (!setup.window.empty()) waitwindow(setup.window);
+}
+
+void Program::patience(int seconds) { patience_ = Patience(seconds); }
+
+Program::~Program() {
+  if (Scenariofailed()) {
+    Note("keeping the folder's texts");
+    Keepfolder(folder_);
+  }
+  if (job_) {
+    TerminateJobObject(job_, 1);
+    CloseHandle(job_);
+  }
+  if (process_.hProcess) {
+    TerminateProcess(process_.hProcess, 1);
+    WaitForSingleObject(process_.hProcess, 5000);
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+  }
+  std::error_code ignored;
+  for (int attempt = 0; attempt < 50 && fs::exists(folder_, ignored); ++attempt) {
+    if (fs::remove_all(folder_, ignored) != static_cast<std::uintmax_t>(-1) && !ignored) break;
+    Sleep(kPoll);  // the program's files stay locked for a moment after it ends
+  }
+}
+
+template <typename Condition>
+bool Program::waitbrief(Condition condition, DWORD patience) const {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > patience) return condition();
+    Sleep(kPoll);
+  }
+  return true;
+}
+
+template <typename Condition>
+bool Program::waitfor(Condition condition) const {
+  return waitbrief(condition, patience_);
+}
+
+HWND Program::findwindow(std::string_view title) const {
+  Windowsearch search{process_.dwProcessId, title, nullptr};
+  EnumWindows(Matchwindow, LPARAM(&search));
+  return search.found;
+}
+
+HWND Program::waitwindow(std::string_view title) {
+  Note("wait for window " + Quoted(title));
+  HWND found = nullptr;
+  const bool shown = waitfor([&] {
+    found = findwindow(title);
+    return found || WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0;
+  });
+  const std::string ended = !found && shown ? ": the program has ended" : "";
+  REQUIRE_MESSAGE(found, "no window " << Quoted(title) << " appeared" << ended);
+  if (!window_) window_ = found;
+  return found;
+}
+
+void Program::expectnowindow(std::string_view title) {
+  Note("expect no window " + Quoted(title));
+  CHECK_MESSAGE(waitfor([&] { return !findwindow(title); }), "the window " << Quoted(title) << " is still shown");
+}
+
+std::string Program::title() const { return window_ ? Windowtext(window_) : std::string(); }
+
+void Program::expecttitle(std::string_view title) {
+  Note("expect title " + Quoted(title));
+  std::string seen;
+  const bool matched = waitfor([&] { return (seen = this->title()) == title; });
+  Note("title is " + Quoted(seen));
+  CHECK_MESSAGE(matched, "the title is " << Quoted(seen) << ", not " << Quoted(title));
+}
+
+// Keys go to the active window, so the program must have it: its main window, or a window of its own such as a
+// dialog or a menu that it opened.
+void Program::focus() {
+  auto ours = [&] {
+    DWORD process = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &process);
+    return process == process_.dwProcessId;
+  };
+  if (ours()) return;
+  REQUIRE_MESSAGE(window_, "the program has no window to type into");
+  SetForegroundWindow(window_);
+  REQUIRE_MESSAGE(waitfor(ours), "the program does not become the active window");
+}
+
+void Program::press(std::string_view keystrokes) {
+  Note("press " + std::string(keystrokes));
+  focus();
+  std::istringstream words{std::string(keystrokes)};
+  std::string word;
+  while (words >> word) {
+    const std::optional<Keystroke> keystroke = Parsekeystroke(word);
+    REQUIRE_MESSAGE(keystroke, "no such key: " << word);
+    Press(*keystroke);
+  }
+}
+
+void Program::type(std::string_view text) {
+  Note("type " + Quoted(text));
+  focus();
+  Type(text);
+}
+
+POINT Program::toscreen(HWND window, POINT client) const {
+  REQUIRE_MESSAGE((window || window_), "the program has no window to click");
+  ClientToScreen(window ? window : window_, &client);
+  return client;
+}
+
+void Program::click(POINT client, Button button, bool twice, HWND window) {
+  const POINT screen = toscreen(window, client);
+  Note(std::string(twice ? "double-" : "") + (button == Button::left ? "click" : "right-click") + " at " +
+       std::to_string(screen.x) + "," + std::to_string(screen.y));
+  focus();
+  Click(screen, button, twice);
+}
+
+void Program::drag(POINT from, POINT to, HWND window) {
+  const POINT start = toscreen(window, from), end = toscreen(window, to);
+  Note("drag from " + std::to_string(start.x) + "," + std::to_string(start.y) + " to " + std::to_string(end.x) + "," +
+       std::to_string(end.y));
+  focus();
+  Drag(start, end);
+}
+
+void Program::attachagent() {
+  std::string error;
+  REQUIRE_MESSAGE(agent_.Attach(process_.hProcess, process_.dwProcessId, error), error);
+}
+
+bool Program::menuopen() {
+  std::string error;
+  agent_.Find(nullptr, {}, error);
+  return error != "no popup menu is open";
+}
+
+// Where the item at the end of PATH is, once it is shown and has stayed in place for two looks: a menu that is
+// still opening moves.
+std::optional<RECT> Program::menuplace(HWND menubar, const std::vector<std::string>& path, DWORD patience,
+                                      std::string& error, std::string& state) {
+  std::optional<RECT> before, settled;
+  const DWORD start = GetTickCount();
+  do {
+    const std::optional<Menuitem> found = agent_.Find(menubar, path, error);
+    if (found) state = found->state;
+    if (found && found->place && before && std::memcmp(&*before, &*found->place, sizeof(RECT)) == 0) return before;
+    before = found ? found->place : std::nullopt;
+    Sleep(kPoll);
+  } while (GetTickCount() - start < patience);
+  if (error.empty()) error = "it is not shown";
+  return settled;
+}
+
+// Clicks each item of PATH in turn. Wine may close a menu that has just opened when its window is activated late,
+// so a click that opened nothing, or chose nothing, is given again.
+void Program::pick(HWND menubar, std::initializer_list<std::string_view> path) {
+  attachagent();
+  focus();
+  const std::vector<std::string> items(path.begin(), path.end());
+  constexpr DWORD kBrief = 3000;
+  for (size_t level = 0; level < items.size(); ++level) {
+    const std::vector<std::string> reached(items.begin(), items.begin() + level + 1);
+    std::string error, state;
+    std::optional<RECT> place = menuplace(menubar, reached, patience_, error, state);
+    REQUIRE_MESSAGE(place, "cannot reach " << Quoted(items[level]) << " of " << Quoted(Joined(path)) << ": " << error);
+    REQUIRE_MESSAGE(state.rfind("grayed", 0) != 0, "the menu item " << Quoted(items[level]) << " is grayed");
+    const bool last = level + 1 == items.size();
+    const std::vector<std::string> next(items.begin(), items.begin() + std::min(level + 2, items.size()));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) Note("the menu did not answer the click; clicking again");
+      Click(Center(*place));
+      if (last ? waitbrief([&] { return !menuopen(); }, kBrief)
+               : menuplace(menubar, next, kBrief, error, state).has_value()) {
+        break;
+      }
+      if (!last && level == 0 && menuopen()) break;  // it opened after all; the next level waits for it
+    }
+  }
+}
+
+void Program::pickmenu(std::initializer_list<std::string_view> path) {
+  Note("pick " + Quoted(Joined(path)) + " from the menu");
+  REQUIRE_MESSAGE(window_, "the program has no window with a menu");
+  pick(window_, path);
+}
+
+void Program::pickpopup(std::initializer_list<std::string_view> path) {
+  Note("pick " + Quoted(Joined(path)) + " from the popup menu");
+  pick(nullptr, path);
+}
+
+void Program::expectmenustate(std::initializer_list<std::string_view> path, std::string_view state) {
+  Note("expect menu item " + Quoted(Joined(path)) + " " + std::string(state));
+  REQUIRE_MESSAGE(window_, "the program has no window with a menu");
+  attachagent();
+  const std::vector<std::string> items(path.begin(), path.end());
+  std::string seen, error;
+  const bool matched = waitfor([&] {
+    const std::optional<Menuitem> found = agent_.Find(window_, items, error);
+    seen = found ? found->state : error;
+    return seen == state;
+  });
+  CHECK_MESSAGE(matched, "the menu item " << Quoted(Joined(path)) << " is " << seen << ", not " << state);
+}
+
+void Program::filldialog(std::string_view title, std::initializer_list<Field> fields) {
+  HWND dialog = waitwindow(title);
+  for (const Field& field : fields) {
+    Note("fill " + Quoted(field.label) + " with " + Quoted(field.value));
+    const std::vector<HWND> controls = Children(dialog);
+    auto labelled = std::find_if(controls.begin(), controls.end(),
+                                 [&](HWND control) { return Readable(Windowtext(control)) == field.label; });
+    REQUIRE_MESSAGE(labelled != controls.end(), "the dialog " << Quoted(title) << " has no " << Quoted(field.label));
+    RECT place;
+    if (Isbutton(*labelled, kCheckboxes)) {
+      const bool wanted = field.value == "on";
+      if ((SendMessageA(*labelled, BM_GETCHECK, 0, 0) == BST_CHECKED) != wanted) {
+        GetWindowRect(*labelled, &place);
+        clickcontrol(*labelled, {place.left + 6, (place.top + place.bottom) / 2});  // the box sits at the left
+      }
+      CHECK_MESSAGE(waitfor([&] { return (SendMessageA(*labelled, BM_GETCHECK, 0, 0) == BST_CHECKED) == wanted; }),
+                    Quoted(field.label) << " did not turn " << field.value);
+      continue;
+    }
+    // A label names the control that follows it; an edit box may also carry the text itself.
+    auto control = labelled;
+    const std::string kind = Classname(*control);
+    if (kind == "Static" || kind == "Button") {
+      control = std::find_if(labelled + 1, controls.end(), [](HWND next) {
+        const std::string name = Classname(next);
+        return name == "Edit" || name == "ComboBox";
+      });
+      REQUIRE_MESSAGE(control != controls.end(), "nothing to fill follows " << Quoted(field.label));
+    }
+    HWND target = *control;
+    if (Classname(target) == "ComboBox") {
+      if (HWND edit = FindWindowExA(target, nullptr, "Edit", nullptr)) target = edit;
+    }
+    GetWindowRect(target, &place);
+    clickcontrol(target, Center(place));
+    if (Classname(target) == "ComboBox") {  // a list without an edit box: step to the entry with the keys
+      const std::string value(field.value);
+      const LRESULT index = SendMessageA(target, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(value.c_str()));
+      REQUIRE_MESSAGE(index != CB_ERR, Quoted(field.label) << " offers no " << Quoted(field.value));
+      Press(*Parsekeystroke("Home"));
+      for (LRESULT step = 0; step < index; ++step) Press(*Parsekeystroke("Down"));
+      Press(*Parsekeystroke("Enter"));
+      continue;
+    }
+    Press(*Parsekeystroke("Ctrl+Home"));  // after the click has placed the caret: select all, which typing replaces
+    Press(*Parsekeystroke("Ctrl+Shift+End"));
+    Type(field.value);
+    std::string seen;
+    CHECK_MESSAGE(waitfor([&] { return (seen = Windowtext(target)) == field.value; }),
+                  Quoted(field.label) << " holds " << Quoted(seen) << ", not " << Quoted(field.value));
+  }
+}
+
+void Program::pressbutton(std::string_view dialog, std::string_view button) {
+  HWND window = waitwindow(dialog);
+  Note("press the button " + Quoted(button));
+  const std::vector<HWND> controls = Children(window);
+  auto found = std::find_if(controls.begin(), controls.end(), [&](HWND control) {
+    return Isbutton(control, kPushbuttons) && Readable(Windowtext(control)) == button;
+  });
+  REQUIRE_MESSAGE(found != controls.end(), "the dialog " << Quoted(dialog) << " has no button " << Quoted(button));
+  RECT place;
+  GetWindowRect(*found, &place);
+  clickcontrol(*found, Center(place));
+}
+
+void Program::clickcontrol(HWND control, POINT screen) {
+  focus();
+  REQUIRE_MESSAGE(waitfor([&] { return Reachable(control, screen); }),
+                  "another window covers the control at " << screen.x << "," << screen.y);
+  Click(screen);
+}
+
+std::string Program::clipboard() const {
+  std::string text;
+  for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(kPoll);
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const char* locked = static_cast<const char*>(GlobalLock(data))) {
+      text = locked;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void Program::expectclipboard(std::string_view text) {
+  Note("expect the clipboard to hold " + Quoted(text));
+  std::string seen;
+  CHECK_MESSAGE(waitfor([&] { return (seen = clipboard()).find(text) != std::string::npos; }),
+                "the clipboard holds " << Quoted(seen) << ", without " << Quoted(text));
+}
+
+std::string Program::readfile(std::string_view name) const {
+  std::ifstream file(fs::path(folder_) / name, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+void Program::expectfile(std::string_view name, std::string_view text) {
+  Note("expect " + std::string(name) + " to hold " + Quoted(text));
+  std::string seen;
+  auto holds = [&] {
+    seen = readfile(name);
+    std::erase(seen, '\r');  // lines end as the program wrote them; a person reads them alike
+    return seen.find(text) != std::string::npos;
+  };
+  CHECK_MESSAGE(waitfor(holds),
+                name << " holds " << Quoted(seen) << ", without " << Quoted(text));
+}
+
+void Program::expectexit(DWORD code) {
+  Note("expect the program to end with " + std::to_string(code));
+  const bool ended = waitfor([&] { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; });
+  REQUIRE_MESSAGE(ended, "the program is still running");
+  DWORD seen = 0;
+  GetExitCodeProcess(process_.hProcess, &seen);
+  CHECK_MESSAGE(seen == code, "the program ended with " << seen << ", not " << code);
+}
+
+void Program::screenshot(std::string_view name) const {
+  const std::string path = (fs::path(Keptfolder("shots")) / (Scenarioname() + "-" + std::string(name) + ".bmp")).string();
+  Note("screenshot " + path);
+  Savescreen(path);
+}
+
+Program Debugger(std::string_view debuggee, Setup setup) {
+  setup.product = true;
+  if (!debuggee.empty()) {
+    setup.files.emplace_back(debuggee);
+    setup.arguments.insert(setup.arguments.begin(), fs::path(std::string(debuggee)).filename().string());
+  }
+  if (setup.window.empty()) setup.window = "Karveth";
+  return Program("karveth.exe", std::move(setup));
+}
+
+}  // namespace scenario

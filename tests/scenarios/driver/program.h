@@ -1,0 +1,112 @@
+// A program that a scenario works as a person would: started in a fresh folder, given real keys and clicks, and
+// read through what a person sees (titles, menus, dialogs, the clipboard, the files it writes).
+//
+// Every expect... waits until what it expects holds, and fails the scenario with what it saw instead once its
+// patience runs out (KARVETH_PATIENCE seconds, 20 by default); nothing waits for a fixed time.
+#pragma once
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "driver/agent.h"
+#include "driver/input.h"
+
+namespace scenario {
+
+// What the fresh folder holds besides the program, and how the program starts.
+struct Setup {
+  bool product = false;            // all of build\dist's files, as a user installs them
+  std::vector<std::string> files;  // from the kit, each "NAME" or "NAME=>PLACE" (PLACE relative to the folder)
+  std::vector<std::pair<std::string, std::string>> texts;  // {name, content}: files written into the folder
+  std::vector<std::string> arguments;
+  std::string window;  // the start waits for a window whose title begins with this, when it is not empty
+};
+
+// A text for a dialog's control: the control's label as shown, without the access-key mark and the colon; the
+// value "on" or "off" for a check box.
+struct Field {
+  std::string_view label;
+  std::string_view value;
+};
+
+class Program {
+ public:
+  // Starts PROGRAM, a file of the kit, from a fresh folder into which it and SETUP's files are copied.
+  explicit Program(std::string_view program, Setup setup = {});
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  // Ends the program and everything it started, and removes the folder (keeping its texts when the scenario failed).
+  ~Program();
+
+  const std::string& folder() const { return folder_; }
+  // How long the expectations from now on wait, in seconds; 0 for the default.
+  void patience(int seconds);
+  HWND window() const { return window_; }
+
+  // A shown top-level window of the program whose title begins with TITLE. The first becomes the main window.
+  HWND waitwindow(std::string_view title);
+  void expectnowindow(std::string_view title);
+  std::string title() const;
+  void expecttitle(std::string_view title);
+
+  // Keystrokes separated by spaces, each as "Ctrl+Shift+F5", "Alt+M", "Enter" or "PgDn", to the active window.
+  void press(std::string_view keystrokes);
+  void type(std::string_view text);
+  // At a point of WINDOW's client area; the main window when WINDOW is null.
+  void click(POINT client, Button button = Button::left, bool twice = false, HWND window = nullptr);
+  void drag(POINT from, POINT to, HWND window = nullptr);
+
+  // Chooses an item of the main window's menu by its texts, as {"File", "Rename..."}, with clicks.
+  void pickmenu(std::initializer_list<std::string_view> path);
+  // Chooses an item of the popup menu that is open, as {"Appearance", "Colors", "Yellow on blue"}.
+  void pickpopup(std::initializer_list<std::string_view> path);
+  // Expects a main-menu item to be "enabled" or "grayed" (with ",checked" when checked).
+  void expectmenustate(std::initializer_list<std::string_view> path, std::string_view state);
+
+  // Fills the shown dialog titled TITLE, by its controls' labels.
+  void filldialog(std::string_view title, std::initializer_list<Field> fields);
+  void pressbutton(std::string_view dialog, std::string_view button);
+
+  std::string clipboard() const;
+  void expectclipboard(std::string_view text);  // the clipboard holds TEXT, among other text perhaps
+  std::string readfile(std::string_view name) const;  // as it is stored; empty when there is no such file
+  void expectfile(std::string_view name, std::string_view text);  // NAME holds TEXT, lines ending in "\n"
+  void expectexit(DWORD code);
+
+  // Keeps a photograph of the screen as kept\shots\SCENARIO-NAME.bmp, for a person to judge the look.
+  void screenshot(std::string_view name) const;
+
+ private:
+  template <typename Condition>
+  bool waitfor(Condition condition) const;
+  template <typename Condition>
+  bool waitbrief(Condition condition, DWORD patience) const;
+  void focus();
+  HWND findwindow(std::string_view title) const;
+  POINT toscreen(HWND window, POINT client) const;
+  void pick(HWND menubar, std::initializer_list<std::string_view> path);
+  void clickcontrol(HWND control, POINT screen);
+  bool menuopen();
+  std::optional<RECT> menuplace(HWND menubar, const std::vector<std::string>& path, DWORD patience,
+                                std::string& error, std::string& state);
+  void attachagent();
+
+  std::string folder_;
+  PROCESS_INFORMATION process_ = {};
+  HANDLE job_ = nullptr;
+  HWND window_ = nullptr;
+  DWORD patience_ = 0;  // milliseconds
+  Agent agent_;
+};
+
+// Karveth in a fresh folder with build\dist's files, started on DEBUGGEE (a file of the kit) when one is named;
+// the start waits for its frame "Karveth".
+Program Debugger(std::string_view debuggee = {}, Setup setup = {});
+
+}  // namespace scenario

@@ -1,0 +1,12 @@
+// What a scenario includes: doctest and the driver. See tests/README.md for how to write one.
+#pragma once
+
+#include <doctest/doctest.h>
+
+#include "driver/program.h"
+
+using scenario::Button;
+using scenario::Debugger;
+using scenario::Field;
+using scenario::Program;
+using scenario::Setup;

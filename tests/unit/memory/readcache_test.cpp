@@ -1,0 +1,50 @@
+// What answers reads without asking the debuggee.
+#include "engine/memory/readcache.h"
+
+#include "tests/unit/check.h"
+
+TEST_CASE("the small-read cache serves reads that an entry at the same address covers") {
+  Smallreadcache cache;
+  REQUIRE(cache.create());
+  const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  cache.add(0x401000, bytes);
+  uint8_t out[16] = {};
+  CHECK(cache.serve(out, 0x401000, 4));
+  CHECK(out[3] == 4);
+  CHECK_FALSE(cache.serve(out, 0x401002, 4));  // not 2 bytes further on
+  CHECK_FALSE(cache.serve(out, 0x401000, 9));
+  cache.add(0x401000, std::span(bytes, 2));  // a shorter read keeps the longer entry
+  CHECK(cache.serve(out, 0x401000, 8));
+  CHECK(cache.count() == 1);
+
+  // Addresses that share their low bits, until the cache is full.
+  for (uint32_t i = 1; i < 2000; ++i) cache.add(0x401000 + i * 0x10000, bytes);
+  CHECK(cache.count() == Smallreadcache::kCapacity);
+  CHECK(cache.serve(out, 0x401000 + 1023 * 0x10000, 8));
+  CHECK_FALSE(cache.serve(out, 0x401000 + 1024 * 0x10000, 8));
+  cache.clear();
+  CHECK_FALSE(cache.serve(out, 0x401000, 1));
+}
+
+TEST_CASE("ranges, lent copies and command reads never wrap past the top of memory") {
+  CHECK_FALSE(Memoryrange(0xFFFFFFFE, 4).has_value());
+  CHECK(Memoryrange(0xFFFFFFFC, 4).has_value());
+  CHECK_FALSE(Memoryrange(0x1000, 0).has_value());
+
+  const uint8_t copy[4] = {9, 8, 7, 6};
+  Lentcopy lent;
+  lent.lend(copy, 0x500000, 4);
+  uint8_t out[4] = {};
+  CHECK(lent.serve(out, {0x500001, 3}));
+  CHECK(out[0] == 8);
+  CHECK_FALSE(lent.serve(out, {0x500001, 4}));  // one byte past the copy
+
+  struct Case {
+    uint32_t address;
+    std::array<uint32_t, 2> lengths;
+  };
+  const Case cases[] = {{0x401000, {16, 0}}, {0x401FF4, {16, 12}}, {0x401FF0, {16, 0}}, {0xFFFFFFF8, {8, 0}}};
+  for (const Case& test : cases) CHECK(Commandreadlengths(test.address) == test.lengths);
+  CHECK(Crossespage({0x401FFE, 4}));
+  CHECK_FALSE(Crossespage({0x401FFC, 4}));
+}
