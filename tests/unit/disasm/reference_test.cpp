@@ -55,6 +55,8 @@ bool Samename(const std::string& ours, const std::string& theirs) {
   if (ours == "retn" || ours == "retf") return theirs == "ret";
   if (ours.starts_with("cmp") && (theirs == "cmpps" || theirs == "cmpss")) return ours.ends_with(theirs.substr(4));
   if (ours == "wait") return theirs == "fwait";
+  if (ours == "pfrsqrt") return theirs == "pfsqrt";  // the reference's names of two 3DNow! commands
+  if (ours == "pfrcpit1") return theirs == "pfcpit1";
   if (ours[0] == 'f' && theirs == "fn" + ours.substr(1)) return true;  // FCLEX, FINIT, FSAVE, FSTCW...
   return theirs == ours + "8087_nop";                                  // FENI, FDISI
 }
