@@ -306,3 +306,24 @@ TEST_CASE("disasm: returns and string commands show what they reach at the threa
   CHECK(std::string(movs.operandinfo[1]) == "DS:[ESI]=[00403010]=00000000");
   CHECK(movs.infoaddress[1] == kData + 0x10);
 }
+
+TEST_CASE("disasm: dword items and stub comments name their values") {
+  Program program;
+  const uint8_t dword[] = {4, 3, 3, 3};
+  const auto item = [&](std::vector<uint8_t> bytes) {
+    Disasmresult result;
+    Disasm(bytes.data(), 4, kData, dword, &result, DISASMMODE_COMMENTS, 0);
+    return result;
+  };
+  CHECK(std::string(item({0x00, 0x10, 0x40, 0x00}).text) == "DD MAIN.00401000");
+  const Disasmresult minus = item({0xFF, 0xFF, 0xFF, 0xFF});
+  CHECK(std::string(minus.text) == "DD FFFFFFFF");
+  CHECK(std::string(minus.operandinfo[0]) == "FFFFFFFF=(decimal -1.)");
+  // A stub whose slot holds a labelled address is named "JMP to" in the comment of the stub's address.
+  program.lay(0x401100, {0xFF, 0x25, 0x10, 0x20, 0x40, 0x00});
+  program.lay(0x402010, {0x00, 0x12, 0x40, 0x00});
+  Insertname(0x401200, NAMETYPE_LABEL, "Start");
+  char symbol[TEXTLEN], comment[TEXTLEN];
+  Decodeaddress(0x401100, kCode, 0x4C, symbol, TEXTLEN, comment);
+  CHECK(std::string(comment) == "JMP to <MAIN.Start>");
+}

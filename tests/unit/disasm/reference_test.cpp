@@ -55,6 +55,8 @@ bool Samename(const std::string& ours, const std::string& theirs) {
   if (ours == "retn" || ours == "retf") return theirs == "ret";
   if (ours.starts_with("cmp") && (theirs == "cmpps" || theirs == "cmpss")) return ours.ends_with(theirs.substr(4));
   if (ours == "wait") return theirs == "fwait";
+  if (ours == "pfrsqrt") return theirs == "pfsqrt";  // the reference's names of two 3DNow! commands
+  if (ours == "pfrcpit1") return theirs == "pfcpit1";
   if (ours[0] == 'f' && theirs == "fn" + ours.substr(1)) return true;  // FCLEX, FINIT, FSAVE, FSTCW...
   return theirs == ours + "8087_nop";                                  // FENI, FDISI
 }
@@ -154,6 +156,17 @@ TEST_CASE("disasm: the opcode space with prefixes and ModRM/SIB forms agrees wit
     for (int sib = 0; sib < 256; sib++) {
       const uint8_t bytes[] = {0x8B, modrm, static_cast<uint8_t>(sib), 0x11, 0x22, 0x33, 0x44, 0x90};
       sweep.check(bytes, sizeof bytes);
+    }
+  // Every 3DNow! suffix under register and memory forms; here both sides must also refuse the same suffixes.
+  for (const uint8_t modrm : {0xC1, 0x00, 0x44, 0x05, 0x80})
+    for (int suffix = 0; suffix < 256; suffix++) {
+      uint8_t bytes[12] = {0x0F, 0x0F, modrm, 0x24, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
+      bytes[modrm == 0xC1 || modrm == 0x00 ? 3 : modrm == 0x44 ? 5 : 7] = static_cast<uint8_t>(suffix);
+      sweep.check(bytes, sizeof bytes);
+      Disasmresult result;
+      Disasm(bytes, sizeof bytes, 0x401000, nullptr, &result, DISASMMODE_TYPES, 0);
+      std::string mnemonic;
+      CHECK((result.error == 0) == (sweep.reference.decode(bytes, sizeof bytes, mnemonic) != 0));
     }
   MESSAGE("compared " << sweep.compared << " byte strings, " << sweep.accepted << " accepted");
   CHECK(sweep.accepted > 100000);
