@@ -6,8 +6,9 @@
 #include "karveth/modules.h"
 
 Range Appliedmembreakpointpages() { return {}; }
-int Disablemembreakpoint() { return -1; }
-int Activatemembreakpoint() { return -1; }
+// Without memory breakpoints there are no protections to lift or apply.
+int Disablemembreakpoint() { return 0; }
+int Activatemembreakpoint() { return 0; }
 void Maskbreakpoints(uint8_t*, uint32_t, uint32_t) {}
 void Deletebreakpoints(uint32_t, uint32_t, int) {}
 int Modifyhittrace(uint32_t, uint32_t, int) { return -1; }
