@@ -19,7 +19,17 @@ extern const char* const gCondnames[16];
 // The 32-bit register that holds each 8-bit register.
 extern const uint8_t gReg8to32[8];
 
-enum Segment : uint8_t { SEG_ES, SEG_CS, SEG_SS, SEG_DS, SEG_FS, SEG_GS, SEG_UNDEFINED6, SEG_UNDEFINED7, SEG_NONE = 0xFF };
+enum Segment : uint8_t {
+  SEG_ES,
+  SEG_CS,
+  SEG_SS,
+  SEG_DS,
+  SEG_FS,
+  SEG_GS,
+  SEG_UNDEFINED6,
+  SEG_UNDEFINED7,
+  SEG_NONE = 0xFF
+};
 enum Register32 : uint8_t { REG_EAX, REG_ECX, REG_EDX, REG_EBX, REG_ESP, REG_EBP, REG_ESI, REG_EDI };
 
 // A 16-bit address form: its registers as text, the registers it adds, and its default segment.

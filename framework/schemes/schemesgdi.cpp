@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/startup/startup.h"
 #include "framework/schemes/profile.h"
 
 COLORREF gPalette[PALETTE_COLOURS];

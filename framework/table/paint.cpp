@@ -336,6 +336,8 @@ void Paintbar(HDC dc, const Tablewindow& table, int clientwidth) {
   const int height = Barheight(table);
   const int w = gCharwidth[font];
   const HGDIOBJ previousfont = SelectObject(dc, gFonts[font]);
+  SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+  SetBkMode(dc, TRANSPARENT);
   TEXTMETRICA metrics{};
   GetTextMetricsA(dc, &metrics);
   const int baseline = height - 2 - gHeightadjust[font] / 2 - metrics.tmDescent;

@@ -3,6 +3,7 @@
 
 #include "base/flags.h"
 #include "framework/schemes/profile.h"
+#include "framework/table/standins.h"
 #include "framework/schemes/schemes.h"
 #include "framework/table/appearance.h"
 #include "framework/table/layout.h"

@@ -64,6 +64,15 @@ std::string State(HMENU menu, int position) {
   return text;
 }
 
+// A submenu's window is placed after its items are measured; until then its items are not where a click finds them.
+bool Onscreen(HWND menubar, const RECT& rect) {
+  if (menubar) return true;
+  const POINT center = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  char classname[16] = {};
+  GetClassNameA(WindowFromPoint(center), classname, sizeof classname);
+  return std::string(classname) == "#32768";
+}
+
 // Walks PATH from MENU; WINDOW is the menu bar's window, or null for a popup menu.
 std::string Locate(HWND window, HMENU menu, const std::vector<std::string>& path) {
   for (size_t level = 0; level < path.size(); ++level) {
@@ -79,7 +88,7 @@ std::string Locate(HWND window, HMENU menu, const std::vector<std::string>& path
     RECT rect;
     std::ostringstream answer;
     answer << "ok " << State(menu, *position);
-    if (GetMenuItemRect(window, menu, *position, &rect)) {
+    if (GetMenuItemRect(window, menu, *position, &rect) && Onscreen(window, rect)) {
       answer << ' ' << rect.left << ' ' << rect.top << ' ' << rect.right << ' ' << rect.bottom;
     } else {
       answer << " -";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,12 @@ std::string Joined(std::initializer_list<std::string_view> path) {
 
 std::atomic<int> gRuns;
 
+// The point at which a click reaches CONTROL, once nothing covers it.
+bool Reachable(HWND control, POINT point) {
+  HWND hit = WindowFromPoint(point);
+  return hit == control || IsChild(control, hit);
+}
+
 }  // namespace
 
 Program::Program(std::string_view program, Setup setup) : patience_(Patience(0)) {
@@ -176,13 +183,18 @@ Program::~Program() {
 }
 
 template <typename Condition>
-bool Program::waitfor(Condition condition) const {
+bool Program::waitbrief(Condition condition, DWORD patience) const {
   const DWORD start = GetTickCount();
   while (!condition()) {
-    if (GetTickCount() - start > patience_) return condition();
+    if (GetTickCount() - start > patience) return condition();
     Sleep(kPoll);
   }
   return true;
+}
+
+template <typename Condition>
+bool Program::waitfor(Condition condition) const {
+  return waitbrief(condition, patience_);
 }
 
 HWND Program::findwindow(std::string_view title) const {
@@ -278,23 +290,53 @@ void Program::attachagent() {
   REQUIRE_MESSAGE(agent_.Attach(process_.hProcess, process_.dwProcessId, error), error);
 }
 
-// Clicks each item of PATH in turn, waiting for each submenu to be shown before it clicks in it.
+bool Program::menuopen() {
+  std::string error;
+  agent_.Find(nullptr, {}, error);
+  return error != "no popup menu is open";
+}
+
+// Where the item at the end of PATH is, once it is shown and has stayed in place for two looks: a menu that is
+// still opening moves.
+std::optional<RECT> Program::menuplace(HWND menubar, const std::vector<std::string>& path, DWORD patience,
+                                      std::string& error, std::string& state) {
+  std::optional<RECT> before, settled;
+  const DWORD start = GetTickCount();
+  do {
+    const std::optional<Menuitem> found = agent_.Find(menubar, path, error);
+    if (found) state = found->state;
+    if (found && found->place && before && std::memcmp(&*before, &*found->place, sizeof(RECT)) == 0) return before;
+    before = found ? found->place : std::nullopt;
+    Sleep(kPoll);
+  } while (GetTickCount() - start < patience);
+  if (error.empty()) error = "it is not shown";
+  return settled;
+}
+
+// Clicks each item of PATH in turn. Wine may close a menu that has just opened when its window is activated late,
+// so a click that opened nothing, or chose nothing, is given again.
 void Program::pick(HWND menubar, std::initializer_list<std::string_view> path) {
   attachagent();
   focus();
-  std::vector<std::string> reached;
-  for (std::string_view item : path) {
-    reached.emplace_back(item);
-    std::optional<Menuitem> found;
-    std::string error;
-    const bool shown = waitfor([&] {
-      found = agent_.Find(menubar, reached, error);
-      return found && found->place;
-    });
-    if (!shown && error.empty()) error = "it is not shown";
-    REQUIRE_MESSAGE(shown, "cannot reach " << Quoted(item) << " of " << Quoted(Joined(path)) << ": " << error);
-    REQUIRE_MESSAGE(found->state.rfind("grayed", 0) != 0, "the menu item " << Quoted(item) << " is grayed");
-    Click(Center(*found->place));
+  const std::vector<std::string> items(path.begin(), path.end());
+  constexpr DWORD kBrief = 3000;
+  for (size_t level = 0; level < items.size(); ++level) {
+    const std::vector<std::string> reached(items.begin(), items.begin() + level + 1);
+    std::string error, state;
+    std::optional<RECT> place = menuplace(menubar, reached, patience_, error, state);
+    REQUIRE_MESSAGE(place, "cannot reach " << Quoted(items[level]) << " of " << Quoted(Joined(path)) << ": " << error);
+    REQUIRE_MESSAGE(state.rfind("grayed", 0) != 0, "the menu item " << Quoted(items[level]) << " is grayed");
+    const bool last = level + 1 == items.size();
+    const std::vector<std::string> next(items.begin(), items.begin() + std::min(level + 2, items.size()));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) Note("the menu did not answer the click; clicking again");
+      Click(Center(*place));
+      if (last ? waitbrief([&] { return !menuopen(); }, kBrief)
+               : menuplace(menubar, next, kBrief, error, state).has_value()) {
+        break;
+      }
+      if (!last && level == 0 && menuopen()) break;  // it opened after all; the next level waits for it
+    }
   }
 }
 
@@ -336,8 +378,7 @@ void Program::filldialog(std::string_view title, std::initializer_list<Field> fi
       const bool wanted = field.value == "on";
       if ((SendMessageA(*labelled, BM_GETCHECK, 0, 0) == BST_CHECKED) != wanted) {
         GetWindowRect(*labelled, &place);
-        focus();
-        Click({place.left + 6, (place.top + place.bottom) / 2});  // on the box, which sits at the left
+        clickcontrol(*labelled, {place.left + 6, (place.top + place.bottom) / 2});  // the box sits at the left
       }
       CHECK_MESSAGE(waitfor([&] { return (SendMessageA(*labelled, BM_GETCHECK, 0, 0) == BST_CHECKED) == wanted; }),
                     Quoted(field.label) << " did not turn " << field.value);
@@ -358,8 +399,7 @@ void Program::filldialog(std::string_view title, std::initializer_list<Field> fi
       if (HWND edit = FindWindowExA(target, nullptr, "Edit", nullptr)) target = edit;
     }
     GetWindowRect(target, &place);
-    focus();
-    Click(Center(place));
+    clickcontrol(target, Center(place));
     if (Classname(target) == "ComboBox") {  // a list without an edit box: step to the entry with the keys
       const std::string value(field.value);
       const LRESULT index = SendMessageA(target, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(value.c_str()));
@@ -369,7 +409,8 @@ void Program::filldialog(std::string_view title, std::initializer_list<Field> fi
       Press(*Parsekeystroke("Enter"));
       continue;
     }
-    SendMessageA(target, EM_SETSEL, 0, -1);  // typing then replaces what the box holds
+    Press(*Parsekeystroke("Ctrl+Home"));  // after the click has placed the caret: select all, which typing replaces
+    Press(*Parsekeystroke("Ctrl+Shift+End"));
     Type(field.value);
     std::string seen;
     CHECK_MESSAGE(waitfor([&] { return (seen = Windowtext(target)) == field.value; }),
@@ -387,8 +428,14 @@ void Program::pressbutton(std::string_view dialog, std::string_view button) {
   REQUIRE_MESSAGE(found != controls.end(), "the dialog " << Quoted(dialog) << " has no button " << Quoted(button));
   RECT place;
   GetWindowRect(*found, &place);
+  clickcontrol(*found, Center(place));
+}
+
+void Program::clickcontrol(HWND control, POINT screen) {
   focus();
-  Click(Center(place));
+  REQUIRE_MESSAGE(waitfor([&] { return Reachable(control, screen); }),
+                  "another window covers the control at " << screen.x << "," << screen.y);
+  Click(screen);
 }
 
 std::string Program::clipboard() const {

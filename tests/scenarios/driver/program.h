@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,10 +85,16 @@ class Program {
  private:
   template <typename Condition>
   bool waitfor(Condition condition) const;
+  template <typename Condition>
+  bool waitbrief(Condition condition, DWORD patience) const;
   void focus();
   HWND findwindow(std::string_view title) const;
   POINT toscreen(HWND window, POINT client) const;
   void pick(HWND menubar, std::initializer_list<std::string_view> path);
+  void clickcontrol(HWND control, POINT screen);
+  bool menuopen();
+  std::optional<RECT> menuplace(HWND menubar, const std::vector<std::string>& path, DWORD patience,
+                                std::string& error, std::string& state);
   void attachagent();
 
   std::string folder_;

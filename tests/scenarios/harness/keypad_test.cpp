@@ -40,7 +40,9 @@ TEST_CASE("Menus, dialogs and the clipboard are worked by their texts") {
   Program keypad = Keypad();
   keypad.pickmenu({"File", "Rename..."});
   keypad.filldialog("Rename", {{"Name", "Widget"}, {"Upper case", "on"}});
+  keypad.screenshot("filled");
   keypad.pressbutton("Rename", "OK");
+  keypad.screenshot("pressed");
   keypad.expecttitle("WIDGET - renamed");
 
   keypad.type("copied text");

@@ -1,0 +1,3 @@
+#include "codec/disasm/options.h"
+
+int gWindowsnt = 1;

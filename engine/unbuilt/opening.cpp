@@ -1,0 +1,19 @@
+// Declared services of opening and attaching to a debuggee, not built yet. Each reports failure as its declaration says, so that callers take
+// their error path. A service leaves this file when it is built; the file goes when it is empty.
+
+#include "engine/unbuilt/unbuilt.h"
+
+char gExename[PATHLEN];
+char gExedir[PATHLEN];
+int gDebuggingdll;
+uint32_t gLoadeddll;
+
+int OpenEXEfile(const char*, int) { return -1; }
+int Browsefilename(const char*, char*, const char*, int) { return 0; }
+int Gethistoryentry(int, char* path, char*) {
+  path[0] = '\0';
+  return -1;
+}
+void Updatehistorymenu(HMENU) {}
+int Attachdialog(void) { return -1; }
+int Attachtoactiveprocess(uint32_t) { return -1; }
