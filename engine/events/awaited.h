@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "base/range.h"
 #include "engine/memory/awaited.h"
@@ -33,14 +34,12 @@ int Setbreakpointext(uint32_t address, uint32_t type, uint8_t originalbyte, uint
 uint32_t Getbreakpointtypecount(uint32_t address, uint32_t* passcount);
 // Stores a new pass count in the breakpoint record at the address; -1 when there is none.
 int Setbreakpointpasscount(uint32_t address, uint32_t passcount);
-uint32_t Getactivebreakpoint(uint32_t address);
 int Tempbreakpoint(uint32_t address, uint32_t type);
 int Liftbreakpoint(uint32_t address);
 
 // The queue of breakpoints to put back after the next event, and the hit trace.
 enum Pendingkind { PENDINGKIND_REARM = 1, PENDINGKIND_STOPAT = 2 };
 int Addpendingbreakpoint(int kind, uint32_t address, uint32_t type);
-void Restorependingbreakpoints();
 // 0 no hit-trace INT3 at the address, 1 a hit-trace point was restored, 2 a run-trace mark.
 enum { HITTRACE_NONE = 0, HITTRACE_POINT = 1, HITTRACE_RUNTRACEMARK = 2 };
 int Handlehittrace(uint32_t address);
@@ -56,26 +55,23 @@ struct Membreakpointstate {
 };
 Membreakpointstate Getmembreakpoint();
 int Setmembreakpoint(uint32_t type, uint32_t address, uint32_t size);
-extern int gMembpchanged;  // set by every Setmembreakpoint, cleared after each debug event
 
 // Hardware breakpoint slots are in engine/registers/debugregisters.h; these free one.
 int Deletehardwarebreakpoint(int slot);
 
-// The CPU window and the windows that list what the debuggee has.
+// Declared as the frame's stand-ins declare them (Setcpu and CPUMODE_ are in engine/memory/awaited.h).
 KARVETH_BEGIN
-void Setcpu(uint32_t threadid, uint32_t asmaddress, uint32_t dumpaddress, uint32_t stackaddress, int mode);
+void Restorependingbreakpoints(void);
+void Addtoruntrace(Registers* registers, int skipped);
+void Addruntracemessage(const char* text);
 void Redrawdisassembler(void);
 void Validatecpupanes(void);
 void Updatewindowlist(void);
 void Updatehandlelist(void);
 HWND Createmodulewindow(void);
 KARVETH_END
-enum Cpumode : int {
-  CPUMODE_PUSHCODEPLACE = 0x1,
-  CPUMODE_VIEWBYCOMMAND = 0x4,
-  CPUMODE_CENTRE = 0x100,
-  CPUMODE_HIGHLIGHTERROR = 0x8000,
-};
+enum : int32_t { CPUMODE_CENTRE = 0x4 };
+void Closecalldlldialog();
 
 // The analyser, the import libraries and the call-argument decoder.
 int Analysecode(Module* module);
@@ -93,9 +89,7 @@ struct Conditionresult {
 };
 Conditionresult Evaluatecondition(const char* expression, uint32_t threadid);
 
-// The run trace.
-void Addtoruntrace(Registers* registers, int skipped);
-void Addruntracemessage(const char* message);
+// The run trace's file, open while it is written.
 extern FILE* gRuntracefile;
 
 // The loader program that runs a debugged DLL.
@@ -110,4 +104,3 @@ struct Loaderfacts {
 Loaderfacts Readloaderblock();
 // Nonzero when the loader's pause after a call is to be passed over.
 int Updatecalldllresult();
-void Closecalldlldialog();

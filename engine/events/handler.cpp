@@ -8,7 +8,7 @@
 #include "engine/events/eventtext.h"
 #include "engine/events/exceptions.h"
 #include "engine/events/handler.h"
-#include "engine/events/eventloop.h"
+#include "engine/mainloop/events.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/registers/debugregisters.h"
 #include "engine/runcontrol/traps.h"
@@ -27,7 +27,6 @@
 #include "karveth/session.h"
 #include "karveth/threads.h"
 
-int gMembpatevent;
 
 namespace {
 

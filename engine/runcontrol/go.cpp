@@ -4,7 +4,7 @@
 #include "base/text.h"
 #include "engine/events/awaited.h"
 #include "engine/events/eventtext.h"
-#include "engine/events/eventloop.h"
+#include "engine/mainloop/events.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/plugins/plugins.h"
 #include "engine/registers/debugregisters.h"
@@ -15,6 +15,7 @@
 #include "engine/startup/startup.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/disasm.h"
+#include "karveth/log.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/modules.h"
@@ -98,7 +99,7 @@ bool Callsintosystem(const uint8_t* command, uint32_t length, uint32_t eip, uint
     const uint32_t read = Readmemory(thunk, result.destination, room, MEMMODE_USER | MEMMODE_SILENT);
     Disasmresult jump;
     if (read > 0 && Disasm(thunk, read, result.destination, nullptr, &jump, DISASMMODE_REGISTERS, threadid) > 0 &&
-        (jump.commandtype & COMMANDCLASS_MASK) == COMMANDCLASS_JUMP) {
+        (jump.commandtype & CMDCLASS_MASK) == CMDCLASS_JMP) {
       if (Module* imported = Findmodule(jump.destination)) target = imported;
     }
   }
@@ -148,6 +149,14 @@ bool Iretframe(const Registers& registers, uint32_t& returneip) {
   return true;
 }
 
+// An event of a process that is not the debuggee goes back untouched.
+void Passforeign(const DEBUG_EVENT& event) {
+  Addtolist(0, LOGHILITE_NORMAL, "Event %08lX from different process (ID %08lX)", event.dwDebugEventCode,
+            event.dwProcessId);
+  const bool firstchance = event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT && event.u.Exception.dwFirstChance;
+  ContinueDebugEvent(event.dwProcessId, event.dwThreadId, firstchance ? CONTINUE_NOTHANDLED : CONTINUE_HANDLED);
+}
+
 }  // namespace
 
 int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception, int newcommand) {
@@ -174,7 +183,7 @@ int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception,
     gBypassecx = registers.general[kEcx];
   }
   step.hardwareatpc = Hardwareexecuteat(step.eip);
-  step.breakpoint = Getactivebreakpoint(step.eip);
+  step.breakpoint = Getbreakpointtypecount(step.eip, nullptr) & BPTYPE_ACTIVE;
   if ((gBypass & BYPASS_INT3) && step.breakpoint) {
     Liftbreakpoint(step.eip);
     Addpendingbreakpoint(PENDINGKIND_REARM, step.eip, step.breakpoint);
@@ -192,10 +201,10 @@ int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception,
   uint8_t command[MEMORY_COMMANDSIZE];
   const uint32_t available = Readcommand(step.eip, command);
   Disasmresult result{};
-  Stepcommand input{step.eip, 0, COMMANDCLASS_UNKNOWN};
+  Stepcommand input{step.eip, 0, CMDCLASS_BAD};
   if (available > 0) {
     input.length = Disasm(command, available, step.eip, nullptr, &result, DISASMMODE_TYPES, thread->threadid);
-    input.commandclass = static_cast<uint32_t>(result.commandtype) & COMMANDCLASS_MASK;
+    input.commandclass = static_cast<uint32_t>(result.commandtype) & CMDCLASS_MASK;
     input.firstbyte = command[0];
     input.opcode = command[std::min<uint32_t>(static_cast<uint32_t>(result.prefixcount), available - 1)];
     input.error = result.error;
@@ -214,7 +223,7 @@ int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception,
   if (input.firstbyte == 0xCF) input.iretframeknown = Iretframe(registers, input.iretreturn);
   Stepplan plan = Planstep(input);
   if (plan.becomesstepover) stepmode = STEPMODE_OVER;
-  if (input.commandclass == COMMANDCLASS_CALL && stepmode == STEPMODE_INTO && intoing && gAnimateoversystem &&
+  if (input.commandclass == CMDCLASS_CALL && stepmode == STEPMODE_INTO && intoing && gAnimateoversystem &&
       plan.kind != STEPKIND_UNKNOWN && Callsintosystem(command, available, step.eip, thread->threadid))
     plan.kind = STEPKIND_TEMPSTOP;
   gRunto = plan.runto;
@@ -230,7 +239,7 @@ int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception,
     if (plan.kind == STEPKIND_UNKNOWN && gStepinunknown) plan = {STEPKIND_TRAP, 0, plan.runto, false};
     if (plan.kind == STEPKIND_UNKNOWN || (plan.kind >= STEPKIND_TEMPSTOP && plan.next == 0))
       return Stepfailure(step, plan.kind);
-    const bool exitcall = input.commandclass == COMMANDCLASS_CALL && plan.kind >= STEPKIND_TEMPSTOP &&
+    const bool exitcall = input.commandclass == CMDCLASS_CALL && plan.kind >= STEPKIND_TEMPSTOP &&
                           Callsexit(readable ? result.destination : 0);
     if (plan.kind <= STEPKIND_TRAP) {
       if (!step.programtrap) {
@@ -305,7 +314,7 @@ int Suspendprocess(int drain) {
   while (drain && WaitForDebugEvent(&gDebugevent, 0)) {
     Callpluginmainloop(&gDebugevent);
     if (gDebugevent.dwProcessId != gProcessid) {
-      Passforeignevent(gDebugevent);
+      Passforeign(gDebugevent);
       continue;
     }
     gMembpatevent = Getmembreakpoint().applied;

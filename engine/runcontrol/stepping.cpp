@@ -24,27 +24,27 @@ Stepplan Planstep(const Stepcommand& command) {
   Stepplan plan{command.stepover ? STEPKIND_TEMPSTOP : STEPKIND_TRAP, 0, 0, false};
   if (command.length == 0 || !Steppable(command)) return {STEPKIND_UNKNOWN, 0, 0, false};
   if (command.opcode == kPushf || command.opcode == kPopf) return {STEPKIND_SKIPSTOP, after, after, false};
-  switch (command.commandclass & COMMANDCLASS_MASK) {
-    case COMMANDCLASS_REPSTRING:
+  switch (command.commandclass & CMDCLASS_MASK) {
+    case CMDCLASS_REPSTRING:
       if (command.stepover || command.traceoverstrings) return {STEPKIND_TEMPSTOP, after, after, !command.stepover};
       plan.next = after;
       plan.runto = e;
       return plan;
-    case COMMANDCLASS_PLAIN:
-    case COMMANDCLASS_PUSH:
-    case COMMANDCLASS_POP:
-    case COMMANDCLASS_MMX:
-    case COMMANDCLASS_FPU:
-    case COMMANDCLASS_SSE:
-    case COMMANDCLASS_3DNOW: return {STEPKIND_TRAP, after, after, false};
-    case COMMANDCLASS_JUMP:
-    case COMMANDCLASS_CONDJUMP:
-    case COMMANDCLASS_RETURN: return {STEPKIND_TRAP, 0, e, false};
-    case COMMANDCLASS_CALL:
+    case CMDCLASS_PLAIN:
+    case CMDCLASS_PUSH:
+    case CMDCLASS_POP:
+    case CMDCLASS_MMX:
+    case CMDCLASS_FPU:
+    case CMDCLASS_SSE:
+    case CMDCLASS_3DNOW: return {STEPKIND_TRAP, after, after, false};
+    case CMDCLASS_JMP:
+    case CMDCLASS_JCC:
+    case CMDCLASS_RET: return {STEPKIND_TRAP, 0, e, false};
+    case CMDCLASS_CALL:
       plan.next = after;
       plan.runto = e;
       return plan;
-    case COMMANDCLASS_POPF: return {STEPKIND_TEMPSTOP, after, after, false};
+    case CMDCLASS_POPFLAGS: return {STEPKIND_TEMPSTOP, after, after, false};
     default: break;
   }
   if (command.firstbyte == kIret && command.iretframeknown)

@@ -4,26 +4,7 @@
 
 #include <cstdint>
 
-// Command classes: the high nibble of the disassembler's command type.
-enum Commandclass : uint32_t {
-  COMMANDCLASS_PLAIN = 0x00,
-  COMMANDCLASS_PUSH = 0x10,
-  COMMANDCLASS_POP = 0x20,
-  COMMANDCLASS_MMX = 0x30,
-  COMMANDCLASS_FPU = 0x40,
-  COMMANDCLASS_JUMP = 0x50,
-  COMMANDCLASS_CONDJUMP = 0x60,
-  COMMANDCLASS_CALL = 0x70,
-  COMMANDCLASS_RETURN = 0x80,
-  COMMANDCLASS_POPF = 0x90,
-  COMMANDCLASS_IRET = 0xA0,
-  COMMANDCLASS_REPSTRING = 0xB0,
-  COMMANDCLASS_HLT = 0xC0,
-  COMMANDCLASS_SSE = 0xD0,
-  COMMANDCLASS_3DNOW = 0xE0,
-  COMMANDCLASS_UNKNOWN = 0xF0,
-  COMMANDCLASS_MASK = 0xF0,
-};
+#include "karveth/disasm.h"  // Commandclass
 
 // How a step reaches the command after the current one.
 enum Stepkind : int {
@@ -36,7 +17,7 @@ enum Stepkind : int {
 struct Stepcommand {
   uint32_t address;      // E, the command's address
   uint32_t length;       // 0 when unreadable
-  uint32_t commandclass; // Commandclass
+  uint32_t commandclass; // Commandclass, the high nibble of the command type
   uint8_t opcode;        // the first byte after the prefixes
   uint8_t firstbyte;
   int error;             // the disassembler's error, 0 none

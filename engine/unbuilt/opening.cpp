@@ -3,17 +3,9 @@
 
 #include "engine/unbuilt/unbuilt.h"
 
-char gExename[PATHLEN];
-char gExedir[PATHLEN];
-int gDebuggingdll;
-uint32_t gLoadeddll;
 
 int OpenEXEfile(const char*, int) { return -1; }
 int Browsefilename(const char*, char*, const char*, int) { return 0; }
-int Gethistoryentry(int, char* path, char*) {
-  path[0] = '\0';
-  return -1;
-}
 void Updatehistorymenu(HMENU) {}
 int Attachdialog(void) { return -1; }
 int Attachtoactiveprocess(uint32_t) { return -1; }
