@@ -9,3 +9,4 @@ const char* Findcodename(int, uint32_t) { return nullptr; }
 int Extractmessagenames(void) { return -1; }
 void Compilestringdata(const char*) {}
 void Compileloader(void) {}
+int Extractloader(void) { return -1; }

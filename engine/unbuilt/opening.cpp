@@ -4,8 +4,5 @@
 #include "engine/unbuilt/unbuilt.h"
 
 
-int OpenEXEfile(const char*, int) { return -1; }
-int Browsefilename(const char*, char*, const char*, int) { return 0; }
-void Updatehistorymenu(HMENU) {}
 int Attachdialog(void) { return -1; }
 int Attachtoactiveprocess(uint32_t) { return -1; }
