@@ -28,6 +28,10 @@ std::optional<std::string> Findinkit(std::string_view name) {
   return std::nullopt;
 }
 
+bool Copyfile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return CopyFileA(from.string().c_str(), to.string().c_str(), FALSE);
+}
+
 std::string Keptfolder(std::string_view kind) {
   const char* keep = std::getenv("KARVETH_KEEP");
   std::filesystem::path folder = keep && *keep ? std::filesystem::path(keep) : std::filesystem::path(Kitpath("kept"));

@@ -120,8 +120,16 @@ std::string Preparefolder(std::string_view program, Setup& setup) {
   Note("fresh folder " + folder);
 
   if (setup.product) {
-    fs::copy(Kitpath("dist"), folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-    REQUIRE_MESSAGE(!error, "could not copy the product into " << folder << ": " << error.message());
+    const fs::path dist = Kitpath("dist");
+    for (const auto& entry : fs::recursive_directory_iterator(dist)) {
+      const fs::path target = fs::path(folder) / fs::relative(entry.path(), dist);
+      if (entry.is_directory()) {
+        fs::create_directories(target, error);
+      } else {
+        REQUIRE_MESSAGE(Copyfile(entry.path(), target), "could not copy the product into " << folder);
+      }
+      REQUIRE_MESSAGE(!error, "could not copy the product into " << folder << ": " << error.message());
+    }
   }
   setup.files.emplace_back(program);
   for (const std::string& file : setup.files) {
@@ -131,8 +139,7 @@ std::string Preparefolder(std::string_view program, Setup& setup) {
     const std::optional<std::string> source = Findinkit(name);
     REQUIRE_MESSAGE(source, "the kit has no file " << name);
     fs::create_directories((fs::path(folder) / place).parent_path(), error);
-    fs::copy_file(*source, fs::path(folder) / place, fs::copy_options::overwrite_existing, error);
-    REQUIRE_MESSAGE(!error, "could not copy " << name << ": " << error.message());
+    REQUIRE_MESSAGE(Copyfile(*source, fs::path(folder) / place), "could not copy " << name);
   }
   for (const auto& [name, content] : setup.texts) {
     fs::create_directories((fs::path(folder) / name).parent_path(), error);
