@@ -15,22 +15,29 @@ struct Namedkey {
 };
 
 constexpr Namedkey kNamedkeys[] = {
-    {"Ctrl", VK_CONTROL}, {"Shift", VK_SHIFT},   {"Alt", VK_MENU},        {"Enter", VK_RETURN},
-    {"Esc", VK_ESCAPE},   {"Tab", VK_TAB},       {"Space", VK_SPACE},     {"Backspace", VK_BACK},
-    {"Del", VK_DELETE},   {"Ins", VK_INSERT},    {"Home", VK_HOME},       {"End", VK_END},
-    {"PgUp", VK_PRIOR},   {"PgDn", VK_NEXT},     {"Left", VK_LEFT},       {"Right", VK_RIGHT},
-    {"Up", VK_UP},        {"Down", VK_DOWN},     {"Apps", VK_APPS},       {"Pause", VK_PAUSE},
+    {"Ctrl", VK_CONTROL}, {"Shift", VK_SHIFT},    {"Alt", VK_MENU},          {"Enter", VK_RETURN},  {"Esc", VK_ESCAPE},
+    {"Tab", VK_TAB},      {"Space", VK_SPACE},    {"Backspace", VK_BACK},    {"Del", VK_DELETE},    {"Ins", VK_INSERT},
+    {"Home", VK_HOME},    {"End", VK_END},        {"PgUp", VK_PRIOR},        {"PgDn", VK_NEXT},     {"Left", VK_LEFT},
+    {"Right", VK_RIGHT},  {"Up", VK_UP},          {"Down", VK_DOWN},         {"Apps", VK_APPS},     {"Pause", VK_PAUSE},
     {"Plus", VK_ADD},     {"Minus", VK_SUBTRACT}, {"Multiply", VK_MULTIPLY}, {"Divide", VK_DIVIDE},
 };
 
 // Keys that sit beside the main block: Windows marks them as extended.
 bool Isextended(WORD key) {
   switch (key) {
-    case VK_INSERT: case VK_DELETE: case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
-    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_APPS: case VK_DIVIDE:
-      return true;
-    default:
-      return false;
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_APPS:
+    case VK_DIVIDE: return true;
+    default: return false;
   }
 }
 
@@ -61,9 +68,7 @@ INPUT Keyinput(WORD key, bool up) {
   return input;
 }
 
-void Send(std::vector<INPUT> inputs) {
-  SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
-}
+void Send(std::vector<INPUT> inputs) { SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)); }
 
 INPUT Mouseinput(DWORD flags) {
   INPUT input = {};
@@ -151,7 +156,6 @@ void Click(POINT screen, Button button, bool twice) {
   Moveto(screen);
   Send({Mouseinput(down, screen), Mouseinput(up, screen)});
   if (twice) Send({Mouseinput(down, screen), Mouseinput(up, screen)});
-
 }
 
 void Drag(POINT from, POINT to) {

@@ -16,9 +16,7 @@ std::string Kitfolder() {
 
 }  // namespace
 
-std::string Kitpath(std::string_view name) {
-  return (std::filesystem::path(Kitfolder()) / name).string();
-}
+std::string Kitpath(std::string_view name) { return (std::filesystem::path(Kitfolder()) / name).string(); }
 
 std::optional<std::string> Findinkit(std::string_view name) {
   for (const char* place : {"", "dist", "debuggees", "programs", "fixtures"}) {

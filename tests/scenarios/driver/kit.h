@@ -1,5 +1,6 @@
 // The kit: the folder that holds scenarios.exe, with the product in dist\, the debuggees in debuggees\, the other
-// Windows test programs in programs\ and the scenarios' own files in fixtures\. What a run keeps goes to KARVETH_KEEP (by default the kit's kept\ folder).
+// Windows test programs in programs\ and the scenarios' own files in fixtures\. What a run keeps goes to KARVETH_KEEP
+// (by default the kit's kept\ folder).
 #pragma once
 
 #include <filesystem>

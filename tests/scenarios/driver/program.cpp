@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -316,7 +316,7 @@ bool Program::menuopen() {
 // Where the item at the end of PATH is, once it is shown and has stayed in place for two looks: a menu that is
 // still opening moves.
 std::optional<RECT> Program::menuplace(HWND menubar, const std::vector<std::string>& path, DWORD patience,
-                                      std::string& error, std::string& state) {
+                                       std::string& error, std::string& state) {
   std::optional<RECT> before, settled;
   const DWORD start = GetTickCount();
   do {
@@ -490,8 +490,7 @@ void Program::expectfile(std::string_view name, std::string_view text) {
     std::erase(seen, '\r');  // lines end as the program wrote them; a person reads them alike
     return seen.find(text) != std::string::npos;
   };
-  CHECK_MESSAGE(waitfor(holds),
-                name << " holds " << Quoted(seen) << ", without " << Quoted(text));
+  CHECK_MESSAGE(waitfor(holds), name << " holds " << Quoted(seen) << ", without " << Quoted(text));
 }
 
 void Program::expectexit(DWORD code) {
@@ -504,7 +503,8 @@ void Program::expectexit(DWORD code) {
 }
 
 void Program::screenshot(std::string_view name) const {
-  const std::string path = (fs::path(Keptfolder("shots")) / (Scenarioname() + "-" + std::string(name) + ".bmp")).string();
+  const std::string path =
+      (fs::path(Keptfolder("shots")) / (Scenarioname() + "-" + std::string(name) + ".bmp")).string();
   Note("screenshot " + path);
   Savescreen(path);
 }
@@ -515,7 +515,8 @@ Output Runconsole(std::string_view program, Setup setup) {
   std::string commandline = Commandline(folder, program, setup);
   Note("run " + commandline);
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-  HANDLE output = CreateFileA(outputpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+  HANDLE output =
+      CreateFileA(outputpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
   REQUIRE_MESSAGE(output != INVALID_HANDLE_VALUE, "could not make " << outputpath);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
