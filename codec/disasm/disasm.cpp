@@ -597,12 +597,12 @@ void Dumpoperands(Decoder& decoder) {
 }
 
 void Markdangers(Decoder& decoder, uint32_t word) {
-  if (gWindowsnt && !decoder.lock) return;  // every danger needs the 9x family or a LOCK
+  if (Windowsnt() && !decoder.lock) return;  // every danger needs the 9x family or a LOCK
   Disasmresult& result = *decoder.result;
   for (const Opcodeentry* danger = gDangerrows; danger->mask != 0; danger++) {
     if (!Rowmatches(*danger, word)) continue;
     if (danger->type == DANGER_WITHLOCK && !decoder.lock) continue;
-    if (danger->type == DANGER_NOTNT && gWindowsnt) continue;
+    if (danger->type == DANGER_NOTNT && Windowsnt()) continue;
     const int slot = std::min(decoder.slot, DISASM_INFOSLOTS - 1);
     Formattext(Textspan(result.operandinfo[slot]), "ATTENTION, %s!", danger->name);
     result.warnings |=
