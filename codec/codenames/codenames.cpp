@@ -16,7 +16,7 @@ Codenames gCodenames[CODESLOT_COUNT];
 
 namespace {
 
-enum { kHighlighted = 1, kLinelength = 255, kTextfull = 1048574 };
+enum { kLinelength = 255, kTextfull = 1048574 };
 
 void Freeslot(Codenames& slot) {
   std::free(slot.pairs);
@@ -148,7 +148,7 @@ std::optional<Bytebuffer> Compilecodenametext(std::string_view source, std::stri
   if (!fault.empty()) {
     Text head = Formatted("  Line %i: %.*s", number, static_cast<int>(fault.size()), fault.data());
     const int room = std::max(0, 252 - head.length());
-    Addtolist(0, kHighlighted, "%s in '%.*s'", head.c_str(), static_cast<int>(std::min<size_t>(faultline.size(), room)),
+    Addtolist(0, LOGHILITE_HIGHLIGHT, "%s in '%.*s'", head.c_str(), static_cast<int>(std::min<size_t>(faultline.size(), room)),
               faultline.data());
     (void)filename;
     return std::nullopt;

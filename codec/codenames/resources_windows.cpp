@@ -14,7 +14,6 @@
 
 namespace {
 
-enum { kHighlighted = 1 };
 constexpr const char* kLoadername = "loaddll.exe";
 
 }  // namespace
@@ -30,21 +29,21 @@ void Compilestringdata(const char* basename) {
   const Path source = Joinpath(gProgramdir, Formatted("%s.dat", basename).view());
   const Bytebuffer text = Readwholefile(source.c_str());
   if (!text) return;
-  Addtolist(0, 0, "Processing string data from '%.221s.dat'", basename);
+  Addtolist(0, LOGHILITE_NORMAL, "Processing string data from '%.221s.dat'", basename);
   const std::optional<Bytebuffer> packed =
       Compilecodenametext({reinterpret_cast<const char*>(text.data()), text.size()}, basename);
   if (!packed) return;
   const Path target = Joinpath(gProgramdir, Formatted("%s.bin", basename).view());
   if (!Writewholefile(target.c_str(), packed->span()))
-    Addtolist(0, kHighlighted, "  Unable to create output file '%.200s.bin'", basename);
+    Addtolist(0, LOGHILITE_HIGHLIGHT, "  Unable to create output file '%.200s.bin'", basename);
 }
 
 void Compileloader() {
   const Path source = Joinpath(gProgramdir, kLoadername);
-  Addtolist(0, kHighlighted, "Processing DLL Loader from '%.200s'", source.c_str());
+  Addtolist(0, LOGHILITE_HIGHLIGHT, "Processing DLL Loader from '%.200s'", source.c_str());
   const Bytebuffer loader = Readwholefile(source.c_str());
   if (!loader || loader.empty() || loader.size() >= LOADER_MAXSIZE) {
-    Addtolist(0, kHighlighted, "  Unable to read Loader");
+    Addtolist(0, LOGHILITE_HIGHLIGHT, "  Unable to read Loader");
     return;
   }
   Bytebuffer packed(COMPRESS_BOUND(loader.size()) + 4096 + 4);
@@ -52,7 +51,7 @@ void Compileloader() {
   const Path target = Joinpath(gProgramdir, "loaddll.bin");
   Store<uint32_t>(packed.data(), static_cast<uint32_t>(size));
   if (size == 0 || !Writewholefile(target.c_str(), packed.span().first(size + 4)))
-    Addtolist(0, kHighlighted, "  Unable to create output file 'loaddll.bin'");
+    Addtolist(0, LOGHILITE_HIGHLIGHT, "  Unable to create output file 'loaddll.bin'");
 }
 
 int Extractloader() {

@@ -30,8 +30,6 @@ enum : int {
   kGrowthlimit = 16 * 1024 * 1024,
 };
 
-enum class Logshade { normal = 0, highlighted = 1, grey = 2 };
-
 struct Initialsize {
   int32_t text;
   int32_t slots;
@@ -247,7 +245,7 @@ class Compiler {
       if (Equalnocase(keyword, "INFO")) {
         if (block_ != Block::outside) return "END expected";
         const std::string_view rest = reader.rest();
-        Addtolist(0, static_cast<int>(Logshade::grey), "  Info: %.*s", static_cast<int>(std::min<size_t>(rest.size(), 244)),
+        Addtolist(0, LOGHILITE_GREY, "  Info: %.*s", static_cast<int>(std::min<size_t>(rest.size(), 244)),
                   rest.data());
         return "";
       }
@@ -507,11 +505,11 @@ void Dropduplicates() {
       for (int32_t at = first + 1; at < last; ++at) equal = equal && Signature(Readknownentry(table.index[at])) == signature;
       const std::string shown = Shownname(head);
       if (equal) {
-        Addtolist(0, static_cast<int>(Logshade::grey), "  Duplicated function: '%s'", shown.c_str());
+        Addtolist(0, LOGHILITE_GREY, "  Duplicated function: '%s'", shown.c_str());
         // The index holds later definitions first: the last slot of the run is the earliest definition.
         for (int32_t at = first; at < last - 1; ++at) table.index[at] = kRemovedslot;
       } else {
-        Addtolist(0, static_cast<int>(Logshade::grey), "  Ambiguous function:  '%s'", shown.c_str());
+        Addtolist(0, LOGHILITE_GREY, "  Ambiguous function:  '%s'", shown.c_str());
         for (int32_t at = first; at < last; ++at) table.index[at] = kRemovedslot;
       }
     }
@@ -526,7 +524,7 @@ void Reportredefinedtypes(int32_t oldcount) {
   for (int32_t at = 1; at < gKnowntypes.count; ++at) {
     const std::string_view name = Textat(gKnowntypes, gKnowntypes.index[at]);
     if (Equalnocase(name, Textat(gKnowntypes, gKnowntypes.index[at - 1]))) {
-      Addtolist(0, static_cast<int>(Logshade::grey), "  Redefined type: '%.*s'", static_cast<int>(name.size()), name.data());
+      Addtolist(0, LOGHILITE_GREY, "  Redefined type: '%.*s'", static_cast<int>(name.size()), name.data());
     }
   }
 }
@@ -534,7 +532,7 @@ void Reportredefinedtypes(int32_t oldcount) {
 void Logerror(int line, std::string_view message, std::string_view text) {
   Text head = Formatted("  Line %i: %.*s in", line, static_cast<int>(message.size()), message.data());
   const int room = std::max(0, 252 - head.length() - 3);
-  Addtolist(0, static_cast<int>(Logshade::highlighted), "%s '%.*s'", head.c_str(),
+  Addtolist(0, LOGHILITE_HIGHLIGHT, "%s '%.*s'", head.c_str(),
             static_cast<int>(std::min<size_t>(text.size(), room)), text.data());
 }
 
@@ -699,11 +697,11 @@ std::optional<Bytebuffer> Packknowntables() {
 bool Writeknownfile(const char* path) {
   const std::optional<Bytebuffer> packed = Packknowntables();
   if (!packed) {
-    Addtolist(0, static_cast<int>(Logshade::highlighted), "  Unable to pack function descriptions");
+    Addtolist(0, LOGHILITE_HIGHLIGHT, "  Unable to pack function descriptions");
     return false;
   }
   if (!Writewholefile(path, packed->span())) {
-    Addtolist(0, static_cast<int>(Logshade::highlighted), "  Unable to create output file '%s'", path);
+    Addtolist(0, LOGHILITE_HIGHLIGHT, "  Unable to create output file '%s'", path);
     return false;
   }
   return true;

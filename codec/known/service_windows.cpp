@@ -28,11 +28,11 @@ void Loadfunctiondescriptions(const char* name, const char* text) {
   }
   const Path path = Joinpath(gProgramdir, Formatted("%s.arg", name).view());
   if (!Fileexists(path.c_str())) return;
-  Addtolist(0, 0, "Loading function descriptions from '%.222s.arg'", name);
+  Addtolist(0, LOGHILITE_NORMAL, "Loading function descriptions from '%.222s.arg'", name);
   Compiledescriptionfile(path.c_str());
   if (gServicemode) {
-    Addtolist(0, 2, "  %i types, %i functions", gKnowntypes.count, gKnownfunctions.count);
-    Addtolist(0, 0, "Writing compiled function descriptions to 'known.bin'");
+    Addtolist(0, LOGHILITE_GREY, "  %i types, %i functions", gKnowntypes.count, gKnownfunctions.count);
+    Addtolist(0, LOGHILITE_NORMAL, "Writing compiled function descriptions to 'known.bin'");
     Writeknownfile("known.bin");
   }
 }

@@ -9,7 +9,6 @@
 
 void Updatecpubackup(Memoryblock*) {}
 void Setcpu(uint32_t, uint32_t, uint32_t, uint32_t, int32_t) {}
-HWND Createdumpwindow(const char*, uint32_t, uint32_t, uint32_t, uint32_t, void*) { return nullptr; }
 int gWatchesdirty;
 void Lockcpustack(int) {}
 void Clearcpuhistory() {}

@@ -833,7 +833,7 @@ def Generate():
             if family == "msvcrt":
                 # The run time's names are reached with and without one leading underscore.
                 bare = name[1:] if name.startswith("_") else name
-                if bare in placed:
+                if bare in placed or bare in handcoded:
                     continue
                 placed.add(bare)
                 prototype = Prototype("+" + bare, False, prototype.parameters, prototype.variadic)

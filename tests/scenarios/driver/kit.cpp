@@ -21,7 +21,7 @@ std::string Kitpath(std::string_view name) {
 }
 
 std::optional<std::string> Findinkit(std::string_view name) {
-  for (const char* place : {"", "dist", "debuggees", "fixtures"}) {
+  for (const char* place : {"", "dist", "debuggees", "programs", "fixtures"}) {
     const std::filesystem::path path = std::filesystem::path(Kitfolder()) / place / name;
     if (std::filesystem::exists(path)) return path.string();
   }

@@ -1,5 +1,5 @@
-// The kit: the folder that holds scenarios.exe, with the product in dist\, the debuggees in debuggees\ and the
-// scenarios' own files in fixtures\. What a run keeps goes to KARVETH_KEEP (by default the kit's kept\ folder).
+// The kit: the folder that holds scenarios.exe, with the product in dist\, the debuggees in debuggees\, the other
+// Windows test programs in programs\ and the scenarios' own files in fixtures\. What a run keeps goes to KARVETH_KEEP (by default the kit's kept\ folder).
 #pragma once
 
 #include <optional>
@@ -10,7 +10,7 @@ namespace scenario {
 
 std::string Kitpath(std::string_view name);
 
-// Finds NAME in the kit: at its top, then under dist\, debuggees\ and fixtures\.
+// Finds NAME in the kit: at its top, then under dist\, debuggees\, programs\ and fixtures\.
 std::optional<std::string> Findinkit(std::string_view name);
 
 // Where a run keeps what a person looks at afterwards: "failed" for failed scenarios, "shots" for screenshots.

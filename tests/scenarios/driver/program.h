@@ -105,6 +105,15 @@ class Program {
   Agent agent_;
 };
 
+// What a console program left behind.
+struct Output {
+  DWORD code = 0;
+  std::string text;  // what it printed, lines ending in "\n"
+};
+
+// Runs a console PROGRAM of the kit in a fresh folder to its end.
+Output Runconsole(std::string_view program, Setup setup = {});
+
 // Karveth in a fresh folder with build\dist's files, started on DEBUGGEE (a file of the kit) when one is named;
 // the start waits for its frame "Karveth".
 Program Debugger(std::string_view debuggee = {}, Setup setup = {});
