@@ -132,10 +132,11 @@ void Forgetregisters(Knownregisters& known) {
 // The registers of mode 5 or 6, or NULL when the command is decoded in mode 4 instead.
 const Registers* Modelregisters(int& mode, uint32_t address, uint32_t threadid) {
   if (mode == DISASMMODE_RUNTRACE) {
-    const Registers* registers = Getruntraceregisters(static_cast<int>(threadid));
-    if (registers && (gDecodeanyip || registers->eip == address)) {
+    static Registers step;  // Disasm runs on the main thread only
+    if (Getruntraceregisters(static_cast<int>(threadid), &step, nullptr, nullptr, nullptr) >= 0 &&
+        (gDecodeanyip || step.eip == address)) {
       mode = DISASMMODE_REGISTERS;
-      return registers;
+      return &step;
     }
   } else if (mode == DISASMMODE_REGISTERS) {
     const Thread* thread = Findthread(threadid);
@@ -596,12 +597,12 @@ void Dumpoperands(Decoder& decoder) {
 }
 
 void Markdangers(Decoder& decoder, uint32_t word) {
-  if (gWindowsnt && !decoder.lock) return;  // every danger needs the 9x family or a LOCK
+  if (Windowsnt() && !decoder.lock) return;  // every danger needs the 9x family or a LOCK
   Disasmresult& result = *decoder.result;
   for (const Opcodeentry* danger = gDangerrows; danger->mask != 0; danger++) {
     if (!Rowmatches(*danger, word)) continue;
     if (danger->type == DANGER_WITHLOCK && !decoder.lock) continue;
-    if (danger->type == DANGER_NOTNT && gWindowsnt) continue;
+    if (danger->type == DANGER_NOTNT && Windowsnt()) continue;
     const int slot = std::min(decoder.slot, DISASM_INFOSLOTS - 1);
     Formattext(Textspan(result.operandinfo[slot]), "ATTENTION, %s!", danger->name);
     result.warnings |=

@@ -145,13 +145,13 @@ TEST_CASE("disasm: registers of the thread decide jumps and fill the information
 }
 
 TEST_CASE("disasm: dangerous commands on the 9x family") {
-  Scopedoption ninex(gWindowsnt, 0);
+  Scopedoption ninex(gPlatform, PLATFORM_WIN9X);
   const Disasmresult neg = Decodeat({0xF7, 0xDC}, kCode, DISASMMODE_TEXT);
   CHECK(std::string(neg.operandinfo[0]) == "ATTENTION, Win95/98 may crash when NEG ESP is executed!");
   CHECK(neg.warnings == DISASMWARNING_DANGEROUS);
   const Disasmresult lock = Decodeat({0xF0, 0x0F, 0xC7, 0xC8}, kCode, DISASMMODE_TEXT);
   CHECK((lock.warnings & DISASMWARNING_MAYCRASH) != 0);
-  Scopedoption nt(gWindowsnt, 1);
+  Scopedoption nt(gPlatform, PLATFORM_NT);
   CHECK(Decodeat({0xF7, 0xDC}, kCode, DISASMMODE_TEXT).warnings == 0);
   Scopedoption vxd(gDecodevxd, 1);
   CHECK(std::string(Decodeat({0xCD, 0x20, 0x01, 0x00, 0x01, 0x00}, kCode, DISASMMODE_TEXT).text) == "VxDCall 10001");
