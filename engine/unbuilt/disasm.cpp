@@ -8,6 +8,6 @@ int Getbprelname(Module*, uint32_t, int32_t, char* text, int) {
   if (text) text[0] = '\0';
   return 0;
 }
-const Registers* Getruntraceregisters(int) { return nullptr; }
-const void* Getactivebreakpoint(uint32_t) { return nullptr; }
+int Getruntraceregisters(int, Registers*, Registers*, uint8_t*, char*) { return -1; }
+int Getactivebreakpoint(uint32_t) { return 0; }
 const Syntaxscheme* Findsyntaxscheme(int) { return nullptr; }

@@ -145,13 +145,13 @@ TEST_CASE("disasm: registers of the thread decide jumps and fill the information
 }
 
 TEST_CASE("disasm: dangerous commands on the 9x family") {
-  Scopedoption ninex(gWindowsnt, 0);
+  Scopedoption ninex(gPlatform, PLATFORM_WIN9X);
   const Disasmresult neg = Decodeat({0xF7, 0xDC}, kCode, DISASMMODE_TEXT);
   CHECK(std::string(neg.operandinfo[0]) == "ATTENTION, Win95/98 may crash when NEG ESP is executed!");
   CHECK(neg.warnings == DISASMWARNING_DANGEROUS);
   const Disasmresult lock = Decodeat({0xF0, 0x0F, 0xC7, 0xC8}, kCode, DISASMMODE_TEXT);
   CHECK((lock.warnings & DISASMWARNING_MAYCRASH) != 0);
-  Scopedoption nt(gWindowsnt, 1);
+  Scopedoption nt(gPlatform, PLATFORM_NT);
   CHECK(Decodeat({0xF7, 0xDC}, kCode, DISASMMODE_TEXT).warnings == 0);
   Scopedoption vxd(gDecodevxd, 1);
   CHECK(std::string(Decodeat({0xCD, 0x20, 0x01, 0x00, 0x01, 0x00}, kCode, DISASMMODE_TEXT).text) == "VxDCall 10001");
@@ -305,4 +305,25 @@ TEST_CASE("disasm: returns and string commands show what they reach at the threa
   CHECK(std::string(movs.operandinfo[0]) == "ES:[EDI]=[00403020]=00000000");
   CHECK(std::string(movs.operandinfo[1]) == "DS:[ESI]=[00403010]=00000000");
   CHECK(movs.infoaddress[1] == kData + 0x10);
+}
+
+TEST_CASE("disasm: dword items and stub comments name their values") {
+  Program program;
+  const uint8_t dword[] = {4, 3, 3, 3};
+  const auto item = [&](std::vector<uint8_t> bytes) {
+    Disasmresult result;
+    Disasm(bytes.data(), 4, kData, dword, &result, DISASMMODE_COMMENTS, 0);
+    return result;
+  };
+  CHECK(std::string(item({0x00, 0x10, 0x40, 0x00}).text) == "DD MAIN.00401000");
+  const Disasmresult minus = item({0xFF, 0xFF, 0xFF, 0xFF});
+  CHECK(std::string(minus.text) == "DD FFFFFFFF");
+  CHECK(std::string(minus.operandinfo[0]) == "FFFFFFFF=(decimal -1.)");
+  // A stub whose slot holds a labelled address is named "JMP to" in the comment of the stub's address.
+  program.lay(0x401100, {0xFF, 0x25, 0x10, 0x20, 0x40, 0x00});
+  program.lay(0x402010, {0x00, 0x12, 0x40, 0x00});
+  Insertname(0x401200, NAMETYPE_LABEL, "Start");
+  char symbol[TEXTLEN], comment[TEXTLEN];
+  Decodeaddress(0x401100, kCode, 0x4C, symbol, TEXTLEN, comment);
+  CHECK(std::string(comment) == "JMP to <MAIN.Start>");
 }
