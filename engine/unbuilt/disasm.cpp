@@ -1,6 +1,6 @@
 // Declared services that the disassembler calls, not built yet: of the analyser, the run trace and the breakpoints.
-// Each reports failure as its declaration says, so that callers take their error path. A service
-// leaves this file when it is built; the file goes when it is empty.
+// Each reports failure as its declaration says, so that callers take their error path. A service leaves this file
+// when it is built; the file goes when it is empty.
 
 #include "codec/disasm/neighbours.h"
 
