@@ -121,8 +121,13 @@ Program::Program(std::string_view program, Setup setup) : patience_(Patience(0))
   Note("fresh folder " + folder_);
 
   if (setup.product) {
-    fs::copy(Kitpath("dist"), folder_, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-    REQUIRE_MESSAGE(!error, "could not copy the product into " << folder_ << ": " << error.message());
+    // File by file: copying the folder as a whole into an existing one fails under Wine with "File exists".
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Kitpath("dist"), error)) {
+      const fs::path place = fs::path(folder_) / fs::relative(entry.path(), Kitpath("dist"));
+      if (entry.is_directory()) fs::create_directories(place, error);
+      else fs::copy_file(entry.path(), place, fs::copy_options::overwrite_existing, error);
+      REQUIRE_MESSAGE(!error, "could not copy the product into " << folder_ << ": " << error.message());
+    }
   }
   setup.files.emplace_back(program);
   for (const std::string& file : setup.files) {
@@ -132,6 +137,8 @@ Program::Program(std::string_view program, Setup setup) : patience_(Patience(0))
     const std::optional<std::string> source = Findinkit(name);
     REQUIRE_MESSAGE(source, "the kit has no file " << name);
     fs::create_directories((fs::path(folder_) / place).parent_path(), error);
+    // Replacing a file does not work under Wine ("File exists"): the old copy goes first.
+    fs::remove(fs::path(folder_) / place, error);
     fs::copy_file(*source, fs::path(folder_) / place, fs::copy_options::overwrite_existing, error);
     REQUIRE_MESSAGE(!error, "could not copy " << name << ": " << error.message());
   }
