@@ -121,7 +121,12 @@ Program::Program(std::string_view program, Setup setup) : patience_(Patience(0))
   Note("fresh folder " + folder_);
 
   if (setup.product) {
-    fs::copy(Kitpath("dist"), folder_, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+    // One entry at a time: copying the folder onto the existing one fails under this run-time with "File exists".
+    for (const fs::directory_entry& entry : fs::directory_iterator(Kitpath("dist"), error)) {
+      fs::copy(entry.path(), fs::path(folder_) / entry.path().filename(),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+      if (error) break;
+    }
     REQUIRE_MESSAGE(!error, "could not copy the product into " << folder_ << ": " << error.message());
   }
   setup.files.emplace_back(program);
@@ -132,6 +137,8 @@ Program::Program(std::string_view program, Setup setup) : patience_(Patience(0))
     const std::optional<std::string> source = Findinkit(name);
     REQUIRE_MESSAGE(source, "the kit has no file " << name);
     fs::create_directories((fs::path(folder_) / place).parent_path(), error);
+    // This run-time refuses to overwrite even when asked to, so a file already there (the product's) goes first.
+    fs::remove(fs::path(folder_) / place, error);
     fs::copy_file(*source, fs::path(folder_) / place, fs::copy_options::overwrite_existing, error);
     REQUIRE_MESSAGE(!error, "could not copy " << name << ": " << error.message());
   }
