@@ -17,4 +17,3 @@ KARVETH_WEAK Callpair* gCallpairs = nullptr;
 KARVETH_WEAK int gCallpaircount = 0;
 KARVETH_WEAK int Findcallsfrom(uint32_t) { return gCallpaircount; }
 KARVETH_WEAK int gPlatform = PLATFORM_NT;
-
