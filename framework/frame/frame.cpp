@@ -16,6 +16,7 @@
 #include "engine/settings/settings.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/schemes.h"
+#include "framework/table/standins.h"
 #include "karveth/table.h"
 
 namespace {
@@ -191,7 +192,7 @@ Menustate Currentmenustate() {
   state.runtrace = Runtracesteps() > 0;
   state.filename = gExename[0] != '\0';
   state.hardbreakpoints = gHardbpsupported != 0;
-  state.calldll = false;
+  state.calldll = gDebuggingdll && gRunstatus != RUNSTATUS_TERMINATED && !gCalldlldialog;
   state.apihelp = gApihelpfile[0] != '\0';
   return state;
 }
