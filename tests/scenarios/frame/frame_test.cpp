@@ -66,6 +66,10 @@ TEST_CASE("Frame: Without settings the frame opens at 640 x 480, ready, and Alt+
   const std::string log = Copylog(karveth);
   CHECK(log.find("Karveth v1.10") != std::string::npos);
   karveth.screenshot("log");
+  karveth.press("F5");
+  karveth.expecttitle("Karveth - [Log data]");
+  karveth.press("F5");
+  karveth.expecttitle("Karveth");
 
   karveth.press("Alt+X");
   karveth.expectexit(0);
@@ -120,4 +124,17 @@ TEST_CASE("Frame: A plug-in gets its menu, action, key, main-loop, close and des
   karveth.press("Alt+X");
   karveth.expectexit(0);
   karveth.expectfile("testplugin.txt", "init 110 window 0\nmainloop\naction 0 1\nshortcut 0 1 0 1\nclose\ndestroy\n");
+}
+
+TEST_CASE("Frame: A toolbar button acts when released over it, and not when released outside") {
+  Program karveth = Debugger();
+  // The log button: the eighteenth row of the toolbar, after three groups of buttons and their gaps.
+  const POINT logbutton{295, 10};
+  karveth.drag(logbutton, {295, 200});
+  // Nothing is to come, so there is nothing to wait for: a moment gives a wrong window the time to show.
+  Sleep(500);
+  CHECK(Findchild(karveth.window(), "Log data") == nullptr);
+  karveth.click(logbutton);
+  CHECK(Waitchild(karveth.window(), "Log data") != nullptr);
+  karveth.screenshot("toolbar");
 }
