@@ -7,3 +7,4 @@
 #include "views/dump/awaited.h"
 
 int Cpustacklocked() { return 0; }
+int Dumpbackup(Dumpdescriptor*, int) { return -1; }
