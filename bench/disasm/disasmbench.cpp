@@ -38,17 +38,23 @@ Code Codesection(const Bytebuffer& image) {
   return {};
 }
 
-// The best of several runs, in seconds.
-double Best(const std::function<uint64_t()>& run) {
-  double best = 1e9;
+// Seconds that one run takes.
+double Timed(const std::function<uint64_t()>& run, uint64_t& sink) {
+  const auto start = std::chrono::steady_clock::now();
+  sink += run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Their time over ours, each the best of runs taken in turn, so that a busy moment of the machine hits both alike.
+double Ratio(const std::function<uint64_t()>& theirs, const std::function<uint64_t()>& ours) {
+  double besttheirs = 1e9, bestours = 1e9;
   uint64_t sink = 0;
-  for (int i = 0; i < 5; i++) {
-    const auto start = std::chrono::steady_clock::now();
-    sink += run();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  for (int i = 0; i < 15; i++) {
+    besttheirs = std::min(besttheirs, Timed(theirs, sink));
+    bestours = std::min(bestours, Timed(ours, sink));
   }
   if (sink == 42) std::puts("");
-  return best;
+  return besttheirs / bestours;
 }
 
 }  // namespace
@@ -96,11 +102,11 @@ int main(int argc, char** argv) {
         if (format) {
           status = ZydisDecoderDecodeFull(&decoder, code.bytes + offset, code.size - offset, &instruction, operands);
           if (ZYAN_SUCCESS(status))
-            ZydisFormatterFormatInstruction(&formatter, &instruction, operands, instruction.operand_count_visible,
-                                            text, sizeof text, 0x10001000 + offset, nullptr);
+            ZydisFormatterFormatInstruction(&formatter, &instruction, operands, instruction.operand_count_visible, text,
+                                            sizeof text, 0x10001000 + offset, nullptr);
         } else {
-          status = ZydisDecoderDecodeInstruction(&minimal, nullptr, code.bytes + offset, code.size - offset,
-                                                 &instruction);
+          status =
+              ZydisDecoderDecodeInstruction(&minimal, nullptr, code.bytes + offset, code.size - offset, &instruction);
         }
         const uint32_t length = ZYAN_SUCCESS(status) ? instruction.length : 1;
         offset += length;
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
       return total;
     };
   };
-  std::printf("disasm-text %.2f\n", Best(theirs(true)) / Best(ours(DISASMMODE_TEXT)));
-  std::printf("disasm-length %.2f\n", Best(theirs(false)) / Best(ours(DISASMMODE_LENGTH)));
+  std::printf("disasm-text %.2f\n", Ratio(theirs(true), ours(DISASMMODE_TEXT)));
+  std::printf("disasm-length %.2f\n", Ratio(theirs(false), ours(DISASMMODE_LENGTH)));
   return 0;
 }

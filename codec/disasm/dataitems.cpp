@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "codec/disasm/decoder.h"
-#include "codec/format/floats.h"
 #include "codec/disasm/options.h"
+#include "codec/format/floats.h"
 #include "karveth/memory.h"
 #include "karveth/texthelpers.h"
 
@@ -40,19 +40,19 @@ struct Floatconstant {
 
 // Rounded to double precision, as they are stored in programs.
 const Floatconstant kConstants[] = {
-    {3.14159265358979323846, "PI"},          {6.28318530717958647692, "PI*2"},
-    {1.57079632679489661923, "PI/2"},        {0.78539816339744830962, "PI/4"},
-    {0.01745329251994329577, "PI/180"},      {0.31830988618379067154, "1/PI"},
-    {0.63661977236758134308, "2/PI"},        {57.2957795130823208768, "180/PI"},
-    {2.71828182845904523536, "E"},           {0.36787944117144232160, "1/E"},
-    {1.44269504088896340736, "LOG2(E)"},     {0.43429448190325182765, "LOG10(E)"},
-    {0.69314718055994530942, "LN(2)"},       {2.30258509299404568402, "LN(10)"},
-    {1.41421356237309504880, "SQRT(2)"},     {0.70710678118654752440, "1/SQRT(2)"},
-    {1.73205080756887729353, "SQRT(3)"},     {0.57735026918962576451, "1/SQRT(3)"},
-    {1.25992104989487316477, "2**1/3"},      {0.79370052598409973738, "1/(2**1/3)"},
-    {0.14285714285714285714, "1/7"},         {2.23606797749978969641, "SQRT(5)"},
-    {3.16227766016837933200, "SQRT(10)"},    {1.61803398874989484820, "GOLDEN_RATIO"},
-    {0.57721566490153286061, "GAMMA"},       {2147483647.0, "MAXLONG"},
+    {3.14159265358979323846, "PI"},       {6.28318530717958647692, "PI*2"},
+    {1.57079632679489661923, "PI/2"},     {0.78539816339744830962, "PI/4"},
+    {0.01745329251994329577, "PI/180"},   {0.31830988618379067154, "1/PI"},
+    {0.63661977236758134308, "2/PI"},     {57.2957795130823208768, "180/PI"},
+    {2.71828182845904523536, "E"},        {0.36787944117144232160, "1/E"},
+    {1.44269504088896340736, "LOG2(E)"},  {0.43429448190325182765, "LOG10(E)"},
+    {0.69314718055994530942, "LN(2)"},    {2.30258509299404568402, "LN(10)"},
+    {1.41421356237309504880, "SQRT(2)"},  {0.70710678118654752440, "1/SQRT(2)"},
+    {1.73205080756887729353, "SQRT(3)"},  {0.57735026918962576451, "1/SQRT(3)"},
+    {1.25992104989487316477, "2**1/3"},   {0.79370052598409973738, "1/(2**1/3)"},
+    {0.14285714285714285714, "1/7"},      {2.23606797749978969641, "SQRT(5)"},
+    {3.16227766016837933200, "SQRT(10)"}, {1.61803398874989484820, "GOLDEN_RATIO"},
+    {0.57721566490153286061, "GAMMA"},    {2147483647.0, "MAXLONG"},
 };
 
 // Masks the floating-point exceptions for its lifetime and restores the environment afterwards.
@@ -118,8 +118,10 @@ uint32_t Little(const uint8_t* bytes, int count) {
 
 void Presetconstants(Decoder& decoder, int type) {
   Disasmresult& result = *decoder.result;
-  if ((type == ITEM_BYTE || type == ITEM_PLAINBYTE) && decoder.size >= 1) result.immediate = decoder.bytes[0];
-  else if (type == ITEM_WORD && decoder.size >= 2) result.immediate = Little(decoder.bytes, 2);
+  if ((type == ITEM_BYTE || type == ITEM_PLAINBYTE) && decoder.size >= 1)
+    result.immediate = decoder.bytes[0];
+  else if (type == ITEM_WORD && decoder.size >= 2)
+    result.immediate = Little(decoder.bytes, 2);
   else if (type == ITEM_DWORD && decoder.size >= 4) {
     const uint32_t value = Little(decoder.bytes, 4);
     result.destination = result.immediate = result.addressconstant = result.jumpconstant = value;
@@ -144,8 +146,20 @@ uint32_t Plainitem(Decoder& decoder, uint32_t n, bool character) {
     result.error = DISASMERROR_CROSSESBLOCKEND;
     return count;
   }
-  const char* keyword = n == 1 ? "DB " : n == 2 ? "DW " : n == 4 ? "DD " : n == 6 ? "DF " : n == 8 ? "DQ " : n == 10 ? "DT " : "DX ";
-  const char* hlakeyword = n == 1 ? "byte " : n == 2 ? "word " : n == 4 ? "dword " : n == 6 ? "pword " : n == 8 ? "qword " : n == 10 ? "tbyte " : "DX ";
+  const char* keyword = n == 1    ? "DB "
+                        : n == 2  ? "DW "
+                        : n == 4  ? "DD "
+                        : n == 6  ? "DF "
+                        : n == 8  ? "DQ "
+                        : n == 10 ? "DT "
+                                  : "DX ";
+  const char* hlakeyword = n == 1    ? "byte "
+                           : n == 2  ? "word "
+                           : n == 4  ? "dword "
+                           : n == 6  ? "pword "
+                           : n == 8  ? "qword "
+                           : n == 10 ? "tbyte "
+                                     : "DX ";
   Writekeyword(decoder, text, keyword, hlakeyword);
   uint32_t value = Little(decoder.bytes, static_cast<int>(std::min<uint32_t>(n, 4)));
   bool address = false;
@@ -167,7 +181,7 @@ uint32_t Plainitem(Decoder& decoder, uint32_t n, bool character) {
     if (n == 1 && character && IstextA(decoder.bytes[0]))
       Formattext(Textspan(result.comment), "CHAR '%c'", decoder.bytes[0]);
   }
-  Fillcolour(decoder, n == 4 && value != 0 && (address || Findmemory(value)) ? 6 : 7);
+  Fillcolour(decoder, n == 4 && value != 0 && (address || Findmemory(value)) ? OPERAND_ADDRESS : OPERAND_CONSTANT);
   Endhla(text);
   return n;
 }
@@ -183,7 +197,13 @@ uint32_t Floatitem(Decoder& decoder, uint32_t n) {
     result.error = DISASMERROR_CROSSESBLOCKEND;
     return count;
   }
-  Writekeyword(decoder, text, n == 4 ? "DD " : n == 8 ? "DQ " : "DT ", n == 4 ? "dword " : n == 8 ? "qword " : "tbyte ");
+  Writekeyword(decoder, text,
+               n == 4   ? "DD "
+               : n == 8 ? "DQ "
+                        : "DT ",
+               n == 4   ? "dword "
+               : n == 8 ? "qword "
+                        : "tbyte ");
   if (!Hla()) text.add(Lowercase() ? "float " : "FLOAT ");
   long double value;
   long double tolerance;
@@ -209,7 +229,7 @@ uint32_t Floatitem(Decoder& decoder, uint32_t n) {
     const Text name = Nearconstant(value, tolerance);
     if (!name.empty()) Formattext(Textspan(result.comment), "CONST %s", name.c_str());
   }
-  Fillcolour(decoder, 7);
+  Fillcolour(decoder, OPERAND_CONSTANT);
   Endhla(text);
   return n;
 }
@@ -247,7 +267,7 @@ uint32_t Asciiitem(Decoder& decoder) {
     text.add('"');
     if (terminated) text.add(",0");
   }
-  Fillcolour(decoder, 7);
+  Fillcolour(decoder, OPERAND_CONSTANT);
   Endhla(text);
   return run;
 }
@@ -261,7 +281,9 @@ uint32_t Unicodeitem(Decoder& decoder) {
   for (uint32_t i = 0; i + 1 < run; i += 2) dump.hex(decoder.bytes[i], 2).hex(decoder.bytes[i + 1], 2).add(' ');
   Textbuilder text(result.text);
   Writekeyword(decoder, text, "UNICODE ", "unicode ");
-  const auto character = [&](uint32_t i) { return static_cast<uint16_t>(decoder.bytes[i] | (decoder.bytes[i + 1] << 8)); };
+  const auto character = [&](uint32_t i) {
+    return static_cast<uint16_t>(decoder.bytes[i] | (decoder.bytes[i + 1] << 8));
+  };
   if (run == 2 && character(0) == 0) {
     text.add('0');
   } else {
@@ -279,7 +301,7 @@ uint32_t Unicodeitem(Decoder& decoder) {
     text.add('"');
     if (terminated) text.add(",0");
   }
-  Fillcolour(decoder, 7);
+  Fillcolour(decoder, OPERAND_CONSTANT);
   Endhla(text);
   return run;
 }
@@ -311,7 +333,7 @@ uint32_t Floatgroup(Decoder& decoder, uint32_t n) {
     std::memcpy(&value, decoder.bytes + i, 4);
     text.advance(static_cast<size_t>(Formatfloat4(text.tail(), value)));
   }
-  Fillcolour(decoder, 7);
+  Fillcolour(decoder, OPERAND_CONSTANT);
   Endhla(text);
   return n;
 }

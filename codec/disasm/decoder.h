@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "codec/commands/names.h"
+#include "codec/disasm/options.h"
 #include "karveth/disasm.h"
 #include "karveth/schemes.h"
 #include "karveth/threads.h"
@@ -20,8 +21,8 @@ struct Decoder {
   Disasmresult* result = nullptr;
   const uint8_t* bytes = nullptr;  // the whole buffer
   uint32_t size = 0;
-  uint32_t address = 0;            // of the first byte
-  const uint8_t* decode = nullptr; // analysis bytes parallel to `bytes`, or NULL
+  uint32_t address = 0;             // of the first byte
+  const uint8_t* decode = nullptr;  // analysis bytes parallel to `bytes`, or NULL
   int mode = 0;
   const Registers* registers = nullptr;  // modes 5 and 6
   uint32_t threadid = 0;
@@ -31,21 +32,22 @@ struct Decoder {
   uint32_t opcode = 0;  // offset of the last opcode byte
   int prefixcount = 0;
   int dumplength = 0;
+  int textlength = -1;  // of the finished text, -1 until known
   int datasize = 4;
   int addresssize = 4;
   int segment = SEG_NONE;  // the override
   bool lock = false;
-  int repeat = 0;          // F2 or F3 when met
+  int repeat = 0;  // F2 or F3 when met
   int repeatoffset = -1;
   int modrmsize = 0, sibsize = 0, dispsize = 0, immsize = 0;
   int firstconstant = -1;  // offset of the first 32-bit constant
   const Opcodeentry* row = nullptr;
   int delayederror = 0;
-  bool suffix = false;     // a 3DNow! suffix or compare predicate follows as a byte
-  int position = 0;        // operand position 0-2
-  int slot = 0;            // info slot
+  bool suffix = false;  // a 3DNow! suffix or compare predicate follows as a byte
+  int position = 0;     // operand position 0-2
+  int slot = 0;         // info slot
   bool source = true;
-  bool memorydone = false;
+  bool direct = false;  // operand texts go straight into the command text
   Operandtext operands[3];
 
   bool textmode() const { return mode >= DISASMMODE_TEXT; }
@@ -75,12 +77,14 @@ struct Decoder {
 };
 
 // True when names are written in lower case.
-bool Lowercase();
+inline bool Lowercase() { return gLowercase != 0; }
 
 // Decodes the operand of `kind` at the current position into the current operand text.
 void Decodeoperand(Decoder& decoder, int kind);
 // The information slot that the current operand writes.
-inline int Infoslot(const Decoder& decoder) { return decoder.slot < DISASM_INFOSLOTS ? decoder.slot : DISASM_INFOSLOTS - 1; }
+inline int Infoslot(const Decoder& decoder) {
+  return decoder.slot < DISASM_INFOSLOTS ? decoder.slot : DISASM_INFOSLOTS - 1;
+}
 
 // Data items: the item length, 0 when the analysis type is no data item.
 uint32_t Decodedataitem(Decoder& decoder, int type);

@@ -8,11 +8,17 @@
 #include "codec/disasm/decoder.h"
 #include "codec/disasm/neighbours.h"
 #include "codec/disasm/options.h"
+#include "framework/schemes/schemes.h"
 #include "karveth/names.h"
 
 namespace {
 
 Emulator gEmulators[EMU_COUNT];
+
+// Highlighting scheme 1 to 4 of the mode's bits 16-19; 0 and larger values mean none.
+const Syntaxscheme* Findsyntaxscheme(int index) {
+  return index >= 1 && index <= 4 && index < SYNTAXSCHEMES ? &gSyntax[index] : nullptr;
+}
 
 enum Prefixbyte : uint8_t {
   PREFIX_ES = 0x26,
@@ -29,8 +35,8 @@ enum Prefixbyte : uint8_t {
 };
 
 constexpr uint8_t kVxdcall[2] = {0xCD, 0x20};
-constexpr int kOperandcut = 100;    // an operand printed first or second is cut to this
-constexpr int kTextlimit = 251;     // the command text stays within this
+constexpr int kOperandcut = 100;  // an operand printed first or second is cut to this
+constexpr int kTextlimit = 251;   // the command text stays within this
 constexpr int kTabcolumn = 8;
 
 const char* const kErrortexts[] = {
@@ -82,13 +88,20 @@ void Lowerin(char* text, int from, int to) {
 // The colour word of the command by its class.
 int Commandcolour(int commandtype) {
   switch (commandtype & CMDCLASS_MASK) {
-    case 0x00: case CMDCLASS_POPFLAGS: case CMDCLASS_REPSTRING: return SYNTAX_PLAIN;
-    case CMDCLASS_MMX: case CMDCLASS_FPU: case CMDCLASS_SSE: case CMDCLASS_3DNOW: return SYNTAX_FPU;
+    case 0x00:
+    case CMDCLASS_POPFLAGS:
+    case CMDCLASS_REPSTRING: return SYNTAX_PLAIN;
+    case CMDCLASS_MMX:
+    case CMDCLASS_FPU:
+    case CMDCLASS_SSE:
+    case CMDCLASS_3DNOW: return SYNTAX_FPU;
     case CMDCLASS_JCC: return SYNTAX_CONDJUMP;
     case CMDCLASS_JMP: return SYNTAX_JUMP;
-    case CMDCLASS_PUSH: case CMDCLASS_POP: return SYNTAX_PUSHPOP;
+    case CMDCLASS_PUSH:
+    case CMDCLASS_POP: return SYNTAX_PUSHPOP;
     case CMDCLASS_CALL: return SYNTAX_CALL;
-    case CMDCLASS_RET: case CMDCLASS_INTRET: return SYNTAX_RETURN;
+    case CMDCLASS_RET:
+    case CMDCLASS_INTRET: return SYNTAX_RETURN;
     case CMDCLASS_PRIVILEGED: return SYNTAX_PRIVILEGED;
     default: return SYNTAX_BAD;
   }
@@ -98,8 +111,9 @@ int Commandcolour(int commandtype) {
 void Clearresult(Disasmresult& result) {
   result.dump[0] = result.text[0] = result.comment[0] = '\0';
   for (auto& info : result.operandinfo) info[0] = '\0';
-  std::memset(result.infotype, 0, sizeof result.infotype + sizeof result.infosize + sizeof result.infovalid +
-                                      sizeof result.infoaddress + sizeof result.infovalue);
+  std::memset(result.infotype, 0,
+              sizeof result.infotype + sizeof result.infosize + sizeof result.infovalid + sizeof result.infoaddress +
+                  sizeof result.infovalue);
   std::memset(result.written, 0, sizeof result.written);
   std::memset(result.infostack, 0, sizeof result.infostack);
   result.prefixcount = result.memorytype = result.indexscale = 0;
@@ -124,10 +138,11 @@ void Forgetregisters(Knownregisters& known) {
 // The registers of mode 5 or 6, or NULL when the command is decoded in mode 4 instead.
 const Registers* Modelregisters(int& mode, uint32_t address, uint32_t threadid) {
   if (mode == DISASMMODE_RUNTRACE) {
-    const Registers* registers = Getruntraceregisters(static_cast<int>(threadid));
-    if (registers && (gDecodeanyip || registers->eip == address)) {
+    static Registers step;  // Disasm runs on the main thread only
+    if (Getruntraceregisters(static_cast<int>(threadid), &step, nullptr, nullptr, nullptr) >= 0 &&
+        (gDecodeanyip || step.eip == address)) {
       mode = DISASMMODE_REGISTERS;
-      return registers;
+      return &step;
     }
   } else if (mode == DISASMMODE_REGISTERS) {
     const Thread* thread = Findthread(threadid);
@@ -174,7 +189,8 @@ int Groupofprefix(uint8_t prefix) {
     case PREFIX_DATASIZE: return GROUP_DATA;
     case PREFIX_ADDRSIZE: return GROUP_ADDRESS;
     case PREFIX_LOCK: return GROUP_LOCK;
-    case PREFIX_REPNE: case PREFIX_REP: return GROUP_REPEAT;
+    case PREFIX_REPNE:
+    case PREFIX_REP: return GROUP_REPEAT;
     default: return 0;
   }
 }
@@ -189,15 +205,6 @@ void Dumpbyte(Decoder& decoder, uint32_t offset, bool colon = false) {
   dump[length] = '\0';
 }
 
-void Dumpbytes(Decoder& decoder, uint32_t offset, int count, bool space) {
-  if (count <= 0) return;
-  if (space && decoder.dumplength + 2 < TEXTLEN) {
-    decoder.result->dump[decoder.dumplength++] = ' ';
-    decoder.result->dump[decoder.dumplength] = '\0';
-  }
-  for (int i = 0; i < count; i++) Dumpbyte(decoder, offset + i);
-}
-
 // Reads the prefixes. Returns false when a duplicate prefix makes the first one a command of its own.
 bool Readprefixes(Decoder& decoder) {
   int groups = 0;
@@ -208,10 +215,14 @@ bool Readprefixes(Decoder& decoder) {
     if (group == 0) break;
     if (groups & group) return false;
     groups |= group;
-    if (group == GROUP_SEGMENT) decoder.segment = Segmentofprefix(byte);
-    else if (group == GROUP_DATA) decoder.datasize = 2;
-    else if (group == GROUP_ADDRESS) decoder.addresssize = 2;
-    else if (group == GROUP_LOCK) decoder.lock = true;
+    if (group == GROUP_SEGMENT)
+      decoder.segment = Segmentofprefix(byte);
+    else if (group == GROUP_DATA)
+      decoder.datasize = 2;
+    else if (group == GROUP_ADDRESS)
+      decoder.addresssize = 2;
+    else if (group == GROUP_LOCK)
+      decoder.lock = true;
     else {
       decoder.repeat = byte;
       decoder.repeatoffset = static_cast<int>(offset);
@@ -272,16 +283,20 @@ int Suffixoffset(const Decoder& decoder, uint32_t modrmoffset) {
   uint32_t offset = modrmoffset + 1;
   if (mod != 3) {
     if (decoder.addresssize == 2) {
-      if ((mod == 0 && rm == 6) || mod == 2) offset += 2;
-      else if (mod == 1) offset += 1;
+      if ((mod == 0 && rm == 6) || mod == 2)
+        offset += 2;
+      else if (mod == 1)
+        offset += 1;
     } else if (mod == 0 && rm == 5) {
       offset += 4;
     } else if (rm == 4) {
       const int sib = decoder.byteat(offset);
       if (sib < 0) return -1;
       offset += 1;
-      if ((mod == 0 && (sib & 7) == 5) || mod == 2) offset += 4;
-      else if (mod == 1) offset += 1;
+      if ((mod == 0 && (sib & 7) == 5) || mod == 2)
+        offset += 4;
+      else if (mod == 1)
+        offset += 1;
     } else if (mod == 1) {
       offset += 1;
     } else if (mod == 2) {
@@ -349,10 +364,17 @@ void Writemnemonic(Decoder& decoder, Textbuilder& text) {
   const int start = text.length();
   const bool hla = gDisasmsyntax == SYNTAX_HLA;
   const bool repstring = (row.type & CMDCLASS_MASK) == CMDCLASS_REPSTRING;
+  if (size == 0 && !repstring) {
+    text.add(name);
+    if (Lowernames() || hla) Lowerin(const_cast<char*>(text.c_str()), start, text.length());
+    return;
+  }
   for (const char c : name) {
     if (c == '*') {
-      if (size == 4 && gSizesensitive != 2) text.add('D');
-      else if (size == 2 && gSizesensitive != 0) text.add('W');
+      if (size == 4 && gSizesensitive != 2)
+        text.add('D');
+      else if (size == 2 && gSizesensitive != 0)
+        text.add('W');
     } else if (c == ' ' && repstring && hla) {
       text.add('.');
     } else if (c == ' ' && repstring && gTabarguments) {
@@ -364,9 +386,7 @@ void Writemnemonic(Decoder& decoder, Textbuilder& text) {
   if (Lowernames() || hla) Lowerin(const_cast<char*>(text.c_str()), start, text.length());
 }
 
-bool Singledestination(int kind) {
-  return kind == OPKIND_REL8 || kind == OPKIND_REL || kind == OPKIND_FARIMM;
-}
+bool Singledestination(int kind) { return kind == OPKIND_REL8 || kind == OPKIND_REL || kind == OPKIND_FARIMM; }
 
 void Appendoperand(Decoder& decoder, Textbuilder& text, const Operandtext& operand, int limit) {
   Disasmresult& result = *decoder.result;
@@ -467,10 +487,23 @@ void Standaloneprefix(Decoder& decoder) {
   }
 }
 
-void Decodeoperands(Decoder& decoder) {
+// Cuts the operand that begins at `start` to `limit` characters, its last three becoming "...".
+void Cutoperand(Textbuilder& text, int start, int limit) {
+  if (text.length() - start <= limit) return;
+  text.truncate(static_cast<size_t>(start + limit));
+  char* written = const_cast<char*>(text.c_str());
+  for (int i = std::max(start, text.length() - 3); i < text.length(); i++) written[i] = '.';
+}
+
+// Decodes the operands in table order. Outside HLA, whose order may differ, their texts go straight into the command
+// text with their separators; otherwise each into its own buffer for Writecommandtext.
+void Decodeoperands(Decoder& decoder, Textbuilder& command) {
   Disasmresult& result = *decoder.result;
   const Opcodeentry& row = *decoder.row;
   const bool explicitsecond = Explicitkind(row.kind[1]);
+  const bool direct = decoder.textmode() && gDisasmsyntax != SYNTAX_HLA;
+  decoder.direct = direct;
+  int shown = 0;
   for (Operandtext& operand : decoder.operands) operand.length = 0;
   for (int position = 0; position < 3 && result.error == 0; position++) {
     const int kind = row.kind[position];
@@ -479,15 +512,35 @@ void Decodeoperands(Decoder& decoder) {
     result.written[position] = (row.flags & (OPFL_WRITE1 >> position)) != 0;
     if (kind == OPKIND_NONE) break;
     Operandtext& operand = decoder.operands[position];
-    operand.length = 0;
-    operand.text[0] = '\0';
-    Textbuilder text(operand.text);
-    decoder.out = &text;
-    Decodeoperand(decoder, kind);
-    operand.length = text.length();
+    if (direct) {
+      const int mark = command.length();
+      if (shown == 0) {
+        command.add(' ');
+        if (gTabarguments) command.padto(kTabcolumn);
+      } else {
+        command.add(',');
+        if (gExtraspace) command.add(' ');
+      }
+      const int start = command.length();
+      decoder.out = &command;
+      Decodeoperand(decoder, kind);
+      if (command.length() == start) {
+        command.truncate(static_cast<size_t>(mark));
+      } else {
+        Cutoperand(command, start, shown < 2 ? kOperandcut : std::max(0, kTextlimit - start));
+        shown++;
+      }
+    } else {
+      operand.text[0] = '\0';
+      Textbuilder text(operand.text);
+      decoder.out = &text;
+      Decodeoperand(decoder, kind);
+      operand.length = text.length();
+    }
     decoder.out = nullptr;
-    const int slot = Infoslot(decoder);
-    if (decoder.mode == DISASMMODE_ANALYSE || result.operandinfo[slot][0] != '\0') decoder.slot++;
+    // Mode 2 gives every operand its slot; the text modes only those that left an information text.
+    if (decoder.mode == DISASMMODE_ANALYSE || (decoder.textmode() && result.operandinfo[Infoslot(decoder)][0] != '\0'))
+      decoder.slot++;
   }
 }
 
@@ -522,33 +575,53 @@ void Writeconditions(Decoder& decoder) {
   }
 }
 
+// Appends the last opcode byte, ModRM and SIB, then the displacement and the immediates each after a space. A command
+// has at most a few dozen bytes, so the dump cannot run out of room here.
 void Dumpoperands(Decoder& decoder) {
-  if (decoder.row->length != 0) Dumpbyte(decoder, decoder.opcode);
+  char* out = decoder.result->dump + decoder.dumplength;
+  const uint8_t* bytes = decoder.bytes;
+  const auto hex = [&](uint32_t from, int count) {
+    for (int i = 0; i < count; i++) {
+      *out++ = Hexdigit(bytes[from + i] >> 4);
+      *out++ = Hexdigit(bytes[from + i]);
+    }
+  };
   const uint32_t after = decoder.after();
-  for (int i = 0; i < decoder.modrmsize + decoder.sibsize; i++) Dumpbyte(decoder, after + i);
+  if (decoder.row->length != 0) hex(decoder.opcode, 1);
+  hex(after, decoder.modrmsize + decoder.sibsize);
   const uint32_t displacement = after + decoder.modrmsize + decoder.sibsize;
-  Dumpbytes(decoder, displacement, decoder.dispsize, true);
-  Dumpbytes(decoder, displacement + decoder.dispsize, decoder.immsize, true);
+  if (decoder.dispsize > 0) {
+    *out++ = ' ';
+    hex(displacement, decoder.dispsize);
+  }
+  if (decoder.immsize > 0) {
+    *out++ = ' ';
+    hex(displacement + decoder.dispsize, decoder.immsize);
+  }
+  *out = '\0';
+  decoder.dumplength = static_cast<int>(out - decoder.result->dump);
 }
 
 void Markdangers(Decoder& decoder, uint32_t word) {
+  if (Windowsnt() && !decoder.lock) return;  // every danger needs the 9x family or a LOCK
   Disasmresult& result = *decoder.result;
   for (const Opcodeentry* danger = gDangerrows; danger->mask != 0; danger++) {
     if (!Rowmatches(*danger, word)) continue;
     if (danger->type == DANGER_WITHLOCK && !decoder.lock) continue;
-    if (danger->type == DANGER_NOTNT && gWindowsnt) continue;
+    if (danger->type == DANGER_NOTNT && Windowsnt()) continue;
     const int slot = std::min(decoder.slot, DISASM_INFOSLOTS - 1);
     Formattext(Textspan(result.operandinfo[slot]), "ATTENTION, %s!", danger->name);
-    result.warnings |= danger->type == DANGER_NOTNT ? DISASMWARNING_DANGEROUS
-                                                    : DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH;
+    result.warnings |=
+        danger->type == DANGER_NOTNT ? DISASMWARNING_DANGEROUS : DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH;
     return;
   }
 }
 
 void Writecomment(Decoder& decoder) {
   Disasmresult& result = *decoder.result;
-  if (Findname(result.address, NAMETYPE_COMMENT, nullptr) > 0) {
-    Findname(result.address, NAMETYPE_COMMENT, result.comment);
+  char user[TEXTLEN];
+  if (Findname(result.address, NAMETYPE_COMMENT, user) > 0) {
+    Copytext(Textspan(result.comment), user);
     return;
   }
   if (result.error != 0) {
@@ -558,6 +631,7 @@ void Writecomment(Decoder& decoder) {
       std::memset(result.colours, 0x80 | decoder.scheme->commands[SYNTAX_BAD], std::strlen(result.text));
     return;
   }
+  if (result.warnings == 0) return;
   for (const Warningtext& warning : kWarnings) {
     if (!(result.warnings & warning.bit) || *warning.accepted) continue;
     const char* text = warning.text ? warning.text : Fartext(result.commandtype);
@@ -582,11 +656,88 @@ uint32_t Unknowncommand(Decoder& decoder) {
   return length;
 }
 
+// Takes in what the row found says of type, prefixes and sizes, and steps over the leading opcode bytes.
+void Startrow(Decoder& decoder) {
+  Disasmresult& result = *decoder.result;
+  const Opcodeentry& row = *decoder.row;
+  result.commandtype = row.type;
+  result.changesflags = (row.flags & OPFL_FLAGS) != 0;
+  if (decoder.segment == SEG_GS || decoder.lock) result.commandtype |= CMDTYPE_RARE;
+  if (decoder.lock) {
+    // XCHG locks by itself, so a LOCK before it is never refused.
+    const int modrm = decoder.byteat(decoder.opcode + row.length);
+    const bool registerdestination = modrm >= 0 && (modrm >> 6) == 3;
+    if (!(row.flags & OPFL_LOCK) || (std::strcmp(row.name, "XCHG") != 0 && registerdestination))
+      decoder.delay(DISASMERROR_LOCKDISALLOWED);
+  }
+  if (row.bits == OPBITS_PRIVILEGED) result.warnings |= DISASMWARNING_PRIVILEGED;
+  if (row.bits == OPBITS_IO || row.bits == OPBITS_IOSTRING) result.warnings |= DISASMWARNING_IO;
+  Checkstack(decoder);
+  if (row.length == 0) {
+    Standaloneprefix(decoder);
+  } else {
+    for (int i = 0; i + 1 < row.length && decoder.opcode < decoder.size; i++) {
+      if (decoder.textmode()) Dumpbyte(decoder, decoder.opcode);
+      decoder.opcode++;
+    }
+  }
+  if (decoder.opcode >= decoder.size) {
+    decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+    return;
+  }
+  const uint8_t last = decoder.bytes[decoder.opcode];
+  if (((row.bits & OPBITS_W) && !(last & 1)) || (row.flags & OPFL_BYTE) || ((row.bits & OPBITS_W3) && !(last & 8)))
+    decoder.datasize = 1;
+  else if (row.bits & OPBITS_DATA16)
+    decoder.datasize = 2;
+}
+
+// What follows the operands when nothing failed: prefix checks, the suffix byte, the length, dump and conditions.
+uint32_t Completecommand(Decoder& decoder) {
+  Disasmresult& result = *decoder.result;
+  const Opcodeentry& row = *decoder.row;
+  if (decoder.firstconstant >= 0 && result.fixupbytes > 0) result.fixupstart = decoder.firstconstant;
+  if (result.memorytype == 0 && row.kind[1] != OPKIND_ADDRESS &&
+      (decoder.segment != SEG_NONE || (decoder.addresssize == 2 && row.name[0] != '$'))) {
+    result.warnings |= DISASMWARNING_SUPERFLUOUSPREFIX;
+    result.commandtype |= CMDTYPE_RARE;
+  }
+  if (decoder.addresssize == 2) result.commandtype |= CMDTYPE_RARE;
+  if (decoder.suffix) {
+    if (decoder.immsize != 0)
+      decoder.fail(DISASMERROR_UNKNOWNCOMMAND);
+    else if (decoder.has(decoder.immediateoffset(), 1))
+      decoder.immsize = 1;
+    else
+      decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+    if (result.error != 0) return 0;
+  }
+  if (decoder.textmode()) {
+    if (decoder.slot == 2 && std::strcmp(result.operandinfo[0], result.operandinfo[1]) == 0)
+      result.operandinfo[1][0] = '\0';
+    if (row.length != 0) Dumpoperands(decoder);
+  }
+  Writeconditions(decoder);
+  return row.length == 0 ? decoder.opcode + 1 : Commandlength(decoder);
+}
+
+// The length of bytes that did not decode: an unknown command is one byte (two after 0F or FF), one that runs out
+// takes all the bytes, and other errors keep the command's length.
+uint32_t Failedcommand(Decoder& decoder) {
+  Disasmresult& result = *decoder.result;
+  if (decoder.textmode()) Copytext(Textspan(result.text), "???");
+  if (result.error == DISASMERROR_UNKNOWNCOMMAND) {
+    result.commandtype = CMDCLASS_BAD;
+    return Unknowncommand(decoder);
+  }
+  return result.error == DISASMERROR_CROSSESBLOCKEND ? decoder.size : Commandlength(decoder);
+}
+
 uint32_t Decodecommand(Decoder& decoder) {
   Disasmresult& result = *decoder.result;
   if (!Readprefixes(decoder)) return Superfluousprefix(decoder);
+  result.prefixcount = decoder.prefixcount;
   if (decoder.opcode >= decoder.size) {
-    result.prefixcount = decoder.prefixcount;
     decoder.fail(DISASMERROR_CROSSESBLOCKEND);
     if (decoder.textmode()) Copytext(Textspan(result.text), "???");
     return decoder.size;
@@ -600,79 +751,23 @@ uint32_t Decodecommand(Decoder& decoder) {
   decoder.row = Findrow(decoder);
   uint32_t length = 0;
   if (decoder.row) {
-    const Opcodeentry& row = *decoder.row;
-    result.commandtype = row.type;
-    result.changesflags = (row.flags & OPFL_FLAGS) != 0;
-    if (decoder.segment == SEG_GS || decoder.lock) result.commandtype |= CMDTYPE_RARE;
-    if (decoder.lock) {
-      const int modrm = decoder.byteat(decoder.opcode + row.length);
-      if (!(row.flags & OPFL_LOCK)) decoder.delay(DISASMERROR_LOCKDISALLOWED);
-      else if (std::strcmp(row.name, "XCHG") != 0 && modrm >= 0 && (modrm >> 6) == 3)
-        decoder.delay(DISASMERROR_LOCKDISALLOWED);
-    }
-    if (row.bits == OPBITS_PRIVILEGED) result.warnings |= DISASMWARNING_PRIVILEGED;
-    if (row.bits == OPBITS_IO || row.bits == OPBITS_IOSTRING) result.warnings |= DISASMWARNING_IO;
-    Checkstack(decoder);
-    if (row.length == 0) {
-      Standaloneprefix(decoder);
-    } else if (row.length >= 2) {
-      for (int i = 0; i < row.length - 1; i++) {
-        if (decoder.opcode >= decoder.size) break;
-        if (decoder.textmode()) Dumpbyte(decoder, decoder.opcode);
-        decoder.opcode++;
-      }
-    }
-    if (decoder.opcode >= decoder.size) decoder.fail(DISASMERROR_CROSSESBLOCKEND);
-    const uint8_t last = result.error ? 0 : decoder.bytes[decoder.opcode];
-    if (((row.bits & OPBITS_W) && row.bits != OPBITS_PRIVILEGED && row.bits != OPBITS_IOSTRING && !(last & 1)) ||
-        (row.flags & OPFL_BYTE) || ((row.bits & OPBITS_W3) && !(last & 8)))
-      decoder.datasize = 1;
-    else if (row.bits & OPBITS_DATA16)
-      decoder.datasize = 2;
-    int mnemonicend = 0;
+    Startrow(decoder);
     if (decoder.textmode() && result.error == 0) {
-      if (row.length == 0) text.advance(std::strlen(result.text));
+      if (decoder.row->length == 0) text.advance(std::strlen(result.text));
       Writemnemonic(decoder, text);
-      mnemonicend = text.length();
-      Colourmnemonic(decoder, mnemonicend);
+      Colourmnemonic(decoder, text.length());
     }
-    if (result.error == 0 && row.length != 0) Decodeoperands(decoder);
-    if (decoder.textmode() && result.error == 0) Writecommandtext(decoder, text);
-    // Completion.
-    if (decoder.firstconstant >= 0 && result.fixupbytes > 0) result.fixupstart = decoder.firstconstant;
-    if (result.memorytype == 0 && row.kind[1] != OPKIND_ADDRESS &&
-        (decoder.segment != SEG_NONE || (decoder.addresssize == 2 && row.name[0] != '$'))) {
-      result.warnings |= DISASMWARNING_SUPERFLUOUSPREFIX;
-      result.commandtype |= CMDTYPE_RARE;
-    }
-    if (decoder.addresssize == 2) result.commandtype |= CMDTYPE_RARE;
-    if (decoder.suffix && result.error == 0) {
-      if (decoder.immsize != 0) decoder.fail(DISASMERROR_UNKNOWNCOMMAND);
-      else if (decoder.has(decoder.immediateoffset(), 1)) decoder.immsize = 1;
-      else decoder.fail(DISASMERROR_CROSSESBLOCKEND);
-    }
-    if (result.error == 0) {
-      length = row.length == 0 ? decoder.opcode + 1 : Commandlength(decoder);
-      if (decoder.textmode()) {
-        if (decoder.slot == 2 && std::strcmp(result.operandinfo[0], result.operandinfo[1]) == 0)
-          result.operandinfo[1][0] = '\0';
-        if (row.length != 0) Dumpoperands(decoder);
-      }
-      Writeconditions(decoder);
-    }
+    if (result.error == 0 && decoder.row->length != 0) Decodeoperands(decoder, text);
+    if (decoder.textmode() && !decoder.direct && result.error == 0) Writecommandtext(decoder, text);
+    if (result.error == 0) length = Completecommand(decoder);
   }
-  if (result.error != 0) {
-    if (decoder.textmode()) Copytext(Textspan(result.text), "???");
-    length = result.error == DISASMERROR_UNKNOWNCOMMAND ? Unknowncommand(decoder)
-             : result.error == DISASMERROR_CROSSESBLOCKEND ? decoder.size
-                                                           : Commandlength(decoder);
-    if (result.error == DISASMERROR_UNKNOWNCOMMAND) result.commandtype = CMDCLASS_BAD;
-  }
-  if (decoder.mode >= DISASMMODE_TYPES && decoder.mode != DISASMMODE_LENGTH) Markdangers(decoder, word);
+  if (result.error != 0) length = Failedcommand(decoder);
+  if (decoder.mode >= DISASMMODE_TYPES) Markdangers(decoder, word);
   if (result.error == 0 && decoder.delayederror != 0) {
     result.error = decoder.delayederror;
     if (decoder.textmode()) Copytext(Textspan(result.text), "???");
   }
+  decoder.textlength = result.error != 0 ? 3 : text.length();
   result.prefixcount = decoder.prefixcount;
   if (decoder.textmode()) Writecomment(decoder);
   return std::min(length, decoder.size);
@@ -680,8 +775,10 @@ uint32_t Decodecommand(Decoder& decoder) {
 
 void Emulate(Disasmresult& result, const Opcodeentry* row) {
   const Emulator handler = row && result.error == 0 && row->emulate < EMU_COUNT ? gEmulators[row->emulate] : nullptr;
-  if (handler) handler(&result);
-  else Forgetregisters(result.known);
+  if (handler)
+    handler(&result);
+  else
+    Forgetregisters(result.known);
 }
 
 }  // namespace
@@ -715,7 +812,7 @@ uint32_t Disasm(const uint8_t* bytes, uint32_t size, uint32_t address, const uin
   result->warnings = 0;
   if (decoder.textmode()) {
     const int scheme = (mode >> DISASMMODE_SCHEMESHIFT) & 0xF;
-    decoder.scheme = scheme <= 4 ? Findsyntaxscheme(scheme) : nullptr;
+    decoder.scheme = Findsyntaxscheme(scheme);
   }
   decoder.registers = Modelregisters(decoder.mode, address, threadid);
   if (decoder.size == 0) {
@@ -731,6 +828,6 @@ uint32_t Disasm(const uint8_t* bytes, uint32_t size, uint32_t address, const uin
   }
   // Without a scheme only the characters of the text have a colour byte, which says none.
   if (decoder.textmode() && !decoder.scheme && !decoder.coloured)
-    std::memset(result->colours, 0, std::strlen(result->text) + 1);
+    std::memset(result->colours, 0, (decoder.textlength >= 0 ? decoder.textlength : std::strlen(result->text)) + 1);
   return length;
 }

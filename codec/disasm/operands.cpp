@@ -4,24 +4,14 @@
 
 #include "codec/commands/names.h"
 #include "codec/disasm/decoder.h"
-#include "codec/format/floats.h"
 #include "codec/disasm/neighbours.h"
 #include "codec/disasm/options.h"
+#include "codec/format/floats.h"
 #include "karveth/codenames.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"
 
 namespace {
-
-enum Operandword {
-  WORD_GENERALREG = 1,
-  WORD_FPUREG = 2,
-  WORD_SYSREG = 3,
-  WORD_STACKMEMORY = 4,
-  WORD_MEMORY = 5,
-  WORD_ADDRESSCONSTANT = 6,
-  WORD_CONSTANT = 7,
-};
 
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kInfolimit = 248;
@@ -74,8 +64,10 @@ void Addsymbol(Decoder& decoder, Textbuilder& info, uint32_t value, int mode) {
     if (decoder.source && R(decoder).comment[0] == '\0') Copytext(Textspan(R(decoder).comment), symbol);
   }
   if (comment[0] != '\0' && info.length() < 240) {
-    if (length > 0) info.addf(", %.*s", 250 - info.length(), comment);
-    else info.addf(", (%.*s)", 250 - info.length(), comment);
+    if (length > 0)
+      info.addf(", %.*s", 250 - info.length(), comment);
+    else
+      info.addf(", (%.*s)", 250 - info.length(), comment);
   }
 }
 
@@ -86,10 +78,11 @@ void Addcharacter(Textbuilder& info, uint32_t value) {
 
 void Addconstname(Decoder& decoder, Textbuilder& info, uint32_t value) {
   char name[TEXTLEN];
-  if (Findname(value, NAMETYPE_CONST, name) > 0) {
-    info.addf(" %s.%.*s", Lowercase() ? "const" : "CONST", std::max(0, kInfolimit - info.length()), name);
-    if (decoder.source && R(decoder).comment[0] == '\0') Copytext(Textspan(R(decoder).comment), info.view().substr(1));
-  }
+  if (Findname(value, NAMETYPE_CONST, name) <= 0) return;
+  const int from = info.length() + 1;
+  info.addf(" %s.%.*s", Lowercase() ? "const" : "CONST", std::max(0, kInfolimit - info.length()), name);
+  if (decoder.source && R(decoder).comment[0] == '\0')
+    Copytext(Textspan(R(decoder).comment), info.view().substr(static_cast<size_t>(std::min(from, info.length()))));
 }
 
 void Generalregister(Decoder& decoder, int kind, int number, int size, bool shown) {
@@ -103,11 +96,11 @@ void Generalregister(Decoder& decoder, int kind, int number, int size, bool show
   record.type = static_cast<uint8_t>(Registertype(size));
   record.size = static_cast<uint8_t>(size);
   record.scale[number] = 1;
-  const char* name = gRegnames[Sizeindex(size)][number];
+  const char* name = gRegnames[Sizeindex(size)][number].data();
   if (shown && decoder.textmode()) {
     const int from = decoder.out->length();
     decoder.addname(name);
-    decoder.colour(WORD_GENERALREG, from);
+    decoder.colour(OPERAND_GENERAL, from);
   }
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
   const uint32_t value = Registervalue(decoder, number, size);
@@ -115,14 +108,16 @@ void Generalregister(Decoder& decoder, int kind, int number, int size, bool show
   Textbuilder info(Textspan(Info(decoder)));
   if (kind == OPKIND_ICOUNT) {
     info.addf(decoder.addresssize == 2 ? "%s=%04lX (decimal %lu.)" : "%s=%08lX (decimal %lu.)",
-              gRegnames[Sizeindex(decoder.addresssize)][1], static_cast<unsigned long>(value),
+              gRegnames[Sizeindex(decoder.addresssize)][1].data(), static_cast<unsigned long>(value),
               static_cast<unsigned long>(value));
     return;
   }
   if (size == 1) {
     info.addf("%s=%02X", name, static_cast<unsigned>(value));
-    if (kind == OPKIND_CL) info.addf(" (decimal %i.)", static_cast<int>(value));
-    else Addcharacter(info, value);
+    if (kind == OPKIND_CL)
+      info.addf(" (decimal %i.)", static_cast<int>(value));
+    else
+      Addcharacter(info, value);
   } else if (size == 2) {
     info.addf("%s=%04lX", name, static_cast<unsigned long>(value));
     if (kind != OPKIND_AX && kind != OPKIND_IACC) Addconstname(decoder, info, value);
@@ -139,9 +134,11 @@ void Fpuregister(Decoder& decoder, int index, bool shown) {
   if (shown && decoder.textmode()) {
     const int from = decoder.out->length();
     decoder.addname("ST");
-    if (gDisasmsyntax == SYNTAX_HLA) decoder.out->add(static_cast<char>('0' + index));
-    else if (index != 0 || gFputop != 1) decoder.out->add('(').add(static_cast<char>('0' + index)).add(')');
-    decoder.colour(WORD_FPUREG, from);
+    if (gDisasmsyntax == SYNTAX_HLA)
+      decoder.out->add(static_cast<char>('0' + index));
+    else if (index != 0 || gFputop != 1)
+      decoder.out->add('(').add(static_cast<char>('0' + index)).add(')');
+    decoder.colour(OPERAND_FPUSSE, from);
   }
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
   const int physical = (index + decoder.registers->fputop) & 7;
@@ -162,17 +159,20 @@ void Vectorregister(Decoder& decoder, int kind, int number) {
   Disasmresult& result = R(decoder);
   const bool sse = kind == OPKIND_SSE;
   const bool now = kind == OPKIND_3DNOW;
-  Setinfo(decoder, sse ? OPTYPE_SSEREG : now ? OPTYPE_3DNOWREG : OPTYPE_MMXREG, sse ? 16 : 8,
-          static_cast<uint32_t>(number));
+  Setinfo(decoder,
+          sse   ? OPTYPE_SSEREG
+          : now ? OPTYPE_3DNOWREG
+                : OPTYPE_MMXREG,
+          sse ? 16 : 8, static_cast<uint32_t>(number));
   if (decoder.textmode()) {
     const int from = decoder.out->length();
     decoder.addname(sse ? "XMM" : "MM");
     decoder.out->add(static_cast<char>('0' + number));
-    decoder.colour(WORD_FPUREG, from);
+    decoder.colour(OPERAND_FPUSSE, from);
   }
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
   Textbuilder info(Textspan(Info(decoder)));
-  const char* name = sse ? gSsenames[number] : gMmxnames[number];
+  const char* name = sse ? gSsenames[number].data() : gMmxnames[number].data();
   if (sse) {
     if (!gDecodesse || !decoder.registers->ssevalid) return;
     info.addf("%s=", name);
@@ -207,13 +207,13 @@ void Segmentregister(Decoder& decoder, int number) {
   if (decoder.textmode()) {
     const int from = decoder.out->length();
     decoder.addname(gSegnames[number]);
-    decoder.colour(WORD_SYSREG, from);
+    decoder.colour(OPERAND_SEGSYS, from);
   }
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers || number > SEG_GS) return;
   const Registers& registers = *decoder.registers;
   Textbuilder info(Textspan(Info(decoder)));
   const uint32_t selector = registers.selectors[number] & 0xFFFF;
-  info.addf("%s=%04X ", gSegnames[number], static_cast<unsigned>(selector));
+  info.addf("%s=%04X ", gSegnames[number].data(), static_cast<unsigned>(selector));
   if (selector & 0xFFFC)
     info.addf("(%s-bit, base %lX, size %lX)", registers.segment32[number] ? "32" : "16",
               static_cast<unsigned long>(registers.segmentbases[number]),
@@ -235,18 +235,24 @@ Memorykind Memorykindof(const Decoder& decoder, int kind) {
     case OPKIND_RM: return {data, data};
     case OPKIND_RM8: return {1, OPTYPE_BYTE};
     case OPKIND_RM16: return {2, OPTYPE_WORD};
-    case OPKIND_RM32: case OPKIND_R32: return {4, OPTYPE_DWORD};
-    case OPKIND_RMMMX: case OPKIND_RMMX: return {8, OPTYPE_QWORD};
-    case OPKIND_RM3DNOW: case OPKIND_R3DNOW: return {8, OPTYPE_3DNOW};
-    case OPKIND_RMSSE: case OPKIND_RSSE: return {16, OPTYPE_SSE};
+    case OPKIND_RM32:
+    case OPKIND_R32: return {4, OPTYPE_DWORD};
+    case OPKIND_RMMMX:
+    case OPKIND_RMMX: return {8, OPTYPE_QWORD};
+    case OPKIND_RM3DNOW:
+    case OPKIND_R3DNOW: return {8, OPTYPE_3DNOW};
+    case OPKIND_RMSSE:
+    case OPKIND_RSSE: return {16, OPTYPE_SSE};
     case OPKIND_RMSSE32: return {4, OPTYPE_FLOAT4};
     case OPKIND_RMSSE64: return {8, OPTYPE_3DNOW};
     case OPKIND_JMPRM: return {data, data == 2 ? OPTYPE_WORD : OPTYPE_DWORD};
     case OPKIND_ADDRESS: return {data, OPTYPE_NONE};
-    case OPKIND_FARPTRSEG: case OPKIND_JMPFARMEM: return {data + 2, data == 4 ? OPTYPE_FARPTR : OPTYPE_NONE};
+    case OPKIND_FARPTRSEG:
+    case OPKIND_JMPFARMEM: return {data + 2, data == 4 ? OPTYPE_FARPTR : OPTYPE_NONE};
     case OPKIND_DESCRIPTOR: return {6, OPTYPE_FARPTR};
     case OPKIND_BOUNDS: return {gDisasmsyntax == SYNTAX_IDEAL ? data : 2 * data, OPTYPE_NONE};
-    case OPKIND_MINT16: case OPKIND_MCONTROL: return {2, OPTYPE_WORD};
+    case OPKIND_MINT16:
+    case OPKIND_MCONTROL: return {2, OPTYPE_WORD};
     case OPKIND_MINT32: return {4, OPTYPE_DWORD};
     case OPKIND_M64: return {8, OPTYPE_QWORD};
     case OPKIND_MBCD: return {10, OPTYPE_BCD};
@@ -264,11 +270,14 @@ bool Memoryonly(int kind) { return kind >= OPKIND_ADDRESS && kind <= OPKIND_MFXS
 // The register form of a ModRM kind.
 void Modrmregister(Decoder& decoder, int kind, int number, int size) {
   switch (kind) {
-    case OPKIND_RMMMX: case OPKIND_RMMX: Vectorregister(decoder, OPKIND_MMX, number); return;
-    case OPKIND_RM3DNOW: case OPKIND_R3DNOW: Vectorregister(decoder, OPKIND_3DNOW, number); return;
-    case OPKIND_RMSSE: case OPKIND_RSSE: case OPKIND_RMSSE32: case OPKIND_RMSSE64:
-      Vectorregister(decoder, OPKIND_SSE, number);
-      return;
+    case OPKIND_RMMMX:
+    case OPKIND_RMMX: Vectorregister(decoder, OPKIND_MMX, number); return;
+    case OPKIND_RM3DNOW:
+    case OPKIND_R3DNOW: Vectorregister(decoder, OPKIND_3DNOW, number); return;
+    case OPKIND_RMSSE:
+    case OPKIND_RSSE:
+    case OPKIND_RMSSE32:
+    case OPKIND_RMSSE64: Vectorregister(decoder, OPKIND_SSE, number); return;
     default: break;
   }
   if (Memoryonly(kind)) {
@@ -283,13 +292,13 @@ void Modrmregister(Decoder& decoder, int kind, int number, int size) {
 
 // The parts of a decoded memory address.
 struct Address {
-  int base = -1, index = -1, scale = 0;    // register numbers, -1 none
-  int base2 = -1;                          // the second register of a 16-bit form
-  const char* form16 = nullptr;            // the register text of a 16-bit form
+  int base = -1, index = -1, scale = 0;  // register numbers, -1 none
+  int base2 = -1;                        // the second register of a 16-bit form
+  std::string_view form16;               // the register text of a 16-bit form
   int32_t displacement = 0;
   int dispsize = 0;
   int defaultsegment = SEG_DS;
-  bool hasregisters() const { return base >= 0 || index >= 0 || form16; }
+  bool hasregisters() const { return base >= 0 || index >= 0 || !form16.empty(); }
 };
 
 // Reads ModRM, SIB and displacement of the memory form. False with the error set when bytes are missing.
@@ -352,7 +361,7 @@ bool Readaddress(Decoder& decoder, int kind, Address& address) {
     const bool switchscale = address.index < 0 || address.scale == 1 || address.scale == 4;
     if (kind == OPKIND_JMPRM && switchscale) result.switchtable = static_cast<uint32_t>(address.displacement);
   }
-  if (address.dispsize == 2 && !address.form16) address.displacement = static_cast<int32_t>(raw & 0xFFFF);
+  if (address.dispsize == 2 && address.form16.empty()) address.displacement = static_cast<int32_t>(raw & 0xFFFF);
   return true;
 }
 
@@ -379,7 +388,7 @@ void Trackaddress(Decoder& decoder, const Address& address) {
       state = KNOWN_UNKNOWN;
     }
   };
-  if (address.form16) {
+  if (!address.form16.empty()) {
     state = KNOWN_UNKNOWN;
   } else {
     add(address.base, 1);
@@ -390,7 +399,7 @@ void Trackaddress(Decoder& decoder, const Address& address) {
 }
 
 bool Localname(Decoder& decoder, const Address& address, int segment, int size) {
-  if (!gShowarglocal || address.base != REG_EBP || address.index >= 0 || address.form16 ||
+  if (!gShowarglocal || address.base != REG_EBP || address.index >= 0 || !address.form16.empty() ||
       (segment != SEG_SS && segment != SEG_DS))
     return false;
   char name[TEXTLEN];
@@ -399,12 +408,15 @@ bool Localname(Decoder& decoder, const Address& address, int segment, int size) 
     decoder.out->addf("[%s.%s]", displacement <= 0 ? "LOCAL" : "ARG", name);
     return true;
   }
-  const uint32_t offset = decoder.opcode;
-  const bool inprocedure = decoder.decode && offset < decoder.size && (decoder.decode[0] & 0x60) != 0;
+  // The analysis marks the command as inside a procedure.
+  const bool inprocedure = decoder.decode && (decoder.decode[0] & 0x60) != 0;
   if (!inprocedure || segment != SEG_SS || size != 4 || displacement % 4 != 0) return false;
-  if (displacement >= 8 && displacement <= 135) decoder.out->addf("[ARG.%i]", (displacement - 4) / 4);
-  else if (displacement < -3) decoder.out->addf("[LOCAL.%i]", -displacement / 4);
-  else return false;
+  if (displacement >= 8 && displacement <= 135)
+    decoder.out->addf("[ARG.%i]", (displacement - 4) / 4);
+  else if (displacement < -3)
+    decoder.out->addf("[LOCAL.%i]", -displacement / 4);
+  else
+    return false;
   return true;
 }
 
@@ -428,8 +440,8 @@ void Writesize(Decoder& decoder, int size) {
 }
 
 void Writeregisters(Decoder& decoder, const Address& address) {
-  const char* const* names = gRegnames[2];
-  if (address.form16) {
+  const std::string_view* names = gRegnames[2];
+  if (!address.form16.empty()) {
     decoder.addname(address.form16);
     return;
   }
@@ -482,7 +494,7 @@ void Writememorytext(Decoder& decoder, const Address& address, int segment, int 
     decoder.out->add(']');
   }
   const bool stack = (address.base == REG_ESP || address.base == REG_EBP) && address.index < 0;
-  decoder.colour(stack ? WORD_STACKMEMORY : WORD_MEMORY, from);
+  decoder.colour(stack ? OPERAND_STACK : OPERAND_MEMORY, from);
 }
 
 bool Instack(uint32_t address) {
@@ -501,9 +513,11 @@ void Writememoryvalue(Decoder& decoder, Textbuilder& info, int kind, const uint8
       }
       return;
     }
-    case OPKIND_RM3DNOW: case OPKIND_RMSSE64: info.advance(Format3dnow(info.tail(), bytes)); return;
+    case OPKIND_RM3DNOW:
+    case OPKIND_RMSSE64: info.advance(Format3dnow(info.tail(), bytes)); return;
     case OPKIND_RMSSE: info.advance(Formatsse(info.tail(), bytes)); return;
-    case OPKIND_RMSSE32: case OPKIND_MFLOAT4: {
+    case OPKIND_RMSSE32:
+    case OPKIND_MFLOAT4: {
       float value;
       std::memcpy(&value, bytes, 4);
       info.advance(Formatfloat4(info.tail(), value));
@@ -521,7 +535,8 @@ void Writememoryvalue(Decoder& decoder, Textbuilder& info, int kind, const uint8
       info.advance(Formatfloat10(info.tail(), value));
       return;
     }
-    case OPKIND_FARPTRSEG: case OPKIND_JMPFARMEM: {
+    case OPKIND_FARPTRSEG:
+    case OPKIND_JMPFARMEM: {
       const int offsetsize = size - 2;
       info.addf("%04X:", bytes[offsetsize] | (bytes[offsetsize + 1] << 8));
       for (int i = offsetsize - 1; i >= 0; i--) info.addf("%02X", bytes[i]);
@@ -565,11 +580,12 @@ void Memoryinformation(Decoder& decoder, int kind, uint32_t linear, int segment,
     info.addf("[%08lX]=", static_cast<unsigned long>(linear));
   } else {
     if (stack) info.add("Stack ");
-    const char* name = Lowercase() ? (segment == SEG_DS ? "ds" : gSegnames[segment]) : gSegnames[segment];
-    Text lowered(name);
+    Text lowered(gSegnames[segment]);
     if (Lowercase()) Makelower(lowered.data());
-    if (gDisasmsyntax == SYNTAX_MASM) info.addf("%s:[%08lX]=", lowered.c_str(), static_cast<unsigned long>(offset));
-    else info.addf("[%s:%08lX]=", lowered.c_str(), static_cast<unsigned long>(offset));
+    if (gDisasmsyntax == SYNTAX_MASM)
+      info.addf("%s:[%08lX]=", lowered.c_str(), static_cast<unsigned long>(offset));
+    else
+      info.addf("[%s:%08lX]=", lowered.c_str(), static_cast<unsigned long>(offset));
     if (linear != offset) info.addf("[%08lX]=", static_cast<unsigned long>(linear));
   }
   const int readsize = kind == OPKIND_BOUNDS ? 2 * decoder.datasize : std::min(size, 256);
@@ -581,10 +597,14 @@ void Memoryinformation(Decoder& decoder, int kind, uint32_t linear, int segment,
   Writememoryvalue(decoder, info, kind, bytes, readsize);
   uint32_t value = 0;
   for (int i = std::min(readsize, 4) - 1; i >= 0; i--) value = (value << 8) | bytes[i];
-  if (size == 1) Addcharacter(info, value);
-  else if (kind == OPKIND_MINT16) info.addf(" (decimal %i.)", static_cast<int16_t>(value));
-  else if (size == 2) Addconstname(decoder, info, value);
-  if (kind == OPKIND_RM32 || kind == OPKIND_MINT32) info.addf(" (decimal %li.)", static_cast<long>(static_cast<int32_t>(value)));
+  if (size == 1)
+    Addcharacter(info, value);
+  else if (kind == OPKIND_MINT16)
+    info.addf(" (decimal %i.)", static_cast<int16_t>(value));
+  else if (size == 2)
+    Addconstname(decoder, info, value);
+  if (kind == OPKIND_RM32 || kind == OPKIND_MINT32)
+    info.addf(" (decimal %li.)", static_cast<long>(static_cast<int32_t>(value)));
   if ((kind == OPKIND_RM && size == 4) || kind == OPKIND_JMPRM || (kind == OPKIND_BOUNDS && decoder.datasize == 4))
     Addsymbol(decoder, info, value, kind == OPKIND_JMPRM ? 0x24C : 0x430C);
   if (kind == OPKIND_JMPRM) result.destination = value;
@@ -615,6 +635,7 @@ void Memoryoperand(Decoder& decoder, int kind) {
   result.memorytype = memory.type;
   Address address;
   if (!Readaddress(decoder, kind, address)) return;
+  if (decoder.mode == DISASMMODE_LENGTH) return;  // the record is not cleared in this mode, nothing adds to it
   Operandrecord& record = Record(decoder);
   record.type = static_cast<uint8_t>(memory.type);
   record.size = static_cast<uint8_t>(memory.size > 16 ? 0 : memory.size);
@@ -638,8 +659,10 @@ void Memoryoperand(Decoder& decoder, int kind) {
     linear = offset + decoder.registers->segmentbases[segment];
   result.infoaddress[slot] = linear;
   const bool inform = registers || (decoder.mode == DISASMMODE_COMMENTS && segment != SEG_FS && segment != SEG_GS);
-  if (inform) Memoryinformation(decoder, kind, linear, segment, memory.size, offset);
-  else result.infovalid[slot] = 1;
+  if (inform)
+    Memoryinformation(decoder, kind, linear, segment, memory.size, offset);
+  else
+    result.infovalid[slot] = 1;
 }
 
 void Stringoperand(Decoder& decoder, int kind) {
@@ -670,10 +693,12 @@ void Stringoperand(Decoder& decoder, int kind) {
     }
     if (masm) decoder.out->add('[');
     const bool narrow = decoder.addresssize == 2;
-    if (xlat) decoder.addname(narrow ? "BX+AL" : "EBX+AL");
-    else decoder.addname(gRegnames[narrow ? 1 : 2][reg]);
+    if (xlat)
+      decoder.addname(narrow ? "BX+AL" : "EBX+AL");
+    else
+      decoder.addname(gRegnames[narrow ? 1 : 2][reg]);
     decoder.out->add(']');
-    decoder.colour(WORD_MEMORY, from);
+    decoder.colour(OPERAND_MEMORY, from);
   }
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
   const Registers& registers = *decoder.registers;
@@ -687,8 +712,10 @@ void Stringoperand(Decoder& decoder, int kind) {
   if (Lowercase()) Makelower(segname.data());
   const bool masm = gDisasmsyntax == SYNTAX_MASM;
   info.addf(masm ? "%s:[" : "[%s:", segname.c_str());
-  if (xlat) info.addf("%li]=", static_cast<long>(offset));
-  else info.addf("%s]=", Lowercase() ? (reg == REG_EDI ? "edi" : "esi") : gRegnames[2][reg]);
+  if (xlat)
+    info.addf("%li]=", static_cast<long>(offset));
+  else
+    info.addf("%s]=", Lowercase() ? (reg == REG_EDI ? "edi" : "esi") : gRegnames[2][reg].data());
   if (Instack(linear)) info.add("stack ");
   if (!xlat || registers.segmentbases[segment] != 0) info.addf("[%08lX]=", static_cast<unsigned long>(linear));
   uint8_t bytes[4];
@@ -780,8 +807,7 @@ void Immediate(Decoder& decoder, int kind) {
   const uint8_t last = decoder.bytes[decoder.opcode];
   int size = decoder.datasize;
   bool signextend = false;
-  if (kind == OPKIND_IMMS8 ||
-      ((kind == OPKIND_IMM || kind == OPKIND_IMMMASK) && (row.bits & OPBITS_S) && (last & 2))) {
+  if (kind == OPKIND_IMMS8 || ((kind == OPKIND_IMM || kind == OPKIND_IMMMASK) && (row.bits & OPBITS_S) && (last & 2))) {
     size = 1;
     signextend = true;
   } else if (kind == OPKIND_SHIFT || kind == OPKIND_IMM8) {
@@ -843,7 +869,7 @@ void Immediate(Decoder& decoder, int kind) {
     if (comment[0]) info.addf(" (%.*s)", std::max(0, 250 - info.length()), comment);
   }
   if (comment[0] && decoder.source && result.comment[0] == '\0') Copytext(Textspan(result.comment), comment);
-  decoder.colour(Inallocated(value) ? WORD_ADDRESSCONSTANT : WORD_CONSTANT, from);
+  decoder.colour(Inallocated(value) ? OPERAND_ADDRESS : OPERAND_CONSTANT, from);
 }
 
 void Relativejump(Decoder& decoder, int kind) {
@@ -856,8 +882,9 @@ void Relativejump(Decoder& decoder, int kind) {
   }
   decoder.dispsize = size;
   const uint32_t raw = decoder.read(offset, size);
-  const int32_t displacement = size == 1 ? static_cast<int8_t>(raw) : size == 2 ? static_cast<int16_t>(raw)
-                                                                                 : static_cast<int32_t>(raw);
+  const int32_t displacement = size == 1   ? static_cast<int8_t>(raw)
+                               : size == 2 ? static_cast<int16_t>(raw)
+                                           : static_cast<int32_t>(raw);
   uint32_t destination = decoder.address + offset + static_cast<uint32_t>(size) + static_cast<uint32_t>(displacement);
   if (decoder.datasize == 2) destination &= 0xFFFF;
   result.destination = result.jumpconstant = destination;
@@ -868,8 +895,8 @@ void Relativejump(Decoder& decoder, int kind) {
   char symbol[TEXTLEN] = "";
   int symbollength = 0;
   if (decoder.commentmode())
-    symbollength = Decodeaddress(destination, decoder.address, gLocalmodulenames ? 0x4C : 0x4D, symbol, TEXTLEN,
-                                 result.comment);
+    symbollength =
+        Decodeaddress(destination, decoder.address, gLocalmodulenames ? 0x4C : 0x4D, symbol, TEXTLEN, result.comment);
   if (symbollength > 0 && gSymbolicaddresses) {
     decoder.out->add(std::string_view(symbol).substr(0, static_cast<size_t>(std::max(0, 231 - decoder.out->length()))));
   } else {
@@ -878,7 +905,7 @@ void Relativejump(Decoder& decoder, int kind) {
   }
   if (symbollength > 0)
     Formattext(Textspan(Info(decoder)), "%08lX=%.*s", static_cast<unsigned long>(destination), 246, symbol);
-  decoder.colour(WORD_ADDRESSCONSTANT, from);
+  decoder.colour(OPERAND_ADDRESS, from);
 }
 
 void Farimmediate(Decoder& decoder) {
@@ -901,7 +928,7 @@ void Farimmediate(Decoder& decoder) {
   const int from = decoder.out->length();
   decoder.out->addf(size == 2 ? "%s %04X:%04X" : "%s %04X:%08X", Lowercase() ? "far" : "FAR",
                     static_cast<unsigned>(selector), static_cast<unsigned>(target));
-  decoder.colour(WORD_ADDRESSCONSTANT, from);
+  decoder.colour(OPERAND_ADDRESS, from);
 }
 
 void Vxdservice(Decoder& decoder) {
@@ -928,7 +955,7 @@ void Vxdservice(Decoder& decoder) {
   } else {
     decoder.out->addf("%lX", static_cast<unsigned long>(value));
   }
-  decoder.colour(WORD_CONSTANT, from);
+  decoder.colour(OPERAND_CONSTANT, from);
 }
 
 void Stackoperand(Decoder& decoder, int kind) {
@@ -939,7 +966,8 @@ void Stackoperand(Decoder& decoder, int kind) {
   const int slot = Infoslot(decoder);
   Textbuilder info(Textspan(Info(decoder)));
   switch (kind) {
-    case OPKIND_RETADDR: case OPKIND_FARRETADDR: {
+    case OPKIND_RETADDR:
+    case OPKIND_FARRETADDR: {
       const bool farreturn = kind == OPKIND_FARRETADDR;
       const int total = farreturn ? 2 * size : size;
       result.infotype[slot] = farreturn ? 0 : size;
@@ -1005,8 +1033,10 @@ void Flagsoperand(Decoder& decoder, int kind) {
   const uint32_t ah = (decoder.registers->general[REG_EAX] >> 8) & 0xFF;
   const uint32_t flags = decoder.registers->eflags & 0xFF;
   Textbuilder info(Textspan(Info(decoder)));
-  if (kind == OPKIND_IAH) info.addf("AH=%02X", static_cast<unsigned>(ah));
-  else info.addf("FL=%02X", static_cast<unsigned>(flags));
+  if (kind == OPKIND_IAH)
+    info.addf("AH=%02X", static_cast<unsigned>(ah));
+  else
+    info.addf("FL=%02X", static_cast<unsigned>(flags));
   if (decoder.position == 1) {
     const uint32_t value = kind == OPKIND_IAH ? ah : flags;
     const auto bit = [&](int n) { return static_cast<int>((value >> n) & 1); };
@@ -1021,21 +1051,23 @@ void Systemregister(Decoder& decoder, int kind) {
   if (decoder.textmode()) {
     const int from = decoder.out->length();
     decoder.addname(kind == OPKIND_CR ? gCrnames[number] : gDrnames[number]);
-    decoder.colour(WORD_SYSREG, from);
+    decoder.colour(OPERAND_SEGSYS, from);
   }
   if (kind != OPKIND_DR || decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
   const Registers& registers = *decoder.registers;
   uint32_t value;
-  if (number < 4) value = registers.dr[number];
-  else if (number == 6) value = registers.dr6;
-  else if (number == 7) value = registers.dr7;
-  else return;
-  Formattext(Textspan(Info(decoder)), "%s=%08X", gDrnames[number], static_cast<unsigned>(value));
+  if (number < 4)
+    value = registers.dr[number];
+  else if (number == 6)
+    value = registers.dr6;
+  else if (number == 7)
+    value = registers.dr7;
+  else
+    return;
+  Formattext(Textspan(Info(decoder)), "%s=%08X", gDrnames[number].data(), static_cast<unsigned>(value));
 }
 
 }  // namespace
-
-bool Lowercase() { return gLowercase != 0; }
 
 void Decoder::addname(std::string_view name) {
   const int from = out->length();
@@ -1050,9 +1082,9 @@ void Decoder::addnumber(uint32_t value) { Addhex(*out, value); }
 
 void Decoder::colour(int operandword, int from) {
   if (!scheme || !out) return;
-  Operandtext& operand = operands[position];
+  uint8_t* colours = direct ? result->colours : operands[position].colours;
   const uint8_t colour = static_cast<uint8_t>(0x80 | scheme->operands[operandword]);
-  for (int i = from; i < out->length() && i < TEXTLEN; i++) operand.colours[i] = colour;
+  for (int i = from; i < out->length() && i < TEXTLEN; i++) colours[i] = colour;
 }
 
 void Addhex(Textbuilder& text, uint32_t value) {
@@ -1066,11 +1098,22 @@ void Decodeoperand(Decoder& decoder, int kind) {
   Disasmresult& result = R(decoder);
   const uint8_t last = decoder.bytes[decoder.opcode];
   switch (kind) {
-    case OPKIND_REG: case OPKIND_REG16: case OPKIND_REG32: case OPKIND_MMX: case OPKIND_3DNOW: case OPKIND_SSE: {
+    case OPKIND_REG:
+    case OPKIND_REG16:
+    case OPKIND_REG32:
+    case OPKIND_MMX:
+    case OPKIND_3DNOW:
+    case OPKIND_SSE: {
       if (!Needmodrm(decoder)) return;
       const int number = Regfield(decoder);
-      if (kind == OPKIND_MMX || kind == OPKIND_3DNOW || kind == OPKIND_SSE) Vectorregister(decoder, kind, number);
-      else Generalregister(decoder, kind, number, kind == OPKIND_REG ? decoder.datasize : kind == OPKIND_REG16 ? 2 : 4, true);
+      if (kind == OPKIND_MMX || kind == OPKIND_3DNOW || kind == OPKIND_SSE)
+        Vectorregister(decoder, kind, number);
+      else
+        Generalregister(decoder, kind, number,
+                        kind == OPKIND_REG     ? decoder.datasize
+                        : kind == OPKIND_REG16 ? 2
+                                               : 4,
+                        true);
       return;
     }
     case OPKIND_REGOPCODE: Generalregister(decoder, kind, last & 7, decoder.datasize, true); return;
@@ -1086,31 +1129,41 @@ void Decodeoperand(Decoder& decoder, int kind) {
     case OPKIND_STI: Fpuregister(decoder, last & 7, true); return;
     case OPKIND_IST0: Fpuregister(decoder, 0, false); return;
     case OPKIND_IST1: Fpuregister(decoder, 1, false); return;
-    case OPKIND_R32: case OPKIND_RMMX: case OPKIND_R3DNOW: case OPKIND_RSSE:
+    case OPKIND_R32:
+    case OPKIND_RMMX:
+    case OPKIND_R3DNOW:
+    case OPKIND_RSSE:
       if (decoder.has(decoder.after(), 1) && (decoder.bytes[decoder.after()] >> 6) != 3)
         decoder.delay(DISASMERROR_MEMORYDISALLOWED);
       Memoryoperand(decoder, kind);
       return;
-    case OPKIND_STRSRC: case OPKIND_STRDST: case OPKIND_ISTRSRC: case OPKIND_ISTRDST: case OPKIND_XLAT:
-      Stringoperand(decoder, kind);
-      return;
-    case OPKIND_IMM: case OPKIND_IMMMASK: case OPKIND_IMMS8: case OPKIND_SHIFT: case OPKIND_IMM8: case OPKIND_IMM16:
-      Immediate(decoder, kind);
-      return;
+    case OPKIND_STRSRC:
+    case OPKIND_STRDST:
+    case OPKIND_ISTRSRC:
+    case OPKIND_ISTRDST:
+    case OPKIND_XLAT: Stringoperand(decoder, kind); return;
+    case OPKIND_IMM:
+    case OPKIND_IMMMASK:
+    case OPKIND_IMMS8:
+    case OPKIND_SHIFT:
+    case OPKIND_IMM8:
+    case OPKIND_IMM16: Immediate(decoder, kind); return;
     case OPKIND_ONE:
       result.immediate = 1;
       Record(decoder) = {OPTYPE_REG32, 4, {}, SEG_NONE, 1};
       if (decoder.textmode()) {
         const int from = decoder.out->length();
         decoder.out->add('1');
-        decoder.colour(WORD_CONSTANT, from);
+        decoder.colour(OPERAND_CONSTANT, from);
       }
       return;
     case OPKIND_VXD: Vxdservice(decoder); return;
     case OPKIND_MOFFS: Directaddress(decoder); return;
-    case OPKIND_REL8: case OPKIND_REL: Relativejump(decoder, kind); return;
+    case OPKIND_REL8:
+    case OPKIND_REL: Relativejump(decoder, kind); return;
     case OPKIND_FARIMM: Farimmediate(decoder); return;
-    case OPKIND_SREGSRC: case OPKIND_SREGDST:
+    case OPKIND_SREGSRC:
+    case OPKIND_SREGDST:
       if (!Needmodrm(decoder)) return;
       if (kind == OPKIND_SREGDST && Regfield(decoder) == SEG_CS) decoder.delay(DISASMERROR_CSDISALLOWED);
       Segmentregister(decoder, Regfield(decoder));
@@ -1119,18 +1172,25 @@ void Decodeoperand(Decoder& decoder, int kind) {
       if ((decoder.row->type & CMDCLASS_MASK) == CMDCLASS_POP) result.warnings |= DISASMWARNING_SEGMENTMODIFIED;
       Segmentregister(decoder, (last >> 3) & 7);
       return;
-    case OPKIND_CR: case OPKIND_DR: Systemregister(decoder, kind); return;
-    case OPKIND_RETADDR: case OPKIND_FARRETADDR:
+    case OPKIND_CR:
+    case OPKIND_DR: Systemregister(decoder, kind); return;
+    case OPKIND_RETADDR:
+    case OPKIND_FARRETADDR:
       if (kind == OPKIND_FARRETADDR) result.warnings |= DISASMWARNING_FAR;
       Stackoperand(decoder, kind);
       return;
-    case OPKIND_PUSHSLOT: case OPKIND_POPSLOT: case OPKIND_POPFLAGS: case OPKIND_PUSHALL: case OPKIND_POPALL:
-      Stackoperand(decoder, kind);
-      return;
-    case OPKIND_IAH: case OPKIND_IFLAGS: Flagsoperand(decoder, kind); return;
+    case OPKIND_PUSHSLOT:
+    case OPKIND_POPSLOT:
+    case OPKIND_POPFLAGS:
+    case OPKIND_PUSHALL:
+    case OPKIND_POPALL: Stackoperand(decoder, kind); return;
+    case OPKIND_IAH:
+    case OPKIND_IFLAGS: Flagsoperand(decoder, kind); return;
     case OPKIND_SETCCREG:
-      if (!decoder.has(decoder.after(), 1)) decoder.fail(DISASMERROR_CROSSESBLOCKEND);
-      else if (Regfield(decoder) != 0) result.warnings |= DISASMWARNING_NONSTANDARD;
+      if (!decoder.has(decoder.after(), 1))
+        decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+      else if (Regfield(decoder) != 0)
+        result.warnings |= DISASMWARNING_NONSTANDARD;
       return;
     default:
       if (kind >= OPKIND_RM && kind <= OPKIND_MFXSTATE) {

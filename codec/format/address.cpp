@@ -16,8 +16,15 @@ constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kShortname = 8;
 constexpr int kFollowsteps = 10;
 constexpr uint8_t kJumpthrough[2] = {0xFF, 0x25};
+constexpr uint8_t kPushimmediate = 0x68;
+constexpr uint8_t kJumprelative = 0xE9;
+constexpr uint32_t kSystemarea = 0x80000000;  // where the 9x family maps its shared system DLLs
 
 bool Lower() { return gLowercase != 0; }
+
+uint32_t Dwordat(const uint8_t* bytes) {
+  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
 
 // The bytes at an address within its memory block, read once.
 struct Peek {
@@ -34,10 +41,7 @@ struct Peek {
     count = want && Readmemory(bytes, address, want, kSilentread) ? want : 0;
   }
   bool stub() const { return count > 5 && bytes[0] == kJumpthrough[0] && bytes[1] == kJumpthrough[1]; }
-  uint32_t dword(uint32_t offset) const {
-    return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
-           (static_cast<uint32_t>(bytes[offset + 3]) << 24);
-  }
+  uint32_t dword(uint32_t offset) const { return Dwordat(bytes + offset); }
 };
 
 bool Inmodule(const Module* module, uint32_t address) {
@@ -82,7 +86,7 @@ bool Numbersymbol(uint32_t address, uint32_t reference, int mode, Textbuilder& s
   const Module* module = Findmodule(address);
   if ((mode & ADDRMODE_SAMEMODULE) && !(module && Inmodule(module, reference))) return false;
   if ((mode & ADDRMODE_INMODULE) && !module) return false;
-  peek.fill(address);
+  if (mode & ADDRMODE_THUNKS) peek.fill(address);
   if ((mode & ADDRMODE_THUNKS) && peek.stub()) {
     const uint32_t slot = peek.dword(2);
     char name[TEXTLEN];
@@ -107,13 +111,16 @@ bool Numbersymbol(uint32_t address, uint32_t reference, int mode, Textbuilder& s
   return true;
 }
 
-bool Returnsorjumps(uint8_t byte) { return byte == 0xC3 || byte == 0xCC || byte == 0xE8 || byte == 0xE9 || byte == 0xEB; }
+bool Returnsorjumps(uint8_t byte) {
+  return byte == 0xC3 || byte == 0xCC || byte == 0xE8 || byte == 0xE9 || byte == 0xEB;
+}
 
 // "ASCII 05,"Hello"": a count byte and that many characters.
 void Writepascal(const Peek& peek, uint32_t count, Textbuilder& comment) {
   comment.addf("ASCII %02X,", count);
-  comment.advance(static_cast<size_t>(Stringtotext(reinterpret_cast<const char*>(peek.bytes + 1), static_cast<int>(count),
-                                                   comment.tail().data(), static_cast<int>(comment.room() + 1))));
+  comment.advance(
+      static_cast<size_t>(Stringtotext(reinterpret_cast<const char*>(peek.bytes + 1), static_cast<int>(count),
+                                       comment.tail().data(), static_cast<int>(comment.room() + 1))));
 }
 
 void Textcomment(uint32_t address, int type, const Peek& peek, Textbuilder& comment) {
@@ -130,8 +137,10 @@ void Textcomment(uint32_t address, int type, const Peek& peek, Textbuilder& comm
   // Bytes under a fixup are an address, not text.
   if (run > 1) {
     if (const Fixup* fixup = Findfixup(nullptr, address)) {
-      if (fixup->address <= address) run = 0;
-      else if (fixup->address < address + run) run = fixup->address - address;
+      if (fixup->address <= address)
+        run = 0;
+      else if (fixup->address < address + run)
+        run = fixup->address - address;
     }
   }
   const auto punctuation = [&](uint32_t i) { return (IstextA(bytes[i]) & CHARCLASS_PUNCTUATION) != 0; };
@@ -180,8 +189,8 @@ void Unicodecomment(const Peek& peek, Textbuilder& comment) {
   const uint32_t characters = length / 2;
   for (uint32_t i = 0; i < characters; i++) narrow[i] = static_cast<char>(bytes[2 * i]);
   comment.add("UNICODE ");
-  comment.advance(static_cast<size_t>(Stringtotext(narrow, static_cast<int>(characters), comment.tail().data(),
-                                                   static_cast<int>(comment.room() + 1))));
+  comment.advance(static_cast<size_t>(
+      Stringtotext(narrow, static_cast<int>(characters), comment.tail().data(), static_cast<int>(comment.room() + 1))));
 }
 
 void Writecomment(uint32_t address, int mode, int labeltype, bool stubsymbol, Peek& peek, char* buffer) {
@@ -210,6 +219,20 @@ void Writecomment(uint32_t address, int mode, int labeltype, bool stubsymbol, Pe
         comment.add(Lower() ? "jmp to " : "JMP to ");
         char symbol[TEXTLEN];
         if (Decodeaddress(target, 0, 0xE4, symbol, 249, nullptr) > 0) comment.add(symbol);
+        return;
+      }
+    }
+  }
+  // On the 9x family a system DLL's exports are reached through PUSH target / JMP into the system area.
+  if (!Windowsnt() && !stubsymbol && (mode & ADDRMODE_THUNKS)) {
+    peek.fill(address);
+    if (peek.count > 9 && peek.bytes[0] == kPushimmediate && peek.bytes[5] == kJumprelative) {
+      const uint32_t pushed = peek.dword(1);
+      const uint32_t target = address + 10 + peek.dword(6);
+      if (pushed >= kSystemarea && target >= kSystemarea && Findlabel(pushed, nullptr) > 0) {
+        comment.add(Lower() ? "thunk to " : "Thunk to ");
+        char symbol[TEXTLEN];
+        if (Decodeaddress(pushed, 0, 0xE4, symbol, 247, nullptr) > 0) comment.add(symbol);
         return;
       }
     }
@@ -298,17 +321,17 @@ uint32_t Followcall(uint32_t address) {
     if (Readmemory(bytes, address, sizeof bytes, kSilentread) != sizeof bytes) return address;
     uint32_t next;
     if (bytes[0] == kJumpthrough[0] && bytes[1] == kJumpthrough[1]) {
-      const uint32_t slot = bytes[2] | (bytes[3] << 8) | (bytes[4] << 16) | (static_cast<uint32_t>(bytes[5]) << 24);
-      if (Readmemory(&next, slot, 4, kSilentread) != 4) return address;
-    } else if (bytes[0] == 0xE9) {
-      const uint32_t displacement =
-          bytes[1] | (bytes[2] << 8) | (bytes[3] << 16) | (static_cast<uint32_t>(bytes[4]) << 24);
-      next = address + 5 + displacement;
+      if (Readmemory(&next, Dwordat(bytes + 2), 4, kSilentread) != 4) return address;
+    } else if (bytes[0] == kJumprelative) {
+      next = address + 5 + Dwordat(bytes + 1);
+    } else if (!Windowsnt() && address >= kSystemarea && !Findmodule(address) && bytes[0] == kPushimmediate &&
+               bytes[5] == kJumprelative && Dwordat(bytes + 1) >= kSystemarea &&
+               address + 10 + Dwordat(bytes + 6) >= kSystemarea) {
+      next = Dwordat(bytes + 1);
     } else {
       return address;
     }
-    const Module* module = Findmodule(next);
-    if (module != start) left = true;
+    if (Findmodule(next) != start) left = true;
     address = next;
     if (left && Findname(next, NAMETYPE_EXPORT, nullptr) > 0) return address;
   }

@@ -28,7 +28,8 @@ int Formatfloat4(std::span<char> span, float value) {
 int Formatfloat8(std::span<char> span, double value) {
   uint64_t bits;
   std::memcpy(&bits, &value, 8);
-  const unsigned long high = static_cast<unsigned long>(bits >> 32), low = static_cast<unsigned long>(bits & 0xFFFFFFFF);
+  const unsigned long high = static_cast<unsigned long>(bits >> 32),
+                      low = static_cast<unsigned long>(bits & 0xFFFFFFFF);
   const bool negative = (bits >> 63) != 0;
   if ((bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull) {
     const bool infinite = (bits & 0x000FFFFFFFFFFFFFull) == 0;

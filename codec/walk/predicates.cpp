@@ -13,6 +13,7 @@ constexpr uint8_t kCli = 0xFA;
 constexpr uint8_t kPopf = 0x9D;
 constexpr uint32_t kTrapflag = 0x100;
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
+constexpr int kActivebreakpoint = 0x200;  // what Getactivebreakpoint reports for a user INT3
 
 void Setreason(char* reason, const char* text) {
   if (reason) Copytext(Textspan(reason), text);
@@ -27,7 +28,7 @@ const Memoryblock* Blockof(uint32_t address) {
 
 bool Hasbreakpoint(uint32_t address, uint32_t size) {
   for (uint32_t i = 0; i < size; i++)
-    if (Getactivebreakpoint(address + i)) return true;
+    if (Getactivebreakpoint(address + i) & kActivebreakpoint) return true;
   return false;
 }
 
@@ -35,16 +36,23 @@ bool Hasbreakpoint(uint32_t address, uint32_t size) {
 
 int Isprefix(int byte) {
   switch (byte) {
-    case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65: case 0x66: case 0x67: case 0xF0: case 0xF2:
-    case 0xF3:
-      return 1;
-    default:
-      return 0;
+    case 0x26:
+    case 0x2E:
+    case 0x36:
+    case 0x3E:
+    case 0x64:
+    case 0x65:
+    case 0x66:
+    case 0x67:
+    case 0xF0:
+    case 0xF2:
+    case 0xF3: return 1;
+    default: return 0;
   }
 }
 
-int Issuspicious(const uint8_t* bytes, uint32_t size, uint32_t address, uint32_t threadid,
-                 const Registers* registers, char* reason) {
+int Issuspicious(const uint8_t* bytes, uint32_t size, uint32_t address, uint32_t threadid, const Registers* registers,
+                 char* reason) {
   if (reason) reason[0] = '\0';
   if (!bytes || size == 0) return -1;
   if (bytes[0] == kCli) return 1;

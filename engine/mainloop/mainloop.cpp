@@ -39,6 +39,7 @@ void Flushfiles(uint32_t now) {
 
 void Redrawlater(uint32_t now) {
   if (!gHittracehit || now - gRedrawtime <= kRedrawinterval) return;
+  Redrawdisassembler();
   gRedrawtime = now;
   gHittracehit = 0;
 }
@@ -87,8 +88,13 @@ bool Servemessage(MSG& message) {
       [[fallthrough]];
     case WM_KEYDOWN:
       if (Executeshortcut(message.message, static_cast<UINT>(message.wParam), (message.lParam & 0x20000000) != 0,
-                          (GetKeyState(VK_SHIFT) & 0x8000) != 0, (GetKeyState(VK_CONTROL) & 0x8000) != 0))
+                          (GetKeyState(VK_SHIFT) & 0x8000) != 0, (GetKeyState(VK_CONTROL) & 0x8000) != 0)) {
+        // The default procedure still learns that a key came with Alt, else it takes the release of Alt for Alt
+        // pressed alone and opens the menu bar.
+        if (message.message == WM_SYSKEYDOWN)
+          DefWindowProcA(gMainwindow, message.message, message.wParam, message.lParam);
         return true;
+      }
       break;
     case WM_MOUSEMOVE:
       if (gMainwindow) {
@@ -123,6 +129,7 @@ int Mainloop() {
       if (!Servemessage(message)) break;
       continue;
     }
+    Idlework();
     if (gRunstatus == RUNSTATUS_RUNNING && Pollevent(now)) continue;
     if (gRunstatus != RUNSTATUS_RUNNING) {
       Callpluginmainloop(nullptr);

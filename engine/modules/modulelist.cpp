@@ -214,8 +214,7 @@ int Listmodules() {
   for (const Listedmodule& module : *listed) Takemodule(module);
   for (int i = 0; i < gModules.count; ++i) {
     auto* module = static_cast<Module*>(gModules.items) + i;
-    if (module->pestate == PESTATE_UNREAD && (module->type & MODULETYPE_CONFIRMED || module->type == 0))
-      Readmodulefile(module);
+    if (module->pestate == PESTATE_UNREAD) Readmodulefile(module);
   }
   Deletenonconfirmedsorteddata(&gModules);
   if (gModulewindow.window) InvalidateRect(gModulewindow.window, nullptr, FALSE);

@@ -8,16 +8,18 @@
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "karveth/log.h"
+#include "karveth/modules.h"
+#include "karveth/session.h"
 
 Pluginslot gPlugins[PLUGIN_MAXCOUNT];
 int gPlugincount;
+FILE* gUddfile;
 
 namespace {
 
 constexpr int kPluginsmenuposition = 3;
 
 HMENU gPluginsmenu;
-FILE* gUddfile;  // the user-data file being written, for Pluginsaverecord
 
 template <typename Function>
 Function* Lookup(HINSTANCE instance, const char* name) {
@@ -93,7 +95,7 @@ bool Loadplugin(const Path& folder, const char* filename) {
   const int version = plugindata(name);
   name[PLUGIN_NAMELEN - 1] = '\0';
   if (version < PLUGIN_OLDESTVERSION || version > PLUGIN_VERSION || name[0] == '\0') {
-    Addtolist(0, LOGHILITE_HIGHLIGHT, "Plugin '%.*s' has invalid version (%i.%02i)", int(stem.size()), stem.data(),
+    Addtolist(0, LOGHILITE_NORMAL, "Plugin '%.*s' has invalid version (%i.%02i)", int(stem.size()), stem.data(),
               version / 100, version % 100);
     FreeLibrary(dll);
     return false;
@@ -106,7 +108,7 @@ bool Loadplugin(const Path& folder, const char* filename) {
   Takecallbacks(slot);
   uint32_t features = 0;
   if (const int code = plugininit(PLUGIN_VERSION, gMainwindow, &features)) {
-    Addtolist(0, LOGHILITE_HIGHLIGHT, "Plugin '%.*s' failed to initialize (code %i)", int(stem.size()), stem.data(),
+    Addtolist(0, LOGHILITE_NORMAL, "Plugin '%.*s' failed to initialize (code %i)", int(stem.size()), stem.data(),
               code);
     FreeLibrary(dll);
     slot = Pluginslot{};
@@ -123,6 +125,8 @@ void Destroysubmenus(HMENU* menus, int32_t& count) {
 }
 
 int Bit(int value) { return value ? 1 : 0; }
+
+int Ismainmodule(const Module* module) { return module && module->base == gMainbase ? 1 : 0; }
 
 }  // namespace
 
@@ -212,13 +216,13 @@ int Callpluginshortcut(int origin, int ctrl, int alt, int shift, int key, void* 
 void Callpluginsaveudd(FILE* file, struct Module* module) {
   gUddfile = file;
   for (int i = 0; i < gPlugincount; i++)
-    if (gPlugins[i].saveudd) gPlugins[i].saveudd(module, 0);
+    if (gPlugins[i].saveudd) gPlugins[i].saveudd(module, Ismainmodule(module));
   gUddfile = nullptr;
 }
 
 int Callpluginuddrecord(struct Module* module, uint32_t tag, uint32_t size, void* data) {
   for (int i = 0; i < gPlugincount; i++)
-    if (gPlugins[i].uddrecord && gPlugins[i].uddrecord(module, 0, tag, size, data)) return 1;
+    if (gPlugins[i].uddrecord && gPlugins[i].uddrecord(module, Ismainmodule(module), tag, size, data)) return 1;
   return 0;
 }
 

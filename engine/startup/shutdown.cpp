@@ -3,14 +3,20 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "engine/modules/awaited.h"
 #include "engine/plugins/plugins.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "engine/unbuilt/unbuilt.h"
-#include "framework/schemes/schemesgdi.h"
 #include "framework/frame/frame.h"
 #include "framework/log/log.h"
+#include "framework/schemes/schemesgdi.h"
 #include "karveth/codenames.h"
+#include "karveth/known.h"
+#include "karveth/names.h"
+
+void Closecalldlldialog();
+void Freedebugscopes();
 
 namespace {
 
@@ -21,21 +27,43 @@ void Freelibraries() {
   }
 }
 
+void Endlogfile() {
+  if (!gLogfile) return;
+  std::fputs("End of session\n\n", gLogfile);
+  std::fclose(gLogfile);
+  gLogfile = nullptr;
+}
+
+// The session's tables that outlive the plug-ins, in the order in which they go.
+void Destroysessiontables() {
+  for (Sorteddata* table : {&gThreads, &gMemory, &gHeap, &gBreakpoints, &gReferences, &gProfile, &gSourcefiles,
+                            &gProcedures, &gSwitches, &gWindows, &gHandles, &gCallstack, &gCalltree, &gPatches,
+                            &gAnalysishints, &gSehchain})
+    Destroysorteddata(table);
+}
+
 }  // namespace
 
 void Shutdown() {
-  // No frame exists any more: what runs here must not need one.
+  // The frame is gone: nothing here may need it.
   Closeprocess(0);
+  Closecalldlldialog();
   Savesettings();
   Saveschemes();
-  if (gLogfile) {
-    std::fputs("End of session\n\n", gLogfile);
-    std::fclose(gLogfile);
-    gLogfile = nullptr;
-  }
+  Discardknowndata();
+  Endlogfile();
+  // The modules go while the plug-ins still exist; their destroy callbacks close files and unload.
+  Destroysorteddata(&gDllhandles);
+  Destroysorteddata(&gModules);
   Destroyplugins();
   Destroylist();
+  Destroysessiontables();
+  Deletecallpairs(0, 0xFFFFFFFF);
+  Deleteruntrace();
+  Discardquicknames();
+  Destroynametable();
   Discardcodenames();
+  Freedebugscopes();
   Freelibraries();
   Releasetoolbar();
   Releaseschemes();

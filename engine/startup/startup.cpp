@@ -11,6 +11,11 @@
 #include "engine/plugins/plugins.h"
 #include "engine/startup/commandline.h"
 #include "engine/lowlevel/cpufeatures.h"
+#include "engine/memory/memory.h"
+#include "engine/session/runstate.h"
+#include "karveth/known.h"
+#include "karveth/memory.h"
+#include "karveth/opening.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/shutdown.h"
 #include "engine/unbuilt/unbuilt.h"
@@ -277,6 +282,22 @@ void Checksystemdlls() {
   Writesetting("Check DLL versions", 0);
 }
 
+// The code-name tables from the resources, or in service mode compiled from their data files.
+void Loaddatatables() {
+  if (gServicemode) {
+    Compilestringdata("exceptns");
+    Compilestringdata("vxd");
+    Compilestringdata("errcode");
+    Compileloader();
+    Loadfunctiondescriptions("Karveth", nullptr);
+  } else {
+    Loadcodenames("RES_EXCEPTNS", CODESLOT_EXCEPTIONS);
+    Loadcodenames("RES_VXD", CODESLOT_VXD);
+    Loadcodenames("RES_ERRCODE", CODESLOT_ERRORS);
+  }
+  Extractmessagenames();
+}
+
 // Everything from the version check to the last window restored. False when the program cannot run.
 bool Startup(HINSTANCE instance, const char* commandline, const char* arguments) {
   if (!Checkplatform()) return false;
@@ -305,7 +326,14 @@ bool Startup(HINSTANCE instance, const char* commandline, const char* arguments)
     Refuse(gMainwindow, "Unable to allocate internal tables");
     return false;
   }
+  gExedir[0] = '\0';
+  gModuleschanged = 0;
+  gMemorystale = 0;
+  gDllsuspended = 0;
   gRunmode = RUNMODE_NONE;
+  gContinuedbreaks = 0;
+  gHittracehit = 0;
+  Createsmallreadcache();
 
   Initlist(65536 << gLogbuffersizeindex);
   Message(0, "Karveth v%i.%02i%s%s", 1, 10, "", "");
@@ -316,13 +344,11 @@ bool Startup(HINSTANCE instance, const char* commandline, const char* arguments)
   std::vector<std::string> words = Splitcommandline(commandline);
   if (!words.empty()) words.erase(words.begin());  // the program's own name
   if (!words.empty()) Addtolist(0, LOGHILITE_NORMAL, "Command line: %.*s", 240, arguments);
-  Loadcodenames("RES_EXCEPTNS", 0);
-  Loadcodenames("RES_VXD", 1);
-  Loadcodenames("RES_ERRCODE", 2);
   const Startcommand command = Parsestartcommand(words);
   gServicemode = command.servicemode;
   gJitprocessid = command.jitprocessid;
   gJitevent = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(command.jitevent));
+  Loaddatatables();
 
   Checkudddirectory();
   if (gJitprocessid) {

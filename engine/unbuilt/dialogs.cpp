@@ -9,7 +9,6 @@ int Hardbreakpoints(int) { return -1; }
 int Opencalldlldialog(int) { return -1; }
 int Editarguments(void) { return -1; }
 int Selectimplibs(int) { return -1; }
-int Browsefolder(HWND, const char*, char*) { return -1; }
 int Configurejit(void) { return -1; }
 int Configureexplorer(void) { return -1; }
 void Showaboutbox(void) {}

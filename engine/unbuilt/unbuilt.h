@@ -3,29 +3,18 @@
 // in unbuilt.cpp report failure until the service is built.
 #pragma once
 
+#include "engine/session/runstate.h"
+#include "framework/texthelpers/folderbrowser.h"
+#include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
-#include "engine/session/runstate.h"
+#include "karveth/opening.h"
 #include "karveth/platform.h"
+#include "karveth/run.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
 
 KARVETH_BEGIN
-
-// Run control (its modes and state are in engine/session/runstate.h).
-void Setstatus(int status);
-void Animate(int runmode);
-int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception, int backupregisters);
-int Suspendprocess(int processevents);
-
-// Opening and attaching.
-extern char gExename[PATHLEN];  // the debuggee's file
-int OpenEXEfile(const char* path, int dropped);
-int Browsefilename(const char* title, char* name, const char* extensions, int mode);
-int Gethistoryentry(int id, char* path, char* arguments);
-void Updatehistorymenu(HMENU filemenu);
-int Attachdialog(void);
-int Attachtoactiveprocess(uint32_t processid);
 
 // Lists and their windows.
 HWND Createmodulewindow(void);
@@ -43,19 +32,28 @@ HWND Createsourcelistwindow(void);
 HWND Createtextfilewindow(const char* path);
 HWND Createcallstackwindow(uint32_t threadid);
 HWND Createcalltreewindow(void* procedure);
-HWND Createdumpwindow(const char* name, uint32_t base, uint32_t size, uint32_t address, uint32_t type,
-                      void* decoder);
 int Showsourcefile(const char* path, int line, int flag);
 void Updatewindowlist(void);
 void Updatehandlelist(void);
 
+// Pending breakpoints and the run trace.
+void Restorependingbreakpoints(void);
+void Addtoruntrace(Registers* registers, int skipped);
+void Addruntracemessage(const char* text);
+
 // The CPU window.
+enum {
+  CPUMODE_PUSHCODEPLACE = 0x1,
+  CPUMODE_CENTRE = 0x4,
+  CPUMODE_VIEWBYCOMMAND = 0x100,
+};
+void Redrawdisassembler(void);
+void Validatecpupanes(void);
 void Setcpu(uint32_t threadid, uint32_t asmaddress, uint32_t dumpaddress, uint32_t stackaddress, int mode);
 uint32_t Getcputhreadid(void);
 
 // Run trace.
 int Startruntrace(struct Registers* registers);
-void Deleteruntrace(void);
 int Runtracesteps(void);
 
 // Dialogs.
@@ -65,7 +63,6 @@ int Hardbreakpoints(int mode);
 int Opencalldlldialog(int mode);
 int Editarguments(void);
 int Selectimplibs(int font);
-int Browsefolder(HWND owner, const char* title, char* path);
 int Configurejit(void);
 int Configureexplorer(void);
 void Showaboutbox(void);
@@ -75,3 +72,6 @@ int Getexpressionxy(const char* title, uint32_t* address, int firstchar, int nam
                     int x, int y);
 
 KARVETH_END
+
+// As the session reset declares it.
+void Deleteruntrace();

@@ -18,10 +18,11 @@ HWND Createsourcelistwindow(void) { return nullptr; }
 HWND Createtextfilewindow(const char*) { return nullptr; }
 HWND Createcallstackwindow(uint32_t) { return nullptr; }
 HWND Createcalltreewindow(void*) { return nullptr; }
-HWND Createdumpwindow(const char*, uint32_t, uint32_t, uint32_t, uint32_t, void*) { return nullptr; }
 HWND Createinspectorwindow(int, const char*, int, int, uint32_t) { return nullptr; }
 int Showsourcefile(const char*, int, int) { return -1; }
 void Updatewindowlist(void) {}
 void Updatehandlelist(void) {}
+void Redrawdisassembler(void) {}
+void Validatecpupanes(void) {}
 void Setcpu(uint32_t, uint32_t, uint32_t, uint32_t, int) {}
 uint32_t Getcputhreadid(void) { return 0; }

@@ -83,11 +83,12 @@ void Painttoolbar(HDC dc, const RECT& client) {
   HDC bitmapdc = CreateCompatibleDC(dc);
   int x = Firstbuttonx(gStatusintoolbar, charwidth);
   const auto buttons = Toolbuttontable();
-  for (int index = 0; index < static_cast<int>(buttons.size()) && x < right - 2; index++) {
+  for (int index = 0; index < static_cast<int>(buttons.size()); index++) {
     const Toolbutton& button = buttons[index];
     if (Isseparator(button)) {
       x += button.group;
     } else if (Isshown(button, Handlelisting())) {
+      if (x + TOOLBAR_BUTTON > right - 2) break;  // only whole buttons
       Paintbutton(dc, bitmapdc, index, x, gDrawnrow == index + 1);
       x += TOOLBAR_STEP;
     }

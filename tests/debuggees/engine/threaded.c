@@ -1,4 +1,5 @@
-/* Starts a second thread that loads exports.dll, calls it and frees it again; exits with the sum it computed (12). */
+/* Starts a second thread that loads exports.dll, calls it and frees it again; exits with the sum it computed (12).
+   A debug string follows the load and the unload, so that a debugger sees an event while each state holds. */
 #include <windows.h>
 
 typedef int Addfunction(int, int);
@@ -9,7 +10,9 @@ static DWORD WINAPI Worker(LPVOID parameter) {
   if (library) {
     Addfunction* add = (Addfunction*)(void*)GetProcAddress(library, "Add");
     result = add ? add(5, 7) : -2;
+    OutputDebugStringA("exports.dll loaded");
     FreeLibrary(library);
+    OutputDebugStringA("exports.dll freed");
   }
   *(int*)parameter = result;
   return 0;

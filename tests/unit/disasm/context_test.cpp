@@ -5,8 +5,10 @@
 
 #include "codec/disasm/disasm.h"
 #include "codec/disasm/options.h"
+#include "framework/schemes/schemes.h"
 #include "karveth/disasm.h"
 #include "karveth/names.h"
+#include "karveth/schemes.h"
 #include "tests/fake/debuggee.h"
 #include "tests/unit/check.h"
 
@@ -144,13 +146,13 @@ TEST_CASE("disasm: registers of the thread decide jumps and fill the information
 }
 
 TEST_CASE("disasm: dangerous commands on the 9x family") {
-  Scopedoption ninex(gWindowsnt, 0);
+  Scopedoption ninex(gPlatform, PLATFORM_WIN9X);
   const Disasmresult neg = Decodeat({0xF7, 0xDC}, kCode, DISASMMODE_TEXT);
   CHECK(std::string(neg.operandinfo[0]) == "ATTENTION, Win95/98 may crash when NEG ESP is executed!");
   CHECK(neg.warnings == DISASMWARNING_DANGEROUS);
   const Disasmresult lock = Decodeat({0xF0, 0x0F, 0xC7, 0xC8}, kCode, DISASMMODE_TEXT);
   CHECK((lock.warnings & DISASMWARNING_MAYCRASH) != 0);
-  Scopedoption nt(gWindowsnt, 1);
+  Scopedoption nt(gPlatform, PLATFORM_NT);
   CHECK(Decodeat({0xF7, 0xDC}, kCode, DISASMMODE_TEXT).warnings == 0);
   Scopedoption vxd(gDecodevxd, 1);
   CHECK(std::string(Decodeat({0xCD, 0x20, 0x01, 0x00, 0x01, 0x00}, kCode, DISASMMODE_TEXT).text) == "VxDCall 10001");
@@ -204,7 +206,7 @@ TEST_CASE("disasm: commands that are risky to execute") {
   Registers registers{};
   registers.eip = kCode;
   registers.general[0] = 0x7000000;  // EAX: nothing there
-  registers.general[4] = kData;     // ESP
+  registers.general[4] = kData;      // ESP
   Fakethread(kThread, registers);
   program.lay(kData, {0x00, 0x01, 0x00, 0x00});
   char reason[TEXTLEN];
@@ -235,4 +237,94 @@ TEST_CASE("disasm: a chain of jump stubs is followed ten steps at most") {
   CHECK(Followcall(kCode) == kCode + 0xA0);
   CHECK(Followcall(kCode + 0xB0) == kCode + 0xC0);
   CHECK(Followcall(0) == 0);
+}
+
+TEST_CASE("disasm: any bytes and any memory give a result in the registers mode") {
+  Program program;
+  uint32_t state = 99;
+  auto next = [&] { return state = state * 1103515245 + 12345, static_cast<uint8_t>(state >> 16); };
+  std::vector<uint8_t> memory(0x1000);
+  for (uint8_t& byte : memory) byte = next();
+  program.lay(kData, memory);
+  Registers registers{};
+  registers.eip = kCode;
+  for (uint32_t& reg : registers.general) reg = kData + 0x800;
+  registers.fputags[0] = 3;
+  Fakethread(kThread, registers);
+  Insertname(kData + 0x10, NAMETYPE_LABEL, std::string(250, 'N').c_str());
+  for (int round = 0; round < 20000; round++) {
+    const uint32_t size = 1 + round % 16;
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& byte : bytes) byte = next();
+    if (round % 2) bytes[0] = static_cast<uint8_t>(0x80 + round % 0x40);
+    Disasmresult result;
+    const uint32_t length = Disasm(bytes.data(), size, kCode, nullptr, &result, DISASMMODE_REGISTERS, kThread);
+    REQUIRE(length >= 1);
+    REQUIRE(length <= size);
+    REQUIRE(std::strlen(result.text) < TEXTLEN);
+    REQUIRE(std::strlen(result.comment) < TEXTLEN);
+  }
+}
+
+TEST_CASE("disasm: highlighting colours the mnemonic by class and each operand by kind") {
+  Syntaxscheme& scheme = gSyntax[1];
+  const Syntaxscheme saved = scheme;
+  for (int i = 0; i < SYNTAXWORDS; i++) {
+    scheme.commands[i] = 0x10 + i;
+    scheme.operands[i] = 0x20 + i;
+  }
+  const int scheme1 = 1 << DISASMMODE_SCHEMESHIFT;
+  const Disasmresult mov = Decodeat({0x89, 0x4D, 0xF8}, kCode, DISASMMODE_TEXT | scheme1);
+  REQUIRE(std::string(mov.text) == "MOV DWORD PTR SS:[EBP-8],ECX");
+  CHECK(mov.colours[0] == (0x80 | (0x10 + SYNTAX_PLAIN)));
+  CHECK(mov.colours[3] == 0);
+  CHECK(mov.colours[4] == (0x80 | (0x20 + OPERAND_STACK)));
+  CHECK(mov.colours[24] == 0);  // the comma
+  CHECK(mov.colours[25] == (0x80 | (0x20 + OPERAND_GENERAL)));
+  CHECK(Decodeat({0xE8, 0, 0, 0, 0}, kCode, DISASMMODE_TEXT | scheme1).colours[0] == (0x80 | (0x10 + SYNTAX_CALL)));
+  // A scheme that does not highlight operands gives the whole line the command's colour.
+  scheme.operands[OPERANDS_HIGHLIGHT] = 0;
+  const Disasmresult plain = Decodeat({0x8B, 0xC1}, kCode, DISASMMODE_TEXT | scheme1);
+  CHECK(plain.colours[8] == (0x80 | (0x10 + SYNTAX_PLAIN)));
+  CHECK(Decodeat({0x8B, 0xC1}, kCode, DISASMMODE_TEXT).colours[0] == 0);
+  scheme = saved;
+}
+
+TEST_CASE("disasm: returns and string commands show what they reach at the thread's registers") {
+  Program program;
+  Registers registers{};
+  registers.eip = kCode;
+  registers.general[4] = kData;         // ESP
+  registers.general[6] = kData + 0x10;  // ESI
+  registers.general[7] = kData + 0x20;  // EDI
+  Fakethread(kThread, registers);
+  program.lay(kData, {0x34, 0x12, 0x40, 0x00});
+  const Disasmresult ret = Decodeat({0xC3}, kCode, DISASMMODE_REGISTERS, kThread);
+  CHECK(std::string(ret.operandinfo[0]) == "Return to 00401234 (MAIN.00401234)");
+  CHECK(ret.destination == 0x401234);
+  const Disasmresult movs = Decodeat({0xF3, 0xA5}, kCode, DISASMMODE_REGISTERS, kThread);
+  CHECK(std::string(movs.operandinfo[0]) == "ES:[EDI]=[00403020]=00000000");
+  CHECK(std::string(movs.operandinfo[1]) == "DS:[ESI]=[00403010]=00000000");
+  CHECK(movs.infoaddress[1] == kData + 0x10);
+}
+
+TEST_CASE("disasm: dword items and stub comments name their values") {
+  Program program;
+  const uint8_t dword[] = {4, 3, 3, 3};
+  const auto item = [&](std::vector<uint8_t> bytes) {
+    Disasmresult result;
+    Disasm(bytes.data(), 4, kData, dword, &result, DISASMMODE_COMMENTS, 0);
+    return result;
+  };
+  CHECK(std::string(item({0x00, 0x10, 0x40, 0x00}).text) == "DD MAIN.00401000");
+  const Disasmresult minus = item({0xFF, 0xFF, 0xFF, 0xFF});
+  CHECK(std::string(minus.text) == "DD FFFFFFFF");
+  CHECK(std::string(minus.operandinfo[0]) == "FFFFFFFF=(decimal -1.)");
+  // A stub whose slot holds a labelled address is named "JMP to" in the comment of the stub's address.
+  program.lay(0x401100, {0xFF, 0x25, 0x10, 0x20, 0x40, 0x00});
+  program.lay(0x402010, {0x00, 0x12, 0x40, 0x00});
+  Insertname(0x401200, NAMETYPE_LABEL, "Start");
+  char symbol[TEXTLEN], comment[TEXTLEN];
+  Decodeaddress(0x401100, kCode, 0x4C, symbol, TEXTLEN, comment);
+  CHECK(std::string(comment) == "JMP to <MAIN.Start>");
 }

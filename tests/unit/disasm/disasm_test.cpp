@@ -42,11 +42,19 @@ TEST_CASE("disasm: commands read as in the three syntaxes") {
     const char* hla;
   };
   const Case cases[] = {
-      {{0x8B, 0x46, 0x04}, "MOV EAX,DWORD PTR DS:[ESI+4]", "MOV EAX,[DWORD DS:ESI+4]", "mov([TYPE DWORD DS:ESI+4],EAX);"},
-      {{0x89, 0x4D, 0xF8}, "MOV DWORD PTR SS:[EBP-8],ECX", "MOV [DWORD SS:EBP-8],ECX", "mov(ECX,[TYPE DWORD SS:EBP-8]);"},
+      {{0x8B, 0x46, 0x04},
+       "MOV EAX,DWORD PTR DS:[ESI+4]",
+       "MOV EAX,[DWORD DS:ESI+4]",
+       "mov([TYPE DWORD DS:ESI+4],EAX);"},
+      {{0x89, 0x4D, 0xF8},
+       "MOV DWORD PTR SS:[EBP-8],ECX",
+       "MOV [DWORD SS:EBP-8],ECX",
+       "mov(ECX,[TYPE DWORD SS:EBP-8]);"},
       {{0x6B, 0xC0, 0x0C}, "IMUL EAX,EAX,0C", "IMUL EAX,EAX,0C", "intmul(0C,EAX,EAX);"},
       {{0xEB, 0xFE}, "JMP SHORT 00401000", "JMP SHORT 00401000", "jmp 00401000;"},
-      {{0xF3, 0xA5}, "REP MOVS DWORD PTR ES:[EDI],DWORD PTR DS:[ESI]", "REP MOVS [DWORD ES:EDI],[DWORD DS:ESI]",
+      {{0xF3, 0xA5},
+       "REP MOVS DWORD PTR ES:[EDI],DWORD PTR DS:[ESI]",
+       "REP MOVS [DWORD ES:EDI],[DWORD DS:ESI]",
        "rep.movs([TYPE DWORD DS:ESI],[TYPE DWORD ES:EDI]);"},
   };
   for (const Case& c : cases) {
@@ -167,8 +175,7 @@ TEST_CASE("disasm: data items") {
   CHECK(std::string(Decode({0x41, 0x42, 0x00}, DISASMMODE_TEXT, 0x401000, ascii).result.text) == "ASCII \"AB\",0");
   CHECK(std::string(Decode({0x00}, DISASMMODE_TEXT, 0x401000, ascii).result.text) == "ASCII 0");
   const uint8_t unicode[] = {12, 3, 3, 3};
-  CHECK(std::string(Decode({'"', 0, 'a', 0}, DISASMMODE_TEXT, 0x401000, unicode).result.text) ==
-        "UNICODE \"\"\"a\"");
+  CHECK(std::string(Decode({'"', 0, 'a', 0}, DISASMMODE_TEXT, 0x401000, unicode).result.text) == "UNICODE \"\"\"a\"");
 }
 
 TEST_CASE("disasm: characters, conditions and floats") {
@@ -218,4 +225,50 @@ TEST_CASE("disasm: filling between procedures") {
   }
   CHECK(Isprefix(0x66) == 1);
   CHECK(Isprefix(0x90) == 0);
+}
+
+TEST_CASE("disasm: the options change the text") {
+  struct Case {
+    int* option;
+    int value;
+    std::vector<uint8_t> bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {&gLowercase, 1, {0x8B, 0x46, 0x04}, "mov eax,dword ptr ds:[esi+4]"},
+      {&gLowercase, 1, {0x6A, 0x0C}, "push 0C"},
+      {&gTabarguments, 1, {0x8B, 0xC1}, "MOV     EAX,ECX"},
+      {&gExtraspace, 1, {0x8B, 0xC1}, "MOV EAX, ECX"},
+      {&gShowdefaultsegments, 0, {0x8B, 0x46, 0x04}, "MOV EAX,DWORD PTR [ESI+4]"},
+      {&gShowdefaultsegments, 0, {0x64, 0x8B, 0x46, 0x04}, "MOV EAX,DWORD PTR FS:[ESI+4]"},
+      {&gShowmemorysize, 0, {0x8B, 0x46, 0x04}, "MOV EAX,DS:[ESI+4]"},
+      {&gShowmemorysize, 0, {0xFF, 0x46, 0x04}, "INC DWORD PTR DS:[ESI+4]"},
+      {&gUseret, 1, {0xC3}, "RET"},
+      {&gShortstringcommands, 1, {0xF3, 0xA5}, "REP MOVSD"},
+      {&gShortstringcommands, 1, {0xAC}, "LODSB"},
+      {&gSizesensitive, 0, {0x66, 0x60}, "PUSHA"},
+      {&gSizesensitive, 2, {0x60}, "PUSHA"},
+      {&gNearjumps, 1, {0xFF, 0xE0}, "JMP NEAR EAX"},
+      {&gSsesizemode, 1, {0x0F, 0x58, 0x00}, "ADDPS XMM0,XMMWORD PTR DS:[EAX]"},
+      {&gDisasmsyntax, SYNTAX_HLA, {0x90}, "nop;"},
+      {&gDisasmsyntax, SYNTAX_HLA, {0xE8, 0, 0, 0, 0}, "call 00401005;"},
+      {&gDisasmsyntax, SYNTAX_HLA, {0x3B, 0xC1}, "cmp(EAX,ECX);"},
+      {&gDisasmsyntax, SYNTAX_IDEAL, {0x62, 0x00}, "BOUND EAX,[DWORD DS:EAX]"},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.text);
+    Scopedoption option(*c.option, c.value);
+    CHECK(Text(c.bytes) == c.text);
+  }
+}
+
+TEST_CASE("disasm: arguments and locals of an analysed procedure") {
+  Scopedoption option(gShowarglocal, 1);
+  const uint8_t inside[] = {0x40 | 0x1D, 0x13, 0x13};
+  const auto text = [&](std::vector<uint8_t> bytes) {
+    return std::string(Decode(std::move(bytes), DISASMMODE_TEXT, 0x401000, inside).result.text);
+  };
+  CHECK(text({0x8B, 0x45, 0x08}) == "MOV EAX,[ARG.1]");
+  CHECK(text({0x8B, 0x45, 0xFC}) == "MOV EAX,[LOCAL.1]");
+  CHECK(text({0x8B, 0x45, 0x02}) == "MOV EAX,DWORD PTR SS:[EBP+2]");
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/names/nametable.h"
+#include "bench/measure.h"
 #include "karveth/names.h"
 
 namespace {
@@ -24,7 +25,21 @@ double Seconds(Work work) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void Report(const char* name, double plain, double ours) { std::printf("%s %.1f\n", name, plain / ours); }
+struct Times {
+  double plain;
+  double ours;
+};
+
+// The best of a few runs of each side, as the machine may be busy with other work.
+template <typename Bench>
+void Report(const char* name, Bench bench) {
+  Times best = bench();
+  for (int run = 1; run < 3; ++run) {
+    const Times times = bench();
+    best = {std::min(best.plain, times.plain), std::min(best.ours, times.ours)};
+  }
+  Reportratio(name, best.plain / best.ours);
+}
 
 // A session: the exports of many DLLs high in memory and the names of the main module low, 500,000 in all.
 constexpr uint32_t kModulebase = 0x00400000;
@@ -99,7 +114,7 @@ constexpr int kAnalysednames = 300000;
 
 uint32_t Analysedaddress(int index) { return kModulebase + 0x1000 + index * 3; }
 
-void Benchanalysis() {
+Times Benchanalysis() {
   Fillsession();
   Plaintable plain;
   for (const Nameentry& entry : Nameentries()) {
@@ -124,7 +139,7 @@ void Benchanalysis() {
   });
   if (Nameentries().size() != plain.entries.size()) std::fprintf(stderr, "names-analysis: tables differ\n");
   std::fprintf(stderr, "names-analysis: %d names in %.3f s (plain %.3f s)\n", kAnalysednames, ourtime, plaintime);
-  Report("names-analysis", plaintime, ourtime);
+  return {plaintime, ourtime};
 }
 
 // ---------------------------------------------------------------------------------------------------------------------
@@ -137,7 +152,7 @@ uint32_t Plainfindlabel(const std::string& text) {
   return 0;
 }
 
-void Benchlookups() {
+Times Benchlookups() {
   Fillsession();
   std::vector<std::string> queries;
   for (int query = 0; query < 200; ++query) {
@@ -163,13 +178,13 @@ void Benchlookups() {
   if (plainsum != oursum) std::fprintf(stderr, "names-lookup: results differ\n");
   std::fprintf(stderr, "names-lookup: %.0f look-ups per second (plain %.0f)\n", queries.size() / ourtime,
                queries.size() / plaintime);
-  Report("names-lookup", plaintime, ourtime);
+  return {plaintime, ourtime};
 }
 
 // ---------------------------------------------------------------------------------------------------------------------
 // The user-data writer's walk: for every module, the names of a rare type within it.
 
-void Benchwalk() {
+Times Benchwalk() {
   Fillsession();
   const auto plainwalk = [] {
     int found = 0;
@@ -200,15 +215,15 @@ void Benchwalk() {
                          }) /
                          kRounds;
   if (plainfound != ourfound) std::fprintf(stderr, "names-walk: results differ\n");
-  Report("names-walk", plaintime, ourtime);
+  return {plaintime, ourtime};
 }
 
 }  // namespace
 
 int main() {
-  Benchanalysis();
-  Benchlookups();
-  Benchwalk();
+  Report("names-analysis", Benchanalysis);
+  Report("names-lookup", Benchlookups);
+  Report("names-walk", Benchwalk);
   Destroynametable();
   return 0;
 }
