@@ -528,18 +528,17 @@ Encodeoutcome Encoderow(const Asmline& line, const Rowcheck& check, uint32_t add
     if (size == 2 || size == 4) e.code[e.opcode] |= w;
     e.mask[e.opcode] |= w;
   }
+  // The immediates come after the displacement, so they are gathered apart and appended at the end.
+  Encoding immediates;
   if ((row.type & CMDCLASS_MASK) == CMDCLASS_3DNOW) {
     // The suffix byte stands where ModRM is built; it goes after the operands as the command's immediate.
     const uint8_t suffix = e.code[2];
     e.code[2] = 0;
     e.mask[2] = 0;
-    e.append(suffix, 1, false);
+    immediates.append(suffix, 1, false);
   }
-  if (row.flags & OPFL_PREDICATE) e.append(row.type & CMDTYPE_SUBTYPE, 1, false);
+  if (row.flags & OPFL_PREDICATE) immediates.append(row.type & CMDTYPE_SUBTYPE, 1, false);
   if (e.mask[e.modrmbyte()] != 0) e.modrm = true;
-
-  // The immediates come after the displacement, so they are gathered first and appended at the end.
-  Encoding immediates;
   for (int position = 0; position < kOperands; position++) {
     const int kind = row.kind[position];
     if (kind == OPKIND_NONE) break;
