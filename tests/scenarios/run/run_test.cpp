@@ -36,8 +36,15 @@ std::string Copylog(Program& karveth) {
     for (int i = 0; i < 100 && !log; ++i, Sleep(50)) log = Findchild(karveth.window(), "Log data");
   }
   REQUIRE(log);
-  karveth.click({40, 24}, Button::left, false, log);
-  karveth.click({40, 24}, Button::right, false, log);
+  // A console program's window may have come up over Karveth's.
+  SetForegroundWindow(karveth.window());
+  BringWindowToTop(karveth.window());
+  // The newest line is at the bottom.
+  RECT client;
+  GetClientRect(log, &client);
+  const POINT newest{client.right / 2, client.bottom - 6};
+  karveth.click(newest, Button::left, false, log);
+  karveth.click(newest, Button::right, false, log);
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
   return karveth.clipboard();
 }
