@@ -64,6 +64,17 @@ void Expectlog(Program& karveth, std::initializer_list<std::string_view> texts) 
   for (std::string_view text : texts) CHECK_MESSAGE(log.find(text) != std::string::npos, "the log lacks ", text, "\n", log);
 }
 
+// How often the log holds the text, once it holds it at least `count` times or the patience ran out.
+int Countinlog(Program& karveth, std::string_view text, int count) {
+  int found = 0;
+  for (const DWORD deadline = GetTickCount() + 30000; found < count && GetTickCount() < deadline; Sleep(500)) {
+    const std::string log = Copylog(karveth);
+    found = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+  }
+  return found;
+}
+
 }  // namespace
 
 TEST_CASE("A console program started with arguments runs to its end and can be started again") {
@@ -78,13 +89,19 @@ TEST_CASE("A console program started with arguments runs to its end and can be s
   Expectlog(karveth, {"Arguments 'exit'"});
 }
 
-TEST_CASE("An access violation stops the program until it is passed to it") {
+TEST_CASE("An access violation stops the program until it is passed to it, and the paused program can be closed") {
   Setup setup;
   setup.arguments = {"write"};
   Program karveth = Debugger("faults.exe", std::move(setup));
   Expectlog(karveth, {"Access violation when writing to [00000000]"});
+  karveth.press("F9");
+  CHECK(Countinlog(karveth, "Access violation when writing to [00000000]", 2) == 2);
   karveth.press("Shift+F9");
   Expectlog(karveth, {"Debugged program was unable to process exception"});
+  karveth.press("Alt+F2");
+  karveth.pressbutton("Process still active", "Yes");
+  karveth.expecttitle("Karveth");
+  Expectlog(karveth, {"Process terminated"});
 }
 
 TEST_CASE("A passed access violation reaches the program's own handler") {
@@ -108,6 +125,6 @@ TEST_CASE("Karveth attaches to a running program, which goes on and loads a DLL"
   karveth.press("Enter");
   Expectlog(karveth, {"Attached process paused at "});
   karveth.press("F9");
-  waiter.pressbutton("Waiter", "OK");
+  waiter.press("Enter");
   waiter.expectexit(7);
 }
