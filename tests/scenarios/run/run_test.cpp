@@ -128,3 +128,11 @@ TEST_CASE("Karveth attaches to a running program, which goes on and loads a DLL"
   waiter.press("Enter");
   waiter.expectexit(7);
 }
+
+TEST_CASE("With access violations ignored the violation is logged and the program's handler gets it at once") {
+  Setup setup;
+  setup.arguments = {"handled"};
+  setup.texts = {{"karveth.ini", "[Settings]\nIgnore access violations=1\n"}};
+  Program karveth = Debugger("faults.exe", std::move(setup));
+  Expectlog(karveth, {"Access violation when writing to [00000000]", "Process terminated, exit code 5"});
+}
