@@ -32,6 +32,7 @@ struct Decoder {
   uint32_t opcode = 0;  // offset of the last opcode byte
   int prefixcount = 0;
   int dumplength = 0;
+  int textlength = -1;  // of the finished text, -1 until known
   int datasize = 4;
   int addresssize = 4;
   int segment = SEG_NONE;  // the override

@@ -8,11 +8,17 @@
 #include "codec/disasm/decoder.h"
 #include "codec/disasm/neighbours.h"
 #include "codec/disasm/options.h"
+#include "framework/schemes/schemes.h"
 #include "karveth/names.h"
 
 namespace {
 
 Emulator gEmulators[EMU_COUNT];
+
+// Highlighting scheme 1 to 4 of the mode's bits 16-19; 0 and larger values mean none.
+const Syntaxscheme* Findsyntaxscheme(int index) {
+  return index >= 1 && index <= 4 && index < SYNTAXSCHEMES ? &gSyntax[index] : nullptr;
+}
 
 enum Prefixbyte : uint8_t {
   PREFIX_ES = 0x26,
@@ -132,10 +138,11 @@ void Forgetregisters(Knownregisters& known) {
 // The registers of mode 5 or 6, or NULL when the command is decoded in mode 4 instead.
 const Registers* Modelregisters(int& mode, uint32_t address, uint32_t threadid) {
   if (mode == DISASMMODE_RUNTRACE) {
-    const Registers* registers = Getruntraceregisters(static_cast<int>(threadid));
-    if (registers && (gDecodeanyip || registers->eip == address)) {
+    static Registers step;  // Disasm runs on the main thread only
+    if (Getruntraceregisters(static_cast<int>(threadid), &step, nullptr, nullptr, nullptr) >= 0 &&
+        (gDecodeanyip || step.eip == address)) {
       mode = DISASMMODE_REGISTERS;
-      return registers;
+      return &step;
     }
   } else if (mode == DISASMMODE_REGISTERS) {
     const Thread* thread = Findthread(threadid);
@@ -196,15 +203,6 @@ void Dumpbyte(Decoder& decoder, uint32_t offset, bool colon = false) {
   dump[length++] = Hexdigit(decoder.bytes[offset]);
   if (colon) dump[length++] = ':';
   dump[length] = '\0';
-}
-
-void Dumpbytes(Decoder& decoder, uint32_t offset, int count, bool space) {
-  if (count <= 0) return;
-  if (space && decoder.dumplength + 2 < TEXTLEN) {
-    decoder.result->dump[decoder.dumplength++] = ' ';
-    decoder.result->dump[decoder.dumplength] = '\0';
-  }
-  for (int i = 0; i < count; i++) Dumpbyte(decoder, offset + i);
 }
 
 // Reads the prefixes. Returns false when a duplicate prefix makes the first one a command of its own.
@@ -577,22 +575,40 @@ void Writeconditions(Decoder& decoder) {
   }
 }
 
+// Appends the last opcode byte, ModRM and SIB, then the displacement and the immediates each after a space. A command
+// has at most a few dozen bytes, so the dump cannot run out of room here.
 void Dumpoperands(Decoder& decoder) {
-  if (decoder.row->length != 0) Dumpbyte(decoder, decoder.opcode);
+  char* out = decoder.result->dump + decoder.dumplength;
+  const uint8_t* bytes = decoder.bytes;
+  const auto hex = [&](uint32_t from, int count) {
+    for (int i = 0; i < count; i++) {
+      *out++ = Hexdigit(bytes[from + i] >> 4);
+      *out++ = Hexdigit(bytes[from + i]);
+    }
+  };
   const uint32_t after = decoder.after();
-  for (int i = 0; i < decoder.modrmsize + decoder.sibsize; i++) Dumpbyte(decoder, after + i);
+  if (decoder.row->length != 0) hex(decoder.opcode, 1);
+  hex(after, decoder.modrmsize + decoder.sibsize);
   const uint32_t displacement = after + decoder.modrmsize + decoder.sibsize;
-  Dumpbytes(decoder, displacement, decoder.dispsize, true);
-  Dumpbytes(decoder, displacement + decoder.dispsize, decoder.immsize, true);
+  if (decoder.dispsize > 0) {
+    *out++ = ' ';
+    hex(displacement, decoder.dispsize);
+  }
+  if (decoder.immsize > 0) {
+    *out++ = ' ';
+    hex(displacement + decoder.dispsize, decoder.immsize);
+  }
+  *out = '\0';
+  decoder.dumplength = static_cast<int>(out - decoder.result->dump);
 }
 
 void Markdangers(Decoder& decoder, uint32_t word) {
-  if (gWindowsnt && !decoder.lock) return;  // every danger needs the 9x family or a LOCK
+  if (Windowsnt() && !decoder.lock) return;  // every danger needs the 9x family or a LOCK
   Disasmresult& result = *decoder.result;
   for (const Opcodeentry* danger = gDangerrows; danger->mask != 0; danger++) {
     if (!Rowmatches(*danger, word)) continue;
     if (danger->type == DANGER_WITHLOCK && !decoder.lock) continue;
-    if (danger->type == DANGER_NOTNT && gWindowsnt) continue;
+    if (danger->type == DANGER_NOTNT && Windowsnt()) continue;
     const int slot = std::min(decoder.slot, DISASM_INFOSLOTS - 1);
     Formattext(Textspan(result.operandinfo[slot]), "ATTENTION, %s!", danger->name);
     result.warnings |=
@@ -751,6 +767,7 @@ uint32_t Decodecommand(Decoder& decoder) {
     result.error = decoder.delayederror;
     if (decoder.textmode()) Copytext(Textspan(result.text), "???");
   }
+  decoder.textlength = result.error != 0 ? 3 : text.length();
   result.prefixcount = decoder.prefixcount;
   if (decoder.textmode()) Writecomment(decoder);
   return std::min(length, decoder.size);
@@ -795,7 +812,7 @@ uint32_t Disasm(const uint8_t* bytes, uint32_t size, uint32_t address, const uin
   result->warnings = 0;
   if (decoder.textmode()) {
     const int scheme = (mode >> DISASMMODE_SCHEMESHIFT) & 0xF;
-    decoder.scheme = scheme <= 4 ? Findsyntaxscheme(scheme) : nullptr;
+    decoder.scheme = Findsyntaxscheme(scheme);
   }
   decoder.registers = Modelregisters(decoder.mode, address, threadid);
   if (decoder.size == 0) {
@@ -811,6 +828,6 @@ uint32_t Disasm(const uint8_t* bytes, uint32_t size, uint32_t address, const uin
   }
   // Without a scheme only the characters of the text have a colour byte, which says none.
   if (decoder.textmode() && !decoder.scheme && !decoder.coloured)
-    std::memset(result->colours, 0, std::strlen(result->text) + 1);
+    std::memset(result->colours, 0, (decoder.textlength >= 0 ? decoder.textlength : std::strlen(result->text)) + 1);
   return length;
 }

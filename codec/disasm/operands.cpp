@@ -96,7 +96,7 @@ void Generalregister(Decoder& decoder, int kind, int number, int size, bool show
   record.type = static_cast<uint8_t>(Registertype(size));
   record.size = static_cast<uint8_t>(size);
   record.scale[number] = 1;
-  const char* name = gRegnames[Sizeindex(size)][number];
+  const char* name = gRegnames[Sizeindex(size)][number].data();
   if (shown && decoder.textmode()) {
     const int from = decoder.out->length();
     decoder.addname(name);
@@ -108,7 +108,7 @@ void Generalregister(Decoder& decoder, int kind, int number, int size, bool show
   Textbuilder info(Textspan(Info(decoder)));
   if (kind == OPKIND_ICOUNT) {
     info.addf(decoder.addresssize == 2 ? "%s=%04lX (decimal %lu.)" : "%s=%08lX (decimal %lu.)",
-              gRegnames[Sizeindex(decoder.addresssize)][1], static_cast<unsigned long>(value),
+              gRegnames[Sizeindex(decoder.addresssize)][1].data(), static_cast<unsigned long>(value),
               static_cast<unsigned long>(value));
     return;
   }
@@ -172,7 +172,7 @@ void Vectorregister(Decoder& decoder, int kind, int number) {
   }
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
   Textbuilder info(Textspan(Info(decoder)));
-  const char* name = sse ? gSsenames[number] : gMmxnames[number];
+  const char* name = sse ? gSsenames[number].data() : gMmxnames[number].data();
   if (sse) {
     if (!gDecodesse || !decoder.registers->ssevalid) return;
     info.addf("%s=", name);
@@ -213,7 +213,7 @@ void Segmentregister(Decoder& decoder, int number) {
   const Registers& registers = *decoder.registers;
   Textbuilder info(Textspan(Info(decoder)));
   const uint32_t selector = registers.selectors[number] & 0xFFFF;
-  info.addf("%s=%04X ", gSegnames[number], static_cast<unsigned>(selector));
+  info.addf("%s=%04X ", gSegnames[number].data(), static_cast<unsigned>(selector));
   if (selector & 0xFFFC)
     info.addf("(%s-bit, base %lX, size %lX)", registers.segment32[number] ? "32" : "16",
               static_cast<unsigned long>(registers.segmentbases[number]),
@@ -294,11 +294,11 @@ void Modrmregister(Decoder& decoder, int kind, int number, int size) {
 struct Address {
   int base = -1, index = -1, scale = 0;  // register numbers, -1 none
   int base2 = -1;                        // the second register of a 16-bit form
-  const char* form16 = nullptr;          // the register text of a 16-bit form
+  std::string_view form16;               // the register text of a 16-bit form
   int32_t displacement = 0;
   int dispsize = 0;
   int defaultsegment = SEG_DS;
-  bool hasregisters() const { return base >= 0 || index >= 0 || form16; }
+  bool hasregisters() const { return base >= 0 || index >= 0 || !form16.empty(); }
 };
 
 // Reads ModRM, SIB and displacement of the memory form. False with the error set when bytes are missing.
@@ -361,7 +361,7 @@ bool Readaddress(Decoder& decoder, int kind, Address& address) {
     const bool switchscale = address.index < 0 || address.scale == 1 || address.scale == 4;
     if (kind == OPKIND_JMPRM && switchscale) result.switchtable = static_cast<uint32_t>(address.displacement);
   }
-  if (address.dispsize == 2 && !address.form16) address.displacement = static_cast<int32_t>(raw & 0xFFFF);
+  if (address.dispsize == 2 && address.form16.empty()) address.displacement = static_cast<int32_t>(raw & 0xFFFF);
   return true;
 }
 
@@ -388,7 +388,7 @@ void Trackaddress(Decoder& decoder, const Address& address) {
       state = KNOWN_UNKNOWN;
     }
   };
-  if (address.form16) {
+  if (!address.form16.empty()) {
     state = KNOWN_UNKNOWN;
   } else {
     add(address.base, 1);
@@ -399,7 +399,7 @@ void Trackaddress(Decoder& decoder, const Address& address) {
 }
 
 bool Localname(Decoder& decoder, const Address& address, int segment, int size) {
-  if (!gShowarglocal || address.base != REG_EBP || address.index >= 0 || address.form16 ||
+  if (!gShowarglocal || address.base != REG_EBP || address.index >= 0 || !address.form16.empty() ||
       (segment != SEG_SS && segment != SEG_DS))
     return false;
   char name[TEXTLEN];
@@ -440,8 +440,8 @@ void Writesize(Decoder& decoder, int size) {
 }
 
 void Writeregisters(Decoder& decoder, const Address& address) {
-  const char* const* names = gRegnames[2];
-  if (address.form16) {
+  const std::string_view* names = gRegnames[2];
+  if (!address.form16.empty()) {
     decoder.addname(address.form16);
     return;
   }
@@ -635,6 +635,7 @@ void Memoryoperand(Decoder& decoder, int kind) {
   result.memorytype = memory.type;
   Address address;
   if (!Readaddress(decoder, kind, address)) return;
+  if (decoder.mode == DISASMMODE_LENGTH) return;  // the record is not cleared in this mode, nothing adds to it
   Operandrecord& record = Record(decoder);
   record.type = static_cast<uint8_t>(memory.type);
   record.size = static_cast<uint8_t>(memory.size > 16 ? 0 : memory.size);
@@ -714,7 +715,7 @@ void Stringoperand(Decoder& decoder, int kind) {
   if (xlat)
     info.addf("%li]=", static_cast<long>(offset));
   else
-    info.addf("%s]=", Lowercase() ? (reg == REG_EDI ? "edi" : "esi") : gRegnames[2][reg]);
+    info.addf("%s]=", Lowercase() ? (reg == REG_EDI ? "edi" : "esi") : gRegnames[2][reg].data());
   if (Instack(linear)) info.add("stack ");
   if (!xlat || registers.segmentbases[segment] != 0) info.addf("[%08lX]=", static_cast<unsigned long>(linear));
   uint8_t bytes[4];
@@ -1063,7 +1064,7 @@ void Systemregister(Decoder& decoder, int kind) {
     value = registers.dr7;
   else
     return;
-  Formattext(Textspan(Info(decoder)), "%s=%08X", gDrnames[number], static_cast<unsigned>(value));
+  Formattext(Textspan(Info(decoder)), "%s=%08X", gDrnames[number].data(), static_cast<unsigned>(value));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/range.h"
+#include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 
@@ -34,5 +35,3 @@ enum : int32_t {
 enum : uint32_t { DUMPTYPE_ADDRESSES = 0x8014 };
 // Shows a thread and addresses in the CPU window; 0 keeps what it shows.
 void Setcpu(uint32_t threadid, uint32_t code, uint32_t dump, uint32_t stack, int32_t mode);
-// Opens a dump of a memory block.
-HWND Createdumpwindow(const char* name, uint32_t base, uint32_t size, uint32_t select, uint32_t type, void* decoder);

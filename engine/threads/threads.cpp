@@ -1,6 +1,8 @@
 // The debugger's own suspensions of the debuggee's threads, their CPU times and the lookup by id.
 #include <windows.h>
 
+#include "base/handle.h"
+
 #include "engine/startup/startup.h"
 #include "engine/threads/threadwindow.h"
 #include "karveth/session.h"
@@ -105,13 +107,25 @@ void Restoreallthreads() {
   Createthreadwindow();
 }
 
+decltype(&GetThreadTimes) Threadtimesfunction() {
+  static decltype(&GetThreadTimes) function = nullptr;
+  static bool bound = false;
+  if (!bound) {
+    bound = true;
+    Bindfunction(function, gKernel32 ? gKernel32 : GetModuleHandleA("kernel32.dll"), "GetThreadTimes");
+  }
+  return function;
+}
+
 int Updatethreadtimes() {
+  const auto getthreadtimes = Threadtimesfunction();
+  if (getthreadtimes == nullptr) return 0;
   int changed = 0;
   Eachthread([&](Thread& thread) {
     if (thread.handle == nullptr) return;
     FILETIME creation, exit, kernel, user;
     int32_t usertime = -1, systemtime = -1;
-    if (GetThreadTimes(thread.handle, &creation, &exit, &kernel, &user)) {
+    if (getthreadtimes(thread.handle, &creation, &exit, &kernel, &user)) {
       usertime = Cputime(user);
       systemtime = Cputime(kernel);
     }

@@ -186,7 +186,9 @@ HMENU Buildmenu(Thread* thread) {
 
 LRESULT CALLBACK Threadwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_CREATE: SetTimer(window, kTimesTimer, kTimesperiod, nullptr); break;
+    case WM_CREATE:
+      if (Threadtimesfunction()) SetTimer(window, kTimesTimer, kTimesperiod, nullptr);
+      break;
     case WM_DESTROY: KillTimer(window, kTimesTimer); break;
     case WM_TIMER:
       if (wparam != kTimesTimer) break;

@@ -9,10 +9,8 @@
 
 void Updatecpubackup(Memoryblock*) {}
 void Setcpu(uint32_t, uint32_t, uint32_t, uint32_t, int32_t) {}
-HWND Createdumpwindow(const char*, uint32_t, uint32_t, uint32_t, uint32_t, void*) { return nullptr; }
 int gWatchesdirty;
 void Lockcpustack(int) {}
 void Clearcpuhistory() {}
-void Cleardumphistory() {}
 int Comparewindows(const Itemheader*, const Itemheader*, int) { return 0; }
 int Comparehandles(const Itemheader*, const Itemheader*, int) { return 0; }

@@ -5,6 +5,7 @@
 
 #include "engine/session/runstate.h"
 #include "framework/texthelpers/folderbrowser.h"
+#include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/opening.h"
@@ -31,8 +32,6 @@ HWND Createsourcelistwindow(void);
 HWND Createtextfilewindow(const char* path);
 HWND Createcallstackwindow(uint32_t threadid);
 HWND Createcalltreewindow(void* procedure);
-HWND Createdumpwindow(const char* name, uint32_t base, uint32_t size, uint32_t address, uint32_t type,
-                      void* decoder);
 int Showsourcefile(const char* path, int line, int flag);
 void Updatewindowlist(void);
 void Updatehandlelist(void);

@@ -18,7 +18,6 @@ HWND Createsourcelistwindow(void) { return nullptr; }
 HWND Createtextfilewindow(const char*) { return nullptr; }
 HWND Createcallstackwindow(uint32_t) { return nullptr; }
 HWND Createcalltreewindow(void*) { return nullptr; }
-HWND Createdumpwindow(const char*, uint32_t, uint32_t, uint32_t, uint32_t, void*) { return nullptr; }
 HWND Createinspectorwindow(int, const char*, int, int, uint32_t) { return nullptr; }
 int Showsourcefile(const char*, int, int) { return -1; }
 void Updatewindowlist(void) {}

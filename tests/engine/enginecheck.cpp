@@ -60,9 +60,9 @@ void Addthread(uint32_t id, HANDLE handle, uint32_t datablock, uint32_t entry, b
 void Showmodules() {
   const auto* modules = static_cast<const Module*>(gModules.items);
   for (int i = 0; i < gModules.count; ++i)
-    std::printf("module %08X %08X %.8s code %08X..%08X entry %08X %s\n", modules[i].base, modules[i].size,
+    std::printf("module %08X %08X %.8s code %08X..%08X entry %08X %s %s\n", modules[i].base, modules[i].size,
                 modules[i].shortname, modules[i].codebase, modules[i].codebase + modules[i].codesize, modules[i].entry,
-                modules[i].systemdll ? "system" : "");
+                modules[i].systemdll ? "system" : "", modules[i].fileversion);
 }
 
 void Showmemory() {
@@ -115,6 +115,13 @@ void Atfirstbreakpoint(uint32_t threadid) {
                back == marker,
            "the data section is written");
     Writememory(&old, data, 4, MEMMODE_SILENT);
+    const auto guarded = [&] {
+      MEMORY_BASIC_INFORMATION region;
+      VirtualQueryEx(gProcesshandle, reinterpret_cast<void*>(static_cast<uintptr_t>(data)), &region, sizeof region);
+      return (region.Protect & PAGE_GUARD) != 0;
+    };
+    Expect(Guardmemory(data, MEMORY_PAGESIZE, 1) == 0 && guarded(), "a block is guarded");
+    Expect(Guardmemory(data, MEMORY_PAGESIZE, 0) == 0 && !guarded(), "its guard is taken away");
     // The code is write-protected; the write goes through a lifted protection.
     uint8_t first = 0;
     Readmemory(&first, main->entry, 1, MEMMODE_SILENT);
@@ -124,6 +131,26 @@ void Atfirstbreakpoint(uint32_t threadid) {
   Decodethreadname(name, threadid, THREADNAME_LONG | THREADNAME_CAPITAL);
   Expect(std::strcmp(name, "Main thread") == 0, "the main thread is named");
   Expect(Writeallregisters(1) == 0, "the registers are written back");
+
+  // What the services cost here, for comparison with a bare debug loop.
+  const auto timed = [](const char* what, int rounds, auto action) {
+    const DWORD start = GetTickCount();
+    for (int i = 0; i < rounds; ++i) action();
+    std::printf("time %s %.3f ms\n", what, double(GetTickCount() - start) / rounds);
+  };
+  timed("Readallregisters", 200, [&] { Readallregisters(threadid); });
+  timed("GetThreadContext", 200, [&] {
+    CONTEXT context;
+    context.ContextFlags = CONTEXT_FULL | CONTEXT_DEBUG_REGISTERS;
+    GetThreadContext(Findthread(threadid)->handle, &context);
+  });
+  timed("Listmodules", 20, [] { Listmodules(); });
+  timed("Listmemory", 20, [] { Listmemory(); });
+  timed("Readcommand", 200, [&] {
+    uint8_t bytes[MEMORY_COMMANDSIZE];
+    Readcommand(0, nullptr);
+    Readcommand(main ? main->entry : 0x401000, bytes);
+  });
 
   // The XMM registers, when the option asks for them.
   gDecodesse = 1;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -111,23 +111,25 @@ bool Reachable(HWND control, POINT point) {
   return hit == control || IsChild(control, hit);
 }
 
-}  // namespace
-
-Program::Program(std::string_view program, Setup setup) : patience_(Patience(0)) {
-  folder_ = (fs::path(Kitpath("runs")) / (std::to_string(++gRuns) + "-" + Scenarioname())).string();
+// Makes a fresh folder for PROGRAM with SETUP's files in it.
+std::string Preparefolder(std::string_view program, Setup& setup) {
+  const std::string folder = (fs::path(Kitpath("runs")) / (std::to_string(++gRuns) + "-" + Scenarioname())).string();
   std::error_code error;
-  fs::remove_all(folder_, error);
-  fs::create_directories(folder_, error);
-  Note("fresh folder " + folder_);
+  fs::remove_all(folder, error);
+  fs::create_directories(folder, error);
+  Note("fresh folder " + folder);
 
   if (setup.product) {
-    // One entry at a time: copying the folder onto the existing one fails under this run-time with "File exists".
-    for (const fs::directory_entry& entry : fs::directory_iterator(Kitpath("dist"), error)) {
-      fs::copy(entry.path(), fs::path(folder_) / entry.path().filename(),
-               fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-      if (error) break;
+    const fs::path dist = Kitpath("dist");
+    for (const auto& entry : fs::recursive_directory_iterator(dist)) {
+      const fs::path target = fs::path(folder) / fs::relative(entry.path(), dist);
+      if (entry.is_directory()) {
+        fs::create_directories(target, error);
+      } else {
+        REQUIRE_MESSAGE(Copyfile(entry.path(), target), "could not copy the product into " << folder);
+      }
+      REQUIRE_MESSAGE(!error, "could not copy the product into " << folder << ": " << error.message());
     }
-    REQUIRE_MESSAGE(!error, "could not copy the product into " << folder_ << ": " << error.message());
   }
   setup.files.emplace_back(program);
   for (const std::string& file : setup.files) {
@@ -136,19 +138,27 @@ Program::Program(std::string_view program, Setup setup) : patience_(Patience(0))
     const std::string place = arrow == std::string::npos ? fs::path(name).filename().string() : file.substr(arrow + 2);
     const std::optional<std::string> source = Findinkit(name);
     REQUIRE_MESSAGE(source, "the kit has no file " << name);
-    fs::create_directories((fs::path(folder_) / place).parent_path(), error);
-    // This run-time refuses to overwrite even when asked to, so a file already there (the product's) goes first.
-    fs::remove(fs::path(folder_) / place, error);
-    fs::copy_file(*source, fs::path(folder_) / place, fs::copy_options::overwrite_existing, error);
-    REQUIRE_MESSAGE(!error, "could not copy " << name << ": " << error.message());
+    fs::create_directories((fs::path(folder) / place).parent_path(), error);
+    REQUIRE_MESSAGE(Copyfile(*source, fs::path(folder) / place), "could not copy " << name);
   }
   for (const auto& [name, content] : setup.texts) {
-    fs::create_directories((fs::path(folder_) / name).parent_path(), error);
-    std::ofstream(fs::path(folder_) / name, std::ios::binary) << content;
+    fs::create_directories((fs::path(folder) / name).parent_path(), error);
+    std::ofstream(fs::path(folder) / name, std::ios::binary) << content;
   }
+  return folder;
+}
 
-  std::string commandline = Quoted((fs::path(folder_) / fs::path(std::string(program)).filename()).string());
+std::string Commandline(const std::string& folder, std::string_view program, const Setup& setup) {
+  std::string commandline = Quoted((fs::path(folder) / fs::path(std::string(program)).filename()).string());
   for (const std::string& argument : setup.arguments) commandline += " " + Quoted(argument);
+  return commandline;
+}
+
+}  // namespace
+
+Program::Program(std::string_view program, Setup setup) : patience_(Patience(0)) {
+  folder_ = Preparefolder(program, setup);
+  std::string commandline = Commandline(folder_, program, setup);
   Note("start " + commandline);
   // A job ends the program and whatever it started together, when the scenario is over.
   job_ = CreateJobObjectA(nullptr, nullptr);
@@ -306,7 +316,7 @@ bool Program::menuopen() {
 // Where the item at the end of PATH is, once it is shown and has stayed in place for two looks: a menu that is
 // still opening moves.
 std::optional<RECT> Program::menuplace(HWND menubar, const std::vector<std::string>& path, DWORD patience,
-                                      std::string& error, std::string& state) {
+                                       std::string& error, std::string& state) {
   std::optional<RECT> before, settled;
   const DWORD start = GetTickCount();
   do {
@@ -480,8 +490,7 @@ void Program::expectfile(std::string_view name, std::string_view text) {
     std::erase(seen, '\r');  // lines end as the program wrote them; a person reads them alike
     return seen.find(text) != std::string::npos;
   };
-  CHECK_MESSAGE(waitfor(holds),
-                name << " holds " << Quoted(seen) << ", without " << Quoted(text));
+  CHECK_MESSAGE(waitfor(holds), name << " holds " << Quoted(seen) << ", without " << Quoted(text));
 }
 
 void Program::expectexit(DWORD code) {
@@ -494,9 +503,46 @@ void Program::expectexit(DWORD code) {
 }
 
 void Program::screenshot(std::string_view name) const {
-  const std::string path = (fs::path(Keptfolder("shots")) / (Scenarioname() + "-" + std::string(name) + ".bmp")).string();
+  const std::string path =
+      (fs::path(Keptfolder("shots")) / (Scenarioname() + "-" + std::string(name) + ".bmp")).string();
   Note("screenshot " + path);
   Savescreen(path);
+}
+
+Output Runconsole(std::string_view program, Setup setup) {
+  const std::string folder = Preparefolder(program, setup);
+  const std::string outputpath = (fs::path(folder) / "output.txt").string();
+  std::string commandline = Commandline(folder, program, setup);
+  Note("run " + commandline);
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  HANDLE output =
+      CreateFileA(outputpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+  REQUIRE_MESSAGE(output != INVALID_HANDLE_VALUE, "could not make " << outputpath);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = startup.hStdError = output;
+  PROCESS_INFORMATION process = {};
+  const bool started = CreateProcessA(nullptr, commandline.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                                      &startup, &process);
+  CloseHandle(output);
+  REQUIRE_MESSAGE(started, "could not start " << commandline << " (error " << GetLastError() << ")");
+  const bool ended = WaitForSingleObject(process.hProcess, Patience(0) * 6) == WAIT_OBJECT_0;
+  if (!ended) TerminateProcess(process.hProcess, 1);
+  Output result;
+  GetExitCodeProcess(process.hProcess, &result.code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  std::ostringstream text;
+  text << std::ifstream(outputpath, std::ios::binary).rdbuf();
+  result.text = text.str();
+  std::erase(result.text, '\r');
+  Note("it ended with " + std::to_string(result.code) + " and printed:\n" + result.text);
+  REQUIRE_MESSAGE(ended, commandline << " did not end");
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  return result;
 }
 
 Program Debugger(std::string_view debuggee, Setup setup) {

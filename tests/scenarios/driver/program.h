@@ -74,8 +74,8 @@ class Program {
   void pressbutton(std::string_view dialog, std::string_view button);
 
   std::string clipboard() const;
-  void expectclipboard(std::string_view text);  // the clipboard holds TEXT, among other text perhaps
-  std::string readfile(std::string_view name) const;  // as it is stored; empty when there is no such file
+  void expectclipboard(std::string_view text);                    // the clipboard holds TEXT, among other text perhaps
+  std::string readfile(std::string_view name) const;              // as it is stored; empty when there is no such file
   void expectfile(std::string_view name, std::string_view text);  // NAME holds TEXT, lines ending in "\n"
   void expectexit(DWORD code);
 
@@ -93,8 +93,8 @@ class Program {
   void pick(HWND menubar, std::initializer_list<std::string_view> path);
   void clickcontrol(HWND control, POINT screen);
   bool menuopen();
-  std::optional<RECT> menuplace(HWND menubar, const std::vector<std::string>& path, DWORD patience,
-                                std::string& error, std::string& state);
+  std::optional<RECT> menuplace(HWND menubar, const std::vector<std::string>& path, DWORD patience, std::string& error,
+                                std::string& state);
   void attachagent();
 
   std::string folder_;
@@ -104,6 +104,15 @@ class Program {
   DWORD patience_ = 0;  // milliseconds
   Agent agent_;
 };
+
+// What a console program left behind.
+struct Output {
+  DWORD code = 0;
+  std::string text;  // what it printed, lines ending in "\n"
+};
+
+// Runs a console PROGRAM of the kit in a fresh folder to its end.
+Output Runconsole(std::string_view program, Setup setup = {});
 
 // Karveth in a fresh folder with build\dist's files, started on DEBUGGEE (a file of the kit) when one is named;
 // the start waits for its frame "Karveth".

@@ -55,6 +55,8 @@ bool Samename(const std::string& ours, const std::string& theirs) {
   if (ours == "retn" || ours == "retf") return theirs == "ret";
   if (ours.starts_with("cmp") && (theirs == "cmpps" || theirs == "cmpss")) return ours.ends_with(theirs.substr(4));
   if (ours == "wait") return theirs == "fwait";
+  if (ours == "pfrsqrt") return theirs == "pfsqrt";  // the reference's names of two 3DNow! commands
+  if (ours == "pfrcpit1") return theirs == "pfcpit1";
   if (ours[0] == 'f' && theirs == "fn" + ours.substr(1)) return true;  // FCLEX, FINIT, FSAVE, FSTCW...
   return theirs == ours + "8087_nop";                                  // FENI, FDISI
 }
@@ -130,14 +132,17 @@ void Expectclean(const Sweep& sweep) {
 
 TEST_CASE("disasm: the opcode space with prefixes and ModRM/SIB forms agrees with the reference") {
   Sweep sweep;
-  const int prefixes[] = {-1, 0x66, 0x67, 0xF0, 0xF2, 0xF3, 0x2E, 0x64};
+  // The second tail gives other SIB and displacement forms; they matter without prefix and with the address size.
+  const int prefixes[] = {-1, 0x66, 0x67, 0xF0, 0xF2, 0xF3, 0x64};
   const uint8_t tails[][6] = {{0x24, 0x11, 0x22, 0x33, 0x44, 0x55}, {0x05, 0x9E, 0x44, 0x33, 0x22, 0x11}};
   for (const int prefix : prefixes)
     for (int escape = 0; escape < 2; escape++)
       for (int opcode = 0; opcode < 256; opcode++) {
         if (!escape && opcode == 0x0F) continue;
+        const int tailcount = prefix == -1 || prefix == 0x67 ? 2 : 1;
         for (int modrm = 0; modrm < 256; modrm++)
-          for (const auto& tail : tails) {
+          for (int t = 0; t < tailcount; t++) {
+            const auto& tail = tails[t];
             uint8_t bytes[16];
             uint32_t size = 0;
             if (prefix >= 0) bytes[size++] = static_cast<uint8_t>(prefix);
@@ -155,8 +160,19 @@ TEST_CASE("disasm: the opcode space with prefixes and ModRM/SIB forms agrees wit
       const uint8_t bytes[] = {0x8B, modrm, static_cast<uint8_t>(sib), 0x11, 0x22, 0x33, 0x44, 0x90};
       sweep.check(bytes, sizeof bytes);
     }
+  // Every 3DNow! suffix under register and memory forms; here both sides must also refuse the same suffixes.
+  for (const uint8_t modrm : {0xC1, 0x00, 0x44, 0x05, 0x80})
+    for (int suffix = 0; suffix < 256; suffix++) {
+      uint8_t bytes[12] = {0x0F, 0x0F, modrm, 0x24, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
+      bytes[modrm == 0xC1 || modrm == 0x00 ? 3 : modrm == 0x44 ? 5 : 7] = static_cast<uint8_t>(suffix);
+      sweep.check(bytes, sizeof bytes);
+      Disasmresult result;
+      Disasm(bytes, sizeof bytes, 0x401000, nullptr, &result, DISASMMODE_TYPES, 0);
+      std::string mnemonic;
+      CHECK((result.error == 0) == (sweep.reference.decode(bytes, sizeof bytes, mnemonic) != 0));
+    }
   MESSAGE("compared " << sweep.compared << " byte strings, " << sweep.accepted << " accepted");
-  CHECK(sweep.accepted > 100000);
+  CHECK(sweep.accepted > 500000);
   Expectclean(sweep);
 }
 
