@@ -8,11 +8,17 @@
 #include "codec/disasm/decoder.h"
 #include "codec/disasm/neighbours.h"
 #include "codec/disasm/options.h"
+#include "framework/schemes/schemes.h"
 #include "karveth/names.h"
 
 namespace {
 
 Emulator gEmulators[EMU_COUNT];
+
+// Highlighting scheme 1 to 4 of the mode's bits 16-19; 0 and larger values mean none.
+const Syntaxscheme* Findsyntaxscheme(int index) {
+  return index >= 1 && index <= 4 && index < SYNTAXSCHEMES ? &gSyntax[index] : nullptr;
+}
 
 enum Prefixbyte : uint8_t {
   PREFIX_ES = 0x26,
@@ -806,7 +812,7 @@ uint32_t Disasm(const uint8_t* bytes, uint32_t size, uint32_t address, const uin
   result->warnings = 0;
   if (decoder.textmode()) {
     const int scheme = (mode >> DISASMMODE_SCHEMESHIFT) & 0xF;
-    decoder.scheme = scheme <= 4 ? Findsyntaxscheme(scheme) : nullptr;
+    decoder.scheme = Findsyntaxscheme(scheme);
   }
   decoder.registers = Modelregisters(decoder.mode, address, threadid);
   if (decoder.size == 0) {

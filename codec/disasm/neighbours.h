@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "karveth/schemes.h"
 #include "karveth/threads.h"
 
 extern "C" {
@@ -18,6 +17,3 @@ int Getruntraceregisters(int back, Registers* registers, Registers* previous, ui
 // 0x200 when an active user INT3 breakpoint is at the address (plus 0x10000 for a run-trace mark), else 0.
 int Getactivebreakpoint(uint32_t address);
 }
-
-// The syntax highlighting scheme 1 to 4, NULL for 0 or an unknown index.
-const Syntaxscheme* Findsyntaxscheme(int index);

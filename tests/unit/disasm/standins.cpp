@@ -9,6 +9,4 @@ int Getbprelname(Module*, uint32_t, int32_t, char* text, int) {
 }
 int Getruntraceregisters(int, Registers*, Registers*, uint8_t*, char*) { return -1; }
 int Getactivebreakpoint(uint32_t) { return 0; }
-Syntaxscheme gTestscheme;
-const Syntaxscheme* Findsyntaxscheme(int index) { return index == 1 ? &gTestscheme : nullptr; }
 int Listmemory() { return -1; }
