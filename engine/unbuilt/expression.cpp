@@ -4,10 +4,3 @@
 #include "base/text.h"
 #include "karveth/expression.h"
 
-int Evaluateexpression(Exprresult* result, const char*, uint32_t, uint32_t, const uint8_t*, uint32_t, uint32_t,
-                       uint32_t, int) {
-  if (!result) return 0;
-  *result = {};
-  Copytext(result->text, "Unable to evaluate expression");
-  return 0;
-}
