@@ -19,13 +19,13 @@ struct Operatorcode {
 };
 
 constexpr Operatorcode kOperators[] = {
-    {"add", "+"},     {"adr", "&"},      {"and", "&"},     {"asg", "="},    {"land", "&&"},  {"lor", "||"},
-    {"call", "()"},   {"cmp", "~"},      {"fnc", "()"},    {"dec", "--"},   {"dele", "delete"}, {"div", "/"},
-    {"eql", "=="},    {"geq", ">="},     {"gtr", ">"},     {"inc", "++"},   {"ind", "*"},    {"leq", "<="},
-    {"lsh", "<<"},    {"lss", "<"},      {"mod", "%"},     {"mul", "*"},    {"neq", "!="},   {"new", "new"},
-    {"not", "!"},     {"or", "|"},       {"rand", "&="},   {"rdiv", "/="},  {"rlsh", "<<="}, {"rmin", "-="},
-    {"rmod", "%="},   {"rmul", "*="},    {"ror", "|="},    {"rplu", "+="},  {"rrsh", ">>="}, {"rsh", ">>"},
-    {"rxor", "^="},   {"sub", "-"},      {"subs", "[]"},   {"xor", "^"},    {"arow", "->"},  {"nwa", "new[]"},
+    {"add", "+"},        {"adr", "&"},   {"and", "&"},   {"asg", "="},   {"land", "&&"},     {"lor", "||"},
+    {"call", "()"},      {"cmp", "~"},   {"fnc", "()"},  {"dec", "--"},  {"dele", "delete"}, {"div", "/"},
+    {"eql", "=="},       {"geq", ">="},  {"gtr", ">"},   {"inc", "++"},  {"ind", "*"},       {"leq", "<="},
+    {"lsh", "<<"},       {"lss", "<"},   {"mod", "%"},   {"mul", "*"},   {"neq", "!="},      {"new", "new"},
+    {"not", "!"},        {"or", "|"},    {"rand", "&="}, {"rdiv", "/="}, {"rlsh", "<<="},    {"rmin", "-="},
+    {"rmod", "%="},      {"rmul", "*="}, {"ror", "|="},  {"rplu", "+="}, {"rrsh", ">>="},    {"rsh", ">>"},
+    {"rxor", "^="},      {"sub", "-"},   {"subs", "[]"}, {"xor", "^"},   {"arow", "->"},     {"nwa", "new[]"},
     {"dla", "delete[]"},
 };
 static_assert(std::size(kOperators) == 43);
@@ -190,8 +190,8 @@ int Undecoratemicrosoft(std::string_view decorated, Demangledname& output) {
   if (decorated.size() >= sizeof(name)) return 0;
   Copytext(name, decorated);
   const size_t room = output.room() + 1;
-  const uint32_t written =
-      gUndecoratesymbolname(name, output.tail(), static_cast<uint32_t>(room), UNDNAME_NAME_ONLY | UNDNAME_32_BIT_DECODE);
+  const uint32_t written = gUndecoratesymbolname(name, output.tail(), static_cast<uint32_t>(room),
+                                                 UNDNAME_NAME_ONLY | UNDNAME_32_BIT_DECODE);
   if (written == 0) return 0;
   output.tail()[room - 1] = '\0';
   output.advance(std::strlen(output.tail()));

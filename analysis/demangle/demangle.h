@@ -18,6 +18,6 @@ using Undecoratefunction = uint32_t(KARVETH_WINAPI*)(const char* name, char* out
 extern Undecoratefunction gUndecoratesymbolname;
 
 enum {
-  UNDNAME_NAME_ONLY = 0x1000,     // no arguments, return type or calling convention
+  UNDNAME_NAME_ONLY = 0x1000,  // no arguments, return type or calling convention
   UNDNAME_32_BIT_DECODE = 0x0800,
 };

@@ -4,7 +4,7 @@
 
 // FARPROC goes through void* so that the compiler accepts the change of signature.
 void Bindundecorator(HMODULE imagehlp) {
-  gUndecoratesymbolname =
-      imagehlp ? reinterpret_cast<Undecoratefunction>(
-                     reinterpret_cast<void*>(GetProcAddress(imagehlp, "UnDecorateSymbolName"))) : nullptr;
+  gUndecoratesymbolname = imagehlp ? reinterpret_cast<Undecoratefunction>(
+                                         reinterpret_cast<void*>(GetProcAddress(imagehlp, "UnDecorateSymbolName")))
+                                   : nullptr;
 }

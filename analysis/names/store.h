@@ -17,10 +17,10 @@ enum {
   NAMES_DEADTEXTLIMIT = 4096,         // with more dead texts the pool is compacted rather than doubled
   NAMES_TEXTROOM = TEXTLEN,           // free pool bytes that every insertion makes sure of first
   NAMES_INITIALQUICK = 32768,
-  NAMES_QUICKGROWTHLIMIT = 1000000,   // the quick buffer doubles while it holds fewer
-  NAMES_MAXRUNS = 16,                 // ascending runs of quick names merged without sorting them first
-  NAMES_ROOMAFTERMERGE = 32768,       // free entries that a merge leaves
-  NAMES_QUICKLOOKUPLIMIT = 2048,      // quick names that Findquickname reads back before it merges them
+  NAMES_QUICKGROWTHLIMIT = 1000000,  // the quick buffer doubles while it holds fewer
+  NAMES_MAXRUNS = 16,                // ascending runs of quick names merged without sorting them first
+  NAMES_ROOMAFTERMERGE = 32768,      // free entries that a merge leaves
+  NAMES_QUICKLOOKUPLIMIT = 2048,     // quick names that Findquickname reads back before it merges them
 };
 
 struct Namestore {

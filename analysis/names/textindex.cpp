@@ -69,7 +69,8 @@ bool Rehash(Texttable& table, uint64_t bucketcount) {
 }
 
 bool Add(Texttable& table, uint32_t hash, uint32_t address, int type) {
-  if (uint64_t(table.live) * 2 >= table.buckets.size() && !Rehash(table, std::bit_ceil(uint64_t(table.live) * 4 + 64))) {
+  if (uint64_t(table.live) * 2 >= table.buckets.size() &&
+      !Rehash(table, std::bit_ceil(uint64_t(table.live) * 4 + 64))) {
     return false;
   }
   int32_t node = table.freenodes;
@@ -178,9 +179,8 @@ int Findlabeltext(std::string_view text, uint32_t start, uint32_t end, uint32_t&
     address = found->address;
     return found->type;
   }
-  const Nameentry* const found = Scan(start, end, [&](const Nameentry& entry) {
-    return Islabeltype(entry.type) && Textat(entry.textoffset) == text;
-  });
+  const Nameentry* const found = Scan(
+      start, end, [&](const Nameentry& entry) { return Islabeltype(entry.type) && Textat(entry.textoffset) == text; });
   if (!found) return 0;
   address = found->address;
   return found->type;
@@ -195,7 +195,8 @@ uint32_t Findimporttext(std::string_view text, bool wholename, uint32_t start, u
     });
     return found ? found->address : 0;
   }
-  const Nameentry* const found = Scan(
-      start, end, [&](const Nameentry& entry) { return entry.type == NAMETYPE_IMPORT && same(Textat(entry.textoffset)); });
+  const Nameentry* const found = Scan(start, end, [&](const Nameentry& entry) {
+    return entry.type == NAMETYPE_IMPORT && same(Textat(entry.textoffset));
+  });
   return found ? found->address : 0;
 }

@@ -32,10 +32,10 @@ constexpr uint8_t REG = OPKIND_REG, REG16 = OPKIND_REG16, PAIR = OPKIND_REGPAIR,
                   IDX = OPKIND_IDX, SETR = OPKIND_SETCCREG;
 
 constexpr uint8_t RARE = CMDTYPE_RARE, SZ = CMDTYPE_SHOWSIZE;
-constexpr uint8_t PUSH = CMDCLASS_PUSH, POP = CMDCLASS_POP, MX = CMDCLASS_MMX, FPU = CMDCLASS_FPU,
-                  JMP = CMDCLASS_JMP, JCC = CMDCLASS_JCC, CALL = CMDCLASS_CALL, RETC = CMDCLASS_RET,
-                  POPFL = CMDCLASS_POPFLAGS, IRET = CMDCLASS_INTRET, REP = CMDCLASS_REPSTRING,
-                  PRIVC = CMDCLASS_PRIVILEGED, SSEC = CMDCLASS_SSE, NOWC = CMDCLASS_3DNOW;
+constexpr uint8_t PUSH = CMDCLASS_PUSH, POP = CMDCLASS_POP, MX = CMDCLASS_MMX, FPU = CMDCLASS_FPU, JMP = CMDCLASS_JMP,
+                  JCC = CMDCLASS_JCC, CALL = CMDCLASS_CALL, RETC = CMDCLASS_RET, POPFL = CMDCLASS_POPFLAGS,
+                  IRET = CMDCLASS_INTRET, REP = CMDCLASS_REPSTRING, PRIVC = CMDCLASS_PRIVILEGED, SSEC = CMDCLASS_SSE,
+                  NOWC = CMDCLASS_3DNOW;
 
 }  // namespace
 
@@ -744,6 +744,7 @@ const Opcodeentry gCommandtable[kCommandrows + 1] = {
 
 const Opcodeentry gVxdcallrow = {0x00FFFF, 0x0020CD, 2, 0, 0, {VXD}, RARE, EMU_NONE, "VxDCall"};
 
+// clang-format off
 const Opcodeentry gDangerrows[5] = {
     {0x00FFFF, 0x00DCF7, 0, 0, 0, {}, DANGER_NOTNT, EMU_NONE, "Win95/98 may crash when NEG ESP is executed"},
     {0x00FFFF, 0x00D4F7, 0, 0, 0, {}, DANGER_NOTNT, EMU_NONE, "Win95/98 may crash when NOT ESP is executed"},
@@ -753,3 +754,4 @@ const Opcodeentry gDangerrows[5] = {
      "LOCK CMPXCHG8B may crash some processors when executed"},
     {},
 };
+// clang-format on

@@ -75,19 +75,41 @@ void Placeinsections(const Module& module, uint32_t start, uint64_t& end, Memory
   }
 }
 
-// A mark of a thread cuts the block where it lies inside it, and makes the block its own where the block starts.
-void Placethreadmark(uint32_t mark, uint32_t threadid, uint32_t kind, uint32_t start, uint64_t& end,
-                     Memoryblock& block) {
-  if (mark == 0) return;
-  if (mark > start && mark < end) end = mark;
-  if (mark == start) {
-    block.type = (block.type & ~MEMBLOCKTYPE_CONTENTS) | kind;
-    block.ownerthread = threadid;
+// Where a thread's data block or stack begins, sorted once per refresh.
+struct Threadmark {
+  uint32_t address;
+  uint32_t kind;  // MEMBLOCKTYPE_THREADDATA or MEMBLOCKTYPE_STACK
+  uint32_t threadid;
+  bool operator<(const Threadmark& other) const {
+    // A stack that begins where a data block does takes the block, as it is marked last.
+    if (address != other.address) return address < other.address;
+    return kind == MEMBLOCKTYPE_THREADDATA && other.kind == MEMBLOCKTYPE_STACK;
   }
+};
+
+std::vector<Threadmark> Sortthreadmarks(std::span<const Threadplace> threads) {
+  std::vector<Threadmark> marks;
+  for (const Threadplace& thread : threads) {
+    if (thread.datablock) marks.push_back({thread.datablock, MEMBLOCKTYPE_THREADDATA, thread.threadid});
+    if (thread.stacklimit) marks.push_back({thread.stacklimit, MEMBLOCKTYPE_STACK, thread.threadid});
+  }
+  std::stable_sort(marks.begin(), marks.end());
+  return marks;
+}
+
+// The marks that begin at the block's start make it theirs; the first one inside it ends it.
+void Placethreadmarks(std::span<const Threadmark> marks, uint32_t start, uint64_t& end, Memoryblock& block) {
+  auto mark = std::lower_bound(marks.begin(), marks.end(), start,
+                               [](const Threadmark& left, uint32_t address) { return left.address < address; });
+  for (; mark != marks.end() && mark->address == start; ++mark) {
+    block.type = (block.type & ~MEMBLOCKTYPE_CONTENTS) | mark->kind;
+    block.ownerthread = mark->threadid;
+  }
+  if (mark != marks.end() && mark->address < end) end = mark->address;
 }
 
 void Cutrun(std::span<const Memoryregion> regions, const Run& run, const Memorysources& sources,
-            std::vector<Memoryblock>& blocks) {
+            std::span<const Threadmark> marks, std::vector<Memoryblock>& blocks) {
   const Memoryregion& first = regions[run.first];
   uint64_t start = run.range.base;
   while (start < run.range.end()) {
@@ -103,11 +125,7 @@ void Cutrun(std::span<const Memoryregion> regions, const Run& run, const Memorys
       if (start == module->base && Hasheader(*module, static_cast<uint32_t>(end - start)))
         block.type |= MEMBLOCKTYPE_HEADER;
     }
-    for (const Threadplace& thread : sources.threads)
-      Placethreadmark(thread.datablock, thread.threadid, MEMBLOCKTYPE_THREADDATA, static_cast<uint32_t>(start), end,
-                      block);
-    for (const Threadplace& thread : sources.threads)
-      Placethreadmark(thread.stacklimit, thread.threadid, MEMBLOCKTYPE_STACK, static_cast<uint32_t>(start), end, block);
+    Placethreadmarks(marks, static_cast<uint32_t>(start), end, block);
     if (sources.heapbits) block.type |= sources.heapbits(here());
     // The block shows the state and access of the region in which it starts.
     for (size_t i = run.first; i < run.first + run.count; ++i) {
@@ -136,6 +154,7 @@ uint32_t Initialaccess(uint32_t allocationprotect, uint32_t state) {
 
 std::vector<Memoryblock> Planmemoryblocks(std::span<const Memoryregion> regions, const Memorysources& sources) {
   std::vector<Memoryblock> blocks;
+  const std::vector<Threadmark> marks = Sortthreadmarks(sources.threads);
   for (size_t i = 0; i < regions.size();) {
     Run run{i, 1, {regions[i].base, regions[i].size}};
     while (run.first + run.count < regions.size() && Samerun(regions[run.first], regions[run.first + run.count]) &&
@@ -143,7 +162,7 @@ std::vector<Memoryblock> Planmemoryblocks(std::span<const Memoryregion> regions,
       run.range.size += regions[run.first + run.count].size;
       ++run.count;
     }
-    if (regions[i].state == kCommit && !run.range.empty()) Cutrun(regions, run, sources, blocks);
+    if (regions[i].state == kCommit && !run.range.empty()) Cutrun(regions, run, sources, marks, blocks);
     i += run.count;
   }
   return blocks;

@@ -3,6 +3,7 @@
 
 #include "base/range.h"
 #include "base/text.h"
+#include "engine/modules/modules.h"
 #include "karveth/modules.h"
 #include "karveth/session.h"
 
@@ -126,4 +127,13 @@ void Makeuniquemodulename(char* name, uint32_t base) {
       name[length - 1] = static_cast<char>('1' + digit);
     }
   }
+}
+
+uint32_t gExitthreadaddress = 0;
+uint32_t gExitprocessaddress = 0;
+int gModuleschanged = 0;
+
+bool Issystempath(std::string_view path, std::string_view systemdirectory, std::string_view wow64directory) {
+  return (!systemdirectory.empty() && Startswithnocase(path, systemdirectory)) ||
+         (!wow64directory.empty() && Startswithnocase(path, wow64directory));
 }

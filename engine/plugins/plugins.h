@@ -9,6 +9,8 @@
 
 extern Pluginslot gPlugins[PLUGIN_MAXCOUNT];
 extern int gPlugincount;
+// The user-data file being written while the plug-ins' save callbacks run, else NULL.
+extern FILE* gUddfile;
 
 // Loads the plug-ins of the plug-in folder and builds the Plugins menu. Returns the number loaded.
 int Loadplugins();

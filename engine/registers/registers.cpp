@@ -123,12 +123,13 @@ int Writeallregisters(int saveprevious) {
     CONTEXT& context = thread.context;
     const bool steps = registers.stepflags & STEPFLAG_TRAP;
     if (thread.registersvalid && (registers.changed || steps)) {
+      // A step starts with the breakpoint conditions of DR6 cleared.
+      if (steps) registers.dr6 &= ~0xFu;
       if (registers.changed) {
         Encodecontext(registers, Bytes(context));
       } else {
         Encodetrap(registers, Bytes(context));
       }
-      if (steps) registers.dr6 &= ~0xFu;
       if (gHardbpsupported) {
         context.ContextFlags |= CONTEXT_DEBUG_REGISTERS;
         Encodedebugregisters(addresses, dr7, Bytes(context));

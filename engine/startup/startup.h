@@ -3,7 +3,6 @@
 #pragma once
 
 #include "engine/settings/options.h"  // gRestorewindows holds Restorebit values
-
 #include "karveth/platform.h"
 
 // The windows that were open when the main window closed, reopened at the next start in this order (the CPU window
@@ -47,8 +46,8 @@ extern char gSystemdirectory[PATHLEN];  // ends in a backslash
 extern int gSystemdirectorylength;
 extern uint32_t gCpufeatures;  // CPUID feature bits of the processor that runs the debugger
 extern int gServicemode;       // started with -SERVICE
-extern uint32_t gJitprocessid; // process to attach to as just-in-time debugger, 0 none
-extern HANDLE gJitevent;       // event to signal after that attach, 0 none
+extern uint32_t gJitprocessid;  // process to attach to as just-in-time debugger, 0 none
+extern HANDLE gJitevent;        // event to signal after that attach, 0 none
 extern char gExepath[PATHLEN];          // the debuggee
 extern char gArguments[ARGUMENTSLEN];   // its arguments
 
@@ -61,6 +60,24 @@ extern HBRUSH gBtnfacebrush;
 extern HBRUSH gWindowbrush;
 extern HCURSOR gWaitcursor;
 
-// The optional system libraries, 0 when absent, and what start-up binds from them (NULL when absent).
+// The optional system libraries, 0 when absent, and what start-up binds from them (NULL when absent; every user
+// tests for NULL).
 extern HMODULE gPsapi, gKernel32, gShell32, gImagehlp, gDbghelp, gShlwapi, gAdvapi32, gNtdll;
+extern FARPROC gVirtualqueryex, gVirtualprotectex, gGetthreadtimes, gCreatetoolhelp32snapshot, gModule32first,
+    gModule32next, gProcess32first, gProcess32next, gQuerydosdevicea;
+extern FARPROC gHeap32listfirst, gHeap32listnext, gHeap32first, gHeap32next;  // on the 9x platform only
+extern FARPROC gSymgetlinefromaddr, gSymgetlinefromname, gSymfunctiontableaccess;
+extern FARPROC gPathcanonicalizea;
+extern FARPROC gNtquerysysteminformation, gNtqueryobject, gNtduplicateobject;  // all three, or none
+extern FARPROC gNtquerysemaphore;
+// Whether the heaps of the debuggee can be walked: the toolhelp heap functions are all there.
+extern bool gHeapwalkavailable;
+
+// 0 when SeDebugPrivilege was enabled, -1 otherwise.
+int Enabledebugprivilege();
+// 1 when the user belongs to the built-in Administrators group (always on 9x), 0 not, -1 cannot tell.
+int Isadministrator();
+// Offers to delete a copy of a system DLL in the program's folder that is older than the system's, or that is meant
+// for NT only on another platform.
+void Checkdllversion(const char* filename, int ntonly);
 #endif

@@ -2,6 +2,7 @@
 // their error path. A service leaves this file when it is built; the file goes when it is empty.
 
 #include "karveth/session.h"
+#include "engine/session/awaited.h"
 
-int Resetsession() { return 1; }
-int Closeprocess(int) { return -1; }
+// Run control and the main loop.
+void Setstatus(int status) { gRunstatus = status; }

@@ -5,9 +5,8 @@
 
 #include "karveth/log.h"
 
-extern FILE* gLogfile;                 // the open log file, NULL none
-extern char gLogfilename[PATHLEN];     // [History] "Log file"
-extern int gAppendlog;                 // [Settings] "Append data to existing log file"
+// The log file's name is gLogfilename of [History]; whether it is appended to, the option gAppendlog.
+extern FILE* gLogfile;  // the open log file, NULL none
 
 // (Re)creates the ring of `size` bytes (0: 256 KB; else limited to 64 KB .. 8 MB) and sets up the window's table.
 // Returns 0, or -1 when the ring cannot be had; the log file then still works.

@@ -7,7 +7,6 @@
 extern char gPausemessage[TEXTLEN];  // the logged text of the last Eventmessage: the reason of the last pause
 extern uint32_t gFlashexpiry;        // tick count at which the flash ends, 0 none
 extern uint32_t gHintexpiry;         // tick count at which the hint ends, 0 none
-extern int gStatusfont;              // font index of the status line
 
 // Shows a toolbar hint for HINTTIME ms, or clears it (NULL). Ignored while a flash or a progress bar is shown.
 void Showhint(const char* format, ...) KARVETH_PRINTF(1, 2);
@@ -21,6 +20,8 @@ void Redrawstatusmessage(int now);
 const char* Getstatustext(HDC dc);
 // Paints the status strip along the bottom of the frame's client area.
 void Paintstatusline(HDC dc, const RECT& client);
-// Height of the status strip in pixels.
-int Statuslineheight();
+// Paints the run-status indicator into a field (of the status line or the toolbar).
+void Paintindicator(HDC dc, const RECT& field);
+// Height of the status strip in pixels: a line of the status font and its frame.
+int Statusstripheight();
 #endif

@@ -176,19 +176,19 @@ KARVETH_ASSERT_SIZE(Callpair, 9);
 // that lives in registers over parts of its scope is followed by range records in its own chain.
 
 typedef enum Debugkind {
-  DEBUGKIND_NONE = 0x0000,        // module and source-module scopes
-  DEBUGKIND_REGISTER = 0x0002,    // register variable
-  DEBUGKIND_TYPEDEF = 0x0004,     // user-defined type name
-  DEBUGKIND_PROCREF = 0x0020,     // global procedure reference
-  DEBUGKIND_DATAREF = 0x0021,     // global data reference
-  DEBUGKIND_BPREL = 0x0200,       // EBP-relative argument or local
+  DEBUGKIND_NONE = 0x0000,      // module and source-module scopes
+  DEBUGKIND_REGISTER = 0x0002,  // register variable
+  DEBUGKIND_TYPEDEF = 0x0004,   // user-defined type name
+  DEBUGKIND_PROCREF = 0x0020,   // global procedure reference
+  DEBUGKIND_DATAREF = 0x0021,   // global data reference
+  DEBUGKIND_BPREL = 0x0200,     // EBP-relative argument or local
   DEBUGKIND_LOCALDATA = 0x0201,
   DEBUGKIND_GLOBALDATA = 0x0202,
   DEBUGKIND_LOCALPROC = 0x0204,
   DEBUGKIND_GLOBALPROC = 0x0205,
   DEBUGKIND_BLOCK = 0x0207,
   DEBUGKIND_LABEL = 0x0209,
-  DEBUGKIND_RANGE = 0x0211,       // an address range over which the preceding variable lives in a register
+  DEBUGKIND_RANGE = 0x0211,  // an address range over which the preceding variable lives in a register
 } Debugkind;
 
 typedef struct Debugvariable {

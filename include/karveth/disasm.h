@@ -24,14 +24,14 @@ enum Opcodebits {
 };
 
 enum Opcodeflags {
-  OPFL_LOCK = 0x01,        // a LOCK prefix is allowed
-  OPFL_BYTE = 0x02,        // operands are bytes whatever the W bit
-  OPFL_PREDICATE = 0x04,   // taken only if the byte after ModRM, SIB and displacement equals type AND 7
-  OPFL_FLAGS = 0x08,       // modifies the flags
-  OPFL_KEEPORDER = 0x10,   // the HLA syntax keeps the Intel operand order
-  OPFL_WRITE3 = 0x20,      // the third operand is written
-  OPFL_WRITE2 = 0x40,      // the second operand is written
-  OPFL_WRITE1 = 0x80,      // the first operand is written
+  OPFL_LOCK = 0x01,       // a LOCK prefix is allowed
+  OPFL_BYTE = 0x02,       // operands are bytes whatever the W bit
+  OPFL_PREDICATE = 0x04,  // taken only if the byte after ModRM, SIB and displacement equals type AND 7
+  OPFL_FLAGS = 0x08,      // modifies the flags
+  OPFL_KEEPORDER = 0x10,  // the HLA syntax keeps the Intel operand order
+  OPFL_WRITE3 = 0x20,     // the third operand is written
+  OPFL_WRITE2 = 0x40,     // the second operand is written
+  OPFL_WRITE1 = 0x80,     // the first operand is written
 };
 
 // The high nibble of a row's type and of Disasmresult.commandtype.
@@ -150,12 +150,12 @@ enum Operandkind {
 // What the analyser's register emulator does for a row. EMU_NONE has no handler: every tracked register is forgotten.
 enum Emulatorrole {
   EMU_NONE,
-  EMU_KEEP,       // no tracked register changes
-  EMU_DEST,       // the register of operand 1 becomes unknown
+  EMU_KEEP,  // no tracked register changes
+  EMU_DEST,  // the register of operand 1 becomes unknown
   EMU_EAX,
   EMU_EAXEDX,
   EMU_ECX,
-  EMU_RETURN,     // ESP unknown, tracked stack emptied
+  EMU_RETURN,  // ESP unknown, tracked stack emptied
   EMU_ECXESIEDI,
   EMU_ESIEDI,
   EMU_EAXECXESI,
@@ -187,13 +187,13 @@ enum Emulatorrole {
 typedef struct Opcodeentry {
   uint32_t mask;
   uint32_t code;
-  uint8_t length;   // opcode bytes after the prefixes (0 for a stand-alone repeat prefix)
-  uint8_t bits;     // Opcodebits
-  uint8_t flags;    // Opcodeflags
-  uint8_t kind[3];  // Operandkind of operands 1 to 3; 0 ends the list
-  uint8_t type;     // Commandclass, CMDTYPE_RARE and subtype
-  uint32_t emulate; // Emulatorrole: the analyser's handler for the row
-  const char* name; // "JE,JZ" aliases; "&" operand-size and "$" address-size forms split by ':'; '*' a size letter
+  uint8_t length;    // opcode bytes after the prefixes (0 for a stand-alone repeat prefix)
+  uint8_t bits;      // Opcodebits
+  uint8_t flags;     // Opcodeflags
+  uint8_t kind[3];   // Operandkind of operands 1 to 3; 0 ends the list
+  uint8_t type;      // Commandclass, CMDTYPE_RARE and subtype
+  uint32_t emulate;  // Emulatorrole: the analyser's handler for the row
+  const char* name;  // "JE,JZ" aliases; "&" operand-size and "$" address-size forms split by ':'; '*' a size letter
 } Opcodeentry;
 KARVETH_ASSERT_SIZE(Opcodeentry, 23);
 
@@ -201,11 +201,11 @@ KARVETH_ASSERT_SIZE(Opcodeentry, 23);
 
 // How often each of EAX..EDI enters an operand's address (with the index scale); 1 for a register operand.
 typedef struct Operandrecord {
-  uint8_t type;      // operand-type code; 0x40 for an immediate
-  uint8_t size;      // in bytes, 0 when above 16
+  uint8_t type;  // operand-type code; 0x40 for an immediate
+  uint8_t size;  // in bytes, 0 when above 16
   uint8_t scale[8];
-  uint8_t segment;   // segment register, 0xFF none
-  uint32_t constant; // displacement or immediate
+  uint8_t segment;    // segment register, 0xFF none
+  uint32_t constant;  // displacement or immediate
 } Operandrecord;
 KARVETH_ASSERT_SIZE(Operandrecord, 15);
 
@@ -267,18 +267,18 @@ typedef struct Disasmresult {
   int32_t commandtype;  // Commandclass, CMDTYPE_RARE and subtype; CMDCLASS_BAD when nothing was decoded
   int32_t memorytype;
   int32_t prefixcount;
-  int32_t indexscale;   // 0 without registers in the address, else the index scale, 1 for base registers only
+  int32_t indexscale;  // 0 without registers in the address, else the index scale, 1 for base registers only
   uint32_t jumpconstant;
   uint32_t switchtable;
   uint32_t addressconstant;
   uint32_t immediate;
   int32_t haszero;
-  int32_t fixupstart;   // offset of the first 32-bit constant, prefixes included, when fixupbytes > 0
-  int32_t fixupbytes;   // 4 for each 32-bit constant
+  int32_t fixupstart;  // offset of the first 32-bit constant, prefixes included, when fixupbytes > 0
+  int32_t fixupbytes;  // 4 for each 32-bit constant
   uint32_t destination;
-  int32_t condition;    // -1 not evaluated, 1 taken or true, 0 not
-  int32_t error;        // Disasmerror
-  uint32_t warnings;    // Disasmwarning
+  int32_t condition;  // -1 not evaluated, 1 taken or true, 0 not
+  int32_t error;      // Disasmerror
+  uint32_t warnings;  // Disasmwarning
   int32_t infotype[DISASM_INFOSLOTS];
   int32_t infosize[DISASM_INFOSLOTS];
   int32_t infovalid[DISASM_INFOSLOTS];
@@ -391,8 +391,8 @@ struct Registers;
 KARVETH_API uint32_t Disassembleback(const uint8_t* copy, uint32_t base, uint32_t size, uint32_t address, int count,
                                      int useanalysis);
 // The address `count` commands after `address`, never past the block's end.
-KARVETH_API uint32_t Disassembleforward(const uint8_t* copy, uint32_t base, uint32_t size, uint32_t address,
-                                        int count, int useanalysis);
+KARVETH_API uint32_t Disassembleforward(const uint8_t* copy, uint32_t base, uint32_t size, uint32_t address, int count,
+                                        int useanalysis);
 // 1 when executing the command is risky (reason in `reason`, 256 characters, when given), 0 if not, -1 for no bytes.
 KARVETH_API int Issuspicious(const uint8_t* bytes, uint32_t size, uint32_t address, uint32_t threadid,
                              const struct Registers* registers, char* reason);

@@ -39,25 +39,25 @@ typedef enum Nametype {
   NAMETYPE_HISTASSEMBLE = 0x42,
   NAMETYPE_HISTFINDCOMMAND = 0x43,
   NAMETYPE_HISTWATCH = 0x48,
-  NAMETYPE_HISTSRCTEXT = 0x49,      // text searched in source windows
-  NAMETYPE_HISTREFTEXT = 0x4A,      // text searched in references
-  NAMETYPE_HISTFOLLOW = 0x4B,       // expressions followed in the disassembler
-  NAMETYPE_HISTDUMPFOLLOW = 0x4C,   // expressions followed in a dump
-  NAMETYPE_HISTTRACECOND = 0x4D,    // run-trace pause conditions
-  NAMETYPE_CALLDLL = 0x50,          // at DLL base + offset: saved state of the Call DLL dialog
+  NAMETYPE_HISTSRCTEXT = 0x49,     // text searched in source windows
+  NAMETYPE_HISTREFTEXT = 0x4A,     // text searched in references
+  NAMETYPE_HISTFOLLOW = 0x4B,      // expressions followed in the disassembler
+  NAMETYPE_HISTDUMPFOLLOW = 0x4C,  // expressions followed in a dump
+  NAMETYPE_HISTTRACECOND = 0x4D,   // run-trace pause conditions
+  NAMETYPE_CALLDLL = 0x50,         // at DLL base + offset: saved state of the Call DLL dialog
   NAMETYPE_HISTLABEL = 0x71,
   NAMETYPE_HISTCOMMENT = 0x76,
   NAMETYPE_HISTCONDITION = 0x78,
   NAMETYPE_HISTLOGEXPR = 0x7B,
   NAMETYPE_HISTEXPLANATION = 0x7C,
-  NAMETYPE_DEBUGSTRING = 0x80,      // at module base + string index: a string of the module's debug information
-  NAMETYPE_IMPLIBDLL = 0x81,        // at 0x10000 x k: file name of the DLL that import library k describes
-  NAMETYPE_IMPLIBORDINAL = 0x82,    // at 0x10000 x k + n: name of ordinal n of that DLL
+  NAMETYPE_DEBUGSTRING = 0x80,    // at module base + string index: a string of the module's debug information
+  NAMETYPE_IMPLIBDLL = 0x81,      // at 0x10000 x k: file name of the DLL that import library k describes
+  NAMETYPE_IMPLIBORDINAL = 0x82,  // at 0x10000 x k + n: name of ordinal n of that DLL
   NAMETYPE_HISTFONTNAME = 0x83,
   NAMETYPE_HISTSCHEMENAME = 0x84,
   NAMETYPE_HISTSTACKFOLLOW = 0x85,
   NAMETYPE_HISTHILITENAME = 0x86,
-  NAMETYPE_ANY = 0xFF,              // every type; only for Deletenamerange
+  NAMETYPE_ANY = 0xFF,  // every type; only for Deletenamerange
 } Nametype;
 
 enum {
@@ -68,14 +68,15 @@ enum {
   NAMETYPE_HISTORYOFFSET = 0x40,
   // A history holds its lines at the pseudo-addresses 1 .. NAMEHISTORY_LINES, 1 being the newest.
   NAMEHISTORY_LINES = 24,
-  NAMEWATCH_COUNT = 4096,  // watch expressions at 1 .. NAMEWATCH_COUNT
+  NAMEWATCH_COUNT = 4096,       // watch expressions at 1 .. NAMEWATCH_COUNT
   NAMEIMPLIB_STRIDE = 0x10000,  // pseudo-addresses of one import library's DLL name and ordinals
 };
 
-// Modes of Mergequicknamesex.
+// Modes of Mergequicknamesex. Quick names are merged as the ascending runs in which they were inserted (or, with
+// more than 16 runs, as one sorted run); of two names with one address and type, one from a later run wins.
 enum {
-  NAMEMERGE_PLAIN = 0,     // of two names with one address and type, the one stored later wins
-  NAMEMERGE_PREFERNAMED = 1,  // ... except that a name not beginning with '#' beats one that does
+  NAMEMERGE_PLAIN = 0,        // within a run too, the name stored later wins
+  NAMEMERGE_PREFERNAMED = 1,  // within a run, a name not beginning with '#' beats one that does
 };
 
 // One entry of the table.

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <vector>
 
 #include "base/bytereader.h"
 #include "base/path.h"
 #include "base/range.h"
+#include "engine/modules/pefile.h"
+#include "karveth/names.h"
 #include "karveth/session.h"
 
 namespace {
@@ -20,7 +23,7 @@ struct Fakeprocess {
   std::map<uint32_t, Page> pages;  // by page number
   std::deque<Memoryblock> blocks;  // stable addresses, as Findmemory hands out pointers
   std::deque<Module> modules;
-  std::deque<Sectionheader> sectionstore;
+  std::vector<Module*> images;  // the modules made by Fakeimage, whose sections and fixups the fake owns
   std::deque<Thread> threads;
   const uint8_t* lent = nullptr;
   Range lentrange;
@@ -74,6 +77,7 @@ Memoryblock* Coverwithblock(Range range) {
 }  // namespace
 
 void Fakereset() {
+  for (Module* module : Process().images) Freepefacts(*module);
   Process() = Fakeprocess{};
   gMainthreadid = 0;
 }
@@ -101,7 +105,7 @@ Memoryblock* Fakeblock(const Memoryblock& block) { return &Process().blocks.empl
 
 Module* Fakemodule(const Module& module) { return &Process().modules.emplace_back(module); }
 
-Module* Fakeimage(Byteview image, uint32_t base, std::string_view path) {
+Module* Fakeimage(Byteview image, uint32_t base, std::string_view path, bool names) {
   Bytereader dos(image);
   if (dos.u16() != 0x5A4D) return nullptr;
   dos.seek(0x3C);
@@ -114,64 +118,47 @@ Module* Fakeimage(Byteview image, uint32_t base, std::string_view path) {
   pe.skip(2);
   const size_t optional = pe.position();
   if (pe.u16() != 0x10B) return nullptr;
-  pe.seek(optional + 4);
-  const uint32_t sizeofcode = pe.u32();
-  pe.skip(8);
-  const uint32_t entryrva = pe.u32();
-  const uint32_t baseofcode = pe.u32();
-  const uint32_t baseofdata = pe.u32();
+  pe.seek(optional + 28);
   const uint32_t imagebase = pe.u32();
   pe.seek(optional + 56);
   const uint32_t sizeofimage = pe.u32();
   const uint32_t sizeofheaders = pe.u32();
-  pe.seek(optional + 96);
-  uint32_t directory[16][2] = {};
-  for (auto& entry : directory) entry[0] = pe.u32(), entry[1] = pe.u32();
   pe.seek(optional + optionalsize);
   if (!pe.ok()) return nullptr;
   if (base == 0) base = imagebase;
 
+  const uint32_t imagesize = (sizeofimage + MEMORY_PAGESIZE - 1) / MEMORY_PAGESIZE * MEMORY_PAGESIZE;
+  Fakememory(base, imagesize);
+  Fakememory(base, image.first(std::min<size_t>(sizeofheaders, image.size())));
+  for (int i = 0; i < sectioncount; ++i) {
+    const Sectionheader header = pe.read<Sectionheader>();
+    if (!pe.ok()) return nullptr;
+    if (header.pointertorawdata >= image.size() || header.virtualaddress >= imagesize) continue;
+    uint64_t length = std::min<uint64_t>(header.sizeofrawdata, image.size() - header.pointertorawdata);
+    if (header.virtualsize) length = std::min<uint64_t>(length, header.virtualsize);
+    length = std::min<uint64_t>(length, imagesize - header.virtualaddress);
+    Fakememory(base + header.virtualaddress, image.subspan(header.pointertorawdata, static_cast<size_t>(length)));
+  }
+
+  // The rest is what the module reader makes of the mapped image.
   Module module{};
   module.base = base;
-  module.size = (sizeofimage + MEMORY_PAGESIZE - 1) / MEMORY_PAGESIZE * MEMORY_PAGESIZE;
-  module.codebase = base + baseofcode;
-  module.codesize = (sizeofcode + MEMORY_PAGESIZE - 1) / MEMORY_PAGESIZE * MEMORY_PAGESIZE;
-  module.headercodesize = module.codesize;
-  module.database = base + baseofdata;
-  module.entry = entryrva ? base + entryrva : 0;
-  module.preferredbase = imagebase;
-  module.headersize = sizeofheaders;
-  module.exportdirectory = directory[0][1] ? base + directory[0][0] : 0;
-  module.exportsize = directory[0][1];
-  module.importdirectory = directory[1][1] ? base + directory[1][0] : 0;
-  module.resourcebase = base + directory[2][0];
-  module.resourcesize = directory[2][1];
-  module.relocdirectory = directory[5][1] ? base + directory[5][0] : 0;
-  module.relocsize = directory[5][1];
-  module.pestate = PESTATE_READ;
-  module.type = MODULETYPE_CONFIRMED;
+  module.size = imagesize;
   Copytext(module.path, path);
   const std::string_view stem = Stemof(path);
   std::memcpy(module.shortname, stem.data(), std::min<size_t>(stem.size(), MODULE_SHORTNAMELEN));
   for (char& c : module.shortname) c = Toupper(c);
-
-  Fakememory(base, module.size);
-  Fakememory(base, image.first(std::min<size_t>(sizeofheaders, image.size())));
-  Sectionheader* first = nullptr;
-  for (int i = 0; i < sectioncount; ++i) {
-    const Sectionheader header = pe.read<Sectionheader>();
-    if (!pe.ok()) return nullptr;
-    Sectionheader& stored = Process().sectionstore.emplace_back(header);
-    if (i == 0) first = &stored;
-    if (header.pointertorawdata >= image.size() || header.virtualaddress >= module.size) continue;
-    uint64_t length = std::min<uint64_t>(header.sizeofrawdata, image.size() - header.pointertorawdata);
-    if (header.virtualsize) length = std::min<uint64_t>(length, header.virtualsize);
-    length = std::min<uint64_t>(length, module.size - header.virtualaddress);
-    Fakememory(base + header.virtualaddress, image.subspan(header.pointertorawdata, static_cast<size_t>(length)));
+  Peresult result;
+  if (Readpefile(module, image, {}, {}, result) != PEREAD_OK) return nullptr;
+  module.pestate = PESTATE_READ;
+  module.type = MODULETYPE_CONFIRMED;
+  if (names) {
+    for (const Pename& name : result.names)
+      Quickinsertname(name.address, name.kind == Penamekind::exported ? NAMETYPE_EXPORT : NAMETYPE_IMPORT,
+                      name.text.c_str());
+    Mergequicknamesex(NAMEMERGE_PREFERNAMED);
   }
-  module.sectioncount = sectioncount;
-  module.sections = first;
-  return Fakemodule(module);
+  return Process().images.emplace_back(Fakemodule(module));
 }
 
 Thread* Fakethread(uint32_t threadid, const Registers& registers, bool main) {

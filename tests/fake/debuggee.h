@@ -32,9 +32,9 @@ Memoryblock* Fakeblock(const Memoryblock& block);
 // Adds a module record as given, with at least base, size and a short name.
 Module* Fakemodule(const Module& module);
 // Maps a PE image as the loader would, at `base` (0: its preferred base): headers and each section at its virtual
-// address. Adds a module with base, size, short name (from the path), path, code and data range, entry, directories
-// and a copy of the section headers. NULL when the image is not a 32-bit PE image.
-Module* Fakeimage(Byteview image, uint32_t base = 0, std::string_view path = "C:\\test\\image.exe");
+// address. Adds the module as the module reader makes it (short name from the path), with `names` also its entry,
+// exports and imports in the name table, which must exist then. NULL when the image is not a readable 32-bit PE image.
+Module* Fakeimage(Byteview image, uint32_t base = 0, std::string_view path = "C:\\test\\image.exe", bool names = false);
 
 // Adds a thread with these registers (their thread id becomes `threadid`). The first thread, or one added with
 // `main`, is the main thread (gMainthreadid).

@@ -18,8 +18,10 @@ Statusstate gState;
 
 void Takemessage(uint32_t address, const char* format, va_list arguments, bool isevent) {
   char text[TEXTLEN];
-  if (format) Formattextv(text, format, arguments);
-  else text[0] = '\0';
+  if (format)
+    Formattextv(text, format, arguments);
+  else
+    text[0] = '\0';
   const Statuschange change = Setmessage(gState, text, format == nullptr);
   gFakeui.status = gState.message.c_str();
   if (!change.log) return;

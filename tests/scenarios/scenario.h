@@ -8,5 +8,7 @@
 using scenario::Button;
 using scenario::Debugger;
 using scenario::Field;
+using scenario::Output;
 using scenario::Program;
+using scenario::Runconsole;
 using scenario::Setup;

@@ -64,6 +64,15 @@ std::string State(HMENU menu, int position) {
   return text;
 }
 
+// A submenu's window is placed after its items are measured; until then its items are not where a click finds them.
+bool Onscreen(HWND menubar, const RECT& rect) {
+  if (menubar) return true;
+  const POINT center = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  char classname[16] = {};
+  GetClassNameA(WindowFromPoint(center), classname, sizeof classname);
+  return std::string(classname) == "#32768";
+}
+
 // Walks PATH from MENU; WINDOW is the menu bar's window, or null for a popup menu.
 std::string Locate(HWND window, HMENU menu, const std::vector<std::string>& path) {
   for (size_t level = 0; level < path.size(); ++level) {
@@ -79,7 +88,7 @@ std::string Locate(HWND window, HMENU menu, const std::vector<std::string>& path
     RECT rect;
     std::ostringstream answer;
     answer << "ok " << State(menu, *position);
-    if (GetMenuItemRect(window, menu, *position, &rect)) {
+    if (GetMenuItemRect(window, menu, *position, &rect) && Onscreen(window, rect)) {
       answer << ' ' << rect.left << ' ' << rect.top << ' ' << rect.right << ' ' << rect.bottom;
     } else {
       answer << " -";
@@ -126,6 +135,8 @@ std::string Answer(const std::string& request) {
     HWND window = HWND(uintptr_t(std::stoull(words[0], nullptr, 16)));
     HMENU menu = GetMenu(window);
     if (!menu) return "error the window has no menu";
+    // Programs set the state of their items when the menu opens, so the state is read as opening shows it.
+    SendMessageA(window, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
     return Locate(window, menu, {words.begin() + 1, words.end()});
   }
   if (verb == "popup") return Locatepopup(words);

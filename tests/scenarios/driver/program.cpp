@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -104,18 +105,31 @@ std::string Joined(std::initializer_list<std::string_view> path) {
 
 std::atomic<int> gRuns;
 
-}  // namespace
+// The point at which a click reaches CONTROL, once nothing covers it.
+bool Reachable(HWND control, POINT point) {
+  HWND hit = WindowFromPoint(point);
+  return hit == control || IsChild(control, hit);
+}
 
-Program::Program(std::string_view program, Setup setup) : patience_(Patience(0)) {
-  folder_ = (fs::path(Kitpath("runs")) / (std::to_string(++gRuns) + "-" + Scenarioname())).string();
+// Makes a fresh folder for PROGRAM with SETUP's files in it.
+std::string Preparefolder(std::string_view program, Setup& setup) {
+  const std::string folder = (fs::path(Kitpath("runs")) / (std::to_string(++gRuns) + "-" + Scenarioname())).string();
   std::error_code error;
-  fs::remove_all(folder_, error);
-  fs::create_directories(folder_, error);
-  Note("fresh folder " + folder_);
+  fs::remove_all(folder, error);
+  fs::create_directories(folder, error);
+  Note("fresh folder " + folder);
 
   if (setup.product) {
-    fs::copy(Kitpath("dist"), folder_, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-    REQUIRE_MESSAGE(!error, "could not copy the product into " << folder_ << ": " << error.message());
+    const fs::path dist = Kitpath("dist");
+    for (const auto& entry : fs::recursive_directory_iterator(dist)) {
+      const fs::path target = fs::path(folder) / fs::relative(entry.path(), dist);
+      if (entry.is_directory()) {
+        fs::create_directories(target, error);
+      } else {
+        REQUIRE_MESSAGE(Copyfile(entry.path(), target), "could not copy the product into " << folder);
+      }
+      REQUIRE_MESSAGE(!error, "could not copy the product into " << folder << ": " << error.message());
+    }
   }
   setup.files.emplace_back(program);
   for (const std::string& file : setup.files) {
@@ -124,17 +138,27 @@ Program::Program(std::string_view program, Setup setup) : patience_(Patience(0))
     const std::string place = arrow == std::string::npos ? fs::path(name).filename().string() : file.substr(arrow + 2);
     const std::optional<std::string> source = Findinkit(name);
     REQUIRE_MESSAGE(source, "the kit has no file " << name);
-    fs::create_directories((fs::path(folder_) / place).parent_path(), error);
-    fs::copy_file(*source, fs::path(folder_) / place, fs::copy_options::overwrite_existing, error);
-    REQUIRE_MESSAGE(!error, "could not copy " << name << ": " << error.message());
+    fs::create_directories((fs::path(folder) / place).parent_path(), error);
+    REQUIRE_MESSAGE(Copyfile(*source, fs::path(folder) / place), "could not copy " << name);
   }
   for (const auto& [name, content] : setup.texts) {
-    fs::create_directories((fs::path(folder_) / name).parent_path(), error);
-    std::ofstream(fs::path(folder_) / name, std::ios::binary) << content;
+    fs::create_directories((fs::path(folder) / name).parent_path(), error);
+    std::ofstream(fs::path(folder) / name, std::ios::binary) << content;
   }
+  return folder;
+}
 
-  std::string commandline = Quoted((fs::path(folder_) / fs::path(std::string(program)).filename()).string());
+std::string Commandline(const std::string& folder, std::string_view program, const Setup& setup) {
+  std::string commandline = Quoted((fs::path(folder) / fs::path(std::string(program)).filename()).string());
   for (const std::string& argument : setup.arguments) commandline += " " + Quoted(argument);
+  return commandline;
+}
+
+}  // namespace
+
+Program::Program(std::string_view program, Setup setup) : patience_(Patience(0)) {
+  folder_ = Preparefolder(program, setup);
+  std::string commandline = Commandline(folder_, program, setup);
   Note("start " + commandline);
   // A job ends the program and whatever it started together, when the scenario is over.
   job_ = CreateJobObjectA(nullptr, nullptr);
@@ -176,13 +200,18 @@ Program::~Program() {
 }
 
 template <typename Condition>
-bool Program::waitfor(Condition condition) const {
+bool Program::waitbrief(Condition condition, DWORD patience) const {
   const DWORD start = GetTickCount();
   while (!condition()) {
-    if (GetTickCount() - start > patience_) return condition();
+    if (GetTickCount() - start > patience) return condition();
     Sleep(kPoll);
   }
   return true;
+}
+
+template <typename Condition>
+bool Program::waitfor(Condition condition) const {
+  return waitbrief(condition, patience_);
 }
 
 HWND Program::findwindow(std::string_view title) const {
@@ -262,7 +291,22 @@ void Program::click(POINT client, Button button, bool twice, HWND window) {
   Note(std::string(twice ? "double-" : "") + (button == Button::left ? "click" : "right-click") + " at " +
        std::to_string(screen.x) + "," + std::to_string(screen.y));
   focus();
+  reach(window ? window : window_, screen);
   Click(screen, button, twice);
+}
+
+// A click goes to the window on top at its point, which is not always the one drawn there: Wine may keep a window
+// of another program above the active one. So the window to be clicked is brought to the top first.
+void Program::reach(HWND target, POINT screen) {
+  if (Reachable(target, screen)) return;
+  HWND root = GetAncestor(target, GA_ROOT);
+  Note("bringing the window to the top, since another covers the point");
+  SetForegroundWindow(root);
+  SetWindowPos(root, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  if (waitfor([&] { return Reachable(target, screen); })) return;
+  char covering[256] = {};
+  GetWindowTextA(GetAncestor(WindowFromPoint(screen), GA_ROOT), covering, sizeof covering);
+  FAIL("the window \"" << covering << "\" covers the point " << screen.x << "," << screen.y);
 }
 
 void Program::drag(POINT from, POINT to, HWND window) {
@@ -270,6 +314,7 @@ void Program::drag(POINT from, POINT to, HWND window) {
   Note("drag from " + std::to_string(start.x) + "," + std::to_string(start.y) + " to " + std::to_string(end.x) + "," +
        std::to_string(end.y));
   focus();
+  reach(window ? window : window_, start);
   Drag(start, end);
 }
 
@@ -278,23 +323,53 @@ void Program::attachagent() {
   REQUIRE_MESSAGE(agent_.Attach(process_.hProcess, process_.dwProcessId, error), error);
 }
 
-// Clicks each item of PATH in turn, waiting for each submenu to be shown before it clicks in it.
+bool Program::menuopen() {
+  std::string error;
+  agent_.Find(nullptr, {}, error);
+  return error != "no popup menu is open";
+}
+
+// Where the item at the end of PATH is, once it is shown and has stayed in place for two looks: a menu that is
+// still opening moves.
+std::optional<RECT> Program::menuplace(HWND menubar, const std::vector<std::string>& path, DWORD patience,
+                                       std::string& error, std::string& state) {
+  std::optional<RECT> before, settled;
+  const DWORD start = GetTickCount();
+  do {
+    const std::optional<Menuitem> found = agent_.Find(menubar, path, error);
+    if (found) state = found->state;
+    if (found && found->place && before && std::memcmp(&*before, &*found->place, sizeof(RECT)) == 0) return before;
+    before = found ? found->place : std::nullopt;
+    Sleep(kPoll);
+  } while (GetTickCount() - start < patience);
+  if (error.empty()) error = "it is not shown";
+  return settled;
+}
+
+// Clicks each item of PATH in turn. Wine may close a menu that has just opened when its window is activated late,
+// so a click that opened nothing, or chose nothing, is given again.
 void Program::pick(HWND menubar, std::initializer_list<std::string_view> path) {
   attachagent();
   focus();
-  std::vector<std::string> reached;
-  for (std::string_view item : path) {
-    reached.emplace_back(item);
-    std::optional<Menuitem> found;
-    std::string error;
-    const bool shown = waitfor([&] {
-      found = agent_.Find(menubar, reached, error);
-      return found && found->place;
-    });
-    if (!shown && error.empty()) error = "it is not shown";
-    REQUIRE_MESSAGE(shown, "cannot reach " << Quoted(item) << " of " << Quoted(Joined(path)) << ": " << error);
-    REQUIRE_MESSAGE(found->state.rfind("grayed", 0) != 0, "the menu item " << Quoted(item) << " is grayed");
-    Click(Center(*found->place));
+  const std::vector<std::string> items(path.begin(), path.end());
+  constexpr DWORD kBrief = 3000;
+  for (size_t level = 0; level < items.size(); ++level) {
+    const std::vector<std::string> reached(items.begin(), items.begin() + level + 1);
+    std::string error, state;
+    std::optional<RECT> place = menuplace(menubar, reached, patience_, error, state);
+    REQUIRE_MESSAGE(place, "cannot reach " << Quoted(items[level]) << " of " << Quoted(Joined(path)) << ": " << error);
+    REQUIRE_MESSAGE(state.rfind("grayed", 0) != 0, "the menu item " << Quoted(items[level]) << " is grayed");
+    const bool last = level + 1 == items.size();
+    const std::vector<std::string> next(items.begin(), items.begin() + std::min(level + 2, items.size()));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) Note("the menu did not answer the click; clicking again");
+      Click(Center(*place));
+      if (last ? waitbrief([&] { return !menuopen(); }, kBrief)
+               : menuplace(menubar, next, kBrief, error, state).has_value()) {
+        break;
+      }
+      if (!last && level == 0 && menuopen()) break;  // it opened after all; the next level waits for it
+    }
   }
 }
 
@@ -336,8 +411,7 @@ void Program::filldialog(std::string_view title, std::initializer_list<Field> fi
       const bool wanted = field.value == "on";
       if ((SendMessageA(*labelled, BM_GETCHECK, 0, 0) == BST_CHECKED) != wanted) {
         GetWindowRect(*labelled, &place);
-        focus();
-        Click({place.left + 6, (place.top + place.bottom) / 2});  // on the box, which sits at the left
+        clickcontrol(*labelled, {place.left + 6, (place.top + place.bottom) / 2});  // the box sits at the left
       }
       CHECK_MESSAGE(waitfor([&] { return (SendMessageA(*labelled, BM_GETCHECK, 0, 0) == BST_CHECKED) == wanted; }),
                     Quoted(field.label) << " did not turn " << field.value);
@@ -358,8 +432,7 @@ void Program::filldialog(std::string_view title, std::initializer_list<Field> fi
       if (HWND edit = FindWindowExA(target, nullptr, "Edit", nullptr)) target = edit;
     }
     GetWindowRect(target, &place);
-    focus();
-    Click(Center(place));
+    clickcontrol(target, Center(place));
     if (Classname(target) == "ComboBox") {  // a list without an edit box: step to the entry with the keys
       const std::string value(field.value);
       const LRESULT index = SendMessageA(target, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(value.c_str()));
@@ -369,7 +442,8 @@ void Program::filldialog(std::string_view title, std::initializer_list<Field> fi
       Press(*Parsekeystroke("Enter"));
       continue;
     }
-    SendMessageA(target, EM_SETSEL, 0, -1);  // typing then replaces what the box holds
+    Press(*Parsekeystroke("Ctrl+Home"));  // after the click has placed the caret: select all, which typing replaces
+    Press(*Parsekeystroke("Ctrl+Shift+End"));
     Type(field.value);
     std::string seen;
     CHECK_MESSAGE(waitfor([&] { return (seen = Windowtext(target)) == field.value; }),
@@ -387,8 +461,13 @@ void Program::pressbutton(std::string_view dialog, std::string_view button) {
   REQUIRE_MESSAGE(found != controls.end(), "the dialog " << Quoted(dialog) << " has no button " << Quoted(button));
   RECT place;
   GetWindowRect(*found, &place);
+  clickcontrol(*found, Center(place));
+}
+
+void Program::clickcontrol(HWND control, POINT screen) {
   focus();
-  Click(Center(place));
+  reach(control, screen);
+  Click(screen);
 }
 
 std::string Program::clipboard() const {
@@ -426,8 +505,7 @@ void Program::expectfile(std::string_view name, std::string_view text) {
     std::erase(seen, '\r');  // lines end as the program wrote them; a person reads them alike
     return seen.find(text) != std::string::npos;
   };
-  CHECK_MESSAGE(waitfor(holds),
-                name << " holds " << Quoted(seen) << ", without " << Quoted(text));
+  CHECK_MESSAGE(waitfor(holds), name << " holds " << Quoted(seen) << ", without " << Quoted(text));
 }
 
 void Program::expectexit(DWORD code) {
@@ -440,9 +518,46 @@ void Program::expectexit(DWORD code) {
 }
 
 void Program::screenshot(std::string_view name) const {
-  const std::string path = (fs::path(Keptfolder("shots")) / (Scenarioname() + "-" + std::string(name) + ".bmp")).string();
+  const std::string path =
+      (fs::path(Keptfolder("shots")) / (Scenarioname() + "-" + std::string(name) + ".bmp")).string();
   Note("screenshot " + path);
   Savescreen(path);
+}
+
+Output Runconsole(std::string_view program, Setup setup) {
+  const std::string folder = Preparefolder(program, setup);
+  const std::string outputpath = (fs::path(folder) / "output.txt").string();
+  std::string commandline = Commandline(folder, program, setup);
+  Note("run " + commandline);
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  HANDLE output =
+      CreateFileA(outputpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+  REQUIRE_MESSAGE(output != INVALID_HANDLE_VALUE, "could not make " << outputpath);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = startup.hStdError = output;
+  PROCESS_INFORMATION process = {};
+  const bool started = CreateProcessA(nullptr, commandline.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                                      &startup, &process);
+  CloseHandle(output);
+  REQUIRE_MESSAGE(started, "could not start " << commandline << " (error " << GetLastError() << ")");
+  const bool ended = WaitForSingleObject(process.hProcess, Patience(0) * 6) == WAIT_OBJECT_0;
+  if (!ended) TerminateProcess(process.hProcess, 1);
+  Output result;
+  GetExitCodeProcess(process.hProcess, &result.code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  std::ostringstream text;
+  text << std::ifstream(outputpath, std::ios::binary).rdbuf();
+  result.text = text.str();
+  std::erase(result.text, '\r');
+  Note("it ended with " + std::to_string(result.code) + " and printed:\n" + result.text);
+  REQUIRE_MESSAGE(ended, commandline << " did not end");
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  return result;
 }
 
 Program Debugger(std::string_view debuggee, Setup setup) {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -73,8 +74,8 @@ class Program {
   void pressbutton(std::string_view dialog, std::string_view button);
 
   std::string clipboard() const;
-  void expectclipboard(std::string_view text);  // the clipboard holds TEXT, among other text perhaps
-  std::string readfile(std::string_view name) const;  // as it is stored; empty when there is no such file
+  void expectclipboard(std::string_view text);                    // the clipboard holds TEXT, among other text perhaps
+  std::string readfile(std::string_view name) const;              // as it is stored; empty when there is no such file
   void expectfile(std::string_view name, std::string_view text);  // NAME holds TEXT, lines ending in "\n"
   void expectexit(DWORD code);
 
@@ -84,10 +85,17 @@ class Program {
  private:
   template <typename Condition>
   bool waitfor(Condition condition) const;
+  template <typename Condition>
+  bool waitbrief(Condition condition, DWORD patience) const;
   void focus();
   HWND findwindow(std::string_view title) const;
   POINT toscreen(HWND window, POINT client) const;
   void pick(HWND menubar, std::initializer_list<std::string_view> path);
+  void clickcontrol(HWND control, POINT screen);
+  void reach(HWND target, POINT screen);
+  bool menuopen();
+  std::optional<RECT> menuplace(HWND menubar, const std::vector<std::string>& path, DWORD patience, std::string& error,
+                                std::string& state);
   void attachagent();
 
   std::string folder_;
@@ -97,6 +105,15 @@ class Program {
   DWORD patience_ = 0;  // milliseconds
   Agent agent_;
 };
+
+// What a console program left behind.
+struct Output {
+  DWORD code = 0;
+  std::string text;  // what it printed, lines ending in "\n"
+};
+
+// Runs a console PROGRAM of the kit in a fresh folder to its end.
+Output Runconsole(std::string_view program, Setup setup = {});
 
 // Karveth in a fresh folder with build\dist's files, started on DEBUGGEE (a file of the kit) when one is named;
 // the start waits for its frame "Karveth".

@@ -55,8 +55,12 @@ struct Listener : doctest::IReporter {
     Note(std::string("scenario \"") + data.m_name + "\"");
   }
   void test_case_reenter(const doctest::TestCaseData&) override {}
-  void test_case_end(const doctest::CurrentTestCaseStats&) override {
+  // scripts/test counts these lines: doctest's own summary counts the scenarios outside --first and --last too.
+  void test_case_end(const doctest::CurrentTestCaseStats& stats) override {
     if (gRecord.failed) Writeactions();
+    std::printf("scenario %s (%.1f s): %s\n", stats.testCaseSuccess ? "passed" : "failed",
+                (GetTickCount() - gRecord.start) / 1000.0, gRecord.name.c_str());
+    std::fflush(stdout);
   }
   void test_case_exception(const doctest::TestCaseException& exception) override {
     Failed(std::string("exception: ") + exception.error_string.c_str());
@@ -115,7 +119,7 @@ void Keepfolder(const std::string& folder) {
     if (!entry.is_regular_file() || extension == ".exe" || extension == ".dll") continue;
     const std::filesystem::path target = kept / std::filesystem::relative(entry.path(), folder);
     std::filesystem::create_directories(target.parent_path(), error);
-    std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing, error);
+    Copyfile(entry.path(), target);
   }
 }
 

@@ -40,7 +40,9 @@ TEST_CASE("Menus, dialogs and the clipboard are worked by their texts") {
   Program keypad = Keypad();
   keypad.pickmenu({"File", "Rename..."});
   keypad.filldialog("Rename", {{"Name", "Widget"}, {"Upper case", "on"}});
+  keypad.screenshot("filled");
   keypad.pressbutton("Rename", "OK");
+  keypad.screenshot("pressed");
   keypad.expecttitle("WIDGET - renamed");
 
   keypad.type("copied text");
@@ -74,7 +76,8 @@ TEST_CASE("A wrong expectation fails its scenario, which keeps its screen, recor
 
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   const std::string outputpath = (keep / "output.txt").string();
-  HANDLE output = CreateFileA(outputpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+  HANDLE output =
+      CreateFileA(outputpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
   REQUIRE(output != INVALID_HANDLE_VALUE);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;

@@ -1,6 +1,7 @@
 // The stand-in debuggee serves what tests lay down, and refuses what a real process would.
 #include "tests/fake/debuggee.h"
 
+#include "karveth/names.h"
 #include "tests/fake/peimage.h"
 #include "tests/unit/check.h"
 
@@ -53,4 +54,20 @@ TEST_CASE("the fake debuggee maps a PE image as the loader would") {
   Thread* thread = Fakethread(0x120);
   CHECK(Findthread(0x120) == thread);
   CHECK(gMainthreadid == 0x120);
+}
+
+TEST_CASE("the fake debuggee can enter an image's exports and imports in the name table") {
+  Fakereset();
+  REQUIRE(Createnametable() == 0);
+  Peimagespec spec;
+  spec.sections.push_back({".text", 0, 0x60000020, std::vector<uint8_t>(0x20, 0x90)});
+  spec.exports = {{"Tick", 0x1010, ""}};
+  spec.imports = {{"KERNEL32.dll", {"ExitProcess"}}};
+  REQUIRE(Fakeimage(Buildpeimage(spec), 0x10000000, "C:\\dlls\\sample.dll", true) != nullptr);
+  char name[TEXTLEN];
+  CHECK(Findname(0x10001010, NAMETYPE_EXPORT, name) > 0);
+  CHECK(std::string_view(name) == "Tick");
+  CHECK(Findname(0x10001000, NAMETYPE_EXPORT, name) > 0);
+  CHECK(std::string_view(name) == "<ModuleEntryPoint>");
+  Fakereset();
 }

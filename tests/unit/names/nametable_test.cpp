@@ -68,8 +68,8 @@ TEST_CASE("names: bad arguments are refused, and so is everything before the tab
   {
     const Freshtable table;
     REQUIRE(Insertname(0x1000, NAMETYPE_LABEL, "kept") == 0);
-    for (const auto& [address, type] : {std::pair(0u, int{NAMETYPE_LABEL}), std::pair(0x1000u, 0),
-                                        std::pair(0x1000u, int{NAMETYPE_ANY})}) {
+    for (const auto& [address, type] :
+         {std::pair(0u, int{NAMETYPE_LABEL}), std::pair(0x1000u, 0), std::pair(0x1000u, int{NAMETYPE_ANY})}) {
       CAPTURE(address);
       CAPTURE(type);
       CHECK(Insertname(address, type, "x") == -1);
@@ -346,8 +346,10 @@ TEST_CASE("names: random work agrees with a plain model") {
       case 5:
       case 6:
         REQUIRE(Insertname(address, type, text.c_str()) == 0);
-        if (text.empty()) stored.erase({address, type});
-        else stored[{address, type}] = text;
+        if (text.empty())
+          stored.erase({address, type});
+        else
+          stored[{address, type}] = text;
         break;
       case 7:
       case 8:
@@ -370,7 +372,8 @@ TEST_CASE("names: random work agrees with a plain model") {
         const uint32_t end = address + pick(64);
         const int deleted = type == NAMETYPE_BPCONDITION ? NAMETYPE_ANY : type;
         int expected = 0;
-        for (auto entry = stored.lower_bound({address, INT32_MIN}); entry != stored.end() && entry->first.first < end;) {
+        for (auto entry = stored.lower_bound({address, INT32_MIN});
+             entry != stored.end() && entry->first.first < end;) {
           if (deleted == NAMETYPE_ANY || entry->first.second == deleted) {
             entry = stored.erase(entry);
             ++expected;
@@ -399,7 +402,8 @@ TEST_CASE("names: random work agrees with a plain model") {
       case 15: {
         std::vector<std::pair<uint32_t, std::string>> expected;
         for (const auto& [key, value] : stored) {
-          if (key.second == type && key.first >= address && expected.size() < 20) expected.emplace_back(key.first, value);
+          if (key.second == type && key.first >= address && expected.size() < 20)
+            expected.emplace_back(key.first, value);
         }
         std::vector<std::pair<uint32_t, std::string>> walked;
         char found[TEXTLEN];

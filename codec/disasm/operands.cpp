@@ -1,0 +1,1203 @@
+// The operand decoders: one family of kinds after the other, each reading its bytes, writing its text in the chosen
+// syntax and filling the operand fields and information slot of the result.
+#include <cstring>
+
+#include "codec/commands/names.h"
+#include "codec/disasm/decoder.h"
+#include "codec/disasm/neighbours.h"
+#include "codec/disasm/options.h"
+#include "codec/format/floats.h"
+#include "karveth/codenames.h"
+#include "karveth/memory.h"
+#include "karveth/names.h"
+
+namespace {
+
+constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
+constexpr int kInfolimit = 248;
+
+int Sizeindex(int size) { return size == 1 ? 0 : size == 2 ? 1 : 2; }
+int Registertype(int size) { return size == 1 ? OPTYPE_REG8 : size == 2 ? OPTYPE_REG16 : OPTYPE_REG32; }
+
+Disasmresult& R(Decoder& decoder) { return *decoder.result; }
+Operandrecord& Record(Decoder& decoder) { return decoder.result->operands[decoder.position]; }
+char* Info(Decoder& decoder) { return decoder.result->operandinfo[Infoslot(decoder)]; }
+
+void Setinfo(Decoder& decoder, int type, int size, uint32_t address) {
+  Disasmresult& result = R(decoder);
+  const int slot = Infoslot(decoder);
+  result.infotype[slot] = type;
+  result.infosize[slot] = size;
+  result.infoaddress[slot] = address;
+}
+
+void Setvalue(Decoder& decoder, uint32_t value) {
+  const int slot = Infoslot(decoder);
+  R(decoder).infovalue[slot] = value;
+  R(decoder).infovalid[slot] = 1;
+}
+
+bool Needmodrm(Decoder& decoder) {
+  if (!decoder.has(decoder.after(), 1)) {
+    decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+    return false;
+  }
+  decoder.modrmsize = 1;
+  return true;
+}
+
+uint8_t Modrm(const Decoder& decoder) { return decoder.bytes[decoder.after()]; }
+int Regfield(const Decoder& decoder) { return (Modrm(decoder) >> 3) & 7; }
+
+uint32_t Registervalue(const Decoder& decoder, int number, int size) {
+  const uint32_t* general = decoder.registers->general;
+  if (size == 1) return number < 4 ? general[number] & 0xFF : (general[number - 4] >> 8) & 0xFF;
+  return size == 2 ? general[number] & 0xFFFF : general[number];
+}
+
+// Appends the symbol and comment of a value as the register and memory information texts have them.
+void Addsymbol(Decoder& decoder, Textbuilder& info, uint32_t value, int mode) {
+  char symbol[TEXTLEN], comment[TEXTLEN];
+  const int length = Decodeaddress(value, decoder.address, mode, symbol, TEXTLEN, comment);
+  if (length > 0) {
+    info.addf(" (%.*s)", 252 - info.length() > 0 ? 252 - info.length() : 0, symbol);
+    if (decoder.source && R(decoder).comment[0] == '\0') Copytext(Textspan(R(decoder).comment), symbol);
+  }
+  if (comment[0] != '\0' && info.length() < 240) {
+    if (length > 0)
+      info.addf(", %.*s", 250 - info.length(), comment);
+    else
+      info.addf(", (%.*s)", 250 - info.length(), comment);
+  }
+}
+
+void Addcharacter(Textbuilder& info, uint32_t value) {
+  char name[32];
+  if (Decodecharacter(name, value) > 0) info.add(name);
+}
+
+void Addconstname(Decoder& decoder, Textbuilder& info, uint32_t value) {
+  char name[TEXTLEN];
+  if (Findname(value, NAMETYPE_CONST, name) <= 0) return;
+  const int from = info.length() + 1;
+  info.addf(" %s.%.*s", Lowercase() ? "const" : "CONST", std::max(0, kInfolimit - info.length()), name);
+  if (decoder.source && R(decoder).comment[0] == '\0')
+    Copytext(Textspan(R(decoder).comment), info.view().substr(static_cast<size_t>(std::min(from, info.length()))));
+}
+
+void Generalregister(Decoder& decoder, int kind, int number, int size, bool shown) {
+  Disasmresult& result = R(decoder);
+  if (size != 1 && size != 2 && size != 4) {
+    decoder.fail(DISASMERROR_INTERNAL);
+    return;
+  }
+  Setinfo(decoder, Registertype(size), size, static_cast<uint32_t>(number));
+  Operandrecord& record = Record(decoder);
+  record.type = static_cast<uint8_t>(Registertype(size));
+  record.size = static_cast<uint8_t>(size);
+  record.scale[number] = 1;
+  const char* name = gRegnames[Sizeindex(size)][number].data();
+  if (shown && decoder.textmode()) {
+    const int from = decoder.out->length();
+    decoder.addname(name);
+    decoder.colour(OPERAND_GENERAL, from);
+  }
+  if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
+  const uint32_t value = Registervalue(decoder, number, size);
+  Setvalue(decoder, value);
+  Textbuilder info(Textspan(Info(decoder)));
+  if (kind == OPKIND_ICOUNT) {
+    info.addf(decoder.addresssize == 2 ? "%s=%04lX (decimal %lu.)" : "%s=%08lX (decimal %lu.)",
+              gRegnames[Sizeindex(decoder.addresssize)][1].data(), static_cast<unsigned long>(value),
+              static_cast<unsigned long>(value));
+    return;
+  }
+  if (size == 1) {
+    info.addf("%s=%02X", name, static_cast<unsigned>(value));
+    if (kind == OPKIND_CL)
+      info.addf(" (decimal %i.)", static_cast<int>(value));
+    else
+      Addcharacter(info, value);
+  } else if (size == 2) {
+    info.addf("%s=%04lX", name, static_cast<unsigned long>(value));
+    if (kind != OPKIND_AX && kind != OPKIND_IACC) Addconstname(decoder, info, value);
+  } else {
+    info.addf("%s=%08lX", name, static_cast<unsigned long>(value));
+    if (kind != OPKIND_REG32 && kind != OPKIND_IACC)
+      Addsymbol(decoder, info, value, kind == OPKIND_JMPRM ? 0x34C : 0x30C);
+  }
+  (void)result;
+}
+
+void Fpuregister(Decoder& decoder, int index, bool shown) {
+  Setinfo(decoder, OPTYPE_FPUREG, 10, static_cast<uint32_t>(index));
+  if (shown && decoder.textmode()) {
+    const int from = decoder.out->length();
+    decoder.addname("ST");
+    if (gDisasmsyntax == SYNTAX_HLA)
+      decoder.out->add(static_cast<char>('0' + index));
+    else if (index != 0 || gFputop != 1)
+      decoder.out->add('(').add(static_cast<char>('0' + index)).add(')');
+    decoder.colour(OPERAND_FPUSSE, from);
+  }
+  if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
+  const int physical = (index + decoder.registers->fputop) & 7;
+  Textbuilder info(Textspan(Info(decoder)));
+  char name[8];
+  Formattext(name, gDisasmsyntax == SYNTAX_HLA || !(index == 0 && gFputop == 1) ? "ST%i" : "ST", index);
+  if (decoder.registers->fputags[physical] == 3) {
+    info.addf("%s=<empty>", name);
+    return;
+  }
+  long double value = 0;
+  std::memcpy(&value, decoder.registers->fpu[physical].bytes, 10);
+  info.addf("%s=", name);
+  info.advance(static_cast<size_t>(Formatfloat10(info.tail(), value)));
+}
+
+void Vectorregister(Decoder& decoder, int kind, int number) {
+  Disasmresult& result = R(decoder);
+  const bool sse = kind == OPKIND_SSE;
+  const bool now = kind == OPKIND_3DNOW;
+  Setinfo(decoder,
+          sse   ? OPTYPE_SSEREG
+          : now ? OPTYPE_3DNOWREG
+                : OPTYPE_MMXREG,
+          sse ? 16 : 8, static_cast<uint32_t>(number));
+  if (decoder.textmode()) {
+    const int from = decoder.out->length();
+    decoder.addname(sse ? "XMM" : "MM");
+    decoder.out->add(static_cast<char>('0' + number));
+    decoder.colour(OPERAND_FPUSSE, from);
+  }
+  if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
+  Textbuilder info(Textspan(Info(decoder)));
+  const char* name = sse ? gSsenames[number].data() : gMmxnames[number].data();
+  if (sse) {
+    if (!gDecodesse || !decoder.registers->ssevalid) return;
+    info.addf("%s=", name);
+    info.advance(static_cast<size_t>(Formatsse(info.tail(), decoder.registers->xmm[number])));
+    return;
+  }
+  const uint8_t* bytes = decoder.registers->fpu[number].bytes;
+  info.addf("%s=", name);
+  if (now) {
+    info.advance(static_cast<size_t>(Format3dnow(info.tail(), bytes)));
+    return;
+  }
+  const int group = decoder.row->type & 7;
+  for (int i = 7; i >= 0; i--) {
+    info.addf("%02X", bytes[i]);
+    if (group && i > 0 && i % group == 0) info.add(' ');
+  }
+  (void)result;
+}
+
+void Segmentregister(Decoder& decoder, int number) {
+  Disasmresult& result = R(decoder);
+  if (number <= SEG_GS) {
+    Setinfo(decoder, OPTYPE_SEGREG, 2, static_cast<uint32_t>(number));
+    Operandrecord& record = Record(decoder);
+    record.type = OPTYPE_SEGREG;
+    record.size = 2;
+    record.segment = static_cast<uint8_t>(number);
+  } else {
+    decoder.delay(DISASMERROR_UNDEFINEDSEGMENT);
+  }
+  if (decoder.textmode()) {
+    const int from = decoder.out->length();
+    decoder.addname(gSegnames[number]);
+    decoder.colour(OPERAND_SEGSYS, from);
+  }
+  if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers || number > SEG_GS) return;
+  const Registers& registers = *decoder.registers;
+  Textbuilder info(Textspan(Info(decoder)));
+  const uint32_t selector = registers.selectors[number] & 0xFFFF;
+  info.addf("%s=%04X ", gSegnames[number].data(), static_cast<unsigned>(selector));
+  if (selector & 0xFFFC)
+    info.addf("(%s-bit, base %lX, size %lX)", registers.segment32[number] ? "32" : "16",
+              static_cast<unsigned long>(registers.segmentbases[number]),
+              static_cast<unsigned long>(registers.segmentlimits[number]));
+  else
+    info.add("(NULL)");
+  (void)result;
+}
+
+// The size in bytes and operand-type code of a ModRM kind, as its memory form has them.
+struct Memorykind {
+  int size;
+  int type;
+};
+
+Memorykind Memorykindof(const Decoder& decoder, int kind) {
+  const int data = decoder.datasize;
+  switch (kind) {
+    case OPKIND_RM: return {data, data};
+    case OPKIND_RM8: return {1, OPTYPE_BYTE};
+    case OPKIND_RM16: return {2, OPTYPE_WORD};
+    case OPKIND_RM32:
+    case OPKIND_R32: return {4, OPTYPE_DWORD};
+    case OPKIND_RMMMX:
+    case OPKIND_RMMX: return {8, OPTYPE_QWORD};
+    case OPKIND_RM3DNOW:
+    case OPKIND_R3DNOW: return {8, OPTYPE_3DNOW};
+    case OPKIND_RMSSE:
+    case OPKIND_RSSE: return {16, OPTYPE_SSE};
+    case OPKIND_RMSSE32: return {4, OPTYPE_FLOAT4};
+    case OPKIND_RMSSE64: return {8, OPTYPE_3DNOW};
+    case OPKIND_JMPRM: return {data, data == 2 ? OPTYPE_WORD : OPTYPE_DWORD};
+    case OPKIND_ADDRESS: return {data, OPTYPE_NONE};
+    case OPKIND_FARPTRSEG:
+    case OPKIND_JMPFARMEM: return {data + 2, data == 4 ? OPTYPE_FARPTR : OPTYPE_NONE};
+    case OPKIND_DESCRIPTOR: return {6, OPTYPE_FARPTR};
+    case OPKIND_BOUNDS: return {gDisasmsyntax == SYNTAX_IDEAL ? data : 2 * data, OPTYPE_NONE};
+    case OPKIND_MINT16:
+    case OPKIND_MCONTROL: return {2, OPTYPE_WORD};
+    case OPKIND_MINT32: return {4, OPTYPE_DWORD};
+    case OPKIND_M64: return {8, OPTYPE_QWORD};
+    case OPKIND_MBCD: return {10, OPTYPE_BCD};
+    case OPKIND_MFLOAT4: return {4, OPTYPE_FLOAT4};
+    case OPKIND_MFLOAT8: return {8, OPTYPE_FLOAT8};
+    case OPKIND_MFLOAT10: return {10, OPTYPE_FLOAT10};
+    case OPKIND_MFPUENV: return {data == 2 ? 14 : 28, OPTYPE_NONE};
+    case OPKIND_MFPUSTATE: return {data == 2 ? 94 : 108, OPTYPE_NONE};
+    default: return {512, OPTYPE_NONE};  // OPKIND_MFXSTATE
+  }
+}
+
+bool Memoryonly(int kind) { return kind >= OPKIND_ADDRESS && kind <= OPKIND_MFXSTATE; }
+
+// The register form of a ModRM kind.
+void Modrmregister(Decoder& decoder, int kind, int number, int size) {
+  switch (kind) {
+    case OPKIND_RMMMX:
+    case OPKIND_RMMX: Vectorregister(decoder, OPKIND_MMX, number); return;
+    case OPKIND_RM3DNOW:
+    case OPKIND_R3DNOW: Vectorregister(decoder, OPKIND_3DNOW, number); return;
+    case OPKIND_RMSSE:
+    case OPKIND_RSSE:
+    case OPKIND_RMSSE32:
+    case OPKIND_RMSSE64: Vectorregister(decoder, OPKIND_SSE, number); return;
+    default: break;
+  }
+  if (Memoryonly(kind)) {
+    decoder.delay(DISASMERROR_ILLEGALREGISTER);
+    if (decoder.textmode()) decoder.addname(gRegnames[2][number]);
+    return;
+  }
+  Generalregister(decoder, kind, number, size, true);
+  if (kind == OPKIND_JMPRM && decoder.registers && decoder.mode == DISASMMODE_REGISTERS)
+    R(decoder).destination = Registervalue(decoder, number, size);
+}
+
+// The parts of a decoded memory address.
+struct Address {
+  int base = -1, index = -1, scale = 0;  // register numbers, -1 none
+  int base2 = -1;                        // the second register of a 16-bit form
+  std::string_view form16;               // the register text of a 16-bit form
+  int32_t displacement = 0;
+  int dispsize = 0;
+  int defaultsegment = SEG_DS;
+  bool hasregisters() const { return base >= 0 || index >= 0 || !form16.empty(); }
+};
+
+// Reads ModRM, SIB and displacement of the memory form. False with the error set when bytes are missing.
+bool Readaddress(Decoder& decoder, int kind, Address& address) {
+  Disasmresult& result = R(decoder);
+  const uint8_t modrm = Modrm(decoder);
+  const int mod = modrm >> 6, rm = modrm & 7;
+  uint32_t offset = decoder.after() + 1;
+  if (decoder.addresssize == 2) {
+    if (mod == 0 && rm == 6) {
+      address.dispsize = 2;
+    } else {
+      const Modrm16form& form = gModrm16[rm];
+      address.form16 = form.text;
+      address.base = form.first;
+      address.base2 = form.second;
+      address.defaultsegment = form.segment;
+      address.dispsize = mod == 1 ? 1 : mod == 2 ? 2 : 0;
+      result.indexscale = 1;
+    }
+  } else if (mod == 0 && rm == 5) {
+    address.dispsize = 4;
+  } else if (rm == 4) {
+    if (!decoder.has(offset, 1)) {
+      decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+      return false;
+    }
+    const uint8_t sib = decoder.bytes[offset];
+    decoder.sibsize = 1;
+    offset++;
+    const int base = sib & 7, index = (sib >> 3) & 7;
+    address.scale = 1 << (sib >> 6);
+    if (base == 5 && mod == 0) {
+      address.dispsize = 4;
+    } else {
+      address.base = base;
+      address.defaultsegment = gModrm32segment[base];
+      address.dispsize = mod == 1 ? 1 : mod == 2 ? 4 : 0;
+    }
+    if (index != 4) address.index = index;
+    result.indexscale = address.index >= 0 ? address.scale : address.base >= 0 ? 1 : 0;
+    if (address.base < 0 && address.index >= 0 && kind == OPKIND_JMPRM) result.indexscale = address.scale;
+  } else {
+    address.base = rm;
+    address.defaultsegment = gModrm32segment[rm];
+    address.dispsize = mod == 1 ? 1 : mod == 2 ? 4 : 0;
+    result.indexscale = 1;
+  }
+  if (!decoder.has(offset, static_cast<uint32_t>(address.dispsize))) {
+    decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+    return false;
+  }
+  decoder.dispsize = address.dispsize;
+  const uint32_t raw = address.dispsize ? decoder.read(offset, address.dispsize) : 0;
+  address.displacement = address.dispsize == 1   ? static_cast<int8_t>(raw)
+                         : address.dispsize == 2 ? static_cast<int16_t>(raw)
+                                                 : static_cast<int32_t>(raw);
+  if (address.dispsize == 4) {
+    decoder.constant32(offset);
+    const bool switchscale = address.index < 0 || address.scale == 1 || address.scale == 4;
+    if (kind == OPKIND_JMPRM && switchscale) result.switchtable = static_cast<uint32_t>(address.displacement);
+  }
+  if (address.dispsize == 2 && address.form16.empty()) address.displacement = static_cast<int32_t>(raw & 0xFFFF);
+  return true;
+}
+
+uint32_t Addressvalue(const Decoder& decoder, const Address& address) {
+  uint32_t value = static_cast<uint32_t>(address.displacement);
+  const uint32_t* general = decoder.registers->general;
+  if (address.base >= 0) value += general[address.base];
+  if (address.base2 >= 0) value += general[address.base2];
+  if (address.index >= 0) value += general[address.index] * static_cast<uint32_t>(address.scale);
+  return decoder.addresssize == 2 ? value & 0xFFFF : value;
+}
+
+void Trackaddress(Decoder& decoder, const Address& address) {
+  Knownregisters& known = R(decoder).known;
+  uint32_t value = static_cast<uint32_t>(address.displacement);
+  int state = KNOWN_CONSTANT;
+  auto add = [&](int reg, uint32_t times) {
+    if (reg < 0) return;
+    const int regstate = known.states[reg];
+    if (regstate == KNOWN_CONSTANT || regstate == KNOWN_FIXUP) {
+      value += known.values[reg] * times;
+      if (regstate > state) state = regstate;
+    } else {
+      state = KNOWN_UNKNOWN;
+    }
+  };
+  if (!address.form16.empty()) {
+    state = KNOWN_UNKNOWN;
+  } else {
+    add(address.base, 1);
+    add(address.index, static_cast<uint32_t>(address.scale));
+  }
+  known.memoryaddress = value;
+  known.memorystate = state;
+}
+
+bool Localname(Decoder& decoder, const Address& address, int segment, int size) {
+  if (!gShowarglocal || address.base != REG_EBP || address.index >= 0 || !address.form16.empty() ||
+      (segment != SEG_SS && segment != SEG_DS))
+    return false;
+  char name[TEXTLEN];
+  const int32_t displacement = address.displacement;
+  if (decoder.threadid != 0 && Getbprelname(nullptr, decoder.address, displacement, name, 192) > 0) {
+    decoder.out->addf("[%s.%s]", displacement <= 0 ? "LOCAL" : "ARG", name);
+    return true;
+  }
+  // The analysis marks the command as inside a procedure.
+  const bool inprocedure = decoder.decode && (decoder.decode[0] & 0x60) != 0;
+  if (!inprocedure || segment != SEG_SS || size != 4 || displacement % 4 != 0) return false;
+  if (displacement >= 8 && displacement <= 135)
+    decoder.out->addf("[ARG.%i]", (displacement - 4) / 4);
+  else if (displacement < -3)
+    decoder.out->addf("[LOCAL.%i]", -displacement / 4);
+  else
+    return false;
+  return true;
+}
+
+void Writesize(Decoder& decoder, int size) {
+  const bool masm = gDisasmsyntax == SYNTAX_MASM;
+  const int commandclass = R(decoder).commandtype & CMDCLASS_MASK;
+  const bool vector = commandclass == CMDCLASS_MMX || commandclass == CMDCLASS_SSE || commandclass == CMDCLASS_3DNOW;
+  if (!gShowmemorysize && (vector || !(decoder.row->type & CMDTYPE_SHOWSIZE))) return;
+  if (gDisasmsyntax == SYNTAX_HLA) decoder.addname("TYPE ");
+  const char* ptr = masm ? "PTR " : "";
+  if (size == 16 && gSsesizemode == 1) {
+    decoder.addname("XMMWORD");
+  } else if (size <= 16) {
+    decoder.addname(gSizenames[size]);
+  } else {
+    decoder.out->add('(').decimal(size);
+    decoder.addname("-BYTE)");
+  }
+  decoder.out->add(' ');
+  decoder.addname(ptr);
+}
+
+void Writeregisters(Decoder& decoder, const Address& address) {
+  const std::string_view* names = gRegnames[2];
+  if (!address.form16.empty()) {
+    decoder.addname(address.form16);
+    return;
+  }
+  if (address.base >= 0) decoder.addname(names[address.base]);
+  if (address.index >= 0) {
+    if (address.base >= 0) decoder.out->add('+');
+    decoder.addname(names[address.index]);
+    if (address.scale > 1) decoder.out->add('*').add(static_cast<char>('0' + address.scale));
+  }
+}
+
+void Writedisplacement(Decoder& decoder, const Address& address) {
+  Textbuilder& text = *decoder.out;
+  const bool registers = address.hasregisters();
+  if (address.displacement == 0) {
+    if (!registers) text.add('0');
+    return;
+  }
+  if (gSymbolicaddresses && decoder.commentmode()) {
+    char symbol[TEXTLEN];
+    const int room = 232 - text.length();
+    if (room > 1 &&
+        Decodeaddress(static_cast<uint32_t>(address.displacement), decoder.address, 0x2D, symbol, room, nullptr) > 0) {
+      if (registers) text.add('+');
+      text.add(symbol);
+      return;
+    }
+  }
+  if (registers && address.displacement < 0 && address.displacement >= -0x3FFF) {
+    text.add('-').hex(static_cast<uint32_t>(-address.displacement));
+    return;
+  }
+  if (registers) text.add('+');
+  text.hex(static_cast<uint32_t>(address.displacement));
+}
+
+void Writememorytext(Decoder& decoder, const Address& address, int segment, int size) {
+  const bool masm = gDisasmsyntax == SYNTAX_MASM;
+  const int from = decoder.out->length();
+  if (!Localname(decoder, address, segment, size)) {
+    if (!masm) decoder.out->add('[');
+    Writesize(decoder, size);
+    if (gShowdefaultsegments || segment != address.defaultsegment) {
+      decoder.addname(gSegnames[segment]);
+      decoder.out->add(':');
+    }
+    if (masm) decoder.out->add('[');
+    Writeregisters(decoder, address);
+    Writedisplacement(decoder, address);
+    decoder.out->add(']');
+  }
+  const bool stack = (address.base == REG_ESP || address.base == REG_EBP) && address.index < 0;
+  decoder.colour(stack ? OPERAND_STACK : OPERAND_MEMORY, from);
+}
+
+bool Instack(uint32_t address) {
+  const Memoryblock* block = Findmemory(address);
+  return block && (block->type & MEMBLOCKTYPE_STACK);
+}
+
+// Formats the value of a memory operand that was read.
+void Writememoryvalue(Decoder& decoder, Textbuilder& info, int kind, const uint8_t* bytes, int size) {
+  switch (kind) {
+    case OPKIND_RMMMX: {
+      const int group = decoder.row->type & 7;
+      for (int i = 7; i >= 0; i--) {
+        info.addf("%02X", bytes[i]);
+        if (group && i > 0 && i % group == 0) info.add(' ');
+      }
+      return;
+    }
+    case OPKIND_RM3DNOW:
+    case OPKIND_RMSSE64: info.advance(Format3dnow(info.tail(), bytes)); return;
+    case OPKIND_RMSSE: info.advance(Formatsse(info.tail(), bytes)); return;
+    case OPKIND_RMSSE32:
+    case OPKIND_MFLOAT4: {
+      float value;
+      std::memcpy(&value, bytes, 4);
+      info.advance(Formatfloat4(info.tail(), value));
+      return;
+    }
+    case OPKIND_MFLOAT8: {
+      double value;
+      std::memcpy(&value, bytes, 8);
+      info.advance(Formatfloat8(info.tail(), value));
+      return;
+    }
+    case OPKIND_MFLOAT10: {
+      long double value = 0;
+      std::memcpy(&value, bytes, 10);
+      info.advance(Formatfloat10(info.tail(), value));
+      return;
+    }
+    case OPKIND_FARPTRSEG:
+    case OPKIND_JMPFARMEM: {
+      const int offsetsize = size - 2;
+      info.addf("%04X:", bytes[offsetsize] | (bytes[offsetsize + 1] << 8));
+      for (int i = offsetsize - 1; i >= 0; i--) info.addf("%02X", bytes[i]);
+      return;
+    }
+    case OPKIND_BOUNDS: {
+      uint32_t low = 0, high = 0;
+      const int half = decoder.datasize;
+      for (int i = half - 1; i >= 0; i--) low = (low << 8) | bytes[i];
+      for (int i = half - 1; i >= 0; i--) high = (high << 8) | bytes[half + i];
+      info.addf(half == 4 ? "%08lX,%08lX" : "%04lX,%04lX", static_cast<unsigned long>(low),
+                static_cast<unsigned long>(high));
+      return;
+    }
+    case OPKIND_MBCD:
+      info.add("BCD(");
+      for (int i = 9; i >= 0; i--) info.addf("%X%X", bytes[i] >> 4, bytes[i] & 0xF);
+      info.add(')');
+      return;
+    default: break;
+  }
+  if (size > 8) {
+    for (int i = 0; i < 8; i++) info.addf("%02X ", bytes[i]);
+    info.add("...");
+    return;
+  }
+  for (int i = size - 1; i >= 0; i--) info.addf("%02X", bytes[i]);
+}
+
+void Memoryinformation(Decoder& decoder, int kind, uint32_t linear, int segment, int size, uint32_t offset) {
+  Disasmresult& result = R(decoder);
+  Textbuilder info(Textspan(Info(decoder)));
+  const bool stack = Instack(linear);
+  if (kind == OPKIND_ADDRESS) {
+    info.addf(stack ? "Stack address=%08lX" : "Address=%08lX", static_cast<unsigned long>(linear));
+    Addsymbol(decoder, info, linear, 0x1E4);
+    return;
+  }
+  const bool registers = decoder.mode == DISASMMODE_REGISTERS && decoder.registers;
+  if ((!registers && (segment == SEG_ES || segment == SEG_SS)) || segment > SEG_GS) {
+    info.addf("[%08lX]=", static_cast<unsigned long>(linear));
+  } else {
+    if (stack) info.add("Stack ");
+    Text lowered(gSegnames[segment]);
+    if (Lowercase()) Makelower(lowered.data());
+    if (gDisasmsyntax == SYNTAX_MASM)
+      info.addf("%s:[%08lX]=", lowered.c_str(), static_cast<unsigned long>(offset));
+    else
+      info.addf("[%s:%08lX]=", lowered.c_str(), static_cast<unsigned long>(offset));
+    if (linear != offset) info.addf("[%08lX]=", static_cast<unsigned long>(linear));
+  }
+  const int readsize = kind == OPKIND_BOUNDS ? 2 * decoder.datasize : std::min(size, 256);
+  uint8_t bytes[256];
+  if (readsize <= 0 || Readmemory(bytes, linear, static_cast<uint32_t>(readsize), kSilentread) == 0) {
+    info.add("???");
+    return;
+  }
+  Writememoryvalue(decoder, info, kind, bytes, readsize);
+  uint32_t value = 0;
+  for (int i = std::min(readsize, 4) - 1; i >= 0; i--) value = (value << 8) | bytes[i];
+  if (size == 1)
+    Addcharacter(info, value);
+  else if (kind == OPKIND_MINT16)
+    info.addf(" (decimal %i.)", static_cast<int16_t>(value));
+  else if (size == 2)
+    Addconstname(decoder, info, value);
+  if (kind == OPKIND_RM32 || kind == OPKIND_MINT32)
+    info.addf(" (decimal %li.)", static_cast<long>(static_cast<int32_t>(value)));
+  if ((kind == OPKIND_RM && size == 4) || kind == OPKIND_JMPRM || (kind == OPKIND_BOUNDS && decoder.datasize == 4))
+    Addsymbol(decoder, info, value, kind == OPKIND_JMPRM ? 0x24C : 0x430C);
+  if (kind == OPKIND_JMPRM) result.destination = value;
+  Setvalue(decoder, value);
+}
+
+void Memoryoperand(Decoder& decoder, int kind) {
+  Disasmresult& result = R(decoder);
+  if (!Needmodrm(decoder)) return;
+  const Memorykind memory = Memorykindof(decoder, kind);
+  const uint8_t modrm = Modrm(decoder);
+  const bool registerform = (modrm >> 6) == 3;
+  if (kind == OPKIND_FARPTRSEG) result.warnings |= DISASMWARNING_SEGMENTMODIFIED;
+  if (kind == OPKIND_JMPFARMEM) result.warnings |= DISASMWARNING_FAR;
+  if (decoder.textmode()) {
+    if (kind == OPKIND_JMPRM && gNearjumps) decoder.addname("NEAR ");
+    if (kind == OPKIND_JMPFARMEM) decoder.addname("FAR ");
+  }
+  const int slot = Infoslot(decoder);
+  if (registerform) {
+    const int size = kind == OPKIND_RMSSE32 ? 16 : memory.size;
+    Modrmregister(decoder, kind, modrm & 7, size);
+    if (kind == OPKIND_RMSSE32) result.infosize[slot] = 16;
+    return;
+  }
+  result.infotype[slot] = memory.type;
+  result.infosize[slot] = memory.size;
+  result.memorytype = memory.type;
+  Address address;
+  if (!Readaddress(decoder, kind, address)) return;
+  if (decoder.mode == DISASMMODE_LENGTH) return;  // the record is not cleared in this mode, nothing adds to it
+  Operandrecord& record = Record(decoder);
+  record.type = static_cast<uint8_t>(memory.type);
+  record.size = static_cast<uint8_t>(memory.size > 16 ? 0 : memory.size);
+  if (address.base >= 0) record.scale[address.base] += 1;
+  if (address.base2 >= 0) record.scale[address.base2] += 1;
+  if (address.index >= 0) record.scale[address.index] += static_cast<uint8_t>(address.scale);
+  result.addressconstant = static_cast<uint32_t>(address.displacement);
+  if (address.displacement == 0) result.haszero = 1;
+  if (decoder.mode == DISASMMODE_ANALYSE) Trackaddress(decoder, address);
+  const int segment = decoder.segment != SEG_NONE ? decoder.segment : address.defaultsegment;
+  record.segment = static_cast<uint8_t>(segment);
+  record.constant = static_cast<uint32_t>(address.displacement);
+  if (decoder.textmode()) Writememorytext(decoder, address, segment, memory.size);
+  const bool registers = decoder.mode == DISASMMODE_REGISTERS && decoder.registers;
+  const bool known = registers || !address.hasregisters();
+  if (!known) return;
+  const uint32_t offset = registers ? Addressvalue(decoder, address) : static_cast<uint32_t>(address.displacement);
+  uint32_t linear = offset;
+  if (registers && segment <= SEG_GS && segment != SEG_DS && segment != SEG_CS &&
+      decoder.registers->segmentbases[segment] != 0)
+    linear = offset + decoder.registers->segmentbases[segment];
+  result.infoaddress[slot] = linear;
+  const bool inform = registers || (decoder.mode == DISASMMODE_COMMENTS && segment != SEG_FS && segment != SEG_GS);
+  if (inform)
+    Memoryinformation(decoder, kind, linear, segment, memory.size, offset);
+  else
+    result.infovalid[slot] = 1;
+}
+
+void Stringoperand(Decoder& decoder, int kind) {
+  Disasmresult& result = R(decoder);
+  const bool destination = kind == OPKIND_STRDST || kind == OPKIND_ISTRDST;
+  const bool xlat = kind == OPKIND_XLAT;
+  const int size = xlat ? 1 : decoder.datasize;
+  const int reg = destination ? REG_EDI : xlat ? REG_EBX : REG_ESI;
+  const int segment = destination ? SEG_ES : decoder.segment != SEG_NONE ? decoder.segment : SEG_DS;
+  const int slot = Infoslot(decoder);
+  result.memorytype = size;
+  result.infotype[slot] = size;
+  result.infosize[slot] = size;
+  result.indexscale = 1;
+  Operandrecord& record = Record(decoder);
+  record.type = static_cast<uint8_t>(size);
+  record.size = static_cast<uint8_t>(size);
+  record.scale[reg] = 1;
+  record.segment = static_cast<uint8_t>(segment);
+  if (decoder.textmode() && kind < OPKIND_IMPLICIT) {
+    const int from = decoder.out->length();
+    const bool masm = gDisasmsyntax == SYNTAX_MASM;
+    if (!masm) decoder.out->add('[');
+    Writesize(decoder, size);
+    if (destination || gShowdefaultsegments || segment != SEG_DS) {
+      decoder.addname(gSegnames[segment]);
+      decoder.out->add(':');
+    }
+    if (masm) decoder.out->add('[');
+    const bool narrow = decoder.addresssize == 2;
+    if (xlat)
+      decoder.addname(narrow ? "BX+AL" : "EBX+AL");
+    else
+      decoder.addname(gRegnames[narrow ? 1 : 2][reg]);
+    decoder.out->add(']');
+    decoder.colour(OPERAND_MEMORY, from);
+  }
+  if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
+  const Registers& registers = *decoder.registers;
+  uint32_t offset = registers.general[reg];
+  if (xlat) offset += registers.general[REG_EAX] & 0xFF;
+  if (decoder.addresssize == 2) offset &= 0xFFFF;
+  const uint32_t linear = offset + registers.segmentbases[segment];
+  result.infoaddress[slot] = linear;
+  Textbuilder info(Textspan(Info(decoder)));
+  Text segname(gSegnames[segment]);
+  if (Lowercase()) Makelower(segname.data());
+  const bool masm = gDisasmsyntax == SYNTAX_MASM;
+  info.addf(masm ? "%s:[" : "[%s:", segname.c_str());
+  if (xlat)
+    info.addf("%li]=", static_cast<long>(offset));
+  else
+    info.addf("%s]=", Lowercase() ? (reg == REG_EDI ? "edi" : "esi") : gRegnames[2][reg].data());
+  if (Instack(linear)) info.add("stack ");
+  if (!xlat || registers.segmentbases[segment] != 0) info.addf("[%08lX]=", static_cast<unsigned long>(linear));
+  uint8_t bytes[4];
+  if (Readmemory(bytes, linear, static_cast<uint32_t>(size), kSilentread) == 0) {
+    info.add("???");
+    return;
+  }
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; i--) {
+    info.addf("%02X", bytes[i]);
+    value = (value << 8) | bytes[i];
+  }
+  if (size == 1) Addcharacter(info, value);
+  Setvalue(decoder, value);
+}
+
+void Directaddress(Decoder& decoder) {
+  Disasmresult& result = R(decoder);
+  const uint32_t offset = decoder.after();
+  const int size = decoder.addresssize;
+  if (!decoder.has(offset, static_cast<uint32_t>(size))) {
+    decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+    return;
+  }
+  decoder.dispsize = size;
+  const uint32_t displacement = decoder.read(offset, size);
+  if (size == 4) decoder.constant32(offset);
+  const int segment = decoder.segment != SEG_NONE ? decoder.segment : SEG_DS;
+  const int slot = Infoslot(decoder);
+  result.memorytype = decoder.datasize;
+  result.infotype[slot] = decoder.datasize;
+  result.infosize[slot] = decoder.datasize;
+  result.addressconstant = displacement;
+  if (displacement == 0) result.haszero = 1;
+  Operandrecord& record = Record(decoder);
+  record.type = static_cast<uint8_t>(decoder.datasize);
+  record.size = static_cast<uint8_t>(decoder.datasize);
+  record.segment = static_cast<uint8_t>(segment);
+  record.constant = displacement;
+  const bool registers = decoder.mode == DISASMMODE_REGISTERS && decoder.registers;
+  uint32_t linear = displacement;
+  if (registers && segment <= SEG_GS && decoder.registers->segmentbases[segment] != 0)
+    linear += decoder.registers->segmentbases[segment];
+  result.infoaddress[slot] = linear;
+  if (decoder.mode == DISASMMODE_ANALYSE) {
+    result.infovalid[slot] = 1;
+    result.known.memoryaddress = displacement;
+    result.known.memorystate = KNOWN_CONSTANT;
+  }
+  if (decoder.textmode()) {
+    Address address;
+    address.displacement = static_cast<int32_t>(displacement);
+    Writememorytext(decoder, address, segment, decoder.datasize);
+  }
+  if (!decoder.textmode()) return;
+  Textbuilder info(Textspan(Info(decoder)));
+  if (registers) {
+    Text segname(gSegnames[segment]);
+    if (Lowercase()) Makelower(segname.data());
+    info.addf(gDisasmsyntax == SYNTAX_MASM ? "%s:[" : "[%s:", segname.c_str());
+  } else {
+    info.add('[');
+  }
+  info.addf("%08lX]=", static_cast<unsigned long>(displacement));
+  if (linear != displacement) info.addf("[%08lX]=", static_cast<unsigned long>(linear));
+  if (!decoder.commentmode()) {
+    info.clear();
+    return;
+  }
+  uint8_t bytes[4];
+  if (Readmemory(bytes, linear, static_cast<uint32_t>(decoder.datasize), kSilentread) == 0) {
+    info.add("???");
+    return;
+  }
+  uint32_t value = 0;
+  for (int i = decoder.datasize - 1; i >= 0; i--) {
+    info.addf("%02X", bytes[i]);
+    value = (value << 8) | bytes[i];
+  }
+  if (decoder.datasize == 1) Addcharacter(info, value);
+  Setvalue(decoder, value);
+}
+
+bool Inallocated(uint32_t value) { return value != 0 && Findmemory(value) != nullptr; }
+
+void Immediate(Decoder& decoder, int kind) {
+  Disasmresult& result = R(decoder);
+  const Opcodeentry& row = *decoder.row;
+  const uint8_t last = decoder.bytes[decoder.opcode];
+  int size = decoder.datasize;
+  bool signextend = false;
+  if (kind == OPKIND_IMMS8 || ((kind == OPKIND_IMM || kind == OPKIND_IMMMASK) && (row.bits & OPBITS_S) && (last & 2))) {
+    size = 1;
+    signextend = true;
+  } else if (kind == OPKIND_SHIFT || kind == OPKIND_IMM8) {
+    size = 1;
+  } else if (kind == OPKIND_IMM16) {
+    size = 2;
+  }
+  const uint32_t offset = decoder.immediateoffset();
+  if (!decoder.has(offset, static_cast<uint32_t>(size))) {
+    decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+    return;
+  }
+  decoder.immsize += size;
+  uint32_t value = decoder.read(offset, size);
+  if (signextend) {
+    value = static_cast<uint32_t>(static_cast<int8_t>(value));
+    if (decoder.datasize == 2) value &= 0xFFFF;
+    if (decoder.datasize == 1) value &= 0xFF;
+  }
+  if (size == 4) decoder.constant32(offset);
+  if (kind == OPKIND_SHIFT && (value == 0 || (value & 0xE0))) {
+    result.warnings |= DISASMWARNING_SHIFTRANGE;
+    result.commandtype |= CMDTYPE_RARE;
+  }
+  if (kind == OPKIND_IMM16 && (value & 3)) result.warnings |= DISASMWARNING_UNALIGNEDSTACK;
+  if (value == 0) result.haszero = 1;
+  const int slot = Infoslot(decoder);
+  if (decoder.immsize == size) result.immediate = value;
+  result.infosize[slot] = size;
+  Setvalue(decoder, value);
+  Operandrecord& record = Record(decoder);
+  record.type = OPTYPE_IMMEDIATE;
+  record.size = 4;
+  record.constant = value;
+  if (!decoder.textmode()) return;
+  const int from = decoder.out->length();
+  char symbol[TEXTLEN] = "", comment[TEXTLEN] = "";
+  int symbollength = 0;
+  if (decoder.commentmode() && kind != OPKIND_IMMMASK) {
+    const int mode = (gLocalmodulenames ? 0x2D4 : 0x2D5) + (size == 4 ? 0x100 : 0);
+    const int room = 232 - decoder.out->length();
+    if (room > 1) symbollength = Decodeaddress(value, decoder.address, mode, symbol, room, comment);
+  }
+  if (symbollength > 0 && gSymbolicaddresses) {
+    decoder.out->add(symbol);
+  } else {
+    const int32_t signedvalue = static_cast<int32_t>(value);
+    const bool signedkind = kind == OPKIND_IMM || kind == OPKIND_IMMS8 || kind == OPKIND_IMM8;
+    if (signedkind && signedvalue >= -0x4000 && signedvalue <= -1) {
+      decoder.out->add('-');
+      decoder.addnumber(static_cast<uint32_t>(-signedvalue));
+    } else {
+      decoder.addnumber(value);
+    }
+  }
+  if (symbollength > 0) {
+    Textbuilder info(Textspan(Info(decoder)));
+    info.addf("%08lX=%s", static_cast<unsigned long>(value), symbol);
+    if (comment[0]) info.addf(" (%.*s)", std::max(0, 250 - info.length()), comment);
+  }
+  if (comment[0] && decoder.source && result.comment[0] == '\0') Copytext(Textspan(result.comment), comment);
+  decoder.colour(Inallocated(value) ? OPERAND_ADDRESS : OPERAND_CONSTANT, from);
+}
+
+void Relativejump(Decoder& decoder, int kind) {
+  Disasmresult& result = R(decoder);
+  const int size = kind == OPKIND_REL8 ? 1 : decoder.datasize;
+  const uint32_t offset = decoder.after();
+  if (!decoder.has(offset, static_cast<uint32_t>(size))) {
+    decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+    return;
+  }
+  decoder.dispsize = size;
+  const uint32_t raw = decoder.read(offset, size);
+  const int32_t displacement = size == 1   ? static_cast<int8_t>(raw)
+                               : size == 2 ? static_cast<int16_t>(raw)
+                                           : static_cast<int32_t>(raw);
+  uint32_t destination = decoder.address + offset + static_cast<uint32_t>(size) + static_cast<uint32_t>(displacement);
+  if (decoder.datasize == 2) destination &= 0xFFFF;
+  result.destination = result.jumpconstant = destination;
+  if (destination == 0) result.haszero = 1;
+  if (!decoder.textmode()) return;
+  const int from = decoder.out->length();
+  if (kind == OPKIND_REL8 && gDisasmsyntax != SYNTAX_HLA) decoder.addname("SHORT ");
+  char symbol[TEXTLEN] = "";
+  int symbollength = 0;
+  if (decoder.commentmode())
+    symbollength =
+        Decodeaddress(destination, decoder.address, gLocalmodulenames ? 0x4C : 0x4D, symbol, TEXTLEN, result.comment);
+  if (symbollength > 0 && gSymbolicaddresses) {
+    decoder.out->add(std::string_view(symbol).substr(0, static_cast<size_t>(std::max(0, 231 - decoder.out->length()))));
+  } else {
+    decoder.out->hex(destination, 8);
+    if (symbollength > 0 && result.comment[0] == '\0') Copytext(Textspan(result.comment), symbol);
+  }
+  if (symbollength > 0)
+    Formattext(Textspan(Info(decoder)), "%08lX=%.*s", static_cast<unsigned long>(destination), 246, symbol);
+  decoder.colour(OPERAND_ADDRESS, from);
+}
+
+void Farimmediate(Decoder& decoder) {
+  Disasmresult& result = R(decoder);
+  const int size = decoder.datasize;
+  const uint32_t offset = decoder.after();
+  if (!decoder.has(offset, static_cast<uint32_t>(size + 2))) {
+    decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+    return;
+  }
+  result.warnings |= DISASMWARNING_FAR;
+  const uint32_t target = decoder.read(offset, size);
+  const uint32_t selector = decoder.read(offset + size, 2);
+  result.jumpconstant = target;
+  result.immediate = selector;
+  if (target == 0 || selector == 0) result.haszero = 1;
+  decoder.dispsize = size;
+  decoder.immsize = 2;
+  if (!decoder.textmode()) return;
+  const int from = decoder.out->length();
+  decoder.out->addf(size == 2 ? "%s %04X:%04X" : "%s %04X:%08X", Lowercase() ? "far" : "FAR",
+                    static_cast<unsigned>(selector), static_cast<unsigned>(target));
+  decoder.colour(OPERAND_ADDRESS, from);
+}
+
+void Vxdservice(Decoder& decoder) {
+  Disasmresult& result = R(decoder);
+  const uint32_t offset = decoder.after();
+  if (!decoder.has(offset, 4)) {
+    decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+    return;
+  }
+  decoder.immsize = 4;
+  const uint32_t value = decoder.read(offset, 4);
+  if (value == 0) result.haszero = 1;
+  result.immediate = value;
+  result.infosize[Infoslot(decoder)] = 4;
+  Setvalue(decoder, value);
+  if (!decoder.textmode()) return;
+  if ((value & 0x8000) && std::strncmp(result.text, "VxDCall", 7) == 0)
+    std::memcpy(result.text, Lowercase() ? "vxdjump" : "VxDJump", 7);
+  const int from = decoder.out->length();
+  const char* name = Findcodename(1, value & ~0x8000u);
+  if (name) {
+    decoder.out->add(name);
+    Formattext(Textspan(Info(decoder)), "%08lX=VxD %.*s", static_cast<unsigned long>(value), 240, name);
+  } else {
+    decoder.out->addf("%lX", static_cast<unsigned long>(value));
+  }
+  decoder.colour(OPERAND_CONSTANT, from);
+}
+
+void Stackoperand(Decoder& decoder, int kind) {
+  Disasmresult& result = R(decoder);
+  if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
+  const uint32_t esp = decoder.registers->general[REG_ESP];
+  const int size = decoder.datasize;
+  const int slot = Infoslot(decoder);
+  Textbuilder info(Textspan(Info(decoder)));
+  switch (kind) {
+    case OPKIND_RETADDR:
+    case OPKIND_FARRETADDR: {
+      const bool farreturn = kind == OPKIND_FARRETADDR;
+      const int total = farreturn ? 2 * size : size;
+      result.infotype[slot] = farreturn ? 0 : size;
+      result.infoaddress[slot] = esp;
+      result.infosize[slot] = total;
+      result.infostack[slot] = 1;
+      uint8_t bytes[8];
+      if (Readmemory(bytes, esp, static_cast<uint32_t>(total), kSilentread) == 0) return;
+      uint32_t target = 0;
+      for (int i = size - 1; i >= 0; i--) target = (target << 8) | bytes[i];
+      if (farreturn) {
+        const uint32_t selector = bytes[size] | (bytes[size + 1] << 8);
+        info.addf("Return to %04X:%08X", static_cast<unsigned>(selector), static_cast<unsigned>(target));
+        return;
+      }
+      Setvalue(decoder, target);
+      result.destination = target;
+      char symbol[TEXTLEN];
+      if (Decodeaddress(target, decoder.address, 0x24C, symbol, 232, nullptr) > 0)
+        info.addf("Return to %08X (%.*s)", static_cast<unsigned>(target), 232, symbol);
+      else
+        info.addf("Return to %08X", static_cast<unsigned>(target));
+      return;
+    }
+    case OPKIND_PUSHSLOT:
+      Setinfo(decoder, size, size, esp - static_cast<uint32_t>(size));
+      result.infostack[slot] = 1;
+      return;
+    case OPKIND_PUSHALL:
+      Setinfo(decoder, 0, 8 * size, esp - 8u * static_cast<uint32_t>(size));
+      result.infostack[slot] = 1;
+      return;
+    case OPKIND_POPALL:
+      Setinfo(decoder, 0, 8 * size, esp);
+      result.infostack[slot] = 1;
+      return;
+    default: break;
+  }
+  // OPKIND_POPSLOT and OPKIND_POPFLAGS.
+  Setinfo(decoder, size, size, esp);
+  result.infostack[slot] = 1;
+  info.addf("Stack [%08lX]=", static_cast<unsigned long>(esp));
+  uint8_t bytes[4];
+  if (Readmemory(bytes, esp, static_cast<uint32_t>(size), kSilentread) == 0) {
+    info.add("???");
+    return;
+  }
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; i--) value = (value << 8) | bytes[i];
+  Setvalue(decoder, value);
+  if (kind == OPKIND_POPFLAGS) {
+    const auto bit = [&](int n) { return static_cast<int>((value >> n) & 1); };
+    info.addf("%08X (O%i D%i T%i S%i Z%i A%i P%i C%i)", static_cast<unsigned>(value), bit(11), bit(10), bit(8), bit(7),
+              bit(6), bit(4), bit(2), bit(0));
+    return;
+  }
+  info.addf("%08X", static_cast<unsigned>(value));
+  Addsymbol(decoder, info, value, 0x344);
+}
+
+void Flagsoperand(Decoder& decoder, int kind) {
+  if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
+  const uint32_t ah = (decoder.registers->general[REG_EAX] >> 8) & 0xFF;
+  const uint32_t flags = decoder.registers->eflags & 0xFF;
+  Textbuilder info(Textspan(Info(decoder)));
+  if (kind == OPKIND_IAH)
+    info.addf("AH=%02X", static_cast<unsigned>(ah));
+  else
+    info.addf("FL=%02X", static_cast<unsigned>(flags));
+  if (decoder.position == 1) {
+    const uint32_t value = kind == OPKIND_IAH ? ah : flags;
+    const auto bit = [&](int n) { return static_cast<int>((value >> n) & 1); };
+    info.addf(" (S%i Z%i A%i P%i C%i)", bit(7), bit(6), bit(4), bit(2), bit(0));
+  }
+}
+
+void Systemregister(Decoder& decoder, int kind) {
+  if (!Needmodrm(decoder)) return;
+  if ((Modrm(decoder) >> 6) != 3) decoder.fail(DISASMERROR_MEMORYDISALLOWED);
+  const int number = Regfield(decoder);
+  if (decoder.textmode()) {
+    const int from = decoder.out->length();
+    decoder.addname(kind == OPKIND_CR ? gCrnames[number] : gDrnames[number]);
+    decoder.colour(OPERAND_SEGSYS, from);
+  }
+  if (kind != OPKIND_DR || decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
+  const Registers& registers = *decoder.registers;
+  uint32_t value;
+  if (number < 4)
+    value = registers.dr[number];
+  else if (number == 6)
+    value = registers.dr6;
+  else if (number == 7)
+    value = registers.dr7;
+  else
+    return;
+  Formattext(Textspan(Info(decoder)), "%s=%08X", gDrnames[number].data(), static_cast<unsigned>(value));
+}
+
+}  // namespace
+
+void Decoder::addname(std::string_view name) {
+  const int from = out->length();
+  out->add(name);
+  if (Lowercase()) {
+    char* text = const_cast<char*>(out->c_str());
+    for (int i = from; i < out->length(); i++) text[i] = Tolower(text[i]);
+  }
+}
+
+void Decoder::addnumber(uint32_t value) { Addhex(*out, value); }
+
+void Decoder::colour(int operandword, int from) {
+  if (!scheme || !out) return;
+  uint8_t* colours = direct ? result->colours : operands[position].colours;
+  const uint8_t colour = static_cast<uint8_t>(0x80 | scheme->operands[operandword]);
+  for (int i = from; i < out->length() && i < TEXTLEN; i++) colours[i] = colour;
+}
+
+void Addhex(Textbuilder& text, uint32_t value) {
+  int digits = 1;
+  while (digits < 8 && (value >> (4 * digits)) != 0) digits++;
+  if (digits < 8 && ((value >> (4 * (digits - 1))) & 0xF) >= 10) text.add('0');
+  text.hex(value, 1);
+}
+
+void Decodeoperand(Decoder& decoder, int kind) {
+  Disasmresult& result = R(decoder);
+  const uint8_t last = decoder.bytes[decoder.opcode];
+  switch (kind) {
+    case OPKIND_REG:
+    case OPKIND_REG16:
+    case OPKIND_REG32:
+    case OPKIND_MMX:
+    case OPKIND_3DNOW:
+    case OPKIND_SSE: {
+      if (!Needmodrm(decoder)) return;
+      const int number = Regfield(decoder);
+      if (kind == OPKIND_MMX || kind == OPKIND_3DNOW || kind == OPKIND_SSE)
+        Vectorregister(decoder, kind, number);
+      else
+        Generalregister(decoder, kind, number,
+                        kind == OPKIND_REG     ? decoder.datasize
+                        : kind == OPKIND_REG16 ? 2
+                                               : 4,
+                        true);
+      return;
+    }
+    case OPKIND_REGOPCODE: Generalregister(decoder, kind, last & 7, decoder.datasize, true); return;
+    case OPKIND_ACC: Generalregister(decoder, kind, 0, decoder.datasize, true); return;
+    case OPKIND_AX: Generalregister(decoder, kind, 0, 2, true); return;
+    case OPKIND_DX: Generalregister(decoder, kind, 2, 2, true); return;
+    case OPKIND_CL: Generalregister(decoder, kind, 1, 1, true); return;
+    case OPKIND_IACC: Generalregister(decoder, kind, 0, decoder.datasize, false); return;
+    case OPKIND_ICOUNT: Generalregister(decoder, kind, 1, decoder.addresssize, false); return;
+    case OPKIND_IEDI: Generalregister(decoder, kind, REG_EDI, 4, false); return;
+    case OPKIND_IDX: Generalregister(decoder, kind, 2, 2, false); return;
+    case OPKIND_ST0: Fpuregister(decoder, 0, true); return;
+    case OPKIND_STI: Fpuregister(decoder, last & 7, true); return;
+    case OPKIND_IST0: Fpuregister(decoder, 0, false); return;
+    case OPKIND_IST1: Fpuregister(decoder, 1, false); return;
+    case OPKIND_R32:
+    case OPKIND_RMMX:
+    case OPKIND_R3DNOW:
+    case OPKIND_RSSE:
+      if (decoder.has(decoder.after(), 1) && (decoder.bytes[decoder.after()] >> 6) != 3)
+        decoder.delay(DISASMERROR_MEMORYDISALLOWED);
+      Memoryoperand(decoder, kind);
+      return;
+    case OPKIND_STRSRC:
+    case OPKIND_STRDST:
+    case OPKIND_ISTRSRC:
+    case OPKIND_ISTRDST:
+    case OPKIND_XLAT: Stringoperand(decoder, kind); return;
+    case OPKIND_IMM:
+    case OPKIND_IMMMASK:
+    case OPKIND_IMMS8:
+    case OPKIND_SHIFT:
+    case OPKIND_IMM8:
+    case OPKIND_IMM16: Immediate(decoder, kind); return;
+    case OPKIND_ONE:
+      result.immediate = 1;
+      Record(decoder) = {OPTYPE_REG32, 4, {}, SEG_NONE, 1};
+      if (decoder.textmode()) {
+        const int from = decoder.out->length();
+        decoder.out->add('1');
+        decoder.colour(OPERAND_CONSTANT, from);
+      }
+      return;
+    case OPKIND_VXD: Vxdservice(decoder); return;
+    case OPKIND_MOFFS: Directaddress(decoder); return;
+    case OPKIND_REL8:
+    case OPKIND_REL: Relativejump(decoder, kind); return;
+    case OPKIND_FARIMM: Farimmediate(decoder); return;
+    case OPKIND_SREGSRC:
+    case OPKIND_SREGDST:
+      if (!Needmodrm(decoder)) return;
+      if (kind == OPKIND_SREGDST && Regfield(decoder) == SEG_CS) decoder.delay(DISASMERROR_CSDISALLOWED);
+      Segmentregister(decoder, Regfield(decoder));
+      return;
+    case OPKIND_SREGOPCODE:
+      if ((decoder.row->type & CMDCLASS_MASK) == CMDCLASS_POP) result.warnings |= DISASMWARNING_SEGMENTMODIFIED;
+      Segmentregister(decoder, (last >> 3) & 7);
+      return;
+    case OPKIND_CR:
+    case OPKIND_DR: Systemregister(decoder, kind); return;
+    case OPKIND_RETADDR:
+    case OPKIND_FARRETADDR:
+      if (kind == OPKIND_FARRETADDR) result.warnings |= DISASMWARNING_FAR;
+      Stackoperand(decoder, kind);
+      return;
+    case OPKIND_PUSHSLOT:
+    case OPKIND_POPSLOT:
+    case OPKIND_POPFLAGS:
+    case OPKIND_PUSHALL:
+    case OPKIND_POPALL: Stackoperand(decoder, kind); return;
+    case OPKIND_IAH:
+    case OPKIND_IFLAGS: Flagsoperand(decoder, kind); return;
+    case OPKIND_SETCCREG:
+      if (!decoder.has(decoder.after(), 1))
+        decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+      else if (Regfield(decoder) != 0)
+        result.warnings |= DISASMWARNING_NONSTANDARD;
+      return;
+    default:
+      if (kind >= OPKIND_RM && kind <= OPKIND_MFXSTATE) {
+        Memoryoperand(decoder, kind);
+        return;
+      }
+      decoder.fail(DISASMERROR_INTERNAL);
+      return;
+  }
+}

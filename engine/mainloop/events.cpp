@@ -1,0 +1,282 @@
+#include "engine/mainloop/events.h"
+
+#include <string_view>
+
+#include "base/text.h"
+#include "engine/mainloop/mainloop.h"
+#include "engine/plugins/plugins.h"
+#include "engine/settings/options.h"
+#include "engine/startup/startup.h"
+#include "engine/unbuilt/unbuilt.h"
+#include "framework/statusline/statusline.h"
+#include "karveth/log.h"
+#include "karveth/messages.h"
+#include "karveth/names.h"
+#include "karveth/table.h"
+
+int gMembpatevent;
+int gMembpchanged;
+
+namespace {
+
+constexpr uint32_t kWakeupdelay = 100;
+constexpr DWORD kNothandled = 0x80010001;
+constexpr uint32_t kSystemhalf = 0x80000000;  // addresses of the 9x system above it belong to no program
+constexpr int kStopcpumode = CPUMODE_PUSHCODEPLACE | CPUMODE_VIEWBYCOMMAND;
+constexpr int kCentredcpumode = CPUMODE_PUSHCODEPLACE | CPUMODE_CENTRE | CPUMODE_VIEWBYCOMMAND;
+
+bool Isexception(const DEBUG_EVENT& event) { return event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT; }
+
+bool Isfirstchanceexception(const DEBUG_EVENT& event) {
+  return Isexception(event) && event.u.Exception.dwFirstChance;
+}
+
+uint32_t Exceptionaddress(const DEBUG_EVENT& event) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event.u.Exception.ExceptionRecord.ExceptionAddress));
+}
+
+// A process that is not the debuggee gets its event back untouched.
+void Passforeignevent(const DEBUG_EVENT& event) {
+  Addtolist(0, LOGHILITE_NORMAL, "Event %08lX from different process (ID %08lX)", event.dwDebugEventCode,
+            event.dwProcessId);
+  ContinueDebugEvent(event.dwProcessId, event.dwThreadId, Isfirstchanceexception(event) ? kNothandled : DBG_CONTINUE);
+}
+
+void Refreshwindowlists() {
+  if (gWinwindow.window) Updatewindowlist();
+  if (gHandlewindow.window) Updatehandlelist();
+}
+
+// The memory map need not be rebuilt after a single-threaded step that ended where it was meant to.
+bool Smartupdateapplies() {
+  return gSmartupdate && gThreads.count == 1 && gRunto != 0 && Isexception(gDebugevent) &&
+         Exceptionaddress(gDebugevent) == gRunto;
+}
+
+bool Isreturncommand(uint32_t eip) {
+  uint8_t command[16];
+  if (Readcommand(eip, command) == 0) return false;
+  constexpr uint8_t kRetmask = 0xF6, kRet = 0xC2, kIret = 0xCF;
+  return (command[0] & kRetmask) == kRet || command[0] == kIret;
+}
+
+bool Isinusercode(uint32_t eip) {
+  const Module* module = Findmodule(eip);
+  return !module || module->systemdll == 0;
+}
+
+void Showstop(Registers* registers) {
+  if (!Callpluginpaused(static_cast<int>(gPausereason), 0, registers, &gDebugevent)) {
+    Setcpu(gDebugevent.dwThreadId, 0, 0, 0, kCentredcpumode);
+    Broadcast(TWM_REDRAW, 0, 0);
+    SetForegroundWindow(gMainwindow);
+  }
+}
+
+// Execute till return: the return command is reached. Returns true when the pass ends here.
+bool Reachedreturn(int& result, Registers* registers) {
+  if (gRunmode != RUNMODE_TILLRETURN || !registers || !Isreturncommand(registers->eip)) return false;
+  if (!gAutoreturn) {
+    if (result > 0) result = EVENTRESULT_STOP;
+    Animate(RUNMODE_NONE);
+    return false;
+  }
+  Addtoruntrace(registers, 0);
+  gContinuedbreaks++;
+  if (Go(0, 0, STEPMODE_OVER, 0, 1) == 0) {
+    Animate(RUNMODE_TILLRETURNDONE);
+    return true;
+  }
+  Animate(RUNMODE_NONE);
+  Readsseregisters();
+  Setstatus(RUNSTATUS_PAUSED);
+  Showstop(registers);
+  return true;
+}
+
+void Reacheduser(int& result, Registers* registers) {
+  if (gRunmode != RUNMODE_TILLUSER || !registers || !Isinusercode(registers->eip)) return;
+  if (result > 0) result = EVENTRESULT_STOP;
+  Animate(RUNMODE_NONE);
+}
+
+void Terminated(Registers* registers) {
+  Listmemory();
+  Refreshwindowlists();
+  if (registers) Addtoruntrace(registers, 0);
+  Setcpu(gDebugevent.dwThreadId, 0, 0, 0, kStopcpumode);
+  Broadcast(TWM_REDRAW, 0, 0);
+  SetForegroundWindow(gMainwindow);
+  gContinuedbreaks = 0;
+  gHittracehit = 0;
+  Setstatus(RUNSTATUS_TERMINATED);
+  Callpluginpaused(PAUSEREASON_TERMINATED, 0, nullptr, &gDebugevent);
+}
+
+// Offers each non-empty line of the breakpoint's command text to the plug-ins.
+void Runbreakpointcommands(Registers* registers) {
+  char text[TEXTLEN];
+  if (!registers || Findname(registers->eip, NAMETYPE_BPCOMMANDS, text) <= 0) return;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const size_t start = rest.find_first_not_of("\r\n ");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const size_t end = rest.find_first_of("\r\n");
+    char line[TEXTLEN];
+    Copytext(line, rest.substr(0, end));
+    if (line[0]) Callplugincommand(0, registers, line);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end);
+  }
+}
+
+bool Isfinalmode(int mode) {
+  return mode == RUNMODE_NONE || mode == RUNMODE_ANIMATEINTO || mode == RUNMODE_ANIMATEOVER || mode == RUNMODE_STOP;
+}
+
+// A stop: in a run mode the next step is issued, else the debuggee pauses.
+void Stopped(Registers* registers) {
+  if (!Isfinalmode(gRunmode)) {
+    gContinuedbreaks++;
+  } else {
+    if (gMemorystale) {
+      Listmemory();
+      Refreshwindowlists();
+    }
+    Readsseregisters();
+    Setcpu(gDebugevent.dwThreadId, 0, 0, 0, kStopcpumode);
+    Broadcast(TWM_REDRAW, 0, 0);
+    gContinuedbreaks = 0;
+    gHittracehit = 0;
+  }
+  if (registers) Addtoruntrace(registers, 0);
+
+  switch (gRunmode) {
+    case RUNMODE_ANIMATEINTO:
+    case RUNMODE_TRACEINTO:
+      if (Go(0, 0, STEPMODE_INTO, 0, 1) != 0) Animate(RUNMODE_NONE);
+      break;
+    case RUNMODE_ANIMATEOVER:
+    case RUNMODE_TRACEOVER:
+      if (Go(0, 0, STEPMODE_OVER, 0, 1) != 0) Animate(RUNMODE_NONE);
+      break;
+    case RUNMODE_TILLRETURN:
+    case RUNMODE_TILLUSER:
+      if (Go(0, 0, STEPMODE_OVER, 0, 0) != 0) Animate(RUNMODE_NONE);
+      break;
+    case RUNMODE_TILLRETURNDONE:
+      Animate(RUNMODE_NONE);
+      Readsseregisters();
+      Setcpu(gDebugevent.dwThreadId, 0, 0, 0, kCentredcpumode);
+      Infoline("Return from subroutine");
+      break;
+    case RUNMODE_STOP: Animate(RUNMODE_NONE); break;
+  }
+  if (gRunmode != RUNMODE_NONE) return;
+
+  Setstatus(RUNSTATUS_PAUSED);
+  if (!Callpluginpaused(static_cast<int>(gPausereason), 0, registers, &gDebugevent)) {
+    SetForegroundWindow(gMainwindow);
+    Broadcast(TWM_REDRAW, 0, 0);
+  }
+  Runbreakpointcommands(registers);
+}
+
+// Handles one debug event of the debuggee. True when the pass ended early.
+bool Handleevent() {
+  const int savedstatus = gRunstatus;
+  gRunstatus = RUNSTATUS_WAIT;
+  gPending = PENDING_EVENT;
+  gPausereason = 0;
+  Restorependingbreakpoints();
+  if (gModuleschanged) {
+    Listmodules();
+    Listmemory();
+    Validatecpupanes();
+  } else if (!Smartupdateapplies()) {
+    gMemorystale = 1;
+  }
+  gRunto = 0;
+  gPausemessage[0] = '\0';
+  gWakeuppending = 0;
+
+  Registers* registers = nullptr;
+  int result = Handledebugevent(&registers);
+  Addtoruntrace(registers, 0);
+  if (gPausemessage[0]) Addruntracemessage(gPausemessage);
+  gMembpchanged = 0;
+  gRunstatus = savedstatus;
+
+  if (Isexception(gDebugevent) && !gDebugevent.u.Exception.dwFirstChance &&
+      (gPlatform == PLATFORM_NT || Exceptionaddress(gDebugevent) < kSystemhalf)) {
+    if (!gJitprocessid) Message(0, "Debugged program was unable to process exception");
+    Animate(RUNMODE_NONE);
+    result = EVENTRESULT_STOP;
+  }
+  if (Reachedreturn(result, registers)) return true;
+  Reacheduser(result, registers);
+
+  switch (result) {
+    case EVENTRESULT_REPEAT:
+      if (gRunmode != RUNMODE_STOP) {
+        Go(gDebugevent.dwThreadId, 0, STEPMODE_SAME, 0, 0);
+        return false;
+      }
+      break;
+    case EVENTRESULT_CONTINUE:
+      if (gRunmode == RUNMODE_NONE || !Isexception(gDebugevent)) {
+        Resumedebuggee(THREADSELECTION_KEEP, gPending == PENDING_EXCEPTION || gPending == PENDING_PASS, 0, 0);
+        return false;
+      }
+      break;
+    case EVENTRESULT_TERMINATED: Terminated(registers); return false;
+  }
+  Stopped(registers);
+  return false;
+}
+
+}  // namespace
+
+void Idlework() {
+  if (!gProcessready || !gDllsuspended) return;
+  Listmodules();
+  Listmemory();
+  if (gStoponnewdll) {
+    bool anynew = false;
+    for (int i = 0; i < gModules.count; i++)
+      if (!(static_cast<Module*>(Getsortedbyselection(&gModules, i))->type & MODULETYPE_SEEN)) anynew = true;
+    if (anynew) {
+      Suspendprocess(0);
+      Refreshwindowlists();
+      Message(0, "Break on new module(s)");
+      for (int i = 0; i < gModules.count; i++) {
+        Module* module = static_cast<Module*>(Getsortedbyselection(&gModules, i));
+        if (module->type & MODULETYPE_SEEN) module->type &= ~uint32_t(MODULETYPE_NEW);
+      }
+      Createmodulewindow();
+    }
+  }
+  for (int i = 0; i < gModules.count; i++)
+    static_cast<Module*>(Getsortedbyselection(&gModules, i))->type |= MODULETYPE_SEEN;
+  for (int i = 0; i < gThreads.count; i++) ResumeThread(static_cast<Thread*>(Getsortedbyselection(&gThreads, i))->handle);
+  gDllsuspended = 0;
+}
+
+bool Pollevent(uint32_t now) {
+  if (!WaitForDebugEvent(&gDebugevent, 0)) {
+    if (gWakeuppending && gWakeuptime + kWakeupdelay < now) {
+      PostThreadMessageA(gWakeupthread, WM_NULL, 0, 0);
+      gWakeuppending = 0;
+    }
+    Callpluginmainloop(nullptr);
+    Sleep(0);
+    return false;
+  }
+  Callpluginmainloop(&gDebugevent);
+  if (gDebugevent.dwProcessId != gProcessid) {
+    Passforeignevent(gDebugevent);
+    return true;
+  }
+  return Handleevent();
+}

@@ -1,0 +1,141 @@
+#include "engine/mainloop/mainloop.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/mainloop/input.h"
+#include "engine/plugins/plugins.h"
+#include "engine/mainloop/events.h"
+#include "engine/settings/options.h"
+#include "engine/startup/startup.h"
+#include "engine/unbuilt/unbuilt.h"
+#include "framework/frame/frame.h"
+#include "framework/log/log.h"
+#include "framework/statusline/statusline.h"
+#include "karveth/messages.h"
+#include "karveth/table.h"
+
+uint32_t gLastflush;
+uint32_t gBreakwindowstart;
+uint32_t gRedrawtime;
+int gWakeuppending;
+uint32_t gWakeuptime;
+uint32_t gWakeupthread;
+DEBUG_EVENT gDebugevent;
+
+namespace {
+
+constexpr uint32_t kFlushinterval = 30000;
+constexpr uint32_t kRedrawinterval = 500;
+constexpr uint32_t kBreakwindow = 1000;
+constexpr uint32_t kFrequentbreaks = 49;
+
+void Flushfiles(uint32_t now) {
+  if (!gLogfile) return;
+  if (gLastflush + kFlushinterval >= now) return;
+  std::fflush(gLogfile);
+  gLastflush = now;
+}
+
+void Redrawlater(uint32_t now) {
+  if (!gHittracehit || now - gRedrawtime <= kRedrawinterval) return;
+  Redrawdisassembler();
+  gRedrawtime = now;
+  gHittracehit = 0;
+}
+
+void Watchbreakrate(uint32_t now) {
+  if (!gWarnfrequentbreaks || gContinuedbreaks == 0) {
+    gBreakwindowstart = now;
+    return;
+  }
+  if (gBreakwindowstart + kBreakwindow >= now) return;
+  if (gContinuedbreaks > kFrequentbreaks)
+    Flash("%li conditional or memory breaks per second",
+          static_cast<long>(MulDiv(static_cast<int>(gContinuedbreaks), 1000, static_cast<int>(now - gBreakwindowstart))));
+  gContinuedbreaks = 0;
+  gBreakwindowstart = now;
+}
+
+bool Isinsidemainwindow(HWND window) {
+  for (; window; window = GetParent(window))
+    if (window == gMainwindow) return true;
+  return false;
+}
+
+// The wheel scrolls the window under the cursor, else the focused one.
+void Scrollbywheel(const MSG& message) {
+  const POINT point{static_cast<short>(LOWORD(message.lParam)), static_cast<short>(HIWORD(message.lParam))};
+  HWND target = WindowFromPoint(point);
+  if (!target || target == gMdiclient || !Isinsidemainwindow(target)) target = message.hwnd;
+  const int lines = Wheellines(static_cast<short>(HIWORD(message.wParam)), (LOWORD(message.wParam) & MK_CONTROL) != 0);
+  for (int i = 0; i < std::abs(lines); i++) PostMessageA(target, WM_VSCROLL, lines < 0 ? SB_LINEDOWN : SB_LINEUP, 0);
+}
+
+// One window message; false when it was WM_QUIT.
+bool Servemessage(MSG& message) {
+  if (message.message == WM_QUIT) return false;
+  if (gMdiclient && TranslateMDISysAccel(gMdiclient, &message)) return true;
+  switch (message.message) {
+    case WM_SYSCHAR:
+      if (!Ismenuaccessletter(static_cast<char>(message.wParam & 0xFF))) return true;
+      break;
+    case WM_SYSKEYDOWN:
+      if (message.wParam == VK_MENU) {
+        DefWindowProcA(gMainwindow, message.message, message.wParam, message.lParam);
+        return true;
+      }
+      [[fallthrough]];
+    case WM_KEYDOWN:
+      if (Executeshortcut(message.message, static_cast<UINT>(message.wParam), (message.lParam & 0x20000000) != 0,
+                          (GetKeyState(VK_SHIFT) & 0x8000) != 0, (GetKeyState(VK_CONTROL) & 0x8000) != 0)) {
+        // The default procedure still learns that a key came with Alt, else it takes the release of Alt for Alt
+        // pressed alone and opens the menu bar.
+        if (message.message == WM_SYSKEYDOWN)
+          DefWindowProcA(gMainwindow, message.message, message.wParam, message.lParam);
+        return true;
+      }
+      break;
+    case WM_MOUSEMOVE:
+      if (gMainwindow) {
+        if (message.hwnd == gMainwindow) Mainframeproc(gMainwindow, TWM_HOVER, message.wParam, message.lParam);
+        else Mainframeproc(gMainwindow, TWM_HOVER, 0, 0);
+      }
+      break;
+    case WM_NCMOUSEMOVE:
+      if (gMainwindow) Mainframeproc(gMainwindow, TWM_HOVER, 0, 0);
+      break;
+    case WM_MOUSEWHEEL: Scrollbywheel(message); return true;
+  }
+  TranslateMessage(&message);
+  DispatchMessageA(&message);
+  return true;
+}
+
+void Endflashwhenexpired(uint32_t now) {
+  if ((gFlashexpiry && gFlashexpiry < now) || (gHintexpiry && gHintexpiry < now)) Clearflash();
+}
+
+}  // namespace
+
+int Mainloop() {
+  MSG message{};
+  for (;;) {
+    const uint32_t now = GetTickCount();
+    Flushfiles(now);
+    Redrawlater(now);
+    Watchbreakrate(now);
+    if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (!Servemessage(message)) break;
+      continue;
+    }
+    Idlework();
+    if (gRunstatus == RUNSTATUS_RUNNING && Pollevent(now)) continue;
+    if (gRunstatus != RUNSTATUS_RUNNING) {
+      Callpluginmainloop(nullptr);
+      Sleep(1);
+    }
+    Endflashwhenexpired(now);
+  }
+  return static_cast<int>(message.wParam);
+}

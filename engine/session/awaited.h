@@ -1,0 +1,49 @@
+// Services of other parts that the session reset and close rely on, declared here until their owners declare them.
+// Until they are built, engine/unbuilt holds stand-ins.
+#pragma once
+
+#include <cstdint>
+
+#include "karveth/platform.h"
+#include "karveth/sorteddata.h"
+
+// Sizes of the items of tables whose records are not declared yet; each goes when its record is.
+enum : uint32_t {
+  ITEMSIZE_BREAKPOINT = 17,
+  ITEMSIZE_REFERENCE = 16,
+  ITEMSIZE_PROFILEITEM = 16,
+  ITEMSIZE_SOURCEFILEITEM = 12,
+  ITEMSIZE_WINDOWITEM = 600,
+  ITEMSIZE_HANDLEITEM = 584,
+  ITEMSIZE_CALLSTACKITEM = 288,
+  ITEMSIZE_CALLTREEITEM = 24,
+  ITEMSIZE_PATCHITEM = 524,
+  ITEMSIZE_SEHITEM = 20,
+};
+
+// The callbacks of those tables.
+int Comparereferences(const Itemheader* first, const Itemheader* second, int criterion);
+int Compareprofileitems(const Itemheader* first, const Itemheader* second, int criterion);
+int Comparesourcefiles(const Itemheader* first, const Itemheader* second, int criterion);
+int Comparewindows(const Itemheader* first, const Itemheader* second, int criterion);
+int Comparehandles(const Itemheader* first, const Itemheader* second, int criterion);
+void Destroybreakpoint(Itemheader* breakpoint);
+
+// What the reset clears elsewhere.
+void Closecalldlldialog();
+int Createlinetable();
+void Clearcallstackcaches();
+void Freedebugscopes();
+void Lockcpustack(int lock);
+void Clearpendingbreakpoints();
+void Clearcpuhistory();
+void Cleardumphistory();
+void Deleteruntrace();
+void Clearprofile();
+// Forgets the memory breakpoint without touching the debuggee.
+void Forgetmembreakpoint();
+
+// The run status with its indicator.
+void Setstatus(int status);
+// The debug event that the main loop and the close share.
+extern DEBUG_EVENT gDebugevent;

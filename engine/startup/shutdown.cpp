@@ -1,0 +1,73 @@
+#include "engine/startup/shutdown.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+#include "engine/modules/awaited.h"
+#include "engine/plugins/plugins.h"
+#include "engine/settings/settings.h"
+#include "engine/startup/startup.h"
+#include "engine/unbuilt/unbuilt.h"
+#include "framework/frame/frame.h"
+#include "framework/log/log.h"
+#include "framework/schemes/schemesgdi.h"
+#include "karveth/codenames.h"
+#include "karveth/known.h"
+#include "karveth/names.h"
+
+void Closecalldlldialog();
+void Freedebugscopes();
+
+namespace {
+
+void Freelibraries() {
+  for (HMODULE* library : {&gNtdll, &gAdvapi32, &gShlwapi, &gDbghelp, &gImagehlp, &gShell32, &gKernel32, &gPsapi}) {
+    if (*library) FreeLibrary(*library);
+    *library = nullptr;
+  }
+}
+
+void Endlogfile() {
+  if (!gLogfile) return;
+  std::fputs("End of session\n\n", gLogfile);
+  std::fclose(gLogfile);
+  gLogfile = nullptr;
+}
+
+// The session's tables that outlive the plug-ins, in the order in which they go.
+void Destroysessiontables() {
+  for (Sorteddata* table : {&gThreads, &gMemory, &gHeap, &gBreakpoints, &gReferences, &gProfile, &gSourcefiles,
+                            &gProcedures, &gSwitches, &gWindows, &gHandles, &gCallstack, &gCalltree, &gPatches,
+                            &gAnalysishints, &gSehchain})
+    Destroysorteddata(table);
+}
+
+}  // namespace
+
+void Shutdown() {
+  // The frame is gone: nothing here may need it.
+  Closeprocess(0);
+  Closecalldlldialog();
+  Savesettings();
+  Saveschemes();
+  Discardknowndata();
+  Endlogfile();
+  // The modules go while the plug-ins still exist; their destroy callbacks close files and unload.
+  Destroysorteddata(&gDllhandles);
+  Destroysorteddata(&gModules);
+  Destroyplugins();
+  Destroylist();
+  Destroysessiontables();
+  Deletecallpairs(0, 0xFFFFFFFF);
+  Deleteruntrace();
+  Discardquicknames();
+  Destroynametable();
+  Discardcodenames();
+  Freedebugscopes();
+  Freelibraries();
+  Releasetoolbar();
+  Releaseschemes();
+  if (gWindowbrush) DeleteObject(gWindowbrush);
+  if (gBtnfacebrush) DeleteObject(gBtnfacebrush);
+  UnregisterClassA("KARVETH", gInstance);
+}

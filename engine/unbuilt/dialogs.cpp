@@ -1,0 +1,16 @@
+// Declared services of the dialogs of the main menu, not built yet. Each reports failure as its declaration says, so that callers take
+// their error path. A service leaves this file when it is built; the file goes when it is empty.
+
+#include "engine/unbuilt/unbuilt.h"
+
+int Optionsdialog(int) { return -1; }
+int Edittracecondition(int) { return -1; }
+int Hardbreakpoints(int) { return -1; }
+int Opencalldlldialog(int) { return -1; }
+int Editarguments(void) { return -1; }
+int Selectimplibs(int) { return -1; }
+int Configurejit(void) { return -1; }
+int Configureexplorer(void) { return -1; }
+void Showaboutbox(void) {}
+int Editinspectorsettings(char*, int*, int*, uint32_t) { return -1; }
+int Getexpressionxy(const char*, uint32_t*, int, int, uint32_t, int, int, int) { return -1; }

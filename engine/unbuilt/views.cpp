@@ -1,0 +1,13 @@
+// Declared services of the CPU and information windows, not built yet. Each reports failure as its declaration says,
+// so that callers take their error path. A service leaves this file when it is built; the file goes when it is empty.
+
+#include "codec/known/neighbours.h"
+
+uint32_t Isretaddr(uint32_t, uint32_t* destination) {
+  if (destination) *destination = 0;
+  return 0;
+}
+int Getresourcestring(Module*, uint32_t, char* text) {
+  if (text) text[0] = '\0';
+  return 0;
+}

@@ -1,0 +1,28 @@
+// Declared services of the windows that the View menu opens, not built yet. Each reports failure as its declaration says, so that callers take
+// their error path. A service leaves this file when it is built; the file goes when it is empty.
+
+#include "engine/unbuilt/unbuilt.h"
+
+HWND Createmodulewindow(void) { return nullptr; }
+HWND Creatememorywindow(void) { return nullptr; }
+HWND Createheapwindow(void) { return nullptr; }
+HWND Createbreakpointwindow(void) { return nullptr; }
+HWND Createpatchwindow(void) { return nullptr; }
+HWND Creatertracewindow(void) { return nullptr; }
+HWND Createwinwindow(void) { return nullptr; }
+HWND Createhandlewindow(void) { return nullptr; }
+HWND Createsehwindow(void) { return nullptr; }
+HWND Createwatchwindow(void) { return nullptr; }
+HWND Createreferencewindow(const char*) { return nullptr; }
+HWND Createsourcelistwindow(void) { return nullptr; }
+HWND Createtextfilewindow(const char*) { return nullptr; }
+HWND Createcallstackwindow(uint32_t) { return nullptr; }
+HWND Createcalltreewindow(void*) { return nullptr; }
+HWND Createinspectorwindow(int, const char*, int, int, uint32_t) { return nullptr; }
+int Showsourcefile(const char*, int, int) { return -1; }
+void Updatewindowlist(void) {}
+void Updatehandlelist(void) {}
+void Redrawdisassembler(void) {}
+void Validatecpupanes(void) {}
+void Setcpu(uint32_t, uint32_t, uint32_t, uint32_t, int) {}
+uint32_t Getcputhreadid(void) { return 0; }

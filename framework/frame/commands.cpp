@@ -1,0 +1,198 @@
+#include "framework/frame/commands.h"
+
+#include "base/path.h"
+#include "engine/mainloop/mainloop.h"
+#include "engine/settings/settings.h"
+#include "engine/startup/startup.h"
+#include "engine/unbuilt/unbuilt.h"
+#include "framework/frame/frame.h"
+#include "framework/statusline/statusline.h"
+#include "karveth/dump.h"
+#include "karveth/log.h"
+#include "karveth/table.h"
+
+namespace {
+
+constexpr int kNametypefollow = 0x4B;
+
+int gInspectfirst = 1, gInspectsecond = 1;
+char gInspectexpression[TEXTLEN];
+
+// A thread to show: the one of the last debug event, else the main thread.
+uint32_t Eventthread() { return gDebugevent.dwThreadId ? gDebugevent.dwThreadId : gMainthreadid; }
+
+uint32_t Cputhread() {
+  const uint32_t thread = Getcputhreadid();
+  return thread ? thread : gMainthreadid;
+}
+
+void Step(int runmode, int stepmode, int shift) {
+  Animate(runmode);
+  Go(0, 0, stepmode, shift, 1);
+}
+
+void Trace(int runmode, int stepmode, int shift) {
+  if (Runtracesteps() == 0) Startruntrace(nullptr);
+  else Step(runmode, stepmode, shift);
+}
+
+void Openexecutable() {
+  Path path(gExepath);
+  if (Browsefilename("Open 32-bit executable", path.data(), ".exe|.dll", 1)) OpenEXEfile(path.c_str(), 0);
+}
+
+void Viewfile() {
+  if (!Browsefilename("View file", gViewfile, ".exe;*.dll|.obj;*.lib", 0)) return;
+  Showfilequery query{DUMP_HEXASCII16, 0, 0, 0, nullptr, 0};
+  if (Broadcast(TWM_SHOWFILE, reinterpret_cast<WPARAM>(&query), reinterpret_cast<LPARAM>(gViewfile)) == TWM_CLAIMED)
+    return;
+  Createdumpwindow(gViewfile, 0, 0, 0, DUMP_HEXASCII16, nullptr);
+}
+
+void Viewtextfile() {
+  if (Browsefilename("View file", gViewtextfile, ".c;*.cpp;*.h;*.hpp;*.asm;*.pas|.c;*.cpp|.h;*.hpp|.asm|.pas|.txt|.bak", 0))
+    Createtextfilewindow(gViewtextfile);
+}
+
+void Pause() {
+  Animate(RUNMODE_NONE);
+  if (gRunstatus != RUNSTATUS_RUNNING) return;
+  Suspendprocess(1);
+  if (gWinwindow.window) Updatewindowlist();
+  if (gHandlewindow.window) Updatehandlelist();
+}
+
+void Closedebuggee() {
+  if (Closeprocess(1) != 0) return;
+  Resetsession();
+  Broadcast(TWM_REDRAW, 0, 0);
+}
+
+void Inspect() {
+  const uint32_t thread = Cputhread();
+  if (Editinspectorsettings(gInspectexpression, &gInspectfirst, &gInspectsecond, thread) != 0) return;
+  if (gInspectexpression[0])
+    Createinspectorwindow(0, gInspectexpression, gInspectfirst, gInspectsecond, thread);
+}
+
+void Arguments() {
+  Fixedtext<ARGUMENTSLEN> before(gArguments);
+  Editarguments();
+  if (before.view() == std::string_view(gArguments)) return;
+  MessageBoxA(gMainwindow,
+              "You have changed the command line arguments. If you want that new arguments take effect now, you must "
+              "restart debugged program.",
+              "Command line arguments changed", MB_OK | MB_ICONWARNING);
+}
+
+void Toggletopmost() {
+  gTopmostwindow = !gTopmostwindow;
+  SetWindowPos(gMainwindow, gTopmostwindow ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  InvalidateRect(gMainwindow, nullptr, FALSE);
+}
+
+HWND Activechild(BOOL* maximised = nullptr) {
+  return reinterpret_cast<HWND>(SendMessageA(gMdiclient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximised)));
+}
+
+void Maximiseorrestore() {
+  BOOL maximised = FALSE;
+  if (HWND child = Activechild(&maximised))
+    SendMessageA(gMdiclient, maximised ? WM_MDIRESTORE : WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+}
+
+void Help(const char* file) {
+  const Path path = Joinpath(gProgramdir, file);
+  WinHelpA(gMainwindow, file == gApihelpfile ? gApihelpfile : path.c_str(), HELP_CONTENTS, 0);
+}
+
+void Gotoaddress() {
+  uint32_t address = 0;
+  if (Getexpressionxy("Enter expression to follow", &address, 0, kNametypefollow, Cputhread(), gDefaultfont, -1, -1) ==
+          0 &&
+      address != 0)
+    Setcpu(0, address, 0, 0, 13);
+}
+
+}  // namespace
+
+void Runcommand(Command command, int shift) {
+  using enum Command;
+  switch (command) {
+    case none: return;
+    case open: Openexecutable(); return;
+    case attach: Attachdialog(); return;
+    case exit:
+      // File|Exit closes at once: no window or plug-in is asked and the placement is not saved.
+      if (Closeprocess(1) != 1) DestroyWindow(gMainwindow);
+      return;
+    case closeprogram: PostMessageA(gMainwindow, WM_CLOSE, 0, 0); return;
+    case log: Createlistwindow(); return;
+    case modules: Listmodules(), Listmemory(), Createmodulewindow(); return;
+    case memory: Listmodules(), Listmemory(), Creatememorywindow(); return;
+    case heap: Listmodules(), Listmemory(), Createheapwindow(); return;
+    case threads: Createthreadwindow(); return;
+    case windows: Createwinwindow(); return;
+    case handles: Createhandlewindow(); return;
+    case cpu: Setcpu(Eventthread(), 0, 0, 0, 1); return;
+    case seh: Createsehwindow(); return;
+    case patches: Createpatchwindow(); return;
+    case callstack: Createcallstackwindow(Getcputhreadid()); return;
+    case breakpoints: Createbreakpointwindow(); return;
+    case watches: Createwatchwindow(); return;
+    case references: Createreferencewindow(nullptr); return;
+    case runtrace: Creatertracewindow(); return;
+    case source: Showsourcefile(nullptr, 0, 1); return;
+    case sourcefiles: Createsourcelistwindow(); return;
+    case viewfile: Viewfile(); return;
+    case viewtextfile: Viewtextfile(); return;
+    case run: Step(RUNMODE_NONE, STEPMODE_RUN, shift); return;
+    case pause: Pause(); return;
+    case restart: OpenEXEfile(gExepath, -1); return;
+    case closeprocess: Closedebuggee(); return;
+    case stepinto: Step(RUNMODE_NONE, STEPMODE_INTO, shift); return;
+    case stepover: Step(RUNMODE_NONE, STEPMODE_OVER, shift); return;
+    case animateinto: Step(RUNMODE_ANIMATEINTO, STEPMODE_INTO, shift); return;
+    case animateover: Step(RUNMODE_ANIMATEOVER, STEPMODE_OVER, shift); return;
+    case tillreturn: Step(RUNMODE_TILLRETURN, STEPMODE_OVER, shift); return;
+    case tilluser: Step(RUNMODE_TILLUSER, STEPMODE_OVER, shift); return;
+    case openruntrace: Startruntrace(nullptr); return;
+    case traceinto: Trace(RUNMODE_TRACEINTO, STEPMODE_INTO, shift); return;
+    case traceover: Trace(RUNMODE_TRACEOVER, STEPMODE_OVER, shift); return;
+    case tracecondition: Edittracecondition(gDefaultfont); return;
+    case closeruntrace:
+      if (gRunmode == RUNMODE_TRACEINTO || gRunmode == RUNMODE_TRACEOVER) Animate(RUNMODE_NONE);
+      Deleteruntrace();
+      InvalidateRect(gMainwindow, nullptr, FALSE);
+      return;
+    case hardbreakpoints: Hardbreakpoints(0); return;
+    case inspect: Inspect(); return;
+    case calldll: Opencalldlldialog(0); return;
+    case arguments: Arguments(); return;
+    case implibs: Selectimplibs(gDefaultfont); return;
+    case symbolpath:
+      Browsefolder(gMainwindow, "Please select directory containing files with symbolic debugging data:",
+                   gSymbolicdatapath);
+      return;
+    case stopanimation: Animate(RUNMODE_STOP), Clearflash(); return;
+    case gotoaddress: Gotoaddress(); return;
+    case appearance: Optionsdialog(1); return;
+    case options: Optionsdialog(0); return;
+    case jit: Configurejit(); return;
+    case explorer: Configureexplorer(); return;
+    case topmost: Toggletopmost(); return;
+    case cascade: SendMessageA(gMdiclient, WM_MDICASCADE, MDITILE_SKIPDISABLED, 0); return;
+    case tilehorizontal: SendMessageA(gMdiclient, WM_MDITILE, MDITILE_HORIZONTAL | MDITILE_SKIPDISABLED, 0); return;
+    case tilevertical: SendMessageA(gMdiclient, WM_MDITILE, MDITILE_VERTICAL | MDITILE_SKIPDISABLED, 0); return;
+    case arrangeicons: SendMessageA(gMdiclient, WM_MDIICONARRANGE, 0, 0); return;
+    case closewindow:
+      if (HWND child = Activechild()) PostMessageA(child, WM_CLOSE, 0, 0);
+      return;
+    case maximise: Maximiseorrestore(); return;
+    case nextwindow: SendMessageA(gMdiclient, WM_MDINEXT, 0, shift ? 0 : 1); return;
+    case about: Showaboutbox(); return;
+    case helpcontents: Help("karveth.hlp"); return;
+    case selectapihelp: Browsefilename("Select API help file", gApihelpfile, ".hlp", 0); return;
+    case openapihelp: Help(gApihelpfile); return;
+  }
+}

@@ -1,0 +1,19 @@
+// Native stand-ins for what call decoding asks of neighbours that are not built yet. They are weak, so that the real
+// services win wherever they exist: no resources, return addresses or call pairs, and the NT platform.
+#include "codec/known/neighbours.h"
+#include "engine/startup/startup.h"
+
+#define KARVETH_WEAK __attribute__((weak))
+
+KARVETH_WEAK uint32_t Isretaddr(uint32_t, uint32_t* destination) {
+  if (destination) *destination = 0;
+  return 0;
+}
+KARVETH_WEAK int Getresourcestring(Module*, uint32_t, char* text) {
+  text[0] = '\0';
+  return 0;
+}
+KARVETH_WEAK Callpair* gCallpairs = nullptr;
+KARVETH_WEAK int gCallpaircount = 0;
+KARVETH_WEAK int Findcallsfrom(uint32_t) { return gCallpaircount; }
+KARVETH_WEAK int gPlatform = PLATFORM_NT;
