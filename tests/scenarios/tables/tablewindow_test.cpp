@@ -10,10 +10,12 @@
 
 namespace {
 
-Setup Hostsetup(std::string settings = {}) {
+// Rows are composed off-screen ("Snow-free drawing"), so that each reaches the display in one piece. In the guest
+// the host then keeps up with the menus that the scenarios pick; drawn cell by cell it can miss a click in one.
+Setup Hostsetup(std::string settings = "[Settings]\r\nSnow-free drawing=1\r\n") {
   Setup setup;
   setup.window = "Table host ready";  // both tables are open
-  if (!settings.empty()) setup.texts = {{"tablehost.ini", std::move(settings)}};
+  setup.texts = {{"tablehost.ini", std::move(settings)}};
   return setup;
 }
 
@@ -93,7 +95,7 @@ TEST_CASE("A table window comes back as it was left") {
   std::string settings;
   RECT placed{};
   {
-    Program host("tablehost.exe", Hostsetup("[Settings]\r\nRestore width of columns=1\r\n"));
+    Program host("tablehost.exe", Hostsetup("[Settings]\r\nSnow-free drawing=1\r\nRestore width of columns=1\r\n"));
     const HWND blocks = Tablewindowof(host, "ABLOCKS");
     host.press("Down");  // a selected row, so that the menu has its copy items
     Choose(host, {"Appearance", "Hide bar"});
