@@ -66,6 +66,10 @@ TEST_CASE("Frame: Without settings the frame opens at 640 x 480, ready, and Alt+
   const std::string log = Copylog(karveth);
   CHECK(log.find("Karveth v1.10") != std::string::npos);
   karveth.screenshot("log");
+  karveth.press("F5");
+  karveth.expecttitle("Karveth - [Log data]");
+  karveth.press("F5");
+  karveth.expecttitle("Karveth");
 
   karveth.press("Alt+X");
   karveth.expectexit(0);
@@ -120,4 +124,48 @@ TEST_CASE("Frame: A plug-in gets its menu, action, key, main-loop, close and des
   karveth.press("Alt+X");
   karveth.expectexit(0);
   karveth.expectfile("testplugin.txt", "init 110 window 0\nmainloop\naction 0 1\nshortcut 0 1 0 1\nclose\ndestroy\n");
+}
+
+TEST_CASE("Frame: A toolbar button acts when released over it, and not when released outside") {
+  Program karveth = Debugger();
+  // The log button: the eighteenth row of the toolbar, after three groups of buttons and their gaps.
+  const POINT logbutton{295, 10};
+  karveth.drag(logbutton, {295, 200});
+  // Nothing is to come, so there is nothing to wait for: a moment gives a wrong window the time to show.
+  Sleep(500);
+  CHECK(Findchild(karveth.window(), "Log data") == nullptr);
+  karveth.click(logbutton);
+  CHECK(Waitchild(karveth.window(), "Log data") != nullptr);
+  karveth.screenshot("toolbar");
+}
+
+TEST_CASE("Frame: Run and pause follow the debuggee, and the log goes to a file until it is closed") {
+  Setup setup;
+  setup.files = {"exports.dll"};
+  Program karveth = Debugger("waiter.exe", std::move(setup));
+  // The program runs into its message box and waits there.
+  karveth.expectmenustate({"Debug", "Run"}, "grayed");
+  karveth.expectmenustate({"Debug", "Pause"}, "enabled");
+  karveth.screenshot("running");
+  karveth.press("F12");
+  karveth.expectmenustate({"Debug", "Run"}, "enabled");
+  karveth.expectmenustate({"Debug", "Pause"}, "grayed");
+  karveth.screenshot("paused");
+
+  karveth.press("Alt+L");
+  HWND log = Waitchild(karveth.window(), "Log data");
+  REQUIRE(log != nullptr);
+  karveth.click({40, 24}, Button::left, false, log);
+  karveth.click({40, 24}, Button::right, false, log);
+  karveth.pickpopup({"Log to file"});
+  karveth.waitwindow("Select log file");
+  karveth.filldialog("Select log file", {{"File name", "session.txt"}});
+  karveth.pressbutton("Select log file", "Open");
+  karveth.click({40, 24}, Button::left, false, log);
+  karveth.click({40, 24}, Button::right, false, log);
+  karveth.pickpopup({"Close log file"});
+  const std::string file = karveth.readfile("session.txt");
+  const size_t closed = file.rfind("Log file closed");
+  CHECK(closed != std::string::npos);
+  CHECK(file.find_first_not_of("\r\n", closed + std::string_view("Log file closed").size()) == std::string::npos);
 }
