@@ -150,3 +150,21 @@ TEST_CASE("F3 opens a program chosen in the open dialog with the arguments typed
   karveth.expecttitle("Karveth - faults.exe");
   Expectlog(karveth, {"Arguments 'exit'", "Process terminated, exit code 3"});
 }
+
+TEST_CASE("From the system breakpoint F7 steps by the trap flag and F9 runs the program to its end") {
+  Setup setup;
+  setup.arguments = {"exit"};
+  setup.texts = {{"karveth.ini", "[Settings]\nFirst pause=0\n"}};
+  Program karveth = Debugger("faults.exe", std::move(setup));
+  Expectlog(karveth, {"System startup breakpoint"});
+  // A key given while the step still runs is refused, so F9 is given until the run it starts ends the program.
+  karveth.press("F7");
+  std::string log;
+  for (const DWORD deadline = GetTickCount() + 30000; GetTickCount() < deadline; Sleep(500)) {
+    karveth.press("F9");
+    log = Copylog(karveth);
+    if (log.find("Process terminated, exit code 3") != std::string::npos) break;
+  }
+  CHECK(log.find("Process terminated, exit code 3") != std::string::npos);
+  CHECK(log.find("Single step event") == std::string::npos);
+}
