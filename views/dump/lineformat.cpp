@@ -109,6 +109,7 @@ void Prepare(Dumpdescriptor& d, int rows) {
   gPaint.lastrow = -1;
   gPaint.thread = Isfiledump(d) || d.threadid == 0 ? nullptr : Findthread(d.threadid);
   if (kind == DUMPTYPE_DISASM) Preparejumppath(d);
+  if (Isaddresskind(kind) && !Showsbackup(d) && !Isfiledump(d)) Preparestack(d);
 }
 
 int Disasmmode(const Dumpdescriptor& d, uint32_t* context) {
@@ -426,24 +427,6 @@ int Drawdecoded(const Dumpdescriptor& d, uint32_t kind, int column, char* text, 
   return out.length();
 }
 
-int Drawaddressvalue(const Dumpdescriptor& d, uint32_t kind, int column, char* text, int* flags) {
-  const uint32_t line = gPaint.line;
-  Textbuilder out = Celltext(text);
-  const bool whole = Incache(line) && Incache(line + 3);
-  if (Registersvalid(d) && line < gPaint.thread->registers.general[4]) *flags |= DRAWFLAG_GREY;
-  if (Lineselected(d, kind)) *flags |= DRAWFLAG_SELECTED;
-  if (!whole) return 0;
-  const uint32_t value = Littleendian(line, 4);
-  if (column == 1) {
-    if (Bytemask(d, line, 4) & CHARATTR_HILITE) *flags |= DRAWFLAG_HILITE;
-    out.hex(value, 8);
-  } else {
-    char symbol[TEXTLEN];
-    if (Decodeaddress(value, line, 8, symbol, TEXTLEN, nullptr) > 0) out.add(symbol);
-  }
-  return out.length();
-}
-
 int Drawcolumn(Dumpdescriptor& d, char* text, char* mask, int* flags, int column) {
   const uint32_t kind = Dumpkind(d.dumptype);
   if (column == 0) return Drawaddress(d, kind, text, flags);
@@ -458,13 +441,16 @@ int Drawcolumn(Dumpdescriptor& d, char* text, char* mask, int* flags, int column
     case DUMPTYPE_UNSIGNED:
     case DUMPTYPE_HEX:
     case DUMPTYPE_FLOAT: return column == 1 ? Drawnumbers(d, kind, text, mask, flags) : 0;
-    case DUMPTYPE_ADDRESS: return column <= 2 ? Drawaddressvalue(d, kind, column, text, flags) : 0;
+    case DUMPTYPE_ADDRESS:
+      if (column == 1) return Drawstackvalue(d, text, mask, flags);
+      return column == 2 ? Drawstackcomment(d, text, mask, flags) : 0;
     case DUMPTYPE_ADDRASCII:
-      if (column == 2) return Drawascii(d, kind, text, mask, flags);
-      return column <= 3 ? Drawaddressvalue(d, kind, column == 3 ? 2 : 1, text, flags) : 0;
     case DUMPTYPE_ADDRUNICODE:
-      if (column == 2) return Drawunicode(d, kind, text, mask, flags);
-      return column <= 3 ? Drawaddressvalue(d, kind, column == 3 ? 2 : 1, text, flags) : 0;
+      if (column == 1) return Drawstackvalue(d, text, mask, flags);
+      if (column == 2) {
+        return kind == DUMPTYPE_ADDRASCII ? Drawascii(d, kind, text, mask, flags) : Drawunicode(d, kind, text, mask, flags);
+      }
+      return column == 3 ? Drawstackcomment(d, text, mask, flags) : 0;
     case DUMPTYPE_DISASM:
       if (column == 1) return Drawdisasmhex(d, text, mask, flags);
       if (column == 2) return Drawdisasmcommand(d, text, mask, flags);

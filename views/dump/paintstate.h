@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/buffer.h"
 #include "base/flags.h"
 #include "karveth/disasm.h"
 #include "karveth/dump.h"
+#include "karveth/known.h"
 #include "karveth/modules.h"
 #include "karveth/threads.h"
 
@@ -30,6 +32,18 @@ struct Jumppath {
   bool exists() const { return from != 0 || to != 0; }
 };
 
+// What the address kinds prepare once per paint: the frame walk, the SEH chain and the current call's arguments.
+struct Stackstate {
+  uint32_t framestart = 0;   // the saved-EBP slot of the current frame
+  uint32_t frameend = 0;     // the slot of the next frame
+  uint32_t framelimit = 0;   // EBP while the current procedure's own frame is set up, else 0
+  bool threaddata = false;   // the block is a thread data block
+  std::vector<uint32_t> seh; // the SEH records from the first one not entirely above the view, in chain order
+  bool sehtoolong = false;   // the chain did not end within its limit
+  bool sehflashed = false;
+  Calldecode call{};
+};
+
 struct Paintstate {
   Bytebuffer cache;
   uint32_t start = 0;   // first address read
@@ -44,6 +58,7 @@ struct Paintstate {
   Thread* thread = nullptr;
   int highlighting = 0;
   Jumppath path;
+  Stackstate stack;
 };
 extern Paintstate gPaint;
 
@@ -62,6 +77,12 @@ inline uint8_t Analysisbyte(uint32_t address) { return gPaint.decode && Incache(
 inline bool Walkedlineselected(const Dumpdescriptor& d) { return d.selstart < gPaint.next && gPaint.line < d.selend; }
 // Whether a byte lies in a relocation fixup inside the block; the fixup pointer moves forward only.
 bool Dumpbyteinfixup(const Dumpdescriptor& d, uint32_t address);
+
+// Prepares the frame walk, the SEH chain and the call arguments of a paint of an address kind.
+void Preparestack(const Dumpdescriptor& d);
+// The value and comment columns of the address kinds.
+int Drawstackvalue(const Dumpdescriptor& d, char* text, char* mask, int* flags);
+int Drawstackcomment(const Dumpdescriptor& d, char* text, char* mask, int* flags);
 
 // Prepares the jump path of a disassembly paint.
 void Preparejumppath(const Dumpdescriptor& d);
