@@ -412,7 +412,7 @@ void Readidentifier(int flags) {
         return Setinteger(keyword.kind, n);
       }
       case KEYWORD_IN:
-        if (flags & GETTOKEN_INNAME) break;
+        if (flags & GETTOKEN_INNAME) return Setinteger(TOKEN_NAME, static_cast<uint32_t>(length));
         gTokenpriority = 1;
         return Setinteger(TOKEN_OPERATOR, TOKENOP_IN);
     }
