@@ -765,6 +765,9 @@ int Assembleline(Asmline& line, uint32_t address, Asmmodel* model, int attempt, 
       }
       if (outcome.error) {
         const std::string error = outcome.error;  // may be the message buffer itself
+        model->jumpsize = 0;
+        model->jumpoffset = 0;
+        model->jumpposition = 0;
         return Asmfailure(line.text, message, error.c_str());
       }
       model->length = outcome.length;
@@ -772,6 +775,9 @@ int Assembleline(Asmline& line, uint32_t address, Asmmodel* model, int attempt, 
       return outcome.length;
     }
     if (!retry) break;
+    model->jumpsize = 0;
+    model->jumpoffset = 0;
+    model->jumpposition = 0;
     search.noshort = true;
   }
   return Asmfailure(line.text, message, Nomatchmessage(line, search));
