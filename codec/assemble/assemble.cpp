@@ -14,6 +14,7 @@
 #include "codec/commands/commandtable.h"
 #include "codec/commands/names.h"
 #include "codec/disasm/options.h"
+#include "codec/tokens/fpuscope.h"
 #include "karveth/expression.h"
 
 namespace {
@@ -859,6 +860,7 @@ int Assemble(const char* text, uint32_t address, Asmmodel* model, int attempt, i
   model->jumpoffset = 0;
   model->jumpposition = 0;
   message[0] = '\0';
+  const Maskedfpu masked;  // the scanner reads float constants at full precision
   gTokeninput = text;
   Gettoken(GETTOKEN_NAMES | GETTOKEN_INNAME);
   if (gTokenkind == TOKEN_END) return 0;
