@@ -79,16 +79,6 @@ void Processimplibs();
 // 1 when `address` holds a return address that follows a CALL; its address and destination are given back.
 int Isretaddr(uint32_t address, uint32_t* calladdress, uint32_t* destination);
 
-// The expression evaluator: the truth of a condition and the text of a logged expression at a breakpoint.
-struct Conditionresult {
-  bool known;           // it could be evaluated
-  bool istrue;          // an error counts as true
-  bool isdword;
-  uint32_t value;
-  char text[TEXTLEN];   // the value as text, or the error message
-};
-Conditionresult Evaluatecondition(const char* expression, uint32_t threadid);
-
 // The run trace's file, open while it is written.
 extern FILE* gRuntracefile;
 

@@ -7,3 +7,10 @@
 #include "views/dump/awaited.h"
 
 int Cpustacklocked() { return 0; }
+int Dumpbackup(Dumpdescriptor*, int) { return -1; }
+void Movecpufocus(HWND, int) {}
+void Setcpuappearance(int) {}
+void Redrawcpu(int) {}
+int Getlongxy(const char*, uint32_t*, int, int, int, int, int) { return -1; }
+int Gethexstringxy(const char*, Binarystring*, int, int, int, int, int) { return -1; }
+int Gettextxy(const char*, char*, int, int, int, int, int) { return -1; }

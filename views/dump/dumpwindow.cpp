@@ -17,6 +17,13 @@
 #include "karveth/modules.h"
 #include "views/dump/dumptype.h"
 #include "views/dump/navigation.h"
+#include "views/dump/awaited.h"
+#include "views/dump/commands.h"
+#include "views/dump/history.h"
+#include "engine/plugins/plugins.h"
+#include "engine/unbuilt/unbuilt.h"
+#include "karveth/names.h"
+#include "karveth/plugin.h"
 
 namespace {
 
@@ -26,6 +33,8 @@ constexpr char kIcon[] = "ICO_DUMP";
 constexpr int kInitialrows = 20;
 constexpr int kNamelimit = 256;
 constexpr int kShortnamelimit = 8;
+constexpr int kHexonly = 2;                        // Getlongxy: hexadecimal input only
+constexpr int kCpumodepushdumpplace = 0x10;         // Setcpu: record the dump pane's place before and after
 constexpr uint32_t kWindowtablemode = TABLEMODE_TOPMOST | TABLEMODE_HIGHLIGHTMENU | TABLEMODE_CLASSKEY |
                                       TABLEMODE_NODATA | TABLEMODE_APPEARANCE;
 
@@ -90,21 +99,175 @@ bool Readdumpfile(const char* path, Dumpdescriptor& dump) {
 
 void Redraw(const Dumpdescriptor& dump, HWND window) { Repainttable(dump.table, window); }
 
-LRESULT Headerclick(Dumpdescriptor& dump, HWND window, int column) {
-  if (column == 0 && dump.backup && !Hasflag(dump.menu, DUMPMENU_STACKPANE)) {
-    Setdumpbackupview(&dump, !Hasflag(dump.dumptype, DUMPTYPE_BACKUP));
-  } else if (column == 1) {
-    const uint32_t next = Nextdumptype(dump.dumptype);
-    if (next == 0) return 0;
-    Setdumptype(&dump, next | (dump.dumptype & DUMPTYPE_ESCCLOSES));
-  } else {
+bool Isfiledump(const Dumpdescriptor& dump) { return dump.filecopy != nullptr; }
+bool Showsbackup(const Dumpdescriptor& dump) { return Hasflag(dump.dumptype, DUMPTYPE_BACKUP); }
+void Recordplace(Dumpdescriptor& dump) {
+  if (Hasflag(dump.menu, DUMPMENU_HISTORY)) Adddumphistory(&dump);
+}
+
+LRESULT Headerclick(Dumpdescriptor& dump, HWND window, int column, LPARAM lparam) {
+  const uint32_t kind = Dumpkind(dump.dumptype);
+  if (column == 0 && Hasflag(dump.menu, DUMPMENU_STACKPANE)) {
+    Lockcpustack(!Cpustacklocked());
+  } else if (column == 0 && dump.backup) {
+    Setdumpbackupview(&dump, !Showsbackup(dump));
+  } else if (column == 1 && Nextdumptype(dump.dumptype) != 0) {
+    Setdumptype(&dump, Nextdumptype(dump.dumptype) | (dump.dumptype & DUMPTYPE_ESCCLOSES));
+  } else if (column == 2 && Exchangetextkind(dump)) {
+  } else if (column == 3 && kind == DUMPTYPE_DISASM) {
+    dump.commentmode = Nextcommentmode(dump, static_cast<int>(lparam));
+    dump.table.bar.title[3] = const_cast<char*>(Commentmodetitle(dump.commentmode));
+    Broadcast(TWM_REDRAW, 0, 0);
     return 0;
   }
+  InvalidateRect(window, nullptr, FALSE);
+  return 0;
+}
+
+// Go to in a stand-alone memory dump that leaves its block: the dump takes the new block and its title.
+void Changeblock(Dumpdescriptor& dump, HWND window, const Memoryblock& block, bool fromkey) {
+  // A private backup belongs to the old block; it goes without a message, whether or not that block still exists.
+  Freebuffer(dump.backup);
+  Text title;
+  Textbuilder out(title.span());
+  out.add("Dump - ");
+  const Module* module = Findmodule(block.base);
+  const std::string_view shortname = module ? Fieldtext(module->shortname) : std::string_view();
+  if (!shortname.empty()) {
+    out.add(shortname.substr(0, kShortnamelimit));
+    const std::string_view section = Fieldtext(block.sectionname);
+    if (!section.empty()) out.add(':').add(section.substr(0, kShortnamelimit));
+    out.add(' ');
+  }
+  if (fromkey) {
+    char range[TEXTLEN];
+    Decoderange(block.base, block.size, range);
+    out.add(range);
+  } else {
+    out.hex(block.base, 8).add("..").hex(block.base + block.size - 1, 8);
+  }
+  SetWindowTextA(window, title.c_str());
+  dump.base = block.base;
+  dump.size = block.size;
+  Setdumpbackupview(&dump, 0);
+}
+
+void Moveselectionto(Dumpdescriptor& dump, uint32_t address) {
+  dump.firstaddr = dump.selstart = dump.selend = dump.selanchor = address;
+}
+
+bool Texttyping(const Dumpdescriptor& dump, WPARAM character) {
+  const uint32_t kind = Dumpkind(dump.dumptype);
+  if (kind == DUMPTYPE_HEXASCII || kind == DUMPTYPE_HEXUNICODE) {
+    return Hexvalue(static_cast<char>(character)) >= 0 || character == ' ';
+  }
+  return (kind == DUMPTYPE_ASCII || kind == DUMPTYPE_UNICODE) && character >= ' ' && character < 0x7F;
+}
+
+LRESULT Charinput(Dumpdescriptor& dump, HWND window, WPARAM character) {
+  if (Texttyping(dump, character) && !Showsbackup(dump) && !Dumpselection(dump).empty()) {
+    Recordplace(dump);
+    Editdumpselection(&dump, static_cast<int>(character));
+    InvalidateRect(window, nullptr, FALSE);
+  } else if ((character == '+' || character == '-') && Hasflag(dump.menu, DUMPMENU_HISTORY)) {
+    Stepdumphistory(dump, window, character == '+');
+  }
+  return 0;
+}
+
+LRESULT Keyinput(Dumpdescriptor& dump, HWND window, UINT message, WPARAM key, LPARAM lparam) {
+  int shift = 0;
+  int ctrl = 0;
+  Getkeymodifiers(message, lparam, &shift, &ctrl);
+  if (key != VK_SHIFT && key != VK_CONTROL) Recordplace(dump);
+  if (key == VK_ESCAPE && !ctrl && Hasflag(dump.dumptype, DUMPTYPE_ESCCLOSES)) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return 1;
+  }
+  if (ctrl && key == 'E' && dump.size != 0 && dump.selstart < dump.selend) {
+    Editdumpselection(&dump, 0);
+    InvalidateRect(window, nullptr, FALSE);
+    return 1;
+  }
+  if (ctrl && key == 'G' && (dump.threadid != 0 || dump.size != 0) && !Hasflag(dump.menu, DUMPMENU_NOGOTO)) {
+    Gotodumpaddress(dump, window, true);
+    return 1;
+  }
+  if (Tablefunction(&dump.table, window, message, key, lparam)) return 1;
+  if (dump.threadid == 0 && dump.size != 0) {
+    return Callpluginshortcut(ORIGIN_DUMP, ctrl, 0, shift, static_cast<int>(key), &dump);
+  }
+  return 0;
+}
+
+LRESULT Syskeyinput(Dumpdescriptor& dump, HWND window, UINT message, WPARAM key, LPARAM lparam) {
+  int shift = 0;
+  int ctrl = 0;
+  Getkeymodifiers(message, lparam, &shift, &ctrl);
+  if (key == VK_BACK && dump.backup && dump.size != 0 && !Dumpselection(dump).empty()) {
+    Restoreselection(dump);
+    Recordplace(dump);
+    Broadcast(TWM_REDRAW, 0, 0);
+    return 1;
+  }
+  if (Tablefunction(&dump.table, window, message, key, lparam)) return 1;
+  if (dump.threadid == 0) return Callpluginshortcut(ORIGIN_DUMP, ctrl, 1, shift, static_cast<int>(key), &dump);
+  return 0;
+}
+
+bool Overlapsblock(const Dumpdescriptor& dump, uint32_t start, uint32_t end) {
+  return start < Dumpend(dump) && end > dump.base;
+}
+
+}  // namespace
+
+uint32_t gDumpgotoaddress;
+
+int Gotodumpaddress(Dumpdescriptor& dump, HWND window, bool fromkey) {
+  const POINT point = Dumpdialogpoint(dump);
+  uint32_t address = 0;
+  if (Isfiledump(dump)) {
+    if (Getlongxy("Enter offset to follow", &address, 4, 0, 0, point.x, point.y) != 0) return 0;
+    if (address >= dump.size) {
+      Error("Specified offset (%08lX) is outside the file.", static_cast<unsigned long>(address));
+      return fromkey ? 1 : 0;
+    }
+    Moveselectionto(dump, address);
+    InvalidateRect(window, nullptr, FALSE);
+    return 1;
+  }
+  if (dump.threadid != 0) {
+    if (Getexpressionxy("Enter expression to follow in Dump", &address, 0, NAMETYPE_HISTDUMPFOLLOW, dump.threadid,
+                        dump.table.font, point.x, point.y) != 0 ||
+        address == 0)
+      return 0;
+  } else {
+    address = gDumpgotoaddress;
+    if (Getlongxy("Enter address to follow", &address, 4, 0, kHexonly, point.x, point.y) != 0) return 0;
+  }
+  const Memoryblock* block = Findmemory(address);
+  if (!block) {
+    Error("There is no allocated memory on the specified address (%08lX).", static_cast<unsigned long>(address));
+    return fromkey ? 1 : 0;
+  }
+  gDumpgotoaddress = address;
+  if (dump.threadid != 0) {
+    Setcpu(0, 0, address, 0, kCpumodepushdumpplace);
+    return 1;
+  }
+  if (address < dump.base || address >= Dumpend(dump)) Changeblock(dump, window, *block, fromkey);
+  Moveselectionto(dump, address);
   InvalidateRect(window, nullptr, FALSE);
   return 1;
 }
 
-}  // namespace
+void Stepdumphistory(Dumpdescriptor& dump, HWND window, bool forward) {
+  const std::optional<Dumpplace> place = forward ? Dumphistoryforward() : Dumphistoryback(dump);
+  if (!place || !Restoredumpplace(dump, *place)) return;
+  Setcpu(0, 0, place->firstaddr, 0, 0);
+  Restoredumpplace(dump, *place);  // the selection, now that the pane shows the place's block
+  InvalidateRect(window, nullptr, FALSE);
+}
 
 Dumpdescriptor* Dumpofwindow(HWND window) {
   return window ? reinterpret_cast<Dumpdescriptor*>(GetWindowLongPtrA(window, 0)) : nullptr;
@@ -115,33 +278,32 @@ LRESULT CALLBACK Dumpwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM
   if (!dump) return DefMDIChildProcA(window, message, wparam, lparam);
   Tablewindow& table = dump->table;
   switch (message) {
-    case WM_PAINT: Painttable(window, &table, Drawdumpline); return 0;
     case WM_DESTROY:
+      Tablefunction(&table, window, message, wparam, lparam);
       SetWindowLongPtrA(window, 0, 0);
       table.window = nullptr;
       Freedump(dump);
-      break;
+      return 0;
+    case WM_PAINT: Painttable(window, &table, Drawdumpline); return 0;
+    case WM_WINDOWPOSCHANGED:
     case WM_TIMER:
     case WM_HSCROLL:
     case WM_VSCROLL:
     case WM_MOUSEMOVE:
+    case WM_MOUSEWHEEL:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-    case WM_MOUSEWHEEL:
-      Tablefunction(&table, window, message, wparam, lparam);
-      return 0;
-    case WM_WINDOWPOSCHANGED:
+    case WM_RBUTTONDBLCLK:
     case TWM_SCROLLBARS: return Tablefunction(&table, window, message, wparam, lparam);
     case WM_KEYDOWN:
-      if (wparam == VK_ESCAPE && Hasflag(dump->dumptype, DUMPTYPE_ESCCLOSES)) {
-        Destroymdichild(window);
-        return 0;
-      }
-      return Tablefunction(&table, window, message, wparam, lparam);
-    case WM_SYSKEYDOWN: return Tablefunction(&table, window, message, wparam, lparam);
+    case TWM_KEY: return Keyinput(*dump, window, message, wparam, lparam);
+    case WM_SYSKEYDOWN:
+    case TWM_SYSKEY: return Syskeyinput(*dump, window, message, wparam, lparam);
+    case WM_CHAR: return Charinput(*dump, window, wparam);
+    case TWM_MENU: return Trackdumpmenu(*dump, window, reinterpret_cast<HMENU>(lparam));
     case TWM_SCROLL:
     case TWM_ALTSCROLL:
     case TWM_MOVE: return Scrolldump(*dump, message, static_cast<int>(lparam));
@@ -158,11 +320,15 @@ LRESULT CALLBACK Dumpwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM
       if (handled) InvalidateRect(window, nullptr, FALSE);
       return handled;
     }
-    case TWM_HEADER: return Headerclick(*dump, window, static_cast<int>(wparam));
-    case TWM_MENU: Tablefunction(&table, window, TWM_MENU, 0, 0); return 0;
-    case TWM_REDRAW:
+    case TWM_HEADER: return Headerclick(*dump, window, static_cast<int>(wparam), lparam);
+    case TWM_REDRAW: InvalidateRect(window, nullptr, FALSE); return 0;
     case TWM_MEMCHANGED:
-    case TWM_BPCHANGED: InvalidateRect(window, nullptr, FALSE); return 0;
+      if (!Isfiledump(*dump) && Overlapsblock(*dump, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam)))
+        InvalidateRect(window, nullptr, FALSE);
+      return 0;
+    case TWM_CPUCHANGED:
+      if (!Isfiledump(*dump) && dump->threadid != 0) InvalidateRect(window, nullptr, FALSE);
+      return 0;
     default: break;
   }
   return DefMDIChildProcA(window, message, wparam, lparam);

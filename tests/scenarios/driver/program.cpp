@@ -291,7 +291,22 @@ void Program::click(POINT client, Button button, bool twice, HWND window) {
   Note(std::string(twice ? "double-" : "") + (button == Button::left ? "click" : "right-click") + " at " +
        std::to_string(screen.x) + "," + std::to_string(screen.y));
   focus();
+  reach(window ? window : window_, screen);
   Click(screen, button, twice);
+}
+
+// A click goes to the window on top at its point, which is not always the one drawn there: Wine may keep a window
+// of another program above the active one. So the window to be clicked is brought to the top first.
+void Program::reach(HWND target, POINT screen) {
+  if (Reachable(target, screen)) return;
+  HWND root = GetAncestor(target, GA_ROOT);
+  Note("bringing the window to the top, since another covers the point");
+  SetForegroundWindow(root);
+  SetWindowPos(root, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  if (waitfor([&] { return Reachable(target, screen); })) return;
+  char covering[256] = {};
+  GetWindowTextA(GetAncestor(WindowFromPoint(screen), GA_ROOT), covering, sizeof covering);
+  FAIL("the window \"" << covering << "\" covers the point " << screen.x << "," << screen.y);
 }
 
 void Program::drag(POINT from, POINT to, HWND window) {
@@ -299,6 +314,7 @@ void Program::drag(POINT from, POINT to, HWND window) {
   Note("drag from " + std::to_string(start.x) + "," + std::to_string(start.y) + " to " + std::to_string(end.x) + "," +
        std::to_string(end.y));
   focus();
+  reach(window ? window : window_, start);
   Drag(start, end);
 }
 
@@ -450,8 +466,7 @@ void Program::pressbutton(std::string_view dialog, std::string_view button) {
 
 void Program::clickcontrol(HWND control, POINT screen) {
   focus();
-  REQUIRE_MESSAGE(waitfor([&] { return Reachable(control, screen); }),
-                  "another window covers the control at " << screen.x << "," << screen.y);
+  reach(control, screen);
   Click(screen);
 }
 

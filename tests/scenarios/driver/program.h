@@ -92,6 +92,7 @@ class Program {
   POINT toscreen(HWND window, POINT client) const;
   void pick(HWND menubar, std::initializer_list<std::string_view> path);
   void clickcontrol(HWND control, POINT screen);
+  void reach(HWND target, POINT screen);
   bool menuopen();
   std::optional<RECT> menuplace(HWND menubar, const std::vector<std::string>& path, DWORD patience, std::string& error,
                                 std::string& state);

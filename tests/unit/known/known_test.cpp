@@ -474,3 +474,25 @@ TEST_CASE("known: a table that cannot be packed leaves no known.bin behind") {
   CHECK(Writeknownfile(path.c_str()));
   CHECK(std::filesystem::exists(path));
 }
+
+TEST_CASE("known: an address suffix lets register tracing find the value; long names are cut") {
+  Compilefresh(kSample);
+  Fakereset();
+  Module module{};
+  module.base = 0x400000;
+  module.size = 0x10000;
+  std::memcpy(module.shortname, "TEST", 4);
+  Fakemodule(module);
+  const uint32_t stored = 0x3E8;
+  Fakememory(0x401000, Bytesof(stored));
+  char text[TEXTLEN];
+  static const char kTraced[] = "SLEEP_TIMEOUT:Milliseconds{[+1000]}";
+  Decodeknownargument(0x400100, kTraced, 0, 0, text, nullptr, nullptr);
+  CHECK(std::string(text) == "Milliseconds => 1000. ms");
+  CHECK(std::string(kTraced) == "SLEEP_TIMEOUT:Milliseconds{[+1000]}");
+  Decodeknownargument(0x900000, kTraced, 0, 0, text, nullptr, nullptr);  // outside modules: not known
+  CHECK(std::string(text) == "Milliseconds");
+  const std::string longitem = "H=" + std::string(300, 'n');
+  CHECK(Decodeknownargument(0, longitem.c_str(), 1, 1, text, nullptr, nullptr) <= 255);
+  CHECK(std::string(text).size() <= 255);
+}
