@@ -127,6 +127,7 @@ TEST_CASE("assemble: commands take their shortest encoding") {
       {"DB 1,2,3", "01 02 03"},
       {"DQ 1", "01 00 00 00 00 00 00 00"},
       {"DD 1.0", "00 00 80 3F"},
+      {"DT 1.5", "00 00 00 00 00 00 00 C0 FF 3F"},
   };
   for (const Case& c : cases) {
     CAPTURE(c.text);
@@ -152,6 +153,9 @@ TEST_CASE("assemble: errors name what is wrong") {
       {"DB 1 2 3 4 5 6 7 8 9 A B C D E F 10 11", "Total size is limited to 16 bytes"},
       {"DB -1", "Constant expected"},
       {"DB", "Constant expected"},
+      {"DD 1.0e39", "FPU error during conversion detected"},
+      {"DW 1.0", "Unsupported size of floating constant"},
+      {"DD CONST", "Undefined constant is not allowed"},
       {"mov(ebx, eax)", "To use HLA syntax, change disasm mode to HLA"},
       {"FOO EAX", "Unrecognized command"},
       {"MOV EAX", "Too few operands"},
