@@ -36,8 +36,7 @@ int Showsourcefile(const char* path, int line, int flag);
 void Updatewindowlist(void);
 void Updatehandlelist(void);
 
-// Pending breakpoints and the run trace.
-void Restorependingbreakpoints(void);
+// The run trace.
 void Addtoruntrace(Registers* registers, int skipped);
 void Addruntracemessage(const char* text);
 
@@ -59,7 +58,6 @@ int Runtracesteps(void);
 // Dialogs.
 int Optionsdialog(int appearance);
 int Edittracecondition(int font);
-int Hardbreakpoints(int mode);
 int Opencalldlldialog(int mode);
 int Editarguments(void);
 int Selectimplibs(int font);
