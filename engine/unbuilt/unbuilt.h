@@ -48,7 +48,6 @@ int Runtracesteps(void);
 // Dialogs.
 int Optionsdialog(int appearance);
 int Edittracecondition(int font);
-int Hardbreakpoints(int mode);
 int Opencalldlldialog(int mode);
 int Editarguments(void);
 int Selectimplibs(int font);
