@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "karveth/cpu.h"
 #include "karveth/platform.h"
 #include "karveth/sorteddata.h"
 
@@ -34,9 +35,7 @@ void Closecalldlldialog();
 int Createlinetable();
 void Clearcallstackcaches();
 void Freedebugscopes();
-void Lockcpustack(int lock);
 void Clearpendingbreakpoints();
-void Clearcpuhistory();
 void Cleardumphistory();
 void Deleteruntrace();
 void Clearprofile();

@@ -4,11 +4,15 @@
 #include "engine/memory/awaited.h"
 #include "engine/modules/awaited.h"
 #include "engine/session/awaited.h"
+#include "karveth/cpu.h"
 #include "karveth/memory.h"
 #include "karveth/platform.h"
 
 void Updatecpubackup(Memoryblock*) {}
-void Setcpu(uint32_t, uint32_t, uint32_t, uint32_t, int32_t) {}
+int Setcpu(uint32_t, uint32_t, uint32_t, uint32_t, int) { return 0; }
+uint32_t Getcputhreadid(void) { return 0; }
+void Redrawdisassembler(void) {}
+void Validatecpupanes(void) {}
 int gWatchesdirty;
 void Lockcpustack(int) {}
 void Clearcpuhistory() {}

@@ -5,6 +5,7 @@
 
 #include "engine/session/runstate.h"
 #include "framework/texthelpers/folderbrowser.h"
+#include "karveth/cpu.h"
 #include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
@@ -40,17 +41,6 @@ void Updatehandlelist(void);
 void Restorependingbreakpoints(void);
 void Addtoruntrace(Registers* registers, int skipped);
 void Addruntracemessage(const char* text);
-
-// The CPU window.
-enum {
-  CPUMODE_PUSHCODEPLACE = 0x1,
-  CPUMODE_CENTRE = 0x4,
-  CPUMODE_VIEWBYCOMMAND = 0x100,
-};
-void Redrawdisassembler(void);
-void Validatecpupanes(void);
-void Setcpu(uint32_t threadid, uint32_t asmaddress, uint32_t dumpaddress, uint32_t stackaddress, int mode);
-uint32_t Getcputhreadid(void);
 
 // Run trace.
 int Startruntrace(struct Registers* registers);
