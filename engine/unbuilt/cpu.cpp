@@ -8,14 +8,7 @@
 #include "karveth/memory.h"
 #include "karveth/platform.h"
 
-void Updatecpubackup(Memoryblock*) {}
-int Setcpu(uint32_t, uint32_t, uint32_t, uint32_t, int) { return 0; }
-uint32_t Getcputhreadid(void) { return 0; }
-void Redrawdisassembler(void) {}
-void Validatecpupanes(void) {}
 int gWatchesdirty;
-void Lockcpustack(int) {}
-void Clearcpuhistory() {}
-void Cleardumphistory() {}
+void Cleardumphistory(void) {}
 int Comparewindows(const Itemheader*, const Itemheader*, int) { return 0; }
 int Comparehandles(const Itemheader*, const Itemheader*, int) { return 0; }

@@ -6,3 +6,4 @@
 void Deleteruntrace() {}
 void Clearprofile() {}
 int Compareprofileitems(const Itemheader*, const Itemheader*, int) { return 0; }
+void Scrollruntracewindow(int) {}
