@@ -96,13 +96,12 @@ bool Loadcodenamebytes(int slot, Byteview bytes) {
   return true;
 }
 
-std::optional<Bytebuffer> Compilecodenametext(std::string_view source, std::string_view filename) {
+std::optional<Bytebuffer> Compilecodenametext(std::string_view source) {
   std::vector<Codepair> pairs;
   std::string names;
   int number = 0;
   std::string_view fault;
   std::string_view faultline;
-  bool atend = false;
   while (!source.empty() && fault.empty()) {
     const size_t end = source.find('\n');
     std::string_view line = source.substr(0, end);
@@ -144,16 +143,14 @@ std::optional<Bytebuffer> Compilecodenametext(std::string_view source, std::stri
     names += name;
     names += '\0';
   }
-  atend = fault.empty();
   if (!fault.empty()) {
     Text head = Formatted("  Line %i: %.*s", number, static_cast<int>(fault.size()), fault.data());
     const int room = std::max(0, 252 - head.length());
     Addtolist(0, LOGHILITE_HIGHLIGHT, "%s in '%.*s'", head.c_str(), static_cast<int>(std::min<size_t>(faultline.size(), room)),
               faultline.data());
-    (void)filename;
     return std::nullopt;
   }
-  if (!atend || pairs.empty()) return std::nullopt;
+  if (pairs.empty()) return std::nullopt;
   std::stable_sort(pairs.begin(), pairs.end(), [](const Codepair& a, const Codepair& b) { return a.code < b.code; });
   std::string out;
   Appendu32(out, static_cast<uint32_t>(pairs.size()));

@@ -9,6 +9,6 @@
 
 // Fills a slot from the bytes of a ".bin" file or resource; false for a bad slot or damaged bytes.
 bool Loadcodenamebytes(int slot, Byteview bytes);
-// Compiles a ".dat" text into the bytes of its ".bin" file. The first fault is logged with its line (`filename` names
-// the file in the log) and gives nothing; so does a text without records.
-std::optional<Bytebuffer> Compilecodenametext(std::string_view text, std::string_view filename);
+// Compiles a ".dat" text into the bytes of its ".bin" file. The first fault is logged with its line and gives
+// nothing; so does a text without records.
+std::optional<Bytebuffer> Compilecodenametext(std::string_view text);

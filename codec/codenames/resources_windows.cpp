@@ -31,7 +31,7 @@ void Compilestringdata(const char* basename) {
   if (!text) return;
   Addtolist(0, LOGHILITE_NORMAL, "Processing string data from '%.221s.dat'", basename);
   const std::optional<Bytebuffer> packed =
-      Compilecodenametext({reinterpret_cast<const char*>(text.data()), text.size()}, basename);
+      Compilecodenametext({reinterpret_cast<const char*>(text.data()), text.size()});
   if (!packed) return;
   const Path target = Joinpath(gProgramdir, Formatted("%s.bin", basename).view());
   if (!Writewholefile(target.c_str(), packed->span()))

@@ -8,11 +8,17 @@
 #include "codec/disasm/decoder.h"
 #include "codec/disasm/neighbours.h"
 #include "codec/disasm/options.h"
+#include "framework/schemes/schemes.h"
 #include "karveth/names.h"
 
 namespace {
 
 Emulator gEmulators[EMU_COUNT];
+
+// Highlighting scheme 1 to 4 of the mode's bits 16-19; 0 and larger values mean none.
+const Syntaxscheme* Findsyntaxscheme(int index) {
+  return index >= 1 && index <= 4 && index < SYNTAXSCHEMES ? &gSyntax[index] : nullptr;
+}
 
 enum Prefixbyte : uint8_t {
   PREFIX_ES = 0x26,
@@ -132,10 +138,11 @@ void Forgetregisters(Knownregisters& known) {
 // The registers of mode 5 or 6, or NULL when the command is decoded in mode 4 instead.
 const Registers* Modelregisters(int& mode, uint32_t address, uint32_t threadid) {
   if (mode == DISASMMODE_RUNTRACE) {
-    const Registers* registers = Getruntraceregisters(static_cast<int>(threadid));
-    if (registers && (gDecodeanyip || registers->eip == address)) {
+    static Registers step;  // Disasm runs on the main thread only
+    if (Getruntraceregisters(static_cast<int>(threadid), &step, nullptr, nullptr, nullptr) >= 0 &&
+        (gDecodeanyip || step.eip == address)) {
       mode = DISASMMODE_REGISTERS;
-      return registers;
+      return &step;
     }
   } else if (mode == DISASMMODE_REGISTERS) {
     const Thread* thread = Findthread(threadid);
@@ -596,12 +603,12 @@ void Dumpoperands(Decoder& decoder) {
 }
 
 void Markdangers(Decoder& decoder, uint32_t word) {
-  if (gWindowsnt && !decoder.lock) return;  // every danger needs the 9x family or a LOCK
+  if (Windowsnt() && !decoder.lock) return;  // every danger needs the 9x family or a LOCK
   Disasmresult& result = *decoder.result;
   for (const Opcodeentry* danger = gDangerrows; danger->mask != 0; danger++) {
     if (!Rowmatches(*danger, word)) continue;
     if (danger->type == DANGER_WITHLOCK && !decoder.lock) continue;
-    if (danger->type == DANGER_NOTNT && gWindowsnt) continue;
+    if (danger->type == DANGER_NOTNT && Windowsnt()) continue;
     const int slot = std::min(decoder.slot, DISASM_INFOSLOTS - 1);
     Formattext(Textspan(result.operandinfo[slot]), "ATTENTION, %s!", danger->name);
     result.warnings |=
@@ -805,7 +812,7 @@ uint32_t Disasm(const uint8_t* bytes, uint32_t size, uint32_t address, const uin
   result->warnings = 0;
   if (decoder.textmode()) {
     const int scheme = (mode >> DISASMMODE_SCHEMESHIFT) & 0xF;
-    decoder.scheme = scheme <= 4 ? Findsyntaxscheme(scheme) : nullptr;
+    decoder.scheme = Findsyntaxscheme(scheme);
   }
   decoder.registers = Modelregisters(decoder.mode, address, threadid);
   if (decoder.size == 0) {

@@ -635,6 +635,7 @@ void Memoryoperand(Decoder& decoder, int kind) {
   result.memorytype = memory.type;
   Address address;
   if (!Readaddress(decoder, kind, address)) return;
+  if (decoder.mode == DISASMMODE_LENGTH) return;  // the record is not cleared in this mode, nothing adds to it
   Operandrecord& record = Record(decoder);
   record.type = static_cast<uint8_t>(memory.type);
   record.size = static_cast<uint8_t>(memory.size > 16 ? 0 : memory.size);

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "engine/settings/options.h"
+#include "engine/startup/startup.h"
 
 // Values of gDisasmsyntax.
 enum Disasmsyntax { SYNTAX_MASM = 0, SYNTAX_IDEAL = 1, SYNTAX_HLA = 2 };
 
-// True on the Windows NT family, where the dangers and thunks of the 9x family do not arise. Start-up sets it from
-// the platform; natively it stays the NT family.
-extern int gWindowsnt;
+// False on the Windows 9x family, whose dangers and system thunks the disassembler names.
+inline bool Windowsnt() { return gPlatform != PLATFORM_WIN9X; }

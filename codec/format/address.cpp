@@ -224,7 +224,7 @@ void Writecomment(uint32_t address, int mode, int labeltype, bool stubsymbol, Pe
     }
   }
   // On the 9x family a system DLL's exports are reached through PUSH target / JMP into the system area.
-  if (!gWindowsnt && !stubsymbol && (mode & ADDRMODE_THUNKS)) {
+  if (!Windowsnt() && !stubsymbol && (mode & ADDRMODE_THUNKS)) {
     peek.fill(address);
     if (peek.count > 9 && peek.bytes[0] == kPushimmediate && peek.bytes[5] == kJumprelative) {
       const uint32_t pushed = peek.dword(1);
@@ -324,7 +324,7 @@ uint32_t Followcall(uint32_t address) {
       if (Readmemory(&next, Dwordat(bytes + 2), 4, kSilentread) != 4) return address;
     } else if (bytes[0] == kJumprelative) {
       next = address + 5 + Dwordat(bytes + 1);
-    } else if (!gWindowsnt && address >= kSystemarea && !Findmodule(address) && bytes[0] == kPushimmediate &&
+    } else if (!Windowsnt() && address >= kSystemarea && !Findmodule(address) && bytes[0] == kPushimmediate &&
                bytes[5] == kJumprelative && Dwordat(bytes + 1) >= kSystemarea &&
                address + 10 + Dwordat(bytes + 6) >= kSystemarea) {
       next = Dwordat(bytes + 1);

@@ -575,8 +575,6 @@ class Filelines : public Descriptionlines {
   char line_[kLinelength + 1];
 };
 
-uint32_t Readu32(Bytereader& reader) { return reader.u32(); }
-
 // One packed block behind its packed size, unpacked into `size` bytes.
 bool Readblock(Bytereader& reader, void* destination, uint32_t size) {
   const uint32_t packedsize = reader.u32();
@@ -587,13 +585,13 @@ bool Readblock(Bytereader& reader, void* destination, uint32_t size) {
 }
 
 bool Loadtable(Bytereader& reader, Knowntable& table, int32_t spareslots, int32_t sparetext) {
-  const uint32_t count = Readu32(reader);
+  const uint32_t count = reader.u32();
   if (!reader.ok() || count > INT32_MAX / 8) return false;
   table.indexcapacity = static_cast<int32_t>(count) + spareslots;
   table.index = static_cast<uint32_t*>(std::calloc(table.indexcapacity, sizeof(uint32_t)));
   if (!table.index || !Readblock(reader, table.index, count * 4)) return false;
   table.count = static_cast<int32_t>(count);
-  const uint32_t length = Readu32(reader);
+  const uint32_t length = reader.u32();
   if (!reader.ok() || length > INT32_MAX / 2) return false;
   table.textcapacity = static_cast<int32_t>(length) + sparetext;
   table.text = static_cast<char*>(std::calloc(table.textcapacity, 1));

@@ -99,10 +99,11 @@ void Appendhandle(Argumenttext& out, uint32_t handle) {
   if (handle == 0) return void(out.piece("NULL"));
   if (handle == kInvalidhandle) return void(out.piece("INVALID_HANDLE"));
   out.builder().addf("%08X", handle);
+  // A window is no drawing object: the object query answers 0 for it.
   Windowfacts facts{};
-  int kind = Askobjecttype(handle);
-  if (kind == 0 && Askwindow(handle, facts)) kind = 0, out.builder().add(kKinds[0]);
-  else if (kind > 0 && kind < 14) out.builder().add(kKinds[kind]);
+  const int kind = Askobjecttype(handle);
+  if (kind > 0 && kind < 14) out.builder().add(kKinds[kind]);
+  else if (kind == 0 && Askwindow(handle, facts)) out.builder().add(kKinds[0]);
 }
 
 void Appendmodulehandle(Argumenttext& out, uint32_t handle) {

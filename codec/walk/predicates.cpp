@@ -13,6 +13,7 @@ constexpr uint8_t kCli = 0xFA;
 constexpr uint8_t kPopf = 0x9D;
 constexpr uint32_t kTrapflag = 0x100;
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
+constexpr int kActivebreakpoint = 0x200;  // what Getactivebreakpoint reports for a user INT3
 
 void Setreason(char* reason, const char* text) {
   if (reason) Copytext(Textspan(reason), text);
@@ -27,7 +28,7 @@ const Memoryblock* Blockof(uint32_t address) {
 
 bool Hasbreakpoint(uint32_t address, uint32_t size) {
   for (uint32_t i = 0; i < size; i++)
-    if (Getactivebreakpoint(address + i)) return true;
+    if (Getactivebreakpoint(address + i) & kActivebreakpoint) return true;
   return false;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/session/runstate.h"
 
+#include "engine/runcontrol/traps.h"
+
 int32_t gPending = PENDING_NONE;
 uint32_t gPausereason = 0;
 uint32_t gBypass = 0;
@@ -34,4 +36,5 @@ void Clearrunstate() {
   gLastpassflag = 0;
   gPriorityraised = 0;
   gTracecount = 0;
+  Forgettraps();
 }

@@ -3,22 +3,11 @@
 
 #include "engine/unbuilt/unbuilt.h"
 #include "karveth/dump.h"
+#include "views/dump/awaited.h"
 
-HWND Createdumpwindow(const char*, uint32_t, uint32_t, uint32_t, uint32_t, Dumpdecoder*) { return nullptr; }
-
-// The dump services that the CPU panes call. Without them the panes stay empty.
-void Setdumptype(Dumpdescriptor* dump, uint32_t type) {
-  if (dump) dump->dumptype = type;
-}
-void Setdumpbackupview(Dumpdescriptor*, int) {}
-int Drawdumpline(char*, char*, int*, void*, int) { return 0; }
-uint32_t Scrolldumptoaddress(Dumpdescriptor* dump, uint32_t address, int) {
-  if (!dump || address < dump->base || address - dump->base >= dump->size) return 0;
-  dump->firstaddr = address;
-  return address;
-}
-int Getdumpselectionxy(Dumpdescriptor*, int, int*, int*) { return -1; }
-LRESULT CALLBACK Dumpwindowproc(HWND, UINT, WPARAM, LPARAM) { return 0; }
-void Adddumphistory(Dumpdescriptor*) {}
+int Dumpbackup(Dumpdescriptor*, int) { return -1; }
+int Getlongxy(const char*, uint32_t*, int, int, int, int, int) { return -1; }
+int Gethexstringxy(const char*, Binarystring*, int, int, int, int, int) { return -1; }
+int Gettextxy(const char*, char*, int, int, int, int, int) { return -1; }
 int Copydumpselection(HWND, Dumpdescriptor*, uint32_t, uint32_t) { return -1; }
 int Searchdump(Dumpdescriptor*, int, int) { return -1; }

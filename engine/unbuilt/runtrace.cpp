@@ -2,8 +2,14 @@
 // so that callers take their error path. A service leaves this file when it is built; the file goes when it is empty.
 
 #include "engine/session/awaited.h"
+#include "engine/events/awaited.h"
 
 void Deleteruntrace() {}
 void Clearprofile() {}
 int Compareprofileitems(const Itemheader*, const Itemheader*, int) { return 0; }
+FILE* gRuntracefile;
+void Addtoruntrace(Registers*, int) {}
+void Addruntracemessage(const char*) {}
+extern "C" int Startruntrace(struct Registers*) { return -1; }
+extern "C" int Runtracesteps(void) { return 0; }
 void Scrollruntracewindow(int) {}

@@ -14,6 +14,9 @@
 #include "karveth/run.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
+#include "views/dump/awaited.h"
+#include "views/dump/dumpwindow.h"
+#include "views/dump/history.h"
 
 KARVETH_BEGIN
 
@@ -69,30 +72,17 @@ void Scrollruntracewindow(int stepsback);
 void Buildcallstack(uint32_t threadid);
 int Showsourcefromaddress(uint32_t address, int show);
 
-// Dumps: the window procedure that every dump shares, and the dump pane's place history.
-LRESULT CALLBACK Dumpwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-void Adddumphistory(Dumpdescriptor* dump);
-void Cleardumphistory(void);
+// Dumps: copying and searching.
 // Copies a dump's range as text, as the dump's copy command does. 0 or -1.
 int Copydumpselection(HWND window, Dumpdescriptor* dump, uint32_t start, uint32_t end);
 // The dump searches: 0 next, 1 binary string, 3 address. 0 when found.
 int Searchdump(Dumpdescriptor* dump, int kind, int flags);
-
-// A byte string with a mask of the bits that count, as the hexadecimal entry dialog edits it.
-typedef struct Binarystring {
-  int32_t length;
-  uint8_t data[256];
-  uint8_t mask[256];
-} Binarystring;
-int Gethexstringxy(const char* title, Binarystring* string, int mode, int font, int letter, int x, int y);
 // Entry dialogs at a screen point; 0 for OK, -1 when cancelled.
-int Getlongxy(const char* title, uint32_t* value, int bytes, int firstchar, int mode, int x, int y);
 int Getregxy(const char* title, uint32_t* value, int firstchar, int x, int y);
 int Getfloat10xy(const char* title, Float80* value, uint8_t* tag, int firstchar, int mode, int x, int y);
 int Getmmxxy(const char* title, uint8_t* value, int mode, int x, int y);
 int Get3dnowxy(const char* title, uint8_t* value, int mode, int x, int y);
 int Getssexy(const char* title, uint8_t* value, int mode, int x, int y);
-int Gettextxy(const char* title, char* text, int firstchar, int nametype, int font, int x, int y);
 int Manualbreakpointxy(uint32_t address, int key, int shift, int flags, int font, int x, int y);
 
 // As the session reset declares it.

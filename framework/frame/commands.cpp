@@ -68,8 +68,8 @@ void Pause() {
   Animate(RUNMODE_NONE);
   if (gRunstatus != RUNSTATUS_RUNNING) return;
   Suspendprocess(1);
-  Updatewindowlist();
-  Updatehandlelist();
+  if (gWinwindow.window) Updatewindowlist();
+  if (gHandlewindow.window) Updatehandlelist();
 }
 
 void Closedebuggee() {

@@ -16,17 +16,17 @@
 #include "engine/settings/settings.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/schemes.h"
+#include "framework/table/standins.h"
 #include "karveth/table.h"
 
 namespace {
 
-constexpr int kToolbarrows = 35;
 constexpr int kMinimumwidth = 320, kMinimumheight = 200;
 constexpr int kBitmapsize = 16;
 
 int gPressedrow;  // the row under the button-down, 0 none
 int gDrawnrow;    // the row drawn pressed, 0 none
-std::array<HBITMAP, kToolbarrows> gBitmaps;
+std::array<HBITMAP, TOOLBAR_ROWS> gBitmaps;
 
 bool Handlelisting() { return gNtquerysysteminformation != nullptr; }
 
@@ -192,7 +192,7 @@ Menustate Currentmenustate() {
   state.runtrace = Runtracesteps() > 0;
   state.filename = gExename[0] != '\0';
   state.hardbreakpoints = gHardbpsupported != 0;
-  state.calldll = false;
+  state.calldll = gDebuggingdll && gRunstatus != RUNSTATUS_TERMINATED && !gCalldlldialog;
   state.apihelp = gApihelpfile[0] != '\0';
   return state;
 }
@@ -343,7 +343,7 @@ LRESULT CALLBACK Mainframeproc(HWND window, UINT message, WPARAM wparam, LPARAM 
       if (gShowtoolbar || GetCapture() == window) Toolbarmouse(window, message, wparam, lparam);
       break;
     case WM_COMMAND:
-      if (HIWORD(wparam) == 0 || HIWORD(wparam) == 1) Menucommand(LOWORD(wparam) | 0u);
+      if (HIWORD(wparam) == 0) Menucommand(LOWORD(wparam));
       break;
     case WM_INITMENU: Enablemenu(reinterpret_cast<HMENU>(wparam)); return 0;
     case WM_INITMENUPOPUP:

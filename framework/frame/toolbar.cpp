@@ -1,5 +1,7 @@
 #include "framework/frame/toolbar.h"
 
+#include <iterator>
+
 #include "framework/frame/shortcuts.h"
 #include "karveth/frame.h"
 
@@ -51,6 +53,8 @@ constexpr Toolbutton kToolbar[] = {
     Button("APPEAR", C, Letterkey('P'), 0, "Appearance options"),
     Button("HELP", C, Letterkey('H'), 0, "Help"),
 };
+
+static_assert(std::size(kToolbar) == TOOLBAR_ROWS);
 
 }  // namespace
 

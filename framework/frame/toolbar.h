@@ -26,6 +26,7 @@ enum : int {
   TOOLBAR_BUTTON = 18,   // a button's frame
   TOOLBAR_STEP = 20,     // a button and its gap
   TOOLBAR_STATUSCHARS = 13,  // width of the run-status box in the toolbar, in average characters
+  TOOLBAR_ROWS = 35,         // buttons and separators
 };
 
 // The rows in order. Row numbers count from 1 (0 means none) in the frame's pressed state.

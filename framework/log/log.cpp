@@ -210,6 +210,9 @@ LRESULT CALLBACK Logwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM 
       }
       return Tablefunction(&gLogtable, window, message, wparam, lparam);
     }
+    case WM_SYSKEYDOWN:
+      if (Tablefunction(&gLogtable, window, message, wparam, lparam)) return 0;
+      break;
     case WM_CHAR:
       if (wparam == '+') Stepselection(window, -1);
       else if (wparam == '-') Stepselection(window, 1);

@@ -533,7 +533,10 @@ extern "C" int Painttable(HWND window, Tablewindow* table, Drawcallback* drawcal
   const bool reverse = Hasflag(table->mode, TABLEMODE_REVERSE);
   const Rowcontext context{table, drawcallback, &painter, clientwidth};
   int covered = reverse ? clientheight : barheight;  // the rows' area is painted up to here
-  for (int row = nodata ? 0 : table->firstrow; row < table->rows.count; ++row) {
+  // The draw callback of a table without sorted data may take the count as its sign that a paint begins and clear
+  // it, so the rows are counted here and the count is put back afterwards.
+  const int rows = table->rows.count;
+  for (int row = nodata ? 0 : table->firstrow; row < rows; ++row) {
     const int offset = (row - (nodata ? 0 : table->firstrow)) * h;
     const Rowplace onscreen = reverse ? Rowplace{clientheight - offset - h, clientheight - offset}
                                       : Rowplace{barheight + offset, barheight + offset + h};
@@ -560,7 +563,10 @@ extern "C" int Painttable(HWND window, Tablewindow* table, Drawcallback* drawcal
     const int top = std::max(onscreen.top, barheight);
     BitBlt(screen, 0, top, clientwidth, onscreen.bottom - top, target, 0, top - onscreen.top, SRCCOPY);
   }
-  if (nodata) table->firstrow = 0;
+  if (nodata) {
+    table->firstrow = 0;
+    table->rows.count = rows;
+  }
   painter.dc = screen;
   if (reverse) {
     Paintbelow(*table, painter, clientwidth, barheight, covered);

@@ -106,6 +106,8 @@ void Pushcpuhistory(void);
 void Clearcpuhistory(void);
 // Sets or clears the stack lock: while set, a stop in the same thread leaves the stack pane where it is.
 void Lockcpustack(int lock);
+// Nonzero while the stack is locked.
+int Cpustacklocked(void);
 
 // ---- Procedure limits from the analysis ----------------------------------------------------------------------------
 

@@ -187,6 +187,20 @@ KARVETH_API void Setdumptype(Dumpdescriptor* dump, uint32_t type);
 // and title click to match.
 void Setdumpbackupview(Dumpdescriptor* dump, int showbackup);
 
+// Actions of Dumpbackup.
+typedef enum Dumpbackupaction {
+  DUMPBACKUP_CREATE = 1,      // create or update the backup from the data
+  DUMPBACKUP_VIEWDATA = 2,
+  DUMPBACKUP_VIEWBACKUP = 3,
+  DUMPBACKUP_LOADFILE = 4,    // load the backup from a file
+  DUMPBACKUP_SAVEDATA = 5,    // save the data to a file
+  DUMPBACKUP_SAVEBACKUP = 6,  // save the backup to a file
+  DUMPBACKUP_DELETE = 7,
+} Dumpbackupaction;
+
+// Creates, shows, loads, saves or deletes the backup copy of a dump's block. 0, or -1 on failure or cancel.
+KARVETH_API int Dumpbackup(Dumpdescriptor* dump, int action);
+
 // The draw callback of every dump. Within one paint it must be called for rows 0, 1, 2 ... in order; the columns of
 // a row may come in any order. The descriptor is reached through the Tablewindow's rows.items.
 int Drawdumpline(char* text, char* mask, int* flags, void* item, int column);

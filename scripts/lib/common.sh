@@ -3,6 +3,9 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 jobs=${KARVETH_JOBS:-4}   # the build machine is shared: build with at most this many jobs
 
+# The guest that a checkout uses unless told otherwise: named after it, so that checkouts do not share one.
+defaultguest() { echo "${root##*/}-$(echo "$root" | sha256sum | cut -c1-6)"; }
+
 say() { printf '%s: %s\n' "${0##*/}" "$*" >&2; }
 fail() { say "$*"; exit 1; }
 

@@ -66,7 +66,11 @@ int Readprofileint(const char* section, const char* key, int fallback) {
 
 int Readprofiletext(const char* section, const char* key, const char* fallback, std::span<char> buffer) {
   const std::string* value = Findvalue(section, key);
-  return Copytext(buffer, value ? std::string_view(*value) : Textorempty(fallback));
+  if (!value) return Copytext(buffer, Textorempty(fallback));
+  // The platform's reader strips one pair of double quotes that encloses the whole value.
+  std::string_view text = *value;
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  return Copytext(buffer, text);
 }
 
 bool Writeprofiletext(const char* section, const char* key, const char* text) {

@@ -349,6 +349,7 @@ class Argumentrules:
         self.rules = []  # (function pattern, argument pattern, type)
         self.skip = []
         self.rename = {}
+        self.used = set()
         for number, line in Readrecipe("arguments.def"):
             words = line.split()
             if words[0] == "skip":
@@ -364,11 +365,15 @@ class Argumentrules:
         return any(fnmatch.fnmatchcase(function, pattern) for pattern in self.skip)
 
     def typeof(self, function, argument):
-        for functions, arguments, typename in self.rules:
+        for index, (functions, arguments, typename) in enumerate(self.rules):
             if any(fnmatch.fnmatchcase(function, f) for f in functions.split("|")) and \
                     any(fnmatch.fnmatchcase(argument, a) for a in arguments.split("|")):
+                self.used.add(index)
                 return typename
         return None
+
+    def unused(self):
+        return [" ".join(rule) for index, rule in enumerate(self.rules) if index not in self.used]
 
 
 # -- Argument types --------------------------------------------------------------------------------------------------
@@ -780,6 +785,9 @@ def Generate():
     rules = Argumentrules()
     prototypes = Prototypes(user)
     nativeprototypes = Prototypes(native)
+    for name, prototype in prototypes.items():
+        if name.startswith(("Nt", "Zw")):
+            nativeprototypes.setdefault(name, prototype)
     # The native layer exports every service twice, as Nt and as Zw, with one prototype.
     for name, prototype in list(nativeprototypes.items()):
         for twin in (("Zw" + name[2:]) if name.startswith("Nt") else None,
@@ -801,6 +809,7 @@ def Generate():
     counts = OrderedDict((family, 0) for family, _, _ in FAMILIES)
     dropped = []
     placed = set()
+    crtplaced = set()
     for family, library, accepts in FAMILIES:
         pool = nativeprototypes if family == "ntdll" else prototypes
         for name in sorted(pool):
@@ -833,9 +842,9 @@ def Generate():
             if family == "msvcrt":
                 # The run time's names are reached with and without one leading underscore.
                 bare = name[1:] if name.startswith("_") else name
-                if bare in placed or bare in handcoded:
+                if bare in crtplaced or bare in handcoded:
                     continue
-                placed.add(bare)
+                crtplaced.add(bare)
                 prototype = Prototype("+" + bare, False, prototype.parameters, prototype.variadic)
             files[family].append(Functionblock(prototype, kind, items))
             counts[family] += 1
@@ -877,6 +886,8 @@ def Generate():
     total = sum(counts.values())
     print("functions: %d (%s)" % (total, ", ".join("%s %d" % item for item in counts.items())))
     print("types: %d generated" % len(typeblocks))
+    for rule in rules.unused():
+        print("arguments.def: no argument follows the rule '%s'" % rule)
     print("left out (their stack words do not add up, or 64-bit arguments of C functions): %d" % len(dropped))
 
 

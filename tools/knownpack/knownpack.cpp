@@ -44,7 +44,7 @@ int Packnames(const char* output, const char* input) {
     return 1;
   }
   const std::optional<Bytebuffer> packed =
-      Compilecodenametext({reinterpret_cast<const char*>(text.data()), text.size()}, input);
+      Compilecodenametext({reinterpret_cast<const char*>(text.data()), text.size()});
   if (!packed || !Writewholefile(output, packed->span())) {
     std::fprintf(stderr, "knownpack: %s gives no table\n", input);
     return 1;

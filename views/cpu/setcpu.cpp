@@ -51,12 +51,7 @@ void Emptyall() {
 
 // Loads the registers of a run-trace step; false when the trace has no such step.
 bool Loadbackstep(int count) {
-  const Registers* step = Getruntraceregisters(count);
-  if (!step) return false;
-  gCpu.backstep.step = *step;
-  const Registers* previous = Getruntraceregisters(count + 1);
-  gCpu.backstep.previous = previous ? *previous : *step;
-  return true;
+  return Getruntraceregisters(count, &gCpu.backstep.step, &gCpu.backstep.previous, nullptr, nullptr) >= 0;
 }
 
 void Movedisasm(uint32_t address, int mode) {
@@ -390,3 +385,5 @@ bool Isincodesection(uint32_t address) {
   const Module* module = Findmodule(address);
   return module && address >= module->codebase && address - module->codebase < module->codesize;
 }
+
+int Cpustacklocked(void) { return gCpu.stacklocked; }

@@ -42,9 +42,7 @@ std::string Modifiers() {
   return text;
 }
 
-void Settitle(HWND window, const std::string& detail) {
-  SetWindowTextA(window, (gName + " - " + detail).c_str());
-}
+void Settitle(HWND window, const std::string& detail) { SetWindowTextA(window, (gName + " - " + detail).c_str()); }
 
 void Copytoclipboard(HWND window) {
   if (!OpenClipboard(window)) return;
@@ -158,8 +156,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   windowclass.lpszClassName = "Keypad";
   windowclass.lpszMenuName = MAKEINTRESOURCEA(IDM_KEYPAD);
   RegisterClassA(&windowclass);
-  HWND window = CreateWindowA("Keypad", "Keypad", WS_OVERLAPPEDWINDOW, 40, 40, 400, 240, nullptr, nullptr, instance,
-                              nullptr);
+  HWND window =
+      CreateWindowA("Keypad", "Keypad", WS_OVERLAPPEDWINDOW, 40, 40, 400, 240, nullptr, nullptr, instance, nullptr);
   ShowWindow(window, show);
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {

@@ -135,6 +135,8 @@ std::string Answer(const std::string& request) {
     HWND window = HWND(uintptr_t(std::stoull(words[0], nullptr, 16)));
     HMENU menu = GetMenu(window);
     if (!menu) return "error the window has no menu";
+    // Programs set the state of their items when the menu opens, so the state is read as opening shows it.
+    SendMessageA(window, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
     return Locate(window, menu, {words.begin() + 1, words.end()});
   }
   if (verb == "popup") return Locatepopup(words);

@@ -63,9 +63,8 @@ std::optional<Menuitem> Agent::Find(HWND window, const std::vector<std::string>&
   const std::string text = request.str();
   char answer[4096];
   DWORD size = 0;
-  if (pipe_ == INVALID_HANDLE_VALUE ||
-      !TransactNamedPipe(pipe_, const_cast<char*>(text.data()), DWORD(text.size()), answer, sizeof answer - 1, &size,
-                         nullptr)) {
+  if (pipe_ == INVALID_HANDLE_VALUE || !TransactNamedPipe(pipe_, const_cast<char*>(text.data()), DWORD(text.size()),
+                                                          answer, sizeof answer - 1, &size, nullptr)) {
     error = "the agent in the program does not answer";
     return std::nullopt;
   }

@@ -1,6 +1,7 @@
 #include "driver/input.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -14,22 +15,29 @@ struct Namedkey {
 };
 
 constexpr Namedkey kNamedkeys[] = {
-    {"Ctrl", VK_CONTROL}, {"Shift", VK_SHIFT},   {"Alt", VK_MENU},        {"Enter", VK_RETURN},
-    {"Esc", VK_ESCAPE},   {"Tab", VK_TAB},       {"Space", VK_SPACE},     {"Backspace", VK_BACK},
-    {"Del", VK_DELETE},   {"Ins", VK_INSERT},    {"Home", VK_HOME},       {"End", VK_END},
-    {"PgUp", VK_PRIOR},   {"PgDn", VK_NEXT},     {"Left", VK_LEFT},       {"Right", VK_RIGHT},
-    {"Up", VK_UP},        {"Down", VK_DOWN},     {"Apps", VK_APPS},       {"Pause", VK_PAUSE},
+    {"Ctrl", VK_CONTROL}, {"Shift", VK_SHIFT},    {"Alt", VK_MENU},          {"Enter", VK_RETURN},  {"Esc", VK_ESCAPE},
+    {"Tab", VK_TAB},      {"Space", VK_SPACE},    {"Backspace", VK_BACK},    {"Del", VK_DELETE},    {"Ins", VK_INSERT},
+    {"Home", VK_HOME},    {"End", VK_END},        {"PgUp", VK_PRIOR},        {"PgDn", VK_NEXT},     {"Left", VK_LEFT},
+    {"Right", VK_RIGHT},  {"Up", VK_UP},          {"Down", VK_DOWN},         {"Apps", VK_APPS},     {"Pause", VK_PAUSE},
     {"Plus", VK_ADD},     {"Minus", VK_SUBTRACT}, {"Multiply", VK_MULTIPLY}, {"Divide", VK_DIVIDE},
 };
 
 // Keys that sit beside the main block: Windows marks them as extended.
 bool Isextended(WORD key) {
   switch (key) {
-    case VK_INSERT: case VK_DELETE: case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
-    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_APPS: case VK_DIVIDE:
-      return true;
-    default:
-      return false;
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_APPS:
+    case VK_DIVIDE: return true;
+    default: return false;
   }
 }
 
@@ -60,9 +68,7 @@ INPUT Keyinput(WORD key, bool up) {
   return input;
 }
 
-void Send(std::vector<INPUT> inputs) {
-  SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
-}
+void Send(std::vector<INPUT> inputs) { SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)); }
 
 INPUT Mouseinput(DWORD flags) {
   INPUT input = {};
@@ -71,11 +77,21 @@ INPUT Mouseinput(DWORD flags) {
   return input;
 }
 
-// Wine moves the pointer of its X display after the fact; a press that comes before the move has settled lands
-// where the pointer was. So the move waits until the position has held for a while.
+// A button event that carries its own place, in the 0..65535 scale of the screen, so that it lands there even if
+// the pointer is moved by something else in between.
+INPUT Mouseinput(DWORD flags, POINT screen) {
+  const LONG width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT input = Mouseinput(flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE);
+  input.mi.dx = LONG((int64_t(screen.x) * 65536 + width - 1) / width);
+  input.mi.dy = LONG((int64_t(screen.y) * 65536 + height - 1) / height);
+  return input;
+}
+
+// Wine moves the pointer of its X display after the fact, and a late report of an earlier place can move the
+// pointer back; so the move waits until the place has held for a while, and the buttons carry the place too.
 void Moveto(POINT screen) {
   SetCursorPos(screen.x, screen.y);
-  Send({Mouseinput(MOUSEEVENTF_MOVE)});  // lets the program see the move as input, not only the new position
+  Send({Mouseinput(0, screen)});
   for (int held = 0, looks = 0; held < 4 && looks < 100; ++looks) {
     Sleep(10);
     POINT now;
@@ -138,18 +154,17 @@ void Click(POINT screen, Button button, bool twice) {
   const DWORD down = button == Button::left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
   const DWORD up = button == Button::left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
   Moveto(screen);
-  Send({Mouseinput(down), Mouseinput(up)});
-  if (twice) Send({Mouseinput(down), Mouseinput(up)});
-
+  Send({Mouseinput(down, screen), Mouseinput(up, screen)});
+  if (twice) Send({Mouseinput(down, screen), Mouseinput(up, screen)});
 }
 
 void Drag(POINT from, POINT to) {
   Moveto(from);
-  Send({Mouseinput(MOUSEEVENTF_LEFTDOWN)});
+  Send({Mouseinput(MOUSEEVENTF_LEFTDOWN, from)});
   for (int step = 1; step <= 4; ++step) {
     Moveto({from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
   }
-  Send({Mouseinput(MOUSEEVENTF_LEFTUP)});
+  Send({Mouseinput(MOUSEEVENTF_LEFTUP, to)});
 }
 
 }  // namespace scenario

@@ -16,9 +16,7 @@ std::string Kitfolder() {
 
 }  // namespace
 
-std::string Kitpath(std::string_view name) {
-  return (std::filesystem::path(Kitfolder()) / name).string();
-}
+std::string Kitpath(std::string_view name) { return (std::filesystem::path(Kitfolder()) / name).string(); }
 
 std::optional<std::string> Findinkit(std::string_view name) {
   for (const char* place : {"", "dist", "debuggees", "programs", "fixtures"}) {
@@ -26,6 +24,10 @@ std::optional<std::string> Findinkit(std::string_view name) {
     if (std::filesystem::exists(path)) return path.string();
   }
   return std::nullopt;
+}
+
+bool Copyfile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return CopyFileA(from.string().c_str(), to.string().c_str(), FALSE);
 }
 
 std::string Keptfolder(std::string_view kind) {

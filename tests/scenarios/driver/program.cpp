@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -120,8 +120,16 @@ std::string Preparefolder(std::string_view program, Setup& setup) {
   Note("fresh folder " + folder);
 
   if (setup.product) {
-    fs::copy(Kitpath("dist"), folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-    REQUIRE_MESSAGE(!error, "could not copy the product into " << folder << ": " << error.message());
+    const fs::path dist = Kitpath("dist");
+    for (const auto& entry : fs::recursive_directory_iterator(dist)) {
+      const fs::path target = fs::path(folder) / fs::relative(entry.path(), dist);
+      if (entry.is_directory()) {
+        fs::create_directories(target, error);
+      } else {
+        REQUIRE_MESSAGE(Copyfile(entry.path(), target), "could not copy the product into " << folder);
+      }
+      REQUIRE_MESSAGE(!error, "could not copy the product into " << folder << ": " << error.message());
+    }
   }
   setup.files.emplace_back(program);
   for (const std::string& file : setup.files) {
@@ -131,8 +139,7 @@ std::string Preparefolder(std::string_view program, Setup& setup) {
     const std::optional<std::string> source = Findinkit(name);
     REQUIRE_MESSAGE(source, "the kit has no file " << name);
     fs::create_directories((fs::path(folder) / place).parent_path(), error);
-    fs::copy_file(*source, fs::path(folder) / place, fs::copy_options::overwrite_existing, error);
-    REQUIRE_MESSAGE(!error, "could not copy " << name << ": " << error.message());
+    REQUIRE_MESSAGE(Copyfile(*source, fs::path(folder) / place), "could not copy " << name);
   }
   for (const auto& [name, content] : setup.texts) {
     fs::create_directories((fs::path(folder) / name).parent_path(), error);
@@ -309,7 +316,7 @@ bool Program::menuopen() {
 // Where the item at the end of PATH is, once it is shown and has stayed in place for two looks: a menu that is
 // still opening moves.
 std::optional<RECT> Program::menuplace(HWND menubar, const std::vector<std::string>& path, DWORD patience,
-                                      std::string& error, std::string& state) {
+                                       std::string& error, std::string& state) {
   std::optional<RECT> before, settled;
   const DWORD start = GetTickCount();
   do {
@@ -483,8 +490,7 @@ void Program::expectfile(std::string_view name, std::string_view text) {
     std::erase(seen, '\r');  // lines end as the program wrote them; a person reads them alike
     return seen.find(text) != std::string::npos;
   };
-  CHECK_MESSAGE(waitfor(holds),
-                name << " holds " << Quoted(seen) << ", without " << Quoted(text));
+  CHECK_MESSAGE(waitfor(holds), name << " holds " << Quoted(seen) << ", without " << Quoted(text));
 }
 
 void Program::expectexit(DWORD code) {
@@ -497,7 +503,8 @@ void Program::expectexit(DWORD code) {
 }
 
 void Program::screenshot(std::string_view name) const {
-  const std::string path = (fs::path(Keptfolder("shots")) / (Scenarioname() + "-" + std::string(name) + ".bmp")).string();
+  const std::string path =
+      (fs::path(Keptfolder("shots")) / (Scenarioname() + "-" + std::string(name) + ".bmp")).string();
   Note("screenshot " + path);
   Savescreen(path);
 }
@@ -508,7 +515,8 @@ Output Runconsole(std::string_view program, Setup setup) {
   std::string commandline = Commandline(folder, program, setup);
   Note("run " + commandline);
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-  HANDLE output = CreateFileA(outputpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+  HANDLE output =
+      CreateFileA(outputpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
   REQUIRE_MESSAGE(output != INVALID_HANDLE_VALUE, "could not make " << outputpath);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;

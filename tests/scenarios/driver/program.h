@@ -74,8 +74,8 @@ class Program {
   void pressbutton(std::string_view dialog, std::string_view button);
 
   std::string clipboard() const;
-  void expectclipboard(std::string_view text);  // the clipboard holds TEXT, among other text perhaps
-  std::string readfile(std::string_view name) const;  // as it is stored; empty when there is no such file
+  void expectclipboard(std::string_view text);                    // the clipboard holds TEXT, among other text perhaps
+  std::string readfile(std::string_view name) const;              // as it is stored; empty when there is no such file
   void expectfile(std::string_view name, std::string_view text);  // NAME holds TEXT, lines ending in "\n"
   void expectexit(DWORD code);
 
@@ -93,8 +93,8 @@ class Program {
   void pick(HWND menubar, std::initializer_list<std::string_view> path);
   void clickcontrol(HWND control, POINT screen);
   bool menuopen();
-  std::optional<RECT> menuplace(HWND menubar, const std::vector<std::string>& path, DWORD patience,
-                                std::string& error, std::string& state);
+  std::optional<RECT> menuplace(HWND menubar, const std::vector<std::string>& path, DWORD patience, std::string& error,
+                                std::string& state);
   void attachagent();
 
   std::string folder_;

@@ -119,7 +119,7 @@ void Keepfolder(const std::string& folder) {
     if (!entry.is_regular_file() || extension == ".exe" || extension == ".dll") continue;
     const std::filesystem::path target = kept / std::filesystem::relative(entry.path(), folder);
     std::filesystem::create_directories(target.parent_path(), error);
-    std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing, error);
+    Copyfile(entry.path(), target);
   }
 }
 

@@ -14,8 +14,8 @@ bool Savescreen(const std::string& path) {
   HDC memory = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
   HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, GetSystemMetrics(SM_XVIRTUALSCREEN),
-         GetSystemMetrics(SM_YVIRTUALSCREEN), SRCCOPY | CAPTUREBLT);
+  BitBlt(memory, 0, 0, width, height, screen, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+         SRCCOPY | CAPTUREBLT);
   SelectObject(memory, previous);
 
   BITMAPINFOHEADER info = {};
@@ -27,8 +27,8 @@ bool Savescreen(const std::string& path) {
   info.biCompression = BI_RGB;
   const DWORD stride = (DWORD(width) * 3 + 3) & ~3u;
   std::vector<unsigned char> pixels(size_t(stride) * height);
-  const int rows = GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info),
-                             DIB_RGB_COLORS);
+  const int rows =
+      GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
@@ -40,7 +40,8 @@ bool Savescreen(const std::string& path) {
   header.bfSize = DWORD(header.bfOffBits + pixels.size());
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
-  const bool written = std::fwrite(&header, sizeof header, 1, file) == 1 && std::fwrite(&info, sizeof info, 1, file) == 1 &&
+  const bool written = std::fwrite(&header, sizeof header, 1, file) == 1 &&
+                       std::fwrite(&info, sizeof info, 1, file) == 1 &&
                        std::fwrite(pixels.data(), pixels.size(), 1, file) == 1;
   return std::fclose(file) == 0 && written;
 }

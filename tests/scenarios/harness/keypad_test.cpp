@@ -76,7 +76,8 @@ TEST_CASE("A wrong expectation fails its scenario, which keeps its screen, recor
 
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   const std::string outputpath = (keep / "output.txt").string();
-  HANDLE output = CreateFileA(outputpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+  HANDLE output =
+      CreateFileA(outputpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
   REQUIRE(output != INVALID_HANDLE_VALUE);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;

@@ -5,6 +5,7 @@
 
 #include "codec/disasm/disasm.h"
 #include "codec/disasm/options.h"
+#include "framework/schemes/schemes.h"
 #include "karveth/disasm.h"
 #include "karveth/names.h"
 #include "karveth/schemes.h"
@@ -145,13 +146,13 @@ TEST_CASE("disasm: registers of the thread decide jumps and fill the information
 }
 
 TEST_CASE("disasm: dangerous commands on the 9x family") {
-  Scopedoption ninex(gWindowsnt, 0);
+  Scopedoption ninex(gPlatform, PLATFORM_WIN9X);
   const Disasmresult neg = Decodeat({0xF7, 0xDC}, kCode, DISASMMODE_TEXT);
   CHECK(std::string(neg.operandinfo[0]) == "ATTENTION, Win95/98 may crash when NEG ESP is executed!");
   CHECK(neg.warnings == DISASMWARNING_DANGEROUS);
   const Disasmresult lock = Decodeat({0xF0, 0x0F, 0xC7, 0xC8}, kCode, DISASMMODE_TEXT);
   CHECK((lock.warnings & DISASMWARNING_MAYCRASH) != 0);
-  Scopedoption nt(gWindowsnt, 1);
+  Scopedoption nt(gPlatform, PLATFORM_NT);
   CHECK(Decodeat({0xF7, 0xDC}, kCode, DISASMMODE_TEXT).warnings == 0);
   Scopedoption vxd(gDecodevxd, 1);
   CHECK(std::string(Decodeat({0xCD, 0x20, 0x01, 0x00, 0x01, 0x00}, kCode, DISASMMODE_TEXT).text) == "VxDCall 10001");
@@ -265,13 +266,12 @@ TEST_CASE("disasm: any bytes and any memory give a result in the registers mode"
   }
 }
 
-extern Syntaxscheme gTestscheme;  // scheme 1 of the stand-ins
-
 TEST_CASE("disasm: highlighting colours the mnemonic by class and each operand by kind") {
-  gTestscheme = {};
+  Syntaxscheme& scheme = gSyntax[1];
+  const Syntaxscheme saved = scheme;
   for (int i = 0; i < SYNTAXWORDS; i++) {
-    gTestscheme.commands[i] = 0x10 + i;
-    gTestscheme.operands[i] = 0x20 + i;
+    scheme.commands[i] = 0x10 + i;
+    scheme.operands[i] = 0x20 + i;
   }
   const int scheme1 = 1 << DISASMMODE_SCHEMESHIFT;
   const Disasmresult mov = Decodeat({0x89, 0x4D, 0xF8}, kCode, DISASMMODE_TEXT | scheme1);
@@ -283,19 +283,20 @@ TEST_CASE("disasm: highlighting colours the mnemonic by class and each operand b
   CHECK(mov.colours[25] == (0x80 | (0x20 + OPERAND_GENERAL)));
   CHECK(Decodeat({0xE8, 0, 0, 0, 0}, kCode, DISASMMODE_TEXT | scheme1).colours[0] == (0x80 | (0x10 + SYNTAX_CALL)));
   // A scheme that does not highlight operands gives the whole line the command's colour.
-  gTestscheme.operands[OPERANDS_HIGHLIGHT] = 0;
+  scheme.operands[OPERANDS_HIGHLIGHT] = 0;
   const Disasmresult plain = Decodeat({0x8B, 0xC1}, kCode, DISASMMODE_TEXT | scheme1);
   CHECK(plain.colours[8] == (0x80 | (0x10 + SYNTAX_PLAIN)));
   CHECK(Decodeat({0x8B, 0xC1}, kCode, DISASMMODE_TEXT).colours[0] == 0);
+  scheme = saved;
 }
 
 TEST_CASE("disasm: returns and string commands show what they reach at the thread's registers") {
   Program program;
   Registers registers{};
   registers.eip = kCode;
-  registers.general[4] = kData;          // ESP
-  registers.general[6] = kData + 0x10;   // ESI
-  registers.general[7] = kData + 0x20;   // EDI
+  registers.general[4] = kData;         // ESP
+  registers.general[6] = kData + 0x10;  // ESI
+  registers.general[7] = kData + 0x20;  // EDI
   Fakethread(kThread, registers);
   program.lay(kData, {0x34, 0x12, 0x40, 0x00});
   const Disasmresult ret = Decodeat({0xC3}, kCode, DISASMMODE_REGISTERS, kThread);

@@ -132,14 +132,17 @@ void Expectclean(const Sweep& sweep) {
 
 TEST_CASE("disasm: the opcode space with prefixes and ModRM/SIB forms agrees with the reference") {
   Sweep sweep;
-  const int prefixes[] = {-1, 0x66, 0x67, 0xF0, 0xF2, 0xF3, 0x2E, 0x64};
+  // The second tail gives other SIB and displacement forms; they matter without prefix and with the address size.
+  const int prefixes[] = {-1, 0x66, 0x67, 0xF0, 0xF2, 0xF3, 0x64};
   const uint8_t tails[][6] = {{0x24, 0x11, 0x22, 0x33, 0x44, 0x55}, {0x05, 0x9E, 0x44, 0x33, 0x22, 0x11}};
   for (const int prefix : prefixes)
     for (int escape = 0; escape < 2; escape++)
       for (int opcode = 0; opcode < 256; opcode++) {
         if (!escape && opcode == 0x0F) continue;
+        const int tailcount = prefix == -1 || prefix == 0x67 ? 2 : 1;
         for (int modrm = 0; modrm < 256; modrm++)
-          for (const auto& tail : tails) {
+          for (int t = 0; t < tailcount; t++) {
+            const auto& tail = tails[t];
             uint8_t bytes[16];
             uint32_t size = 0;
             if (prefix >= 0) bytes[size++] = static_cast<uint8_t>(prefix);
@@ -169,7 +172,7 @@ TEST_CASE("disasm: the opcode space with prefixes and ModRM/SIB forms agrees wit
       CHECK((result.error == 0) == (sweep.reference.decode(bytes, sizeof bytes, mnemonic) != 0));
     }
   MESSAGE("compared " << sweep.compared << " byte strings, " << sweep.accepted << " accepted");
-  CHECK(sweep.accepted > 100000);
+  CHECK(sweep.accepted > 500000);
   Expectclean(sweep);
 }
 

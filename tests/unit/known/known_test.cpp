@@ -12,9 +12,13 @@
 #include "karveth/codenames.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
+#include "karveth/analysis.h"
+#include "karveth/session.h"
+#include "karveth/sorteddata.h"
 #include "tests/fake/debuggee.h"
 #include "tests/fake/ui.h"
 #include "tests/unit/check.h"
+#include "tests/unit/scratchfolder.h"
 
 namespace {
 
@@ -289,10 +293,10 @@ TEST_CASE("code names: .dat faults and lookups") {
   for (const auto& fault : faults) {
     CAPTURE(fault.text);
     Resetfakeui();
-    CHECK(!Compilecodenametext(fault.text, "test"));
+    CHECK(!Compilecodenametext(fault.text));
     CHECK(Lastlog() == fault.log);
   }
-  const std::optional<Bytebuffer> packed = Compilecodenametext("2 \"ERROR_FILE_NOT_FOUND\" ; a note\n0 \"ERROR_SUCCESS\"\n", "e");
+  const std::optional<Bytebuffer> packed = Compilecodenametext("2 \"ERROR_FILE_NOT_FOUND\" ; a note\n0 \"ERROR_SUCCESS\"\n");
   REQUIRE(packed);
   REQUIRE(Loadcodenamebytes(CODESLOT_ERRORS, packed->span()));
   CHECK(std::string(Findcodename(CODESLOT_ERRORS, 2)) == "ERROR_FILE_NOT_FOUND");
@@ -339,10 +343,10 @@ TEST_CASE("known: the shipped descriptions hold what other parts rely on") {
     CHECK(Arguments(name, FINDKNOWN_STRUCT) != "(none)");
   for (const char* name : {"WinProc", "WinMain", "DllEntryPoint", "Format", "Sformat", "StdFunc0", "StdFunc16"})
     CHECK(Arguments(name) != "(none)");
-  std::ifstream list(Sourcefolder() + "/tests/unit/known/typenames.txt");
+  std::ifstream typenames(Sourcefolder() + "/tests/unit/known/typenames.txt");
   std::string type;
   int named = 0;
-  while (list >> type) {
+  while (typenames >> type) {
     CAPTURE(type);
     CHECK(Findknowntype(type.c_str()) != nullptr);
     ++named;
@@ -360,7 +364,135 @@ TEST_CASE("known: the shipped descriptions hold what other parts rely on") {
   CHECK(Render("COLORREF:", 0x112233) == "RGB(51.,34.,17.)");
   CHECK(Render("COLORREF:", 0xFF) == "<LIGHTRED>");
   CHECK(Render("PROC_A:", 0xC) == "#12");
+  const char* list[CALLDECODE_MAXMESSAGEITEMS + 1];
+  char text[TEXTLEN];
+  Decodeknownargument(0, "WM_W:", 0xC, 1, text, nullptr, list);
+  CHECK(std::string(text) == "WM_SETTEXT");
+  REQUIRE(list[0]);
+  CHECK(std::string(list[0]) == "lParam@N=Text");
+  Decodeknownargument(0, "WM_X:", 5, 1, text, nullptr, list);
+  CHECK(std::string(list[0]) == "wParam@SIZE_X:Type");
+  CHECK(std::string(list[1]) == "lParam@WMCOORD:");
+  CHECK(Render("VK_X:", 0x0D) == "VK_RETURN");
+  CHECK(Render("FILE_ATTRIBUTE_X:", 0x80) == "FILE_ATTRIBUTE_NORMAL");
+  CHECK(Render("HKEY_X:hKey", 0x80000002) == "hKey = HKEY_LOCAL_MACHINE");
   CHECK(Extractmessagenames() > 200);
   CHECK(std::string(Findcodename(CODESLOT_MESSAGES, 0xC)) == "WM_SETTEXT");
   Discardcodenames();
+}
+
+TEST_CASE("known: functions are found through import slots, thunks and assumed types") {
+  Compilefresh(
+      "STDFUNC GetVersion\nEND\nSTDFUNC KERNEL32.GetTickCount\nEND\n"
+      "STDFUNC WinProc\n  hWnd HWND\n  Message WM_X\n  wParam HEX\n  lParam HEX\nEND\n"
+      "FUNCTION StdFunc2\n  Arg1 UNKNOWN\n  Arg2 UNKNOWN\nEND\nFUNCTION StdFunc3\n  Arg1 UNKNOWN\n  Arg2 UNKNOWN\n"
+      "  Arg3 UNKNOWN\nEND\n");
+  Fakereset();
+  REQUIRE(Createnametable() == 0);
+  Module module{};
+  module.base = 0x400000;
+  module.size = 0x10000;
+  std::memcpy(module.shortname, "TEST", 4);
+  Fakemodule(module);
+  // Import slots at 00405000 and 00405004; a thunk JMP [00405000] at 00401000, and a thunk of that thunk.
+  const uint32_t slots[] = {0x7C800000, 0x7C800010};
+  Fakememory(0x405000, Byteview(reinterpret_cast<const uint8_t*>(slots), sizeof slots));
+  const uint8_t thunk[] = {0xFF, 0x25, 0x00, 0x50, 0x40, 0x00, 0xFF, 0x25, 0x04, 0x50, 0x40, 0x00};
+  Fakememory(0x401000, thunk);
+  REQUIRE(Insertname(0x405000, NAMETYPE_IMPORT, "KERNEL32.GetVersion") == 0);
+  REQUIRE(Insertname(0x405004, NAMETYPE_IMPORT, "KERNEL32.GetTickCount") == 0);
+  char name[TEXTLEN];
+  CHECK(Findknownfunction(0x405000, FINDKNOWN_SLOT, 0, name) != nullptr);
+  CHECK(std::string(name) == "GetVersion");
+  CHECK(Findknownfunction(0x401006, FINDKNOWN_CODE, 0, name) != nullptr);
+  CHECK(std::string(name) == "KERNEL32.GetTickCount");
+  CHECK(Findknownfunction(0x401000, FINDKNOWN_CODE, 11, name) == nullptr);  // beyond the depth limit
+  // A window procedure marked by its breakpoint.
+  Fakememory(0x402000, Bytesof(uint8_t{0xC3}));
+  REQUIRE(Insertname(0x402000, NAMETYPE_BPEXPLANATION, "<WinProc>") == 0);
+  const char* winproc = Findknownfunction(0x402000, FINDKNOWN_CODE, 0, name);
+  REQUIRE(winproc);
+  CHECK(std::string(winproc + 1) == "w=hWnd,WM_X:Message,H=wParam,H=lParam");
+  CHECK(std::string(name) == "Assumed WinProc");
+
+  // The argument count of an unknown callee: from RETN 8, and from ADD ESP after the call.
+  REQUIRE(Createsorteddata(&gProcedures, "Procedure data", sizeof(Proceduredata), 16, nullptr, nullptr) == 0);
+  Proceduredata returns8{0x403000, 0x10, PROC_RETNKNOWN, 0, 0, 8, 0, 0};
+  Proceduredata unknownreturn{0x403100, 0x10, PROC_RETNUNKNOWN, 0, 4, 0, 0, 0};
+  REQUIRE(Addsorteddata(&gProcedures, &returns8));
+  REQUIRE(Addsorteddata(&gProcedures, &unknownreturn));
+  const uint8_t calls[] = {0xE8, 0xFB, 0x1F, 0x00, 0x00,        // CALL 00403000
+                           0xE8, 0xF6, 0x20, 0x00, 0x00,        // CALL 00403100
+                           0x83, 0xC4, 0x0C,                    // ADD ESP,0C
+                           0xE8, 0xEE, 0x20, 0x00, 0x00,        // CALL 00403100
+                           0x83, 0xC4, 0x06};                   // ADD ESP,6
+  Fakememory(0x401000, calls);
+  const char* guessed = Findstdfunction(0x401000, calls, nullptr, sizeof calls, nullptr, 0);
+  REQUIRE(guessed);
+  CHECK(std::string(guessed + 1) == "u=Arg1,u=Arg2");
+  guessed = Findstdfunction(0x401005, calls + 5, nullptr, sizeof calls - 5, nullptr, 0);
+  REQUIRE(guessed);
+  CHECK(std::string(guessed + 1) == "u=Arg1,u=Arg2,u=Arg3");
+  CHECK(Findstdfunction(0x40100D, calls + 13, nullptr, sizeof calls - 13, nullptr, 0) == nullptr);
+  Destroysorteddata(&gProcedures);
+  Deletenamerange(0, 0xFFFFFFFF, 0xFF);
+}
+
+TEST_CASE("known: string pointers become short comments") {
+  Fakereset();
+  const uint8_t text[] = {'a', 'b', 'c', 0};
+  const uint8_t binary[] = {0x01, 0x02, 0x03, 0x04, 0x05};
+  const uint16_t wide[] = {'H', 'i', '\t', 0};
+  Fakememory(0x500000, text);
+  Fakememory(0x501000, binary);
+  Fakememory(0x502000, Byteview(reinterpret_cast<const uint8_t*>(wide), sizeof wide));
+  char buffer[TEXTLEN];
+  CHECK(Decodeascii(0x500000, buffer, TEXTLEN, DECODEASCII_TEXTORADDRESS) > 0);
+  CHECK(std::string(buffer) == "\"abc\"");
+  CHECK(Decodeascii(0x500000, buffer, TEXTLEN, DECODEASCII_ONLYSTRING) > 0);
+  CHECK(std::string(buffer) == "ASCII \"abc\"");
+  Decodeascii(0x501000, buffer, TEXTLEN, DECODEASCII_TEXTORADDRESS);
+  CHECK(std::string(buffer) == "00501000");
+  CHECK(Decodeascii(0x501000, buffer, TEXTLEN, DECODEASCII_ONLYSTRING) == 0);
+  Decodeascii(0x7000000, buffer, TEXTLEN, DECODEASCII_ALWAYS);
+  CHECK(std::string(buffer) == "07000000 ???");
+  Decodeascii(0, buffer, TEXTLEN, DECODEASCII_ALWAYS);
+  CHECK(std::string(buffer) == "NULL");
+  CHECK(Decodeascii(0x500000, buffer, 4, DECODEASCII_ALWAYS) == 0);
+  Decodeunicode(0x502000, buffer, TEXTLEN);
+  CHECK(std::string(buffer) == "\"Hi.\"");
+}
+
+TEST_CASE("known: a table that cannot be packed leaves no known.bin behind") {
+  const Scratchfolder folder;
+  const std::string path = folder / "known.bin";
+  Compilefresh("STDFUNC Lonely\nEND\n");  // no types: the type blocks pack to nothing
+  CHECK(!Writeknownfile(path.c_str()));
+  CHECK(Lastlog() == "  Unable to pack function descriptions");
+  CHECK(!std::filesystem::exists(path));
+  Compiledescriptiontext("TYPE T\n  TEXT x\nEND\n");
+  CHECK(Writeknownfile(path.c_str()));
+  CHECK(std::filesystem::exists(path));
+}
+
+TEST_CASE("known: an address suffix lets register tracing find the value; long names are cut") {
+  Compilefresh(kSample);
+  Fakereset();
+  Module module{};
+  module.base = 0x400000;
+  module.size = 0x10000;
+  std::memcpy(module.shortname, "TEST", 4);
+  Fakemodule(module);
+  const uint32_t stored = 0x3E8;
+  Fakememory(0x401000, Bytesof(stored));
+  char text[TEXTLEN];
+  static const char kTraced[] = "SLEEP_TIMEOUT:Milliseconds{[+1000]}";
+  Decodeknownargument(0x400100, kTraced, 0, 0, text, nullptr, nullptr);
+  CHECK(std::string(text) == "Milliseconds => 1000. ms");
+  CHECK(std::string(kTraced) == "SLEEP_TIMEOUT:Milliseconds{[+1000]}");
+  Decodeknownargument(0x900000, kTraced, 0, 0, text, nullptr, nullptr);  // outside modules: not known
+  CHECK(std::string(text) == "Milliseconds");
+  const std::string longitem = "H=" + std::string(300, 'n');
+  CHECK(Decodeknownargument(0, longitem.c_str(), 1, 1, text, nullptr, nullptr) <= 255);
+  CHECK(std::string(text).size() <= 255);
 }

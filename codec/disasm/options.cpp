@@ -1,3 +1,0 @@
-#include "codec/disasm/options.h"
-
-int gWindowsnt = 1;

@@ -1,0 +1,33 @@
+// The branches of the debug-event handler, shared between its files.
+#pragma once
+
+#include <cstdint>
+
+#include "karveth/platform.h"
+#include "karveth/threads.h"
+
+// One exception as the handler sees it after the common preparation.
+struct Exceptionevent {
+  const EXCEPTION_RECORD* record;
+  Registers* registers;  // of the event thread, NULL when unknown
+  uint32_t threadid;
+  uint32_t address;      // A: EIP, moved back over an INT3 for breakpoints
+  uint32_t back;         // bytes moved back
+  int trapkind;          // the thread's armed Trapkind, now taken
+};
+
+// The breakpoint exception; returns an Eventresult.
+int Onbreakpoint(Exceptionevent& event);
+
+// Marks the registers as changed, so that the next resume writes them back.
+inline void Setregisterschanged(Registers* registers) {
+  if (registers) registers->changed = 1;
+}
+
+enum : uint32_t {
+  EFLAGS_TRAP = 0x100,
+  DR6_HITS = 0xF,          // B0..B3
+  DR6_SINGLESTEP = 0x4000, // BS
+  REGISTER_ECX = 1,
+  REGISTER_ESP = 4,
+};

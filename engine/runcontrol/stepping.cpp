@@ -1,0 +1,59 @@
+#include "engine/runcontrol/stepping.h"
+
+#include "engine/session/runstate.h"
+
+namespace {
+
+constexpr uint8_t kPushf = 0x9C;
+constexpr uint8_t kPopf = 0x9D;
+constexpr uint8_t kIret = 0xCF;
+// Errors of the disassembler that a passed exception may step over: the command is known but odd.
+constexpr int kFirstpassableerror = 3;
+constexpr int kLastpassableerror = 5;
+
+bool Steppable(const Stepcommand& command) {
+  if (command.error == 0) return true;
+  return command.passexception && command.error >= kFirstpassableerror && command.error <= kLastpassableerror;
+}
+
+}  // namespace
+
+Stepplan Planstep(const Stepcommand& command) {
+  const uint32_t e = command.address;
+  const uint32_t after = e + command.length;
+  Stepplan plan{command.stepover ? STEPKIND_TEMPSTOP : STEPKIND_TRAP, 0, 0, false};
+  if (command.length == 0 || !Steppable(command)) return {STEPKIND_UNKNOWN, 0, 0, false};
+  if (command.opcode == kPushf || command.opcode == kPopf) return {STEPKIND_SKIPSTOP, after, after, false};
+  switch (command.commandclass & CMDCLASS_MASK) {
+    case CMDCLASS_REPSTRING:
+      if (command.stepover || command.traceoverstrings) return {STEPKIND_TEMPSTOP, after, after, !command.stepover};
+      plan.next = after;
+      plan.runto = e;
+      return plan;
+    case CMDCLASS_PLAIN:
+    case CMDCLASS_PUSH:
+    case CMDCLASS_POP:
+    case CMDCLASS_MMX:
+    case CMDCLASS_FPU:
+    case CMDCLASS_SSE:
+    case CMDCLASS_3DNOW: return {STEPKIND_TRAP, after, after, false};
+    case CMDCLASS_JMP:
+    case CMDCLASS_JCC:
+    case CMDCLASS_RET: return {STEPKIND_TRAP, 0, e, false};
+    case CMDCLASS_CALL:
+      plan.next = after;
+      plan.runto = e;
+      return plan;
+    case CMDCLASS_POPFLAGS: return {STEPKIND_TEMPSTOP, after, after, false};
+    default: break;
+  }
+  if (command.firstbyte == kIret && command.iretframeknown)
+    return {STEPKIND_TEMPSTOP, command.iretreturn, command.iretreturn, false};
+  return {STEPKIND_UNKNOWN, 0, 0, false};
+}
+
+uint32_t Continuestatus(int pending, bool isexception, bool passexception, bool internal) {
+  if (internal || !isexception) return CONTINUE_HANDLED;
+  if (pending == PENDING_PASS || (pending == PENDING_EXCEPTION && passexception)) return CONTINUE_NOTHANDLED;
+  return CONTINUE_HANDLED;
+}

@@ -1,0 +1,20 @@
+// Native stand-ins for services of the CPU window that the dumps call and whose owner has not built them yet.
+#include <cstdlib>
+#include <cstring>
+
+#include "karveth/memory.h"
+#include "views/dump/awaited.h"
+
+int gTeststacklocked;
+int Cpustacklocked() { return gTeststacklocked; }
+
+#include "karveth/dump.h"
+
+// Makes a private backup of the dump's block as it reads now.
+int Dumpbackup(Dumpdescriptor* dump, int action) {
+  if (!dump || action != DUMPBACKUP_CREATE || dump->backup) return -1;
+  dump->backup = static_cast<uint8_t*>(std::calloc(dump->size, 1));
+  if (dump->filecopy) std::memcpy(dump->backup, dump->filecopy, dump->size);
+  else Readmemory(dump->backup, dump->base, dump->size, MEMMODE_USER | MEMMODE_SILENT);
+  return 0;
+}

@@ -1,0 +1,364 @@
+// The dump window's popup menu and the commands it carries out.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "base/flags.h"
+#include "base/text.h"
+#include "engine/events/awaited.h"
+#include "engine/plugins/plugins.h"
+#include "framework/table/tablewindow.h"
+#include "karveth/memory.h"
+#include "karveth/messages.h"
+#include "karveth/modules.h"
+#include "karveth/names.h"
+#include "karveth/plugin.h"
+#include "views/dump/awaited.h"
+#include "views/dump/commands.h"
+#include "views/dump/dumptype.h"
+#include "views/dump/dumpwindow.h"
+#include "views/dump/history.h"
+#include "views/dump/navigation.h"
+
+namespace {
+
+enum Dumpcommand : UINT {
+  DUMPCMD_VIEWBACKUP = 102,
+  DUMPCMD_VIEWDATA = 103,
+  DUMPCMD_UPDATEBACKUP = 104,
+  DUMPCMD_DELETEBACKUP = 105,
+  DUMPCMD_LOADBACKUP = 106,
+  DUMPCMD_SAVEBACKUP = 107,
+  DUMPCMD_SAVEDATA = 108,
+  DUMPCMD_UNDOSELECTION = 109,
+  DUMPCMD_SELECTALL = 112,
+  DUMPCMD_EDIT = 115,
+  DUMPCMD_FILL00 = 116,
+  DUMPCMD_FILLFF = 117,
+  DUMPCMD_BINARYPASTE = 119,
+  DUMPCMD_MODIFY = 121,
+  DUMPCMD_LABEL = 125,
+  DUMPCMD_MEMACCESS = 126,
+  DUMPCMD_MEMWRITE = 127,
+  DUMPCMD_MEMREMOVE = 128,
+  DUMPCMD_GOTO = 181,
+  DUMPCMD_PREVIOUS = 182,
+  DUMPCMD_NEXT = 183,
+  DUMPCMD_FIRSTTYPE = 0x1000,
+  DUMPCMD_LASTTYPE = 0xDFFE,
+};
+
+enum Membreakpointkind { MEMBP_REMOVE = 0, MEMBP_WRITE = 2, MEMBP_ACCESS = 3 };
+constexpr uint32_t kMaxitem = 10;
+
+struct Menucontext {
+  Dumpdescriptor& d;
+  bool backupview;
+  bool selection;  // non-empty and inside the block
+  bool memory;     // not a file dump
+};
+
+void Add(HMENU menu, UINT id, const char* text, bool checked = false) {
+  AppendMenuA(menu, MF_STRING | (checked ? MF_CHECKED : 0), id, text);
+}
+void Separator(HMENU menu) { AppendMenuA(menu, MF_SEPARATOR, 0, nullptr); }
+void Submenu(HMENU menu, HMENU submenu, const char* text, bool checked = false) {
+  if (GetMenuItemCount(submenu) <= 0) {
+    DestroyMenu(submenu);
+    return;
+  }
+  AppendMenuA(menu, MF_POPUP | (checked ? MF_CHECKED : 0), reinterpret_cast<UINT_PTR>(submenu), text);
+}
+
+int Originof(const Dumpdescriptor& d) { return d.threadid ? ORIGIN_CPUDUMP : ORIGIN_DUMP; }
+
+void Recordplace(Dumpdescriptor& d) {
+  if (Hasflag(d.menu, DUMPMENU_HISTORY)) Adddumphistory(&d);
+}
+
+void Addbackupmenu(const Menucontext& c, HMENU menu) {
+  const Dumpdescriptor& d = c.d;
+  if (d.size == 0 || !Hasflag(d.menu, DUMPMENU_BACKUP)) return;
+  const HMENU backup = CreatePopupMenu();
+  if (d.backup && !c.backupview) Add(backup, DUMPCMD_VIEWBACKUP, "View backup");
+  if (d.backup && c.backupview) Add(backup, DUMPCMD_VIEWDATA, "View actual data");
+  if (!c.backupview) {
+    Add(backup, DUMPCMD_UPDATEBACKUP, d.backup ? "Update backup" : "Create backup");
+    if (d.backup) Add(backup, DUMPCMD_DELETEBACKUP, "Delete backup");
+    Add(backup, DUMPCMD_LOADBACKUP, "Load backup from file");
+    if (d.backup) Add(backup, DUMPCMD_SAVEBACKUP, "Save backup to file");
+    Add(backup, DUMPCMD_SAVEDATA, "Save data to file");
+    if (c.selection && Selectiondiffers(d)) Add(backup, DUMPCMD_UNDOSELECTION, "Undo selection\tAlt+BkSp");
+  }
+  Submenu(menu, backup, "&Backup");
+}
+
+bool Itemcanbemodified(const Dumpdescriptor& d) {
+  const uint32_t kind = Dumpkind(d.dumptype);
+  const bool integer = kind == DUMPTYPE_SIGNED || kind == DUMPTYPE_UNSIGNED || kind == DUMPTYPE_HEX;
+  return integer || Isaddresskind(kind);
+}
+
+// The item of the Modify command: 4 bytes in the hex and address kinds, else the type's item size.
+uint32_t Commanditemsize(const Dumpdescriptor& d) {
+  const uint32_t kind = Dumpkind(d.dumptype);
+  if (kind == DUMPTYPE_HEXASCII || kind == DUMPTYPE_HEXUNICODE || Isaddresskind(kind)) return 4;
+  return std::clamp<uint32_t>(Dumpitemsize(d.dumptype), 1, kMaxitem);
+}
+
+void Addbinarymenu(const Menucontext& c, HMENU menu) {
+  if (c.backupview || !c.selection || !Hasflag(c.d.menu, DUMPMENU_BINARY)) return;
+  const HMENU binary = CreatePopupMenu();
+  Add(binary, DUMPCMD_EDIT, "&Edit\tCtrl+E");
+  Add(binary, DUMPCMD_FILL00, "Fill with &00's");
+  Add(binary, DUMPCMD_FILLFF, "Fill with &FF's");
+  if (IsClipboardFormatAvailable(CF_TEXT)) {
+    Separator(binary);
+    Add(binary, DUMPCMD_BINARYPASTE, "Binary &paste");
+  }
+  Submenu(menu, binary, "B&inary");
+  if (Itemcanbemodified(c.d) && Commanditemsize(c.d) <= 4) Add(menu, DUMPCMD_MODIFY, "&Modify");
+}
+
+void Addlabelitem(const Menucontext& c, HMENU menu) {
+  const Dumpdescriptor& d = c.d;
+  if (c.backupview || !c.selection || !c.memory || d.threadid == 0 || !Findmodule(d.selstart)) return;
+  char label[TEXTLEN];
+  Add(menu, DUMPCMD_LABEL, Findname(d.selstart, NAMETYPE_LABEL, label) > 0 ? "Edit &label\t:" : "&Label\t:");
+}
+
+void Addbreakpointmenu(const Menucontext& c, HMENU menu) {
+  if (c.backupview || !c.selection || !c.memory) return;
+  const HMENU breakpoint = CreatePopupMenu();
+  Add(breakpoint, DUMPCMD_MEMACCESS, "Memory, on &access");
+  Add(breakpoint, DUMPCMD_MEMWRITE, "Memory, on &write");
+  const Membreakpointstate set = Getmembreakpoint();
+  if (set.size != 0) {
+    Add(breakpoint, DUMPCMD_MEMREMOVE, set.internal ? "Remove SFX &memory breakpoint" : "Remove &memory breakpoint");
+  }
+  Submenu(menu, breakpoint, "Break&point");
+}
+
+void Addgotomenu(const Menucontext& c, HMENU menu) {
+  const Dumpdescriptor& d = c.d;
+  if (c.backupview || (d.size == 0 && d.threadid == 0) || Hasflag(d.menu, DUMPMENU_NOGOTO)) return;
+  if (d.threadid != 0 && Hasflag(d.menu, DUMPMENU_HISTORY)) {
+    const HMENU gotomenu = CreatePopupMenu();
+    Add(gotomenu, DUMPCMD_GOTO, "Expression\tCtrl+G");
+    const int position = Dumphistoryposition();
+    const bool back = position >= 2 || (position >= 1 && position == Dumphistorycount());
+    const bool forward = position < Dumphistorycount();
+    if (Dumphistorycount() > 1 && (back || forward)) Separator(gotomenu);
+    if (back) Add(gotomenu, DUMPCMD_PREVIOUS, "Previous\tMinus");
+    if (forward) Add(gotomenu, DUMPCMD_NEXT, "Next\tPlus");
+    Submenu(menu, gotomenu, "Go to");
+  } else {
+    const char* text = d.threadid ? "Go to expression\tCtrl+G" : d.filecopy ? "Go to offset\tCtrl+G" : "Go to address\tCtrl+G";
+    Add(menu, DUMPCMD_GOTO, text);
+  }
+  Separator(menu);
+}
+
+void Addtypemenus(const Menucontext& c, HMENU menu) {
+  if (c.backupview) return;
+  const Dumpdescriptor& d = c.d;
+  const char* current = nullptr;
+  HMENU submenu = nullptr;
+  bool checked = false;
+  auto close = [&] {
+    if (submenu) Submenu(menu, submenu, current, checked);
+    submenu = nullptr;
+    checked = false;
+  };
+  for (const Dumptypeentry& entry : kDumptypes) {
+    const bool structure = Dumpkind(entry.code) == DUMPTYPE_SPECIAL;
+    if (structure && !d.decoder) continue;  // a structure needs the decoder the dump was opened with
+    const UINT id = structure ? UINT{DUMP_PEHEADERCOMMAND} : entry.code;
+    if (!entry.submenu) {
+      close();
+      Appenddumptypeitem(&d, menu, id, entry.item);
+      continue;
+    }
+    if (!submenu || std::string_view(current) != entry.submenu) {
+      close();
+      submenu = CreatePopupMenu();
+      current = entry.submenu;
+    }
+    checked = Appenddumptypeitem(&d, submenu, id, entry.item) != 0 || checked;
+  }
+  close();
+}
+
+// ---- Commands ------------------------------------------------------------------------------------------------------
+
+void Pasteclipboard(Dumpdescriptor& d, HWND window) {
+  if (!OpenClipboard(window)) return;
+  if (const HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const auto* text = static_cast<const char*>(GlobalLock(data))) {
+      const size_t length = strnlen(text, GlobalSize(data));
+      Pastehexpairs(d, std::string_view(text, length));
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+}
+
+void Modifyitem(Dumpdescriptor& d) {
+  const Dumprange range = Dumpselection(d);
+  const uint32_t size = Commanditemsize(d);
+  uint8_t item[kMaxitem] = {};
+  if (range.empty() || !Readdumpbytes(d, range.start, item, size)) return;
+  uint32_t value = 0;
+  std::memcpy(&value, item, std::min<uint32_t>(size, 4));
+  const POINT point = Dumpdialogpoint(d);
+  const Text title = Formatted("Modify data at %08X", range.start);
+  if (Getlongxy(title.c_str(), &value, static_cast<int>(size), 0, 0, point.x, point.y) != 0) return;
+  std::memcpy(item, &value, std::min<uint32_t>(size, 4));
+  Ensuredumpbackup(d);
+  Writedumpbytes(d, range.start, {item, size});
+}
+
+void Editlabel(Dumpdescriptor& d) {
+  const uint32_t address = Dumpselection(d).start;
+  char label[TEXTLEN] = "";
+  const bool exists = Findname(address, NAMETYPE_LABEL, label) > 0;
+  if (!exists) label[0] = '\0';
+  const Text title = Formatted("%s label at %08X", exists ? "Change" : "Add", address);
+  const POINT point = Dumpdialogpoint(d);
+  if (Gettextxy(title.c_str(), label, 0, NAMETYPE_HISTLABEL, d.table.font, point.x, point.y) < 0) return;
+  Insertname(address, NAMETYPE_LABEL, label);
+  Broadcast(TWM_REDRAW, 0, 0);
+}
+
+void Settype(Dumpdescriptor& d, UINT id) {
+  Recordplace(d);
+  if (Dumpkind(id) == DUMPTYPE_SPECIAL) {
+    Setdumptype(&d, DUMP_PEHEADER);
+  } else if (id != Dumpdisplaycode(d.dumptype)) {
+    Setdumptype(&d, id | (d.dumptype & DUMPTYPE_ESCCLOSES));
+  }
+}
+
+LRESULT Runcommand(Dumpdescriptor& d, HWND window, UINT id) {
+  const Dumprange range = Dumpselection(d);
+  switch (id) {
+    case DUMPCMD_VIEWBACKUP: Dumpbackup(&d, DUMPBACKUP_VIEWBACKUP); break;
+    case DUMPCMD_VIEWDATA: Dumpbackup(&d, DUMPBACKUP_VIEWDATA); break;
+    case DUMPCMD_UPDATEBACKUP: Dumpbackup(&d, DUMPBACKUP_CREATE); break;
+    case DUMPCMD_DELETEBACKUP: Dumpbackup(&d, DUMPBACKUP_DELETE); break;
+    case DUMPCMD_LOADBACKUP: Dumpbackup(&d, DUMPBACKUP_LOADFILE); break;
+    case DUMPCMD_SAVEBACKUP: Dumpbackup(&d, DUMPBACKUP_SAVEBACKUP); break;
+    case DUMPCMD_SAVEDATA: Dumpbackup(&d, DUMPBACKUP_SAVEDATA); break;
+    case DUMPCMD_UNDOSELECTION:
+      Restoreselection(d);
+      Recordplace(d);
+      break;
+    case DUMPCMD_SELECTALL:
+      d.selstart = d.selanchor = d.base;
+      d.selend = static_cast<uint32_t>(std::min<uint64_t>(Dumpend(d), UINT32_MAX));
+      break;
+    case DUMPCMD_EDIT:
+      Editdumpselection(&d, 0);
+      Recordplace(d);
+      break;
+    case DUMPCMD_FILL00:
+    case DUMPCMD_FILLFF:
+      Fillselection(d, id == DUMPCMD_FILL00 ? 0x00 : 0xFF);
+      Recordplace(d);
+      break;
+    case DUMPCMD_BINARYPASTE:
+      Pasteclipboard(d, window);
+      Recordplace(d);
+      break;
+    case DUMPCMD_MODIFY:
+      Modifyitem(d);
+      Recordplace(d);
+      break;
+    case DUMPCMD_LABEL:
+      Editlabel(d);
+      Recordplace(d);
+      break;
+    case DUMPCMD_MEMACCESS:
+    case DUMPCMD_MEMWRITE:
+      Setmembreakpoint(id == DUMPCMD_MEMACCESS ? MEMBP_ACCESS : MEMBP_WRITE, range.start, range.length());
+      Recordplace(d);
+      break;
+    case DUMPCMD_MEMREMOVE: Setmembreakpoint(MEMBP_REMOVE, 0, 0); break;
+    case DUMPCMD_GOTO: Gotodumpaddress(d, window, false); break;
+    case DUMPCMD_PREVIOUS: Stepdumphistory(d, window, false); break;
+    case DUMPCMD_NEXT: Stepdumphistory(d, window, true); break;
+    default:
+      if (id >= TABLEMENU_FONTALL && id <= TABLEMENU_LAST) return id;
+      if (id >= DUMPCMD_FIRSTTYPE && id <= DUMPCMD_LASTTYPE) {
+        Settype(d, id);
+        break;
+      }
+      Pluginmenucommand(Originof(d), id, &d);
+      break;
+  }
+  InvalidateRect(window, nullptr, FALSE);
+  return 0;
+}
+
+}  // namespace
+
+UINT Appenddumptypeitem(const Dumpdescriptor* dump, HMENU menu, UINT id, const char* text) {
+  const uint32_t current = dump ? Dumpdisplaycode(dump->dumptype) : 0;
+  const bool checked = id == current || (id == DUMP_PEHEADERCOMMAND && current == DUMP_PEHEADER);
+  Add(menu, id, text, checked);
+  return checked ? MF_CHECKED : 0;
+}
+
+POINT Dumpdialogpoint(Dumpdescriptor& d) {
+  POINT point{-1, -1};
+  int x = -1;
+  int y = -1;
+  const int column = Dumpkind(d.dumptype) == DUMPTYPE_DISASM ? 3 : 2;
+  if (Getdumpselectionxy(&d, column, &x, &y) == 0) point = {x, y};
+  return point;
+}
+
+LRESULT Trackdumpmenu(Dumpdescriptor& d, HWND window, HMENU ownermenu) {
+  const bool backupview = Hasflag(d.dumptype, DUMPTYPE_BACKUP);
+  const Menucontext context{d, backupview, !Dumpselection(d).empty(), d.filecopy == nullptr};
+  const HMENU menu = ownermenu && !backupview ? ownermenu : CreatePopupMenu();
+  Addbackupmenu(context, menu);
+  if (!backupview && context.selection && Hasflag(d.menu, DUMPMENU_COPY)) {
+    const HMENU copy = CreatePopupMenu();
+    Add(copy, DUMPCMD_SELECTALL, "Select &all");
+    Submenu(menu, copy, "Copy");
+  }
+  Addbinarymenu(context, menu);
+  Addlabelitem(context, menu);
+  Addbreakpointmenu(context, menu);
+  Addgotomenu(context, menu);
+  Addtypemenus(context, menu);
+  if (!backupview && d.size != 0) Addpluginmenuitems(menu, Originof(d), &d);
+  const UINT id = static_cast<UINT>(Tablefunction(&d.table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
+  Destroypluginpopupmenus();
+  if (menu != ownermenu) DestroyMenu(menu);
+  return id ? Runcommand(d, window, id) : 0;
+}
+
+void Editdumpselection(Dumpdescriptor* dump, int firstchar) {
+  if (!dump || dump->size == 0 || dump->selstart >= dump->selend) return;
+  Dumpdescriptor& d = *dump;
+  const Dumprange range = Dumpselection(d);
+  if (range.empty()) return;
+  Binarystring string{};
+  string.length = static_cast<int32_t>(std::min<uint32_t>(range.length(), sizeof string.data));
+  if (!Readdumpbytes(d, range.start, string.data, static_cast<uint32_t>(string.length))) return;
+  std::fill(std::begin(string.mask), std::end(string.mask), 0xFF);
+  const uint32_t kind = Dumpkind(d.dumptype);
+  int mode = 0;
+  if (kind == DUMPTYPE_ASCII || kind == DUMPTYPE_ADDRASCII) mode = HEXSTRING_ASCII;
+  if (kind == DUMPTYPE_UNICODE || kind == DUMPTYPE_ADDRUNICODE) mode = HEXSTRING_UNICODE;
+  const Text title = Formatted("Edit data at %08X", range.start);
+  int x = -1;
+  int y = -1;
+  Getdumpselectionxy(&d, 2, &x, &y);
+  if (Gethexstringxy(title.c_str(), &string, mode, d.table.font, firstchar, x, y) != 0) return;
+  const size_t length = static_cast<size_t>(std::clamp<int32_t>(string.length, 0, sizeof string.data));
+  if (length == 0) return;
+  Writeeditedbytes(d, {string.data, length});
+}

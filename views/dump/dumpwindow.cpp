@@ -1,0 +1,420 @@
+// The dump window: creation, and the routing of its messages to the formatter and the navigation.
+#include "views/dump/dumpwindow.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/buffer.h"
+#include "base/file.h"
+#include "base/flags.h"
+#include "base/text.h"
+#include "engine/settings/options.h"
+#include "engine/startup/startup.h"
+#include "framework/table/layout.h"
+#include "framework/table/tablewindow.h"
+#include "karveth/memory.h"
+#include "karveth/messages.h"
+#include "karveth/modules.h"
+#include "views/dump/dumptype.h"
+#include "views/dump/navigation.h"
+#include "views/dump/awaited.h"
+#include "views/dump/commands.h"
+#include "views/dump/history.h"
+#include "engine/plugins/plugins.h"
+#include "engine/unbuilt/unbuilt.h"
+#include "karveth/names.h"
+#include "karveth/plugin.h"
+
+namespace {
+
+constexpr char kMemoryclass[] = "ADUMP";
+constexpr char kFileclass[] = "ADUMPFILE";
+constexpr char kIcon[] = "ICO_DUMP";
+constexpr int kInitialrows = 20;
+constexpr int kNamelimit = 256;
+constexpr int kShortnamelimit = 8;
+constexpr int kHexonly = 2;                        // Getlongxy: hexadecimal input only
+constexpr int kCpumodepushdumpplace = 0x10;         // Setcpu: record the dump pane's place before and after
+constexpr uint32_t kWindowtablemode = TABLEMODE_TOPMOST | TABLEMODE_HIGHLIGHTMENU | TABLEMODE_CLASSKEY |
+                                      TABLEMODE_NODATA | TABLEMODE_APPEARANCE;
+
+// The record of a stand-alone dump and what it owns; the window frees it at WM_DESTROY.
+void Freedump(Dumpdescriptor* dump) {
+  if (!dump) return;
+  std::free(dump->filecopy);
+  std::free(dump->backup);
+  std::free(dump);
+}
+
+int Visibledumprows(const Dumpdescriptor& dump) {
+  if (!dump.table.window) return 0;
+  RECT client;
+  GetClientRect(dump.table.window, &client);
+  return std::max(static_cast<int>(client.bottom - Barheight(dump.table)) / Rowheight(dump.table), 0);
+}
+
+Text Memorytitle(const char* name, uint32_t base, uint32_t size) {
+  Text title;
+  Textbuilder out(title.span());
+  if (name && *name) out.addf("%.*s -", kNamelimit, name);
+  else out.add("Dump -");
+  if (const Memoryblock* block = Findmemory(base)) {
+    const Module* module = Findmodule(block->base);
+    const std::string_view shortname = module ? Fieldtext(module->shortname) : std::string_view();
+    if (!shortname.empty()) {
+      out.add(' ').add(shortname.substr(0, kShortnamelimit));
+      const std::string_view section = Fieldtext(block->sectionname);
+      if (!section.empty()) out.add(':').add(section.substr(0, kShortnamelimit));
+    }
+  }
+  out.add(' ').hex(base, 8).add("..").hex(base + size - 1, 8);
+  return title;
+}
+
+// Reads the whole file into a buffer that the record will own. False after a reported or silent failure.
+bool Readdumpfile(const char* path, Dumpdescriptor& dump) {
+  FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    Error("Unable to open file '%s' for dump.", path);
+    return false;
+  }
+  std::fseek(file, 0, SEEK_END);
+  const long length = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+  bool read = false;
+  if (length >= 0) {
+    Bytebuffer contents(static_cast<uint64_t>(length));
+    if (!contents) {
+      Error("Sorry, Karveth is unable to allocate %lu. bytes of memory necessary to display dump of file '%s'.",
+            static_cast<unsigned long>(length), path);
+    } else if (std::fread(contents.data(), 1, static_cast<size_t>(length), file) == static_cast<size_t>(length)) {
+      dump.size = static_cast<uint32_t>(length);
+      dump.filecopy = contents.release();
+      read = true;
+    }
+  }
+  std::fclose(file);
+  return read;
+}
+
+void Redraw(const Dumpdescriptor& dump, HWND window) { Repainttable(dump.table, window); }
+
+bool Isfiledump(const Dumpdescriptor& dump) { return dump.filecopy != nullptr; }
+bool Showsbackup(const Dumpdescriptor& dump) { return Hasflag(dump.dumptype, DUMPTYPE_BACKUP); }
+void Recordplace(Dumpdescriptor& dump) {
+  if (Hasflag(dump.menu, DUMPMENU_HISTORY)) Adddumphistory(&dump);
+}
+
+LRESULT Headerclick(Dumpdescriptor& dump, HWND window, int column, LPARAM lparam) {
+  const uint32_t kind = Dumpkind(dump.dumptype);
+  if (column == 0 && Hasflag(dump.menu, DUMPMENU_STACKPANE)) {
+    Lockcpustack(!Cpustacklocked());
+  } else if (column == 0 && dump.backup) {
+    Setdumpbackupview(&dump, !Showsbackup(dump));
+  } else if (column == 1 && Nextdumptype(dump.dumptype) != 0) {
+    Setdumptype(&dump, Nextdumptype(dump.dumptype) | (dump.dumptype & DUMPTYPE_ESCCLOSES));
+  } else if (column == 2 && Exchangetextkind(dump)) {
+  } else if (column == 3 && kind == DUMPTYPE_DISASM) {
+    dump.commentmode = Nextcommentmode(dump, static_cast<int>(lparam));
+    dump.table.bar.title[3] = const_cast<char*>(Commentmodetitle(dump.commentmode));
+    Broadcast(TWM_REDRAW, 0, 0);
+    return 0;
+  }
+  InvalidateRect(window, nullptr, FALSE);
+  return 0;
+}
+
+// Go to in a stand-alone memory dump that leaves its block: the dump takes the new block and its title.
+void Changeblock(Dumpdescriptor& dump, HWND window, const Memoryblock& block, bool fromkey) {
+  // A private backup belongs to the old block; it goes without a message, whether or not that block still exists.
+  Freebuffer(dump.backup);
+  Text title;
+  Textbuilder out(title.span());
+  out.add("Dump - ");
+  const Module* module = Findmodule(block.base);
+  const std::string_view shortname = module ? Fieldtext(module->shortname) : std::string_view();
+  if (!shortname.empty()) {
+    out.add(shortname.substr(0, kShortnamelimit));
+    const std::string_view section = Fieldtext(block.sectionname);
+    if (!section.empty()) out.add(':').add(section.substr(0, kShortnamelimit));
+    out.add(' ');
+  }
+  if (fromkey) {
+    char range[TEXTLEN];
+    Decoderange(block.base, block.size, range);
+    out.add(range);
+  } else {
+    out.hex(block.base, 8).add("..").hex(block.base + block.size - 1, 8);
+  }
+  SetWindowTextA(window, title.c_str());
+  dump.base = block.base;
+  dump.size = block.size;
+  Setdumpbackupview(&dump, 0);
+}
+
+void Moveselectionto(Dumpdescriptor& dump, uint32_t address) {
+  dump.firstaddr = dump.selstart = dump.selend = dump.selanchor = address;
+}
+
+bool Texttyping(const Dumpdescriptor& dump, WPARAM character) {
+  const uint32_t kind = Dumpkind(dump.dumptype);
+  if (kind == DUMPTYPE_HEXASCII || kind == DUMPTYPE_HEXUNICODE) {
+    return Hexvalue(static_cast<char>(character)) >= 0 || character == ' ';
+  }
+  return (kind == DUMPTYPE_ASCII || kind == DUMPTYPE_UNICODE) && character >= ' ' && character < 0x7F;
+}
+
+LRESULT Charinput(Dumpdescriptor& dump, HWND window, WPARAM character) {
+  if (Texttyping(dump, character) && !Showsbackup(dump) && !Dumpselection(dump).empty()) {
+    Recordplace(dump);
+    Editdumpselection(&dump, static_cast<int>(character));
+    InvalidateRect(window, nullptr, FALSE);
+  } else if ((character == '+' || character == '-') && Hasflag(dump.menu, DUMPMENU_HISTORY)) {
+    Stepdumphistory(dump, window, character == '+');
+  }
+  return 0;
+}
+
+LRESULT Keyinput(Dumpdescriptor& dump, HWND window, UINT message, WPARAM key, LPARAM lparam) {
+  int shift = 0;
+  int ctrl = 0;
+  Getkeymodifiers(message, lparam, &shift, &ctrl);
+  if (key != VK_SHIFT && key != VK_CONTROL) Recordplace(dump);
+  if (key == VK_ESCAPE && !ctrl && Hasflag(dump.dumptype, DUMPTYPE_ESCCLOSES)) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return 1;
+  }
+  if (ctrl && key == 'E' && dump.size != 0 && dump.selstart < dump.selend) {
+    Editdumpselection(&dump, 0);
+    InvalidateRect(window, nullptr, FALSE);
+    return 1;
+  }
+  if (ctrl && key == 'G' && (dump.threadid != 0 || dump.size != 0) && !Hasflag(dump.menu, DUMPMENU_NOGOTO)) {
+    Gotodumpaddress(dump, window, true);
+    return 1;
+  }
+  if (Tablefunction(&dump.table, window, message, key, lparam)) return 1;
+  if (dump.threadid == 0 && dump.size != 0) {
+    return Callpluginshortcut(ORIGIN_DUMP, ctrl, 0, shift, static_cast<int>(key), &dump);
+  }
+  return 0;
+}
+
+LRESULT Syskeyinput(Dumpdescriptor& dump, HWND window, UINT message, WPARAM key, LPARAM lparam) {
+  int shift = 0;
+  int ctrl = 0;
+  Getkeymodifiers(message, lparam, &shift, &ctrl);
+  if (key == VK_BACK && dump.backup && dump.size != 0 && !Dumpselection(dump).empty()) {
+    Restoreselection(dump);
+    Recordplace(dump);
+    Broadcast(TWM_REDRAW, 0, 0);
+    return 1;
+  }
+  if (Tablefunction(&dump.table, window, message, key, lparam)) return 1;
+  if (dump.threadid == 0) return Callpluginshortcut(ORIGIN_DUMP, ctrl, 1, shift, static_cast<int>(key), &dump);
+  return 0;
+}
+
+bool Overlapsblock(const Dumpdescriptor& dump, uint32_t start, uint32_t end) {
+  return start < Dumpend(dump) && end > dump.base;
+}
+
+}  // namespace
+
+uint32_t gDumpgotoaddress;
+
+int Gotodumpaddress(Dumpdescriptor& dump, HWND window, bool fromkey) {
+  const POINT point = Dumpdialogpoint(dump);
+  uint32_t address = 0;
+  if (Isfiledump(dump)) {
+    if (Getlongxy("Enter offset to follow", &address, 4, 0, 0, point.x, point.y) != 0) return 0;
+    if (address >= dump.size) {
+      Error("Specified offset (%08lX) is outside the file.", static_cast<unsigned long>(address));
+      return fromkey ? 1 : 0;
+    }
+    Moveselectionto(dump, address);
+    InvalidateRect(window, nullptr, FALSE);
+    return 1;
+  }
+  if (dump.threadid != 0) {
+    if (Getexpressionxy("Enter expression to follow in Dump", &address, 0, NAMETYPE_HISTDUMPFOLLOW, dump.threadid,
+                        dump.table.font, point.x, point.y) != 0 ||
+        address == 0)
+      return 0;
+  } else {
+    address = gDumpgotoaddress;
+    if (Getlongxy("Enter address to follow", &address, 4, 0, kHexonly, point.x, point.y) != 0) return 0;
+  }
+  const Memoryblock* block = Findmemory(address);
+  if (!block) {
+    Error("There is no allocated memory on the specified address (%08lX).", static_cast<unsigned long>(address));
+    return fromkey ? 1 : 0;
+  }
+  gDumpgotoaddress = address;
+  if (dump.threadid != 0) {
+    Setcpu(0, 0, address, 0, kCpumodepushdumpplace);
+    return 1;
+  }
+  if (address < dump.base || address >= Dumpend(dump)) Changeblock(dump, window, *block, fromkey);
+  Moveselectionto(dump, address);
+  InvalidateRect(window, nullptr, FALSE);
+  return 1;
+}
+
+void Stepdumphistory(Dumpdescriptor& dump, HWND window, bool forward) {
+  const std::optional<Dumpplace> place = forward ? Dumphistoryforward() : Dumphistoryback(dump);
+  if (!place || !Restoredumpplace(dump, *place)) return;
+  Setcpu(0, 0, place->firstaddr, 0, 0);
+  Restoredumpplace(dump, *place);  // the selection, now that the pane shows the place's block
+  InvalidateRect(window, nullptr, FALSE);
+}
+
+Dumpdescriptor* Dumpofwindow(HWND window) {
+  return window ? reinterpret_cast<Dumpdescriptor*>(GetWindowLongPtrA(window, 0)) : nullptr;
+}
+
+LRESULT CALLBACK Dumpwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  Dumpdescriptor* dump = Dumpofwindow(window);
+  if (!dump) return DefMDIChildProcA(window, message, wparam, lparam);
+  Tablewindow& table = dump->table;
+  switch (message) {
+    case WM_DESTROY:
+      Tablefunction(&table, window, message, wparam, lparam);
+      SetWindowLongPtrA(window, 0, 0);
+      table.window = nullptr;
+      Freedump(dump);
+      return 0;
+    case WM_PAINT: Painttable(window, &table, Drawdumpline); return 0;
+    case WM_WINDOWPOSCHANGED:
+    case WM_TIMER:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_MOUSEMOVE:
+    case WM_MOUSEWHEEL:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case TWM_SCROLLBARS: return Tablefunction(&table, window, message, wparam, lparam);
+    case WM_KEYDOWN:
+    case TWM_KEY: return Keyinput(*dump, window, message, wparam, lparam);
+    case WM_SYSKEYDOWN:
+    case TWM_SYSKEY: return Syskeyinput(*dump, window, message, wparam, lparam);
+    case WM_CHAR: return Charinput(*dump, window, wparam);
+    case TWM_MENU: return Trackdumpmenu(*dump, window, reinterpret_cast<HMENU>(lparam));
+    case TWM_SCROLL:
+    case TWM_ALTSCROLL:
+    case TWM_MOVE: return Scrolldump(*dump, message, static_cast<int>(lparam));
+    case TWM_THUMB: return Thumbdump(*dump, static_cast<int>(lparam));
+    case TWM_CLICK:
+    case TWM_SHIFTCLICK: {
+      const int changed = Clickdump(*dump, message == TWM_SHIFTCLICK, static_cast<uint32_t>(wparam),
+                                    static_cast<int>(lparam));
+      if (changed > 0) Redraw(*dump, window);
+      return changed;
+    }
+    case TWM_FOLLOW: {
+      const int handled = Followdump(*dump, static_cast<uint32_t>(wparam), static_cast<int>(lparam));
+      if (handled) InvalidateRect(window, nullptr, FALSE);
+      return handled;
+    }
+    case TWM_HEADER: return Headerclick(*dump, window, static_cast<int>(wparam), lparam);
+    case TWM_REDRAW: InvalidateRect(window, nullptr, FALSE); return 0;
+    case TWM_MEMCHANGED:
+      if (!Isfiledump(*dump) && Overlapsblock(*dump, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam)))
+        InvalidateRect(window, nullptr, FALSE);
+      return 0;
+    case TWM_CPUCHANGED:
+      if (!Isfiledump(*dump) && dump->threadid != 0) InvalidateRect(window, nullptr, FALSE);
+      return 0;
+    default: break;
+  }
+  return DefMDIChildProcA(window, message, wparam, lparam);
+}
+
+extern "C" HWND Createdumpwindow(const char* name, uint32_t base, uint32_t size, uint32_t address, uint32_t type,
+                                 Dumpdecoder* decoder) {
+  const bool filedump = size == 0;
+  const char* classname = filedump ? kFileclass : kMemoryclass;
+  if (Registerkxclass(classname, kIcon, Dumpwindowproc) != 0) return nullptr;
+  if (!filedump && base == 0) return nullptr;
+  if (filedump && (!name || !*name)) return nullptr;
+  auto* dump = static_cast<Dumpdescriptor*>(std::calloc(1, sizeof(Dumpdescriptor)));
+  if (!dump) return nullptr;
+  Text title;
+  if (filedump) {
+    if (!Readdumpfile(name, *dump)) {
+      Freedump(dump);
+      return nullptr;
+    }
+    Copytext(dump->table.rows.name, name);
+    Copytext(dump->filename, name);
+    title = Formatted("File %s", name);
+  } else {
+    title = Memorytitle(name, base, size);
+    dump->base = base;
+    dump->size = size;
+  }
+  Tablewindow& table = dump->table;
+  table.rows.items = dump;
+  table.rows.selectedrow = -1;
+  table.bar.font = gDefaultfont;
+  dump->decoder = decoder;
+  Setdumptype(dump, type);
+  // The kinds with a canonical word drop Esc-closes in Setdumptype; the window keeps what its caller asked for.
+  Setflag(dump->dumptype, DUMPTYPE_ESCCLOSES, Hasflag(type, DUMPTYPE_ESCCLOSES));
+  table.mode = kWindowtablemode;
+  table.font = gDefaultfont;
+  table.colours = static_cast<int16_t>(gDefaultcolours);
+  table.highlighting = static_cast<int16_t>(gDefaulthighlighting);
+  table.barshown = 1;
+  dump->menu = DUMPMENU_WINDOW;
+  const uint32_t shown = address >= dump->base && address - dump->base < dump->size ? address : dump->base;
+  dump->firstaddr = dump->selstart = dump->selend = dump->selanchor = shown;
+  const HWND window = Newtablewindow(&table, kInitialrows, table.bar.columns, classname, title.c_str());
+  if (!window) {
+    Freedump(dump);
+    return nullptr;
+  }
+  SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(dump));
+  SendMessageA(gMdiclient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+  SetFocus(window);
+  InvalidateRect(window, nullptr, FALSE);
+  return window;
+}
+
+extern "C" uint32_t Scrolldumptoaddress(Dumpdescriptor* dump, uint32_t address, int flags) {
+  return Scrolldumpinrows(dump, address, flags, dump ? Visibledumprows(*dump) : 0);
+}
+
+extern "C" int Getdumpselectionxy(Dumpdescriptor* dump, int column, int* x, int* y) {
+  if (!dump || !x || !y || !dump->table.window) return -1;
+  const Dumpdescriptor& d = *dump;
+  const HWND window = d.table.window;
+  RECT client;
+  GetClientRect(window, &client);
+  const Columnbar& bar = d.table.bar;
+  POINT point{Columnleft(bar, std::clamp(column, 0, Columncount(bar))) - d.table.shift, Barheight(d.table)};
+  point.x = std::clamp<LONG>(point.x, 0, client.right);
+  int rows = 0;
+  if (d.firstaddr < d.selstart) {
+    const uint32_t kind = Dumpkind(d.dumptype);
+    const int visible = Visibledumprows(d);
+    if (kind == DUMPTYPE_DISASM) {
+      for (uint32_t at = d.firstaddr; at < d.selstart && rows < visible; ++rows) {
+        const uint32_t next = Dumplinesforward(d, at, 1);
+        if (next <= at) break;
+        at = next;
+      }
+    } else if (kind != DUMPTYPE_SPECIAL && kind != 0 && kind < 0xE000) {
+      rows = static_cast<int>((d.selstart - d.firstaddr) / Dumplinestep(d.dumptype));
+    }
+  }
+  point.y = std::min<LONG>(point.y + static_cast<LONG>(rows) * Rowheight(d.table), client.bottom);
+  ClientToScreen(window, &point);
+  *x = point.x;
+  *y = point.y;
+  return 0;
+}

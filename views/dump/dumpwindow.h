@@ -1,0 +1,30 @@
+// The window procedure of the stand-alone dump windows, to which the CPU window's dump panes hand what they do not
+// handle themselves. Every window that uses it keeps its Dumpdescriptor in its first window word.
+#pragma once
+
+#include <cstdint>
+
+#include "karveth/dump.h"
+
+// The last address entered in a memory dump's Go to dialog; the main module's user data keeps it.
+extern uint32_t gDumpgotoaddress;
+
+// The dump record of a window, NULL before it is stored.
+Dumpdescriptor* Dumpofwindow(HWND window);
+LRESULT CALLBACK Dumpwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Opens the edit dialog on the selected bytes (with a first typed character, or 0) and writes what was entered.
+void Editdumpselection(Dumpdescriptor* dump, int firstchar);
+// Appends a display-type item to a menu, checked when it is the dump's type. Returns MF_CHECKED or 0.
+UINT Appenddumptypeitem(const Dumpdescriptor* dump, HMENU menu, UINT id, const char* text);
+
+// The screen point where dialogs about the selection open: below it, in the disassembly's comment column or in
+// column 2 of the other kinds.
+POINT Dumpdialogpoint(Dumpdescriptor& dump);
+// Builds, tracks and carries out the popup menu. Returns a "Font (all)" or "Colors (all)" id for the caller, or 0.
+LRESULT Trackdumpmenu(Dumpdescriptor& dump, HWND window, HMENU ownermenu);
+// Go to: asks for an address (an expression in a CPU pane, an offset in a file dump) and shows it. 1 when the
+// address was taken, also after an error was reported from the key; 0 after a cancel.
+int Gotodumpaddress(Dumpdescriptor& dump, HWND window, bool fromkey);
+// Minus and Plus: the previous or next place of the dump history.
+void Stepdumphistory(Dumpdescriptor& dump, HWND window, bool forward);
