@@ -2,6 +2,8 @@
 // their owners declare them. Until they are built, engine/unbuilt holds stand-ins that find nothing and do nothing.
 #pragma once
 
+#include "karveth/cpu.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -13,17 +15,14 @@
 #include "karveth/platform.h"
 #include "karveth/threads.h"
 
-// Declared as the frame's stand-ins declare them (Setcpu and CPUMODE_ are in engine/memory/awaited.h).
+// Declared as the frame's stand-ins declare them.
 KARVETH_BEGIN
 void Addtoruntrace(Registers* registers, int skipped);
 void Addruntracemessage(const char* text);
-void Redrawdisassembler(void);
-void Validatecpupanes(void);
 void Updatewindowlist(void);
 void Updatehandlelist(void);
 HWND Createmodulewindow(void);
 KARVETH_END
-enum : int32_t { CPUMODE_CENTRE = 0x4 };
 void Closecalldlldialog();
 
 // The analyser, the import libraries and the call-argument decoder.

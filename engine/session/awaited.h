@@ -8,6 +8,7 @@
 
 #include "engine/breakpoints/memory.h"
 #include "karveth/breakpoints.h"
+#include "karveth/cpu.h"
 #include "karveth/platform.h"
 #include "karveth/sorteddata.h"
 
@@ -36,8 +37,6 @@ void Closecalldlldialog();
 int Createlinetable();
 void Clearcallstackcaches();
 void Freedebugscopes();
-void Lockcpustack(int lock);
-void Clearcpuhistory();
 void Cleardumphistory();
 void Deleteruntrace();
 void Clearprofile();
