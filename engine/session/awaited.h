@@ -2,6 +2,8 @@
 // Until they are built, engine/unbuilt holds stand-ins.
 #pragma once
 
+#include "karveth/run.h"  // Setstatus
+
 #include <cstdint>
 
 #include "karveth/platform.h"
@@ -43,7 +45,5 @@ void Clearprofile();
 // Forgets the memory breakpoint without touching the debuggee.
 void Forgetmembreakpoint();
 
-// The run status with its indicator.
-void Setstatus(int status);
 // The debug event that the main loop and the close share.
 extern DEBUG_EVENT gDebugevent;
