@@ -3,8 +3,10 @@
 // in unbuilt.cpp report failure until the service is built.
 #pragma once
 
+#include "engine/events/awaited.h"  // pending breakpoints, the run trace, the CPU window
 #include "engine/session/runstate.h"
 #include "framework/texthelpers/folderbrowser.h"
+#include "karveth/dialogs.h"
 #include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
@@ -36,20 +38,7 @@ int Showsourcefile(const char* path, int line, int flag);
 void Updatewindowlist(void);
 void Updatehandlelist(void);
 
-// Pending breakpoints and the run trace.
-void Restorependingbreakpoints(void);
-void Addtoruntrace(Registers* registers, int skipped);
-void Addruntracemessage(const char* text);
-
-// The CPU window.
-enum {
-  CPUMODE_PUSHCODEPLACE = 0x1,
-  CPUMODE_CENTRE = 0x4,
-  CPUMODE_VIEWBYCOMMAND = 0x100,
-};
-void Redrawdisassembler(void);
-void Validatecpupanes(void);
-void Setcpu(uint32_t threadid, uint32_t asmaddress, uint32_t dumpaddress, uint32_t stackaddress, int mode);
+// The CPU window (Setcpu and its modes are in engine/memory/awaited.h).
 uint32_t Getcputhreadid(void);
 
 // Run trace.
@@ -59,7 +48,6 @@ int Runtracesteps(void);
 // Dialogs.
 int Optionsdialog(int appearance);
 int Edittracecondition(int font);
-int Hardbreakpoints(int mode);
 int Opencalldlldialog(int mode);
 int Editarguments(void);
 int Selectimplibs(int font);
@@ -68,8 +56,6 @@ int Configureexplorer(void);
 void Showaboutbox(void);
 int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
 HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit, int secondlimit, uint32_t threadid);
-int Getexpressionxy(const char* title, uint32_t* address, int firstchar, int nametype, uint32_t threadid, int font,
-                    int x, int y);
 
 KARVETH_END
 
