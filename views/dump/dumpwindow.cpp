@@ -31,7 +31,6 @@ constexpr char kMemoryclass[] = "ADUMP";
 constexpr char kFileclass[] = "ADUMPFILE";
 constexpr char kIcon[] = "ICO_DUMP";
 constexpr int kInitialrows = 20;
-constexpr int kNamelimit = 256;
 constexpr int kShortnamelimit = 8;
 constexpr int kHexonly = 2;                        // Getlongxy: hexadecimal input only
 constexpr int kCpumodepushdumpplace = 0x10;         // Setcpu: record the dump pane's place before and after
