@@ -3,7 +3,6 @@
 
 #include "karveth/dump.h"
 
-
 #include "views/dump/awaited.h"
 
 int Cpustacklocked() { return 0; }

@@ -1,5 +1,6 @@
-// Services of the CPU window and of the framework's dialogs that the dumps use, whose declarations have not landed yet. Each moves to its
-// owner's header when that arrives; until then engine/unbuilt and the native tests hold stand-ins.
+// Services of the CPU window and of the framework's dialogs that the dumps use, whose declarations have not landed
+// yet. Each moves to its owner's header when that arrives; until then engine/unbuilt and the native tests hold
+// stand-ins.
 #pragma once
 
 #include <cstdint>

@@ -60,7 +60,6 @@ void Labelselection(Dumpdescriptor& pane) {
   Redrawcpu(0);
 }
 
-
 }  // namespace
 
 LRESULT CALLBACK Cpudumpproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -82,8 +81,10 @@ LRESULT CALLBACK Cpudumpproc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_SYSKEYDOWN:
     case TWM_SYSKEY: return Syskeyinput(*pane, window, message, wparam, lparam);
     case WM_CHAR:
-      if (wparam == ':' && pane->selstart < pane->selend) Labelselection(*pane);
-      else Dumpwindowproc(window, message, wparam, lparam);
+      if (wparam == ':' && pane->selstart < pane->selend)
+        Labelselection(*pane);
+      else
+        Dumpwindowproc(window, message, wparam, lparam);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -98,9 +99,7 @@ LRESULT CALLBACK Cpudumpproc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_MOUSEMOVE:
     case WM_MOUSEWHEEL:
     case WM_LBUTTONUP:
-    case TWM_SCROLLBARS:
-      Tablefunction(&table, window, message, wparam, lparam);
-      return 0;
+    case TWM_SCROLLBARS: Tablefunction(&table, window, message, wparam, lparam); return 0;
     case TWM_MENU: {
       const LRESULT chosen = Dumpwindowproc(window, TWM_MENU, 0, 0);
       if (chosen >= TABLEMENU_FONTALL && chosen <= TABLEMENU_LAST) {

@@ -153,7 +153,9 @@ void Addgotomenu(const Menucontext& c, HMENU menu) {
     if (forward) Add(gotomenu, DUMPCMD_NEXT, "Next\tPlus");
     Submenu(menu, gotomenu, "Go to");
   } else {
-    const char* text = d.threadid ? "Go to expression\tCtrl+G" : d.filecopy ? "Go to offset\tCtrl+G" : "Go to address\tCtrl+G";
+    const char* text = d.threadid   ? "Go to expression\tCtrl+G"
+                       : d.filecopy ? "Go to offset\tCtrl+G"
+                                    : "Go to address\tCtrl+G";
     Add(menu, DUMPCMD_GOTO, text);
   }
   Separator(menu);

@@ -8,22 +8,22 @@
 #include "base/file.h"
 #include "base/flags.h"
 #include "base/text.h"
+#include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
+#include "engine/unbuilt/unbuilt.h"
 #include "framework/table/layout.h"
 #include "framework/table/tablewindow.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/modules.h"
-#include "views/dump/dumptype.h"
-#include "views/dump/navigation.h"
-#include "views/dump/awaited.h"
-#include "views/dump/commands.h"
-#include "views/dump/history.h"
-#include "engine/plugins/plugins.h"
-#include "engine/unbuilt/unbuilt.h"
 #include "karveth/names.h"
 #include "karveth/plugin.h"
+#include "views/dump/awaited.h"
+#include "views/dump/commands.h"
+#include "views/dump/dumptype.h"
+#include "views/dump/history.h"
+#include "views/dump/navigation.h"
 
 namespace {
 
@@ -32,10 +32,10 @@ constexpr char kFileclass[] = "ADUMPFILE";
 constexpr char kIcon[] = "ICO_DUMP";
 constexpr int kInitialrows = 20;
 constexpr int kShortnamelimit = 8;
-constexpr int kHexonly = 2;                        // Getlongxy: hexadecimal input only
-constexpr int kCpumodepushdumpplace = 0x10;         // Setcpu: record the dump pane's place before and after
-constexpr uint32_t kWindowtablemode = TABLEMODE_TOPMOST | TABLEMODE_HIGHLIGHTMENU | TABLEMODE_CLASSKEY |
-                                      TABLEMODE_NODATA | TABLEMODE_APPEARANCE;
+constexpr int kHexonly = 2;                  // Getlongxy: hexadecimal input only
+constexpr int kCpumodepushdumpplace = 0x10;  // Setcpu: record the dump pane's place before and after
+constexpr uint32_t kWindowtablemode =
+    TABLEMODE_TOPMOST | TABLEMODE_HIGHLIGHTMENU | TABLEMODE_CLASSKEY | TABLEMODE_NODATA | TABLEMODE_APPEARANCE;
 
 // The record of a stand-alone dump and what it owns; the window frees it at WM_DESTROY.
 void Freedump(Dumpdescriptor* dump) {
@@ -291,8 +291,8 @@ LRESULT CALLBACK Dumpwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM
     case TWM_THUMB: return Thumbdump(*dump, static_cast<int>(lparam));
     case TWM_CLICK:
     case TWM_SHIFTCLICK: {
-      const int changed = Clickdump(*dump, message == TWM_SHIFTCLICK, static_cast<uint32_t>(wparam),
-                                    static_cast<int>(lparam));
+      const int changed =
+          Clickdump(*dump, message == TWM_SHIFTCLICK, static_cast<uint32_t>(wparam), static_cast<int>(lparam));
       if (changed > 0) Redraw(*dump, window);
       return changed;
     }
