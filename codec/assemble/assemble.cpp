@@ -14,6 +14,7 @@
 #include "codec/commands/commandtable.h"
 #include "codec/commands/names.h"
 #include "codec/disasm/options.h"
+#include "codec/tokens/fpuscope.h"
 #include "karveth/expression.h"
 
 namespace {
@@ -765,6 +766,9 @@ int Assembleline(Asmline& line, uint32_t address, Asmmodel* model, int attempt, 
       }
       if (outcome.error) {
         const std::string error = outcome.error;  // may be the message buffer itself
+        model->jumpsize = 0;
+        model->jumpoffset = 0;
+        model->jumpposition = 0;
         return Asmfailure(line.text, message, error.c_str());
       }
       model->length = outcome.length;
@@ -772,6 +776,9 @@ int Assembleline(Asmline& line, uint32_t address, Asmmodel* model, int attempt, 
       return outcome.length;
     }
     if (!retry) break;
+    model->jumpsize = 0;
+    model->jumpoffset = 0;
+    model->jumpposition = 0;
     search.noshort = true;
   }
   return Asmfailure(line.text, message, Nomatchmessage(line, search));
@@ -853,6 +860,7 @@ int Assemble(const char* text, uint32_t address, Asmmodel* model, int attempt, i
   model->jumpoffset = 0;
   model->jumpposition = 0;
   message[0] = '\0';
+  const Maskedfpu masked;  // the scanner reads float constants at full precision
   gTokeninput = text;
   Gettoken(GETTOKEN_NAMES | GETTOKEN_INNAME);
   if (gTokenkind == TOKEN_END) return 0;

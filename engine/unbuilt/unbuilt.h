@@ -6,6 +6,7 @@
 #include "engine/events/awaited.h"  // pending breakpoints, the run trace, the CPU window
 #include "engine/session/runstate.h"
 #include "framework/texthelpers/folderbrowser.h"
+#include "karveth/dialogs.h"
 #include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
@@ -56,8 +57,6 @@ int Configureexplorer(void);
 void Showaboutbox(void);
 int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
 HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit, int secondlimit, uint32_t threadid);
-int Getexpressionxy(const char* title, uint32_t* address, int firstchar, int nametype, uint32_t threadid, int font,
-                    int x, int y);
 
 KARVETH_END
 
