@@ -2,6 +2,7 @@
 // their error path. A service leaves this file when it is built; the file goes when it is empty.
 
 #include "engine/unbuilt/unbuilt.h"
+#include "karveth/dialogs.h"
 
 int Optionsdialog(int) { return -1; }
 int Edittracecondition(int) { return -1; }
@@ -14,3 +15,6 @@ int Configureexplorer(void) { return -1; }
 void Showaboutbox(void) {}
 int Editinspectorsettings(char*, int*, int*, uint32_t) { return -1; }
 int Getexpressionxy(const char*, uint32_t*, int, int, uint32_t, int, int, int) { return -1; }
+int Getlongxy(const char*, uint32_t*, int, int, int, int, int) { return -1; }
+int Gethexstringxy(const char*, Binarystring*, int, int, int, int, int) { return -1; }
+int Gettextxy(const char*, char*, int, int, int, int, int) { return -1; }

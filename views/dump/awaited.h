@@ -1,6 +1,5 @@
-// Services of the CPU window and of the framework's dialogs that the dumps use, whose declarations have not landed
-// yet. Each moves to its owner's header when that arrives; until then engine/unbuilt and the native tests hold
-// stand-ins.
+// Services of the CPU window that the dumps use, whose declarations have not landed yet. Each moves to its owner's
+// header when that arrives; until then engine/unbuilt and the native tests hold stand-ins.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +16,3 @@ void Movecpufocus(HWND pane, int backward);
 void Setcpuappearance(int command);
 // Repaints the CPU window, at once with a nonzero flag.
 void Redrawcpu(int now);
-
-// Getlongxy, Gethexstringxy, Gettextxy and Binarystring.
-#include "karveth/dialogs.h"

@@ -7,6 +7,7 @@
 #include "karveth/names.h"
 #include "karveth/plugin.h"
 #include "karveth/table.h"
+#include "karveth/dialogs.h"
 #include "views/dump/awaited.h"
 #include "views/dump/dumptype.h"
 #include "views/dump/dumpwindow.h"

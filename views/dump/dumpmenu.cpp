@@ -13,6 +13,7 @@
 #include "karveth/modules.h"
 #include "karveth/names.h"
 #include "karveth/plugin.h"
+#include "karveth/dialogs.h"
 #include "views/dump/awaited.h"
 #include "views/dump/commands.h"
 #include "views/dump/dumptype.h"

@@ -19,6 +19,7 @@
 #include "karveth/modules.h"
 #include "karveth/names.h"
 #include "karveth/plugin.h"
+#include "karveth/dialogs.h"
 #include "views/dump/awaited.h"
 #include "views/dump/commands.h"
 #include "views/dump/dumptype.h"
@@ -32,7 +33,6 @@ constexpr char kFileclass[] = "ADUMPFILE";
 constexpr char kIcon[] = "ICO_DUMP";
 constexpr int kInitialrows = 20;
 constexpr int kShortnamelimit = 8;
-constexpr int kHexonly = 2;                  // Getlongxy: hexadecimal input only
 constexpr int kCpumodepushdumpplace = 0x10;  // Setcpu: record the dump pane's place before and after
 constexpr uint32_t kWindowtablemode =
     TABLEMODE_TOPMOST | TABLEMODE_HIGHLIGHTMENU | TABLEMODE_CLASSKEY | TABLEMODE_NODATA | TABLEMODE_APPEARANCE;
@@ -224,7 +224,7 @@ int Gotodumpaddress(Dumpdescriptor& dump, HWND window, bool fromkey) {
       return 0;
   } else {
     address = gDumpgotoaddress;
-    if (Getlongxy("Enter address to follow", &address, 4, 0, kHexonly, point.x, point.y) != 0) return 0;
+    if (Getlongxy("Enter address to follow", &address, 4, 0, GETLONG_HEXONLY, point.x, point.y) != 0) return 0;
   }
   const Memoryblock* block = Findmemory(address);
   if (!block) {
