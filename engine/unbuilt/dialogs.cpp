@@ -18,3 +18,4 @@ int Getexpressionxy(const char*, uint32_t*, int, int, uint32_t, int, int, int) {
 int Getlongxy(const char*, uint32_t*, int, int, int, int, int) { return -1; }
 int Gethexstringxy(const char*, Binarystring*, int, int, int, int, int) { return -1; }
 int Gettextxy(const char*, char*, int, int, int, int, int) { return -1; }
+int Getfloatxy(const char*, void*, int, int, int, int, int) { return -1; }

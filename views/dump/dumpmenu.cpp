@@ -8,12 +8,12 @@
 #include "engine/events/awaited.h"
 #include "engine/plugins/plugins.h"
 #include "framework/table/tablewindow.h"
+#include "karveth/dialogs.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/modules.h"
 #include "karveth/names.h"
 #include "karveth/plugin.h"
-#include "karveth/dialogs.h"
 #include "views/dump/awaited.h"
 #include "views/dump/commands.h"
 #include "views/dump/dumptype.h"
@@ -97,7 +97,7 @@ void Addbackupmenu(const Menucontext& c, HMENU menu) {
 bool Itemcanbemodified(const Dumpdescriptor& d) {
   const uint32_t kind = Dumpkind(d.dumptype);
   const bool integer = kind == DUMPTYPE_SIGNED || kind == DUMPTYPE_UNSIGNED || kind == DUMPTYPE_HEX;
-  return integer || Isaddresskind(kind);
+  return integer || kind == DUMPTYPE_FLOAT || Isaddresskind(kind);
 }
 
 // The item of the Modify command: 4 bytes in the hex and address kinds, else the type's item size.
@@ -118,7 +118,7 @@ void Addbinarymenu(const Menucontext& c, HMENU menu) {
     Add(binary, DUMPCMD_BINARYPASTE, "Binary &paste");
   }
   Submenu(menu, binary, "B&inary");
-  if (Itemcanbemodified(c.d) && Commanditemsize(c.d) <= 4) Add(menu, DUMPCMD_MODIFY, "&Modify");
+  if (Itemcanbemodified(c.d)) Add(menu, DUMPCMD_MODIFY, "&Modify");
 }
 
 void Addlabelitem(const Menucontext& c, HMENU menu) {
@@ -211,12 +211,17 @@ void Modifyitem(Dumpdescriptor& d) {
   const uint32_t size = Commanditemsize(d);
   uint8_t item[kMaxitem] = {};
   if (range.empty() || !Readdumpbytes(d, range.start, item, size)) return;
-  uint32_t value = 0;
-  std::memcpy(&value, item, std::min<uint32_t>(size, 4));
   const POINT point = Dumpdialogpoint(d);
   const Text title = Formatted("Modify data at %08X", range.start);
-  if (Getlongxy(title.c_str(), &value, static_cast<int>(size), 0, 0, point.x, point.y) != 0) return;
-  std::memcpy(item, &value, std::min<uint32_t>(size, 4));
+  if (Dumpkind(d.dumptype) == DUMPTYPE_FLOAT) {
+    if (Getfloatxy(title.c_str(), item, static_cast<int>(size), 0, 0, point.x, point.y) != 0) return;
+  } else {
+    uint32_t value = 0;
+    std::memcpy(&value, item, std::min<uint32_t>(size, 4));
+    if (Getlongxy(title.c_str(), &value, static_cast<int>(std::min<uint32_t>(size, 4)), 0, 0, point.x, point.y) != 0)
+      return;
+    std::memcpy(item, &value, std::min<uint32_t>(size, 4));
+  }
   Ensuredumpbackup(d);
   Writedumpbytes(d, range.start, {item, size});
 }

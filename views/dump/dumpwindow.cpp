@@ -14,12 +14,12 @@
 #include "engine/unbuilt/unbuilt.h"
 #include "framework/table/layout.h"
 #include "framework/table/tablewindow.h"
+#include "karveth/dialogs.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/modules.h"
 #include "karveth/names.h"
 #include "karveth/plugin.h"
-#include "karveth/dialogs.h"
 #include "views/dump/awaited.h"
 #include "views/dump/commands.h"
 #include "views/dump/dumptype.h"
@@ -196,6 +196,26 @@ LRESULT Syskeyinput(Dumpdescriptor& dump, HWND window, UINT message, WPARAM key,
   return 0;
 }
 
+// TWM_SHOWFILE: a file dump of the named file shows the query's place and hands back its copy of the file.
+LRESULT Claimfile(Dumpdescriptor& dump, HWND window, Showfilequery* query, const char* path) {
+  if (!Isfiledump(dump) || !query || !path || !Equalnocase(Fieldtext(dump.filename), path)) return 0;
+  Setdumptype(&dump, query->dumptype);
+  if (query->address < dump.size) {
+    dump.firstaddr = query->address;
+    dump.selstart = dump.selanchor = std::min(query->selstart, dump.size);
+    dump.selend = std::clamp(query->selend, dump.selstart, dump.size);
+  } else {
+    Moveselectionto(dump, dump.base);
+  }
+  InvalidateRect(window, nullptr, FALSE);
+  SendMessageA(gMdiclient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+  if (!IsZoomed(window)) SendMessageA(gMdiclient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(window), 0);
+  SetFocus(window);
+  query->filecopy = dump.filecopy;
+  query->filesize = dump.size;
+  return TWM_CLAIMED;
+}
+
 bool Overlapsblock(const Dumpdescriptor& dump, uint32_t start, uint32_t end) {
   return start < Dumpend(dump) && end > dump.base;
 }
@@ -302,6 +322,8 @@ LRESULT CALLBACK Dumpwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM
       return handled;
     }
     case TWM_HEADER: return Headerclick(*dump, window, static_cast<int>(wparam), lparam);
+    case TWM_SHOWFILE:
+      return Claimfile(*dump, window, reinterpret_cast<Showfilequery*>(wparam), reinterpret_cast<const char*>(lparam));
     case TWM_REDRAW: InvalidateRect(window, nullptr, FALSE); return 0;
     case TWM_MEMCHANGED:
       if (!Isfiledump(*dump) && Overlapsblock(*dump, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam)))
