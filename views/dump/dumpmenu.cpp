@@ -42,6 +42,8 @@ enum Dumpcommand : UINT {
   DUMPCMD_MEMACCESS = 126,
   DUMPCMD_MEMWRITE = 127,
   DUMPCMD_MEMREMOVE = 128,
+  DUMPCMD_FOLLOWCODE = 171,
+  DUMPCMD_FOLLOWDUMP = 172,
   DUMPCMD_GOTO = 181,
   DUMPCMD_PREVIOUS = 182,
   DUMPCMD_NEXT = 183,
@@ -51,6 +53,7 @@ enum Dumpcommand : UINT {
 
 enum Membreakpointkind { MEMBP_REMOVE = 0, MEMBP_WRITE = 2, MEMBP_ACCESS = 3 };
 constexpr uint32_t kMaxitem = 10;
+constexpr int32_t kCpumodepushdumpplace = 0x10;  // Setcpu: record the dump pane's place before and after
 
 struct Menucontext {
   Dumpdescriptor& d;
@@ -138,6 +141,39 @@ void Addbreakpointmenu(const Menucontext& c, HMENU menu) {
     Add(breakpoint, DUMPCMD_MEMREMOVE, set.internal ? "Remove SFX &memory breakpoint" : "Remove &memory breakpoint");
   }
   Submenu(menu, breakpoint, "Break&point");
+}
+
+// The dword at the selection start of an address or hex view, when it points into memory.
+bool Followeddword(const Menucontext& c, uint32_t* value) {
+  const Dumpdescriptor& d = c.d;
+  const uint32_t kind = Dumpkind(d.dumptype);
+  const bool hex = kind == DUMPTYPE_HEXASCII || kind == DUMPTYPE_HEXUNICODE;
+  if (c.backupview || !c.selection || !c.memory || !(hex || Isaddresskind(kind))) return false;
+  uint8_t bytes[4];
+  if (!Readdumpbytes(d, d.selstart, bytes, 4)) return false;
+  std::memcpy(value, bytes, 4);
+  return Findmemory(*value) != nullptr;
+}
+
+void Addfollowitems(const Menucontext& c, HMENU menu) {
+  uint32_t value = 0;
+  if (!Followeddword(c, &value)) return;
+  const bool hex = !Isaddresskind(Dumpkind(c.d.dumptype));
+  const Module* module = Findmodule(value);
+  if (module && value >= module->codebase && value - module->codebase < module->codesize)
+    Add(menu, DUMPCMD_FOLLOWCODE, hex ? "Follow DWORD in Disassembler" : "Follow in Disassembler");
+  Add(menu, DUMPCMD_FOLLOWDUMP, hex ? "Follow DWORD in &Dump" : "Follow in &Dump");
+}
+
+void Followdword(Dumpdescriptor& d, bool incode) {
+  uint8_t bytes[4];
+  if (!Readdumpbytes(d, Dumpselection(d).start, bytes, 4)) return;
+  uint32_t value = 0;
+  std::memcpy(&value, bytes, 4);
+  if (incode)
+    Setcpu(0, value, 0, 0, int32_t{CPUMODE_PUSHCODEPLACE} | CPUMODE_CENTRE);
+  else
+    Setcpu(0, 0, value, 0, kCpumodepushdumpplace);
 }
 
 void Addgotomenu(const Menucontext& c, HMENU menu) {
@@ -292,6 +328,8 @@ LRESULT Runcommand(Dumpdescriptor& d, HWND window, UINT id) {
       Recordplace(d);
       break;
     case DUMPCMD_MEMREMOVE: Setmembreakpoint(MEMBP_REMOVE, 0, 0); break;
+    case DUMPCMD_FOLLOWCODE: Followdword(d, true); break;
+    case DUMPCMD_FOLLOWDUMP: Followdword(d, false); break;
     case DUMPCMD_GOTO: Gotodumpaddress(d, window, false); break;
     case DUMPCMD_PREVIOUS: Stepdumphistory(d, window, false); break;
     case DUMPCMD_NEXT: Stepdumphistory(d, window, true); break;
@@ -339,6 +377,7 @@ LRESULT Trackdumpmenu(Dumpdescriptor& d, HWND window, HMENU ownermenu) {
   Addbinarymenu(context, menu);
   Addlabelitem(context, menu);
   Addbreakpointmenu(context, menu);
+  Addfollowitems(context, menu);
   Addgotomenu(context, menu);
   Addtypemenus(context, menu);
   if (!backupview && d.size != 0) Addpluginmenuitems(menu, Originof(d), &d);
