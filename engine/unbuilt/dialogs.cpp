@@ -2,7 +2,6 @@
 // their error path. A service leaves this file when it is built; the file goes when it is empty.
 
 #include "engine/unbuilt/unbuilt.h"
-#include "karveth/dialogs.h"
 
 int Optionsdialog(int) { return -1; }
 int Edittracecondition(int) { return -1; }
@@ -15,7 +14,10 @@ int Configureexplorer(void) { return -1; }
 void Showaboutbox(void) {}
 int Editinspectorsettings(char*, int*, int*, uint32_t) { return -1; }
 int Getexpressionxy(const char*, uint32_t*, int, int, uint32_t, int, int, int) { return -1; }
-int Getlongxy(const char*, uint32_t*, int, int, int, int, int) { return -1; }
-int Gethexstringxy(const char*, Binarystring*, int, int, int, int, int) { return -1; }
-int Gettextxy(const char*, char*, int, int, int, int, int) { return -1; }
+int Getregxy(const char*, uint32_t*, int, int, int) { return -1; }
+int Getfloat10xy(const char*, Float80*, uint8_t*, int, int, int, int) { return -1; }
+int Getmmxxy(const char*, uint8_t*, int, int, int) { return -1; }
+int Get3dnowxy(const char*, uint8_t*, int, int, int) { return -1; }
+int Getssexy(const char*, uint8_t*, int, int, int) { return -1; }
+int Manualbreakpointxy(uint32_t, int, int, int, int, int, int) { return -1; }
 int Getfloatxy(const char*, void*, int, int, int, int, int) { return -1; }

@@ -22,4 +22,3 @@ HWND Createinspectorwindow(int, const char*, int, int, uint32_t) { return nullpt
 int Showsourcefile(const char*, int, int) { return -1; }
 void Updatewindowlist(void) {}
 void Updatehandlelist(void) {}
-uint32_t Getcputhreadid(void) { return 0; }
