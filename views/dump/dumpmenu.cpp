@@ -53,7 +53,6 @@ enum Dumpcommand : UINT {
 
 enum Membreakpointkind { MEMBP_REMOVE = 0, MEMBP_WRITE = 2, MEMBP_ACCESS = 3 };
 constexpr uint32_t kMaxitem = 10;
-constexpr int32_t kCpumodepushdumpplace = 0x10;  // Setcpu: record the dump pane's place before and after
 
 struct Menucontext {
   Dumpdescriptor& d;
@@ -171,9 +170,9 @@ void Followdword(Dumpdescriptor& d, bool incode) {
   uint32_t value = 0;
   std::memcpy(&value, bytes, 4);
   if (incode)
-    Setcpu(0, value, 0, 0, int32_t{CPUMODE_PUSHCODEPLACE} | CPUMODE_CENTRE);
+    Setcpu(0, value, 0, 0, int32_t{CPUMODE_PUSHCODEPLACE} | int32_t{CPUMODE_CENTRE});
   else
-    Setcpu(0, 0, value, 0, kCpumodepushdumpplace);
+    Setcpu(0, 0, value, 0, CPUMODE_PUSHDUMPPLACE);
 }
 
 void Addgotomenu(const Menucontext& c, HMENU menu) {

@@ -33,7 +33,6 @@ constexpr char kFileclass[] = "ADUMPFILE";
 constexpr char kIcon[] = "ICO_DUMP";
 constexpr int kInitialrows = 20;
 constexpr int kShortnamelimit = 8;
-constexpr int kCpumodepushdumpplace = 0x10;  // Setcpu: record the dump pane's place before and after
 constexpr uint32_t kWindowtablemode =
     TABLEMODE_TOPMOST | TABLEMODE_HIGHLIGHTMENU | TABLEMODE_CLASSKEY | TABLEMODE_NODATA | TABLEMODE_APPEARANCE;
 
@@ -253,7 +252,7 @@ int Gotodumpaddress(Dumpdescriptor& dump, HWND window, bool fromkey) {
   }
   gDumpgotoaddress = address;
   if (dump.threadid != 0) {
-    Setcpu(0, 0, address, 0, kCpumodepushdumpplace);
+    Setcpu(0, 0, address, 0, CPUMODE_PUSHDUMPPLACE);
     return 1;
   }
   if (address < dump.base || address >= Dumpend(dump)) Changeblock(dump, window, *block, fromkey);
