@@ -73,8 +73,7 @@ KARVETH_END
 enum : int32_t { CPUMODE_CENTRE = 0x4 };
 void Closecalldlldialog();
 
-// The analyser, the import libraries and the call-argument decoder.
-int Analysecode(Module* module);
+// The import libraries and the call-argument decoder.
 void Processimplibs();
 // 1 when `address` holds a return address that follows a CALL; its address and destination are given back.
 int Isretaddr(uint32_t address, uint32_t* calladdress, uint32_t* destination);
