@@ -5,6 +5,7 @@
 
 #include "engine/session/runstate.h"
 #include "framework/texthelpers/folderbrowser.h"
+#include "karveth/breakpoints.h"
 #include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
