@@ -185,7 +185,8 @@ Hittracechange Hittracebytechange(int operation, uint8_t flags, uint8_t analysis
         return {true, false, entry ? Runtracemark(flags) : Plainpoint(flags)};
       }
       break;
-    case HITTRACE_CLEARMARKS: return {false, false, static_cast<uint8_t>(flags & ~kMarked & 0xFF)};
+    case HITTRACE_CLEARMARKS:
+      return {false, false, static_cast<uint8_t>(flags & ~(HITTRACEBYTE_RTMARK | HITTRACEBYTE_SKIP))};
     case HITTRACE_SKIPRANGE:
       return {false, false, static_cast<uint8_t>((flags & ~HITTRACEBYTE_RTMARK) | HITTRACEBYTE_SKIP)};
   }

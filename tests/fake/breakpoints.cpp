@@ -12,9 +12,10 @@ void Resetfakeboxes() { gFakeboxes = Fakeboxes{}; }
 Heldcode::Heldcode() { ++gFakeboxes.holds; }
 Heldcode::~Heldcode() {}
 
-Answer Askuser(const char* title, const char* text, Askstyle) {
+Answer Askuser(const char* title, const char* text, Askstyle style) {
   gFakeboxes.titles.emplace_back(title);
   gFakeboxes.texts.emplace_back(text);
+  if (style == ASK_NOTICE) return ANSWER_YES;
   if (gFakeboxes.answers.empty()) return ANSWER_NO;
   const Answer answer = gFakeboxes.answers.front();
   gFakeboxes.answers.pop_front();

@@ -10,7 +10,7 @@
 #include "engine/breakpoints/effects.h"
 
 struct Fakeboxes {
-  std::deque<Answer> answers;  // taken in order; No when none is left
+  std::deque<Answer> answers;  // taken in order by the questions (not by notices); No when none is left
   std::vector<std::string> titles;
   std::vector<std::string> texts;
   std::vector<uint32_t> shown;  // addresses shown in the CPU window
