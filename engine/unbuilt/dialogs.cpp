@@ -5,7 +5,6 @@
 
 int Optionsdialog(int) { return -1; }
 int Edittracecondition(int) { return -1; }
-int Hardbreakpoints(int) { return -1; }
 int Opencalldlldialog(int) { return -1; }
 int Editarguments(void) { return -1; }
 int Selectimplibs(int) { return -1; }
@@ -14,3 +13,8 @@ int Configureexplorer(void) { return -1; }
 void Showaboutbox(void) {}
 int Editinspectorsettings(char*, int*, int*, uint32_t) { return -1; }
 int Getexpressionxy(const char*, uint32_t*, int, int, uint32_t, int, int, int) { return -1; }
+
+#include "engine/breakpoints/awaited.h"
+
+int Editcondbreakxy(uint32_t, uint32_t*, uint32_t, int, int, int) { return -1; }
+int Editwinprocbreakxy(HWND, uint32_t, uint32_t*, int, int, int) { return -1; }
