@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/range.h"
-#include "engine/breakpoints/awaited.h"
 #include "engine/breakpoints/effects.h"
 #include "engine/settings/options.h"
 #include "karveth/breakpoints.h"
@@ -11,7 +10,7 @@
 #include "karveth/modules.h"
 #include "karveth/names.h"
 #include "karveth/table.h"
-#include "views/dump/awaited.h"
+#include "karveth/dialogs.h"
 
 namespace {
 

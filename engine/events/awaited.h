@@ -2,6 +2,8 @@
 // their owners declare them. Until they are built, engine/unbuilt holds stand-ins that find nothing and do nothing.
 #pragma once
 
+#include "karveth/cpu.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -13,17 +15,14 @@
 #include "karveth/platform.h"
 #include "karveth/threads.h"
 
-// Declared as the frame's stand-ins declare them (Setcpu and CPUMODE_ are in engine/memory/awaited.h).
+// Declared as the frame's stand-ins declare them.
 KARVETH_BEGIN
 void Addtoruntrace(Registers* registers, int skipped);
 void Addruntracemessage(const char* text);
-void Redrawdisassembler(void);
-void Validatecpupanes(void);
 void Updatewindowlist(void);
 void Updatehandlelist(void);
 HWND Createmodulewindow(void);
 KARVETH_END
-enum : int32_t { CPUMODE_CENTRE = 0x4 };
 void Closecalldlldialog();
 
 // The analyser, the import libraries and the call-argument decoder.
@@ -31,16 +30,6 @@ int Analysecode(Module* module);
 void Processimplibs();
 // 1 when `address` holds a return address that follows a CALL; its address and destination are given back.
 int Isretaddr(uint32_t address, uint32_t* calladdress, uint32_t* destination);
-
-// The expression evaluator: the truth of a condition and the text of a logged expression at a breakpoint.
-struct Conditionresult {
-  bool known;           // it could be evaluated
-  bool istrue;          // an error counts as true
-  bool isdword;
-  uint32_t value;
-  char text[TEXTLEN];   // the value as text, or the error message
-};
-Conditionresult Evaluatecondition(const char* expression, uint32_t threadid);
 
 // The run trace's file, open while it is written.
 extern FILE* gRuntracefile;

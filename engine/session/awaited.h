@@ -2,10 +2,13 @@
 // Until they are built, engine/unbuilt holds stand-ins.
 #pragma once
 
+#include "karveth/run.h"  // Setstatus
+
 #include <cstdint>
 
 #include "engine/breakpoints/memory.h"
 #include "karveth/breakpoints.h"
+#include "karveth/cpu.h"
 #include "karveth/platform.h"
 #include "karveth/sorteddata.h"
 
@@ -34,13 +37,9 @@ void Closecalldlldialog();
 int Createlinetable();
 void Clearcallstackcaches();
 void Freedebugscopes();
-void Lockcpustack(int lock);
-void Clearcpuhistory();
 void Cleardumphistory();
 void Deleteruntrace();
 void Clearprofile();
 
-// The run status with its indicator.
-void Setstatus(int status);
 // The debug event that the main loop and the close share.
 extern DEBUG_EVENT gDebugevent;

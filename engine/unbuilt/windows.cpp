@@ -22,7 +22,3 @@ HWND Createinspectorwindow(int, const char*, int, int, uint32_t) { return nullpt
 int Showsourcefile(const char*, int, int) { return -1; }
 void Updatewindowlist(void) {}
 void Updatehandlelist(void) {}
-void Redrawdisassembler(void) {}
-void Validatecpupanes(void) {}
-void Setcpu(uint32_t, uint32_t, uint32_t, uint32_t, int) {}
-uint32_t Getcputhreadid(void) { return 0; }

@@ -205,6 +205,14 @@ KARVETH_API int Dumpbackup(Dumpdescriptor* dump, int action);
 // a row may come in any order. The descriptor is reached through the Tablewindow's rows.items.
 int Drawdumpline(char* text, char* mask, int* flags, void* item, int column);
 
+// The address of the CALL command that ends exactly at `value`, or 0: a return address. `destination` (or NULL)
+// receives the call's destination when the disassembler knows it, else 0.
+KARVETH_API uint32_t Isretaddr(uint32_t value, uint32_t* destination);
+// The start of the first stack frame in [start, start+size) whose next frame lies at or above `address`; the next
+// frame's start goes to `nextframe`. A frame is a slot holding the caller's saved EBP, followed by a return address,
+// where the saved EBP is itself such a slot. The range's end when there is none, 0 when the range is unreadable.
+uint32_t Findstackframe(uint32_t address, uint32_t start, uint32_t size, uint32_t* nextframe);
+
 // Flags of Scrolldumptoaddress.
 typedef enum Dumpscroll {
   DUMPSCROLL_EXACT = 0x1,   // take the address as it is, without aligning it to a command, item or line

@@ -53,24 +53,6 @@ int Visibledumprows(const Dumpdescriptor& dump) {
   return std::max(static_cast<int>(client.bottom - Barheight(dump.table)) / Rowheight(dump.table), 0);
 }
 
-Text Memorytitle(const char* name, uint32_t base, uint32_t size) {
-  Text title;
-  Textbuilder out(title.span());
-  if (name && *name) out.addf("%.*s -", kNamelimit, name);
-  else out.add("Dump -");
-  if (const Memoryblock* block = Findmemory(base)) {
-    const Module* module = Findmodule(block->base);
-    const std::string_view shortname = module ? Fieldtext(module->shortname) : std::string_view();
-    if (!shortname.empty()) {
-      out.add(' ').add(shortname.substr(0, kShortnamelimit));
-      const std::string_view section = Fieldtext(block->sectionname);
-      if (!section.empty()) out.add(':').add(section.substr(0, kShortnamelimit));
-    }
-  }
-  out.add(' ').hex(base, 8).add("..").hex(base + size - 1, 8);
-  return title;
-}
-
 // Reads the whole file into a buffer that the record will own. False after a reported or silent failure.
 bool Readdumpfile(const char* path, Dumpdescriptor& dump) {
   FILE* file = std::fopen(path, "rb");
@@ -353,7 +335,7 @@ extern "C" HWND Createdumpwindow(const char* name, uint32_t base, uint32_t size,
     Copytext(dump->filename, name);
     title = Formatted("File %s", name);
   } else {
-    title = Memorytitle(name, base, size);
+    title = Memorydumptitle(name, base, size);
     dump->base = base;
     dump->size = size;
   }

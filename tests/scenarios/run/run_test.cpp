@@ -36,8 +36,15 @@ std::string Copylog(Program& karveth) {
     for (int i = 0; i < 100 && !log; ++i, Sleep(50)) log = Findchild(karveth.window(), "Log data");
   }
   REQUIRE(log);
-  karveth.click({40, 24}, Button::left, false, log);
-  karveth.click({40, 24}, Button::right, false, log);
+  // A console program's window comes up at the top left corner of the screen: Karveth keeps out of its way.
+  SetWindowPos(karveth.window(), HWND_TOP, 640, 430, 640, 470, SWP_SHOWWINDOW);
+  SetForegroundWindow(karveth.window());
+  // The newest line is at the bottom.
+  RECT client;
+  GetClientRect(log, &client);
+  const POINT newest{client.right / 2, client.bottom - 6};
+  karveth.click(newest, Button::left, false, log);
+  karveth.click(newest, Button::right, false, log);
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
   return karveth.clipboard();
 }
@@ -57,6 +64,17 @@ void Expectlog(Program& karveth, std::initializer_list<std::string_view> texts) 
   for (std::string_view text : texts) CHECK_MESSAGE(log.find(text) != std::string::npos, "the log lacks ", text, "\n", log);
 }
 
+// How often the log holds the text, once it holds it at least `count` times or the patience ran out.
+int Countinlog(Program& karveth, std::string_view text, int count) {
+  int found = 0;
+  for (const DWORD deadline = GetTickCount() + 30000; found < count && GetTickCount() < deadline; Sleep(500)) {
+    const std::string log = Copylog(karveth);
+    found = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+  }
+  return found;
+}
+
 }  // namespace
 
 TEST_CASE("A console program started with arguments runs to its end and can be started again") {
@@ -71,13 +89,19 @@ TEST_CASE("A console program started with arguments runs to its end and can be s
   Expectlog(karveth, {"Arguments 'exit'"});
 }
 
-TEST_CASE("An access violation stops the program until it is passed to it") {
+TEST_CASE("An access violation stops the program until it is passed to it, and the paused program can be closed") {
   Setup setup;
   setup.arguments = {"write"};
   Program karveth = Debugger("faults.exe", std::move(setup));
   Expectlog(karveth, {"Access violation when writing to [00000000]"});
+  karveth.press("F9");
+  CHECK(Countinlog(karveth, "Access violation when writing to [00000000]", 2) == 2);
   karveth.press("Shift+F9");
   Expectlog(karveth, {"Debugged program was unable to process exception"});
+  karveth.press("Alt+F2");
+  karveth.pressbutton("Process still active", "Yes");
+  karveth.expecttitle("Karveth");
+  Expectlog(karveth, {"Process terminated"});
 }
 
 TEST_CASE("A passed access violation reaches the program's own handler") {
@@ -101,6 +125,46 @@ TEST_CASE("Karveth attaches to a running program, which goes on and loads a DLL"
   karveth.press("Enter");
   Expectlog(karveth, {"Attached process paused at "});
   karveth.press("F9");
-  waiter.pressbutton("Waiter", "OK");
+  waiter.press("Enter");
   waiter.expectexit(7);
+}
+
+TEST_CASE("With access violations ignored the violation is logged and the program's handler gets it at once") {
+  Setup setup;
+  setup.arguments = {"handled"};
+  setup.texts = {{"karveth.ini", "[Settings]\nIgnore access violations=1\n"}};
+  Program karveth = Debugger("faults.exe", std::move(setup));
+  Expectlog(karveth, {"Access violation when writing to [00000000]", "Process terminated, exit code 5"});
+}
+
+TEST_CASE("F3 opens a program chosen in the open dialog with the arguments typed there") {
+  Setup setup;
+  setup.files = {"faults.exe"};
+  Program karveth = Debugger({}, std::move(setup));
+  karveth.press("F3");
+  const HWND dialog = karveth.waitwindow("Open 32-bit executable");
+  // The arguments box comes with the extra controls, after the dialog's own.
+  for (int i = 0; i < 400 && !Findchild(dialog, "Arguments:"); ++i) Sleep(50);
+  karveth.filldialog("Open 32-bit executable", {{"File name", karveth.folder() + "\\faults.exe"}, {"Arguments", "exit"}});
+  karveth.pressbutton("Open 32-bit executable", "Open");
+  karveth.expecttitle("Karveth - faults.exe");
+  Expectlog(karveth, {"Arguments 'exit'", "Process terminated, exit code 3"});
+}
+
+TEST_CASE("From the system breakpoint F7 steps by the trap flag and F9 runs the program to its end") {
+  Setup setup;
+  setup.arguments = {"exit"};
+  setup.texts = {{"karveth.ini", "[Settings]\nFirst pause=0\n"}};
+  Program karveth = Debugger("faults.exe", std::move(setup));
+  Expectlog(karveth, {"System startup breakpoint"});
+  // A key given while the step still runs is refused, so F9 is given until the run it starts ends the program.
+  karveth.press("F7");
+  std::string log;
+  for (const DWORD deadline = GetTickCount() + 30000; GetTickCount() < deadline; Sleep(500)) {
+    karveth.press("F9");
+    log = Copylog(karveth);
+    if (log.find("Process terminated, exit code 3") != std::string::npos) break;
+  }
+  CHECK(log.find("Process terminated, exit code 3") != std::string::npos);
+  CHECK(log.find("Single step event") == std::string::npos);
 }

@@ -1,0 +1,880 @@
+#include "codec/assemble/assemble.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "codec/assemble/operand.h"
+#include "codec/commands/commandindex.h"
+#include "codec/commands/commandtable.h"
+#include "codec/commands/names.h"
+#include "codec/disasm/options.h"
+#include "codec/tokens/fpuscope.h"
+#include "karveth/expression.h"
+
+namespace {
+
+constexpr int kOperands = 3;
+constexpr int kLongestmnemonic = 16;
+
+// Error bits of one row's check, lowest first in the order their messages are chosen.
+enum Rowerror {
+  ROWERR_JUMPSIZE = 0x01,
+  ROWERR_COUNT = 0x02,
+  ROWERR_TYPE = 0x04,
+  ROWERR_NOSIZE = 0x08,
+  ROWERR_BADSIZE = 0x10,
+  ROWERR_DIFFERENTSIZE = 0x20,
+  ROWERR_SEGMENT = 0x40,
+  ROWERR_RANGE = 0x80,
+  ROWERR_TWOREGISTERS = 0x100,
+};
+
+constexpr const char* kRowmessages[] = {
+    "Invalid jump size modifier",       "Wrong number of operands", "Command does not support given operands",
+    "Please specify operand size",      "Bad operand size",         "Different size of operands",
+    "Invalid segment register",         "Constant out of expected range",
+};
+
+// The line as read: prefixes, the full mnemonic and the operands in the order written.
+struct Asmline {
+  const char* text = nullptr;
+  std::string mnemonic;
+  const char* aftermnemonic = nullptr;
+  int rep = 0;  // TOKEN_REP, TOKEN_REPE, TOKEN_REPNE or 0
+  bool lock = false;
+  bool search = false;
+  Asmoperand operands[kOperands];
+  int count = 0;
+};
+
+// The sizes that a row's spelling of the mnemonic gives.
+struct Rowsizes {
+  int operand;
+  int address;
+};
+
+char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+bool Sameletters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+// One ':' form of a size-dependent name; '*' takes a W or D, or gives the default size.
+bool Matchform(std::string_view form, std::string_view mnemonic, int* size) {
+  size_t at = 0;
+  for (const char c : form) {
+    if (c == '*') {
+      const char letter = at < mnemonic.size() ? Upper(mnemonic[at]) : '\0';
+      if (letter == 'W' || letter == 'D') {
+        *size = letter == 'W' ? 2 : 4;
+        at++;
+      } else {
+        *size = gSizesensitive ? 4 : 2;
+      }
+      continue;
+    }
+    if (at >= mnemonic.size() || Upper(c) != Upper(mnemonic[at])) return false;
+    at++;
+  }
+  return at == mnemonic.size();
+}
+
+std::optional<Rowsizes> Matchmnemonic(std::string_view name, std::string_view mnemonic) {
+  if (name.empty()) return std::nullopt;
+  const char lead = name[0];
+  if (lead != '&' && lead != '$') {
+    if (name.find(':') != std::string_view::npos) return std::nullopt;
+    for (size_t start = 0; start <= name.size();) {
+      const size_t comma = std::min(name.find(',', start), name.size());
+      if (Sameletters(name.substr(start, comma - start), mnemonic)) return Rowsizes{0, 4};
+      start = comma + 1;
+    }
+    return std::nullopt;
+  }
+  name.remove_prefix(1);
+  int size = 2;
+  for (size_t start = 0, form = 0; start <= name.size(); form++) {
+    const size_t colon = std::min(name.find(':', start), name.size());
+    if (form > 0) size = 4;
+    int formsize = size;
+    if (Matchform(name.substr(start, colon - start), mnemonic, &formsize))
+      return lead == '&' ? Rowsizes{formsize, 4} : Rowsizes{0, formsize};
+    start = colon + 1;
+  }
+  return std::nullopt;
+}
+
+int Explicitcount(const Opcodeentry& row) {
+  int count = 0;
+  while (count < kOperands && row.kind[count] != OPKIND_NONE && row.kind[count] < OPKIND_IMPLICIT) count++;
+  return count;
+}
+
+bool Hasbytesize(const Opcodeentry& row) {
+  return row.bits == OPBITS_W || row.bits == (OPBITS_W | OPBITS_S) || row.bits == OPBITS_W3 || row.bits == OPBITS_IO;
+}
+bool Hasw0(const Opcodeentry& row) {
+  return row.bits == OPBITS_W || row.bits == (OPBITS_W | OPBITS_S) || row.bits == OPBITS_IO;
+}
+bool Hassbit(const Opcodeentry& row) { return row.bits == OPBITS_S || row.bits == (OPBITS_W | OPBITS_S); }
+
+bool Isjumpkind(int kind) {
+  return kind == OPKIND_JMPRM || kind == OPKIND_JMPFARMEM || kind == OPKIND_REL8 || kind == OPKIND_REL ||
+         kind == OPKIND_FARIMM;
+}
+
+// The segment whose PUSH or POP a segment-register row encodes.
+int Rowsegment(const Opcodeentry& row) {
+  const uint8_t first = row.code & 0xFF;
+  if (first == 0x0F) return ((row.code >> 8) & 0xFF) >= 0xA8 ? SEG_GS : SEG_FS;
+  return (first >> 3) & 7;
+}
+
+// The state of checking one row against the operands.
+struct Rowcheck {
+  const Opcodeentry* row = nullptr;
+  int size = 0;  // the operand size D, 0 while unknown
+  int addresssize = 4;
+  bool byteallowed = false;
+  int errors = 0;
+
+  void setsize(int operandsize) {
+    if (size == 0)
+      size = operandsize;
+    else if (operandsize != size)
+      errors |= ROWERR_DIFFERENTSIZE;
+  }
+  void registersize(const Asmoperand& op) {
+    if (op.size == 1 && !byteallowed) errors |= ROWERR_BADSIZE;
+    setsize(op.size);
+  }
+  void memorysize(const Asmoperand& op, int allowed) {
+    if (op.size != 0 && op.size != allowed) errors |= ROWERR_BADSIZE;
+  }
+};
+
+// The state of one call's row search.
+struct Search {
+  int modifiers = 0;  // of the first operand, JUMP_WRITTEN while no jump kind has looked at them
+  bool noshort = false;
+  int matched = 0;
+  int fewest = kOperands;
+  int most = 0;
+  int lasterrors = 0;
+};
+
+bool Isregister(const Asmoperand& op, int type) { return op.type == type; }
+bool Ismemory(const Asmoperand& op) { return op.type == OPKIND_RM; }
+bool Isregisternumber(const Asmoperand& op, int number) {
+  return op.type == OPKIND_REG && (op.index == number || op.index == ASMREG_ANY);
+}
+bool Isexactly(const Asmoperand& op, int base) {
+  return Ismemory(op) && op.base == base && op.index < 0 && op.displacement == 0 && !op.undefined;
+}
+
+void Checkoperand(int kind, const Asmoperand& op, Rowcheck& check, Search& search) {
+  int& errors = check.errors;
+  const int value = op.displacement;
+  auto needs = [&errors](bool accepted) {
+    if (!accepted) errors |= ROWERR_TYPE;
+    return accepted;
+  };
+  auto range = [&](int32_t low, int32_t high) {
+    if (needs(op.type == OPKIND_IMM) && !op.undefined && (value < low || value > high)) errors |= ROWERR_RANGE;
+  };
+  auto memoryonly = [&](int allowed) {
+    if (needs(Ismemory(op))) check.memorysize(op, allowed);
+  };
+  auto registerormemory = [&](int registertype, int allowed) {
+    if (needs(Isregister(op, registertype) || Ismemory(op)) && Ismemory(op)) check.memorysize(op, allowed);
+  };
+  const int modifiers = search.modifiers;
+  if (Isjumpkind(kind)) search.modifiers &= ~JUMP_WRITTEN;
+  auto forbid = [&](int bits) {
+    if (modifiers & bits) errors |= ROWERR_JUMPSIZE;
+  };
+  switch (kind) {
+    case OPKIND_REG:
+    case OPKIND_REGOPCODE:
+      if (needs(Isregister(op, OPKIND_REG))) check.registersize(op);
+      break;
+    case OPKIND_REGPAIR:
+      if (!needs(Isregister(op, OPKIND_REG))) break;
+      check.registersize(op);
+      if (op.index >= ASMREG_ANY) errors |= ROWERR_TWOREGISTERS;
+      break;
+    case OPKIND_REG16:
+      if (needs(Isregister(op, OPKIND_REG)) && op.size != 2) errors |= ROWERR_BADSIZE;
+      break;
+    case OPKIND_REG32:
+      if (!needs(Isregister(op, OPKIND_REG))) break;
+      if (op.size != 4) errors |= ROWERR_BADSIZE;
+      check.setsize(4);
+      break;
+    case OPKIND_ACC:
+      if (needs(Isregisternumber(op, REG_EAX))) check.registersize(op);
+      break;
+    case OPKIND_AX:
+      if (!needs(Isregisternumber(op, REG_EAX))) break;
+      if (op.size != 2) errors |= ROWERR_BADSIZE;
+      check.setsize(op.size);
+      break;
+    case OPKIND_DX:
+      if (needs(Isregisternumber(op, REG_EDX)) && op.size != 2) errors |= ROWERR_BADSIZE;
+      break;
+    case OPKIND_CL:
+      if (needs(Isregisternumber(op, REG_ECX)) && op.size != 1) errors |= ROWERR_BADSIZE;
+      break;
+    case OPKIND_ST0: needs(Isregister(op, OPKIND_STI) && (op.index == 0 || op.index == ASMREG_ANY)); break;
+    case OPKIND_STI: needs(Isregister(op, OPKIND_STI)); break;
+    case OPKIND_MMX:
+    case OPKIND_3DNOW: needs(Isregister(op, OPKIND_MMX)); break;
+    case OPKIND_SSE: needs(Isregister(op, OPKIND_SSE)); break;
+    case OPKIND_RM:
+      if (!needs(Isregister(op, OPKIND_REG) || Ismemory(op))) break;
+      if (Ismemory(op) && op.size == 0) break;
+      if (op.size != 1 && op.size != 2 && op.size != 4) {
+        errors |= ROWERR_BADSIZE;
+        break;
+      }
+      check.registersize(op);
+      break;
+    case OPKIND_RM8:
+    case OPKIND_RM16:
+    case OPKIND_RM32: {
+      const int allowed = kind == OPKIND_RM8 ? 1 : kind == OPKIND_RM16 ? 2 : 4;
+      if (needs(Isregister(op, OPKIND_REG) || Ismemory(op))) check.memorysize(op, allowed);
+      break;
+    }
+    case OPKIND_R32:
+      if (needs(Isregister(op, OPKIND_REG))) check.memorysize(op, 4);
+      break;
+    case OPKIND_RMMMX:
+    case OPKIND_RM3DNOW: registerormemory(OPKIND_MMX, 8); break;
+    case OPKIND_RMMX:
+    case OPKIND_R3DNOW: needs(Isregister(op, OPKIND_MMX)); break;
+    case OPKIND_RMSSE: registerormemory(OPKIND_SSE, 16); break;
+    case OPKIND_RSSE: needs(Isregister(op, OPKIND_SSE)); break;
+    case OPKIND_RMSSE32: registerormemory(OPKIND_SSE, 4); break;
+    case OPKIND_RMSSE64: memoryonly(8); break;
+    case OPKIND_JMPRM:
+      if (needs(Isregister(op, OPKIND_REG) || Ismemory(op))) check.memorysize(op, 4);
+      forbid(JUMP_SHORT | JUMP_FAR);
+      break;
+    case OPKIND_ADDRESS: needs(Ismemory(op)); break;
+    case OPKIND_FARPTRSEG:
+      memoryonly(6);
+      check.setsize(4);
+      break;
+    case OPKIND_JMPFARMEM:
+      memoryonly(6);
+      forbid(JUMP_SHORT | JUMP_LONG | JUMP_NEAR);
+      break;
+    case OPKIND_DESCRIPTOR: memoryonly(6); break;
+    case OPKIND_BOUNDS: {
+      if (!needs(Ismemory(op))) break;
+      const int size = gDisasmsyntax == SYNTAX_MASM && op.size > 1 ? op.size / 2 : op.size;
+      if (size != 0 && size != check.size) errors |= ROWERR_DIFFERENTSIZE;
+      break;
+    }
+    case OPKIND_MINT16:
+    case OPKIND_MCONTROL: memoryonly(2); break;
+    case OPKIND_MINT32:
+    case OPKIND_MFLOAT4: memoryonly(4); break;
+    case OPKIND_M64:
+    case OPKIND_MFLOAT8: memoryonly(8); break;
+    case OPKIND_MBCD:
+    case OPKIND_MFLOAT10: memoryonly(10); break;
+    case OPKIND_MFPUENV:
+    case OPKIND_MFPUSTATE:
+    case OPKIND_MFXSTATE: memoryonly(0); break;
+    case OPKIND_STRSRC:
+    case OPKIND_STRDST:
+      if (!needs(Isexactly(op, kind == OPKIND_STRSRC ? REG_ESI : REG_EDI))) break;
+      if (kind == OPKIND_STRDST && op.segment >= 0 && op.segment != SEG_ES) errors |= ROWERR_SEGMENT;
+      if (op.size == 1 || op.size == 2 || op.size == 4)
+        check.registersize(op);
+      else if (op.size != 0)
+        errors |= ROWERR_BADSIZE;
+      break;
+    case OPKIND_XLAT: needs(op.type == OPKIND_XLAT); break;
+    case OPKIND_IMM:
+    case OPKIND_IMMMASK:
+      if (needs(op.type == OPKIND_IMM) && check.size > 4) errors |= ROWERR_BADSIZE;
+      break;
+    case OPKIND_VXD:
+      if (!needs(op.type == OPKIND_IMM)) break;
+      if (check.size == 0) check.size = 4;
+      if (check.size != 4) errors |= ROWERR_BADSIZE;
+      break;
+    case OPKIND_IMMS8: range(-128, 127); break;
+    case OPKIND_ONE: range(1, 1); break;
+    case OPKIND_SHIFT:
+    case OPKIND_IMM8: range(-128, 255); break;
+    case OPKIND_IMM16: range(0, 65535); break;
+    case OPKIND_MOFFS:
+      if (!needs(Ismemory(op) && op.base < 0 && op.index < 0)) break;
+      // A written size must agree with the accumulator's, or MOV EAX,BYTE PTR [x] would load a dword.
+      if (op.size != 0) check.registersize(op);
+      break;
+    case OPKIND_REL8:
+      needs(op.type == OPKIND_IMM && !search.noshort);
+      forbid(JUMP_LONG | JUMP_FAR);
+      break;
+    case OPKIND_REL:
+      needs(op.type == OPKIND_IMM);
+      forbid(JUMP_SHORT | JUMP_FAR);
+      break;
+    case OPKIND_FARIMM:
+      needs(op.type == OPKIND_FARIMM);
+      forbid(JUMP_SHORT | JUMP_NEAR);
+      break;
+    case OPKIND_SREGSRC:
+    case OPKIND_SREGDST:
+      if (!needs(op.type == OPKIND_SREGSRC)) break;
+      if (kind == OPKIND_SREGDST && op.index == SEG_CS) errors |= ROWERR_SEGMENT;
+      check.setsize(2);
+      break;
+    case OPKIND_SREGOPCODE:
+      // Each segment register has a row of its own; the row must be the one for the register written.
+      needs(op.type == OPKIND_SREGSRC && op.index == Rowsegment(*check.row));
+      break;
+    case OPKIND_CR:
+    case OPKIND_DR:
+      if (needs(op.type == kind)) check.setsize(4);
+      break;
+    default: errors |= ROWERR_TYPE; break;
+  }
+}
+
+// The operand at row position `position`, in the order the syntax writes them.
+const Asmoperand* Givenoperand(const Asmline& line, const Opcodeentry& row, int position) {
+  const bool reversed = gDisasmsyntax == SYNTAX_HLA && !(row.flags & OPFL_KEEPORDER);
+  const int at = reversed ? line.count - 1 - position : position;
+  if (at < 0 || at >= line.count) return nullptr;
+  return &line.operands[at];
+}
+
+void Checkrow(const Asmline& line, Rowcheck& check, Search& search) {
+  const Opcodeentry& row = *check.row;
+  for (int position = 0; position < kOperands; position++) {
+    const int kind = row.kind[position];
+    if (kind == OPKIND_NONE || kind >= OPKIND_IMPLICIT) {
+      if (line.count > position) check.errors |= ROWERR_COUNT;
+      return;
+    }
+    const Asmoperand* op = Givenoperand(line, row, position);
+    if (!op || op->type == 0) {
+      check.errors |= ROWERR_COUNT;
+      return;
+    }
+    Checkoperand(kind, *op, check, search);
+    if (search.modifiers & JUMP_WRITTEN) check.errors |= ROWERR_JUMPSIZE;
+    if (check.errors) return;
+  }
+}
+
+// The bytes of one encoding as they are built: the command from the opcode on, and the prefixes apart.
+struct Encoding {
+  std::array<uint8_t, ASM_CODESIZE> code{};
+  std::array<uint8_t, ASM_CODESIZE> mask{};
+  std::array<uint8_t, ASM_CODESIZE> registera{};
+  std::array<uint8_t, ASM_CODESIZE> registerb{};
+  int opcode = 0;  // position of the last opcode byte
+  bool modrm = false;
+  bool sib = false;
+  int segment = -1;  // segment prefix to emit
+  std::array<uint8_t, 8> tail{};  // displacement, then immediates
+  std::array<uint8_t, 8> tailmask{};
+  int tailsize = 0;
+  int jumpsize = 0;
+  bool jumpundefined = false;
+  int32_t jumptarget = 0;
+
+  void field(int byte, int shift, int reg) {
+    const uint8_t bits = static_cast<uint8_t>(7 << shift);
+    if (reg < ASMREG_ANY) {
+      code[byte] |= static_cast<uint8_t>(reg << shift);
+      mask[byte] |= bits;
+    } else if (reg == ASMREG_RA) {
+      registera[byte] |= bits;
+    } else if (reg == ASMREG_RB) {
+      registerb[byte] |= bits;
+    }
+  }
+  void append(uint32_t value, int size, bool undefined) {
+    for (int i = 0; i < size && tailsize < static_cast<int>(tail.size()); i++) {
+      tail[tailsize] = static_cast<uint8_t>(value >> (8 * i));
+      tailmask[tailsize++] = undefined ? 0 : 0xFF;
+    }
+  }
+  int modrmbyte() const { return opcode + 1; }
+};
+
+bool Fitssigned8(int32_t value) { return value >= -128 && value <= 127; }
+
+// Fills ModRM, SIB and displacement for a memory operand; an error text or nullptr.
+const char* Encodememory(Encoding& e, const Asmoperand& op, int constsize) {
+  const int modrm = e.modrmbyte();
+  const int sib = modrm + 1;
+  e.modrm = true;
+  int base = op.base, index = op.index, scale = op.scale;
+  const int32_t displacement = op.displacement;
+  const bool undefined = op.undefined;
+  const bool shortform = (constsize & ASMCONST_SHORTDISP) && (undefined || Fitssigned8(displacement));
+  int dispsize = 0;
+  auto displaced = [&]() {
+    dispsize = shortform ? 1 : 4;
+    e.code[modrm] |= shortform ? 0x40 : 0x80;
+  };
+  if (base < 0 && index < 0) {
+    e.code[modrm] |= 0x05;
+    e.mask[modrm] |= 0xC7;
+    dispsize = 4;
+  } else if (index < 0 && base != REG_ESP) {
+    e.mask[modrm] |= 0xC0;
+    if (displacement != 0 || undefined || base == REG_EBP) displaced();
+    e.field(modrm, 0, base);
+  } else {
+    // [EBP+r] needs a displacement byte that [r+EBP] does not.
+    if (base == REG_EBP && scale == 1 && displacement == 0 && !undefined) std::swap(base, index);
+    if (index == REG_ESP && scale == 1) std::swap(base, index);
+    // [r*2+d] is shorter as [r+r+d] while d fits a byte.
+    if (base < 0 && scale == 2 && !undefined && Fitssigned8(displacement)) {
+      base = index;
+      scale = 1;
+    }
+    if (index == REG_ESP) return "Invalid indexing mode";
+    e.sib = true;
+    e.code[modrm] |= 0x04;
+    e.mask[modrm] |= 0xC7;
+    if (base < 0)
+      dispsize = 4;
+    else if (displacement != 0 || undefined || base == REG_EBP)
+      displaced();
+    const int scalebits = scale == 8 ? 3 : scale == 4 ? 2 : scale == 2 ? 1 : 0;
+    e.code[sib] |= static_cast<uint8_t>(index < 0 ? 0 : scalebits << 6);
+    e.mask[sib] |= 0xC0;
+    if (index < 0)
+      e.field(sib, 3, 4);
+    else
+      e.field(sib, 3, index);
+    if (base < 0)
+      e.field(sib, 0, 5);
+    else
+      e.field(sib, 0, base);
+  }
+  e.append(static_cast<uint32_t>(displacement), dispsize, undefined);
+  if (op.segment >= 0) {
+    const bool variable = base >= ASMREG_ANY;
+    const int standard = base < 0 ? SEG_DS : variable ? -1 : gModrm32segment[base];
+    if (op.segment != standard) e.segment = op.segment;
+  }
+  return nullptr;
+}
+
+void Setnonstandardsegment(Encoding& e, const Asmoperand& op) {
+  if (op.segment >= 0 && op.segment != SEG_DS) e.segment = op.segment;
+}
+
+// Kinds that encode in the ModRM reg field, the r/m field or the low bits of the opcode.
+enum Placement { PLACE_NONE, PLACE_REG, PLACE_RM, PLACE_OPCODE, PLACE_PAIR };
+
+Placement Placeof(int kind) {
+  switch (kind) {
+    case OPKIND_REG:
+    case OPKIND_REG16:
+    case OPKIND_REG32:
+    case OPKIND_MMX:
+    case OPKIND_3DNOW:
+    case OPKIND_SSE:
+    case OPKIND_SREGSRC:
+    case OPKIND_SREGDST:
+    case OPKIND_CR:
+    case OPKIND_DR: return PLACE_REG;
+    case OPKIND_REGPAIR: return PLACE_PAIR;
+    case OPKIND_REGOPCODE:
+    case OPKIND_STI: return PLACE_OPCODE;
+    default:
+      return kind >= OPKIND_RM && kind <= OPKIND_MFXSTATE ? PLACE_RM : PLACE_NONE;
+  }
+}
+
+struct Encodeoutcome {
+  const char* error = nullptr;
+  bool retry = false;  // the short jump does not reach: search again without short forms
+  int length = 0;
+};
+
+// The row's own bytes, the opcode position, the size bit, and the immediates that the row itself carries.
+const char* Seedencoding(const Asmline& line, const Rowcheck& check, Encoding& e, Encoding& immediates) {
+  const Opcodeentry& row = *check.row;
+  for (int i = 0; i < 4; i++) {
+    e.code[i] = static_cast<uint8_t>(row.code >> (8 * i));
+    e.mask[i] = static_cast<uint8_t>(row.mask >> (8 * i));
+  }
+  const bool sseprefixed = (row.type & CMDCLASS_MASK) == CMDCLASS_SSE && e.code[0] == 0xF3;
+  e.opcode = line.rep || sseprefixed ? row.length : row.length - 1;
+  if (Hasw0(row) || row.bits == OPBITS_W3) {
+    if (check.size == 0) return "Please specify operand size";
+    const uint8_t w = row.bits == OPBITS_W3 ? 0x08 : 0x01;
+    if (check.size == 2 || check.size == 4) e.code[e.opcode] |= w;
+    e.mask[e.opcode] |= w;
+  }
+  if ((row.type & CMDCLASS_MASK) == CMDCLASS_3DNOW) {
+    // The suffix byte stands where ModRM is built; it goes after the operands as the command's immediate.
+    const uint8_t suffix = e.code[2];
+    e.code[2] = 0;
+    e.mask[2] = 0;
+    immediates.append(suffix, 1, false);
+  }
+  if (row.flags & OPFL_PREDICATE) immediates.append(row.type & CMDTYPE_SUBTYPE, 1, false);
+  if (e.mask[e.modrmbyte()] != 0) e.modrm = true;
+  return nullptr;
+}
+
+// Places one explicit operand: a register field, a memory operand, a segment, an immediate or a jump. `size` is the
+// operand size, which an immediate may still settle.
+const char* Placeoperand(int kind, const Asmoperand& op, const Opcodeentry& row, int constsize, int& size,
+                         Encoding& e, Encoding& immediates) {
+  const int modrm = e.modrmbyte();
+  switch (Placeof(kind)) {
+    case PLACE_REG:
+      e.modrm = true;
+      e.field(modrm, 3, op.index);
+      return nullptr;
+    case PLACE_PAIR:
+      e.modrm = true;
+      e.field(modrm, 3, op.index);
+      e.field(modrm, 0, op.index);
+      return nullptr;
+    case PLACE_OPCODE: e.field(e.opcode, 0, op.index); return nullptr;
+    case PLACE_RM:
+      e.modrm = true;
+      if (op.type == OPKIND_RM) return Encodememory(e, op, constsize);
+      e.code[modrm] |= 0xC0;
+      e.mask[modrm] |= 0xC0;
+      e.field(modrm, 0, op.index);
+      return nullptr;
+    case PLACE_NONE: break;
+  }
+  const uint32_t value = static_cast<uint32_t>(op.displacement);
+  switch (kind) {
+    case OPKIND_STRSRC:
+    case OPKIND_XLAT: Setnonstandardsegment(e, op); return nullptr;
+    case OPKIND_MOFFS:
+      Setnonstandardsegment(e, op);
+      e.append(value, 4, op.undefined);
+      return nullptr;
+    case OPKIND_IMM:
+    case OPKIND_IMMMASK:
+    case OPKIND_VXD: {
+      if (size == 0 && Explicitcount(row) < 2 && Hassbit(row)) size = 4;
+      if (size == 0) return "Please specify operand size";
+      int immsize = size;
+      if (Hassbit(row)) {
+        const bool fits = op.undefined || Fitssigned8(op.displacement);
+        if ((constsize & ASMCONST_SHORTIMM) && (size == 2 || size == 4) && fits) {
+          immsize = 1;
+          e.code[e.opcode] |= OPBITS_S;
+        }
+        e.mask[e.opcode] |= OPBITS_S;
+      }
+      if (immsize < 4 && !op.undefined) {
+        // The bits above the immediate must all be zeros or all ones.
+        const int32_t high = op.displacement >> (8 * immsize);
+        if (high != 0 && high != -1) return "Constant does not fit into operand";
+      }
+      immediates.append(value, immsize, op.undefined);
+      return nullptr;
+    }
+    case OPKIND_IMMS8:
+    case OPKIND_SHIFT:
+    case OPKIND_IMM8: immediates.append(value, 1, op.undefined); return nullptr;
+    case OPKIND_IMM16: immediates.append(value, 2, op.undefined); return nullptr;
+    case OPKIND_REL8:
+    case OPKIND_REL:
+      e.jumpsize = kind == OPKIND_REL8 ? 1 : 4;
+      e.jumptarget = op.displacement;
+      e.jumpundefined = op.undefined;
+      return nullptr;
+    case OPKIND_FARIMM:
+      e.append(value, 4, op.undefined);
+      immediates.append(static_cast<uint32_t>(op.segment), 2, op.undefined);
+      return nullptr;
+    case OPKIND_ONE:
+    case OPKIND_ACC:
+    case OPKIND_AX:
+    case OPKIND_DX:
+    case OPKIND_CL:
+    case OPKIND_ST0:
+    case OPKIND_SREGOPCODE:
+    case OPKIND_STRDST: return nullptr;
+    default: return "Internal Assembler error";
+  }
+}
+
+struct Prefixbytes {
+  std::array<uint8_t, 4> bytes{};
+  int count = 0;
+};
+
+// LOCK, operand size, address size and segment, in this order.
+const char* Buildprefixes(const Asmline& line, const Rowcheck& check, int size, int segment, Prefixbytes& prefixes) {
+  const Opcodeentry& row = *check.row;
+  if (line.lock) {
+    if (!(row.flags & OPFL_LOCK)) return "LOCK prefix not allowed";
+    prefixes.bytes[prefixes.count++] = 0xF0;
+  }
+  if (size == 2 && row.bits != OPBITS_DATA16) prefixes.bytes[prefixes.count++] = 0x66;
+  if (check.addresssize == 2) prefixes.bytes[prefixes.count++] = 0x67;
+  if (segment >= 0) {
+    static constexpr uint8_t kSegmentprefix[6] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65};
+    if (segment > SEG_GS) return "Internal Assembler error";
+    prefixes.bytes[prefixes.count++] = kSegmentprefix[segment];
+  }
+  return nullptr;
+}
+
+// Copies prefixes, command, displacement, immediates and the jump displacement into the model; in search mode the
+// register masks as well, with zeroed entries for the prefixes.
+void Writemodel(const Asmline& line, const Prefixbytes& prefixes, const Encoding& e, int commandlength,
+                uint32_t jumpfield, Asmmodel* model) {
+  std::memset(model->code, 0, sizeof model->code);
+  std::memset(model->mask, 0, sizeof model->mask);
+  int at = 0;
+  const auto put = [&](uint8_t code, uint8_t mask) {
+    model->code[at] = code;
+    model->mask[at++] = mask;
+  };
+  for (int i = 0; i < prefixes.count; i++) put(prefixes.bytes[i], 0xFF);
+  for (int i = 0; i < commandlength; i++) put(e.code[i], e.mask[i]);
+  for (int i = 0; i < e.tailsize; i++) put(e.tail[i], e.tailmask[i]);
+  for (int i = 0; i < e.jumpsize; i++) put(static_cast<uint8_t>(jumpfield >> (8 * i)), e.jumpundefined ? 0 : 0xFF);
+  if (!line.search) return;
+  auto* sequence = reinterpret_cast<Sequencemodel*>(model);
+  std::memset(sequence->registera, 0, sizeof sequence->registera);
+  std::memset(sequence->registerb, 0, sizeof sequence->registerb);
+  for (int i = 0; i < commandlength; i++) {
+    sequence->registera[prefixes.count + i] = e.registera[i];
+    sequence->registerb[prefixes.count + i] = e.registerb[i];
+  }
+}
+
+Encodeoutcome Encoderow(const Asmline& line, const Rowcheck& check, uint32_t address, int constsize,
+                        const Search& search, Asmmodel* model, char* message) {
+  const Opcodeentry& row = *check.row;
+  Encoding e;
+  Encoding immediates;  // they follow the displacement, so they are gathered apart
+  if (const char* error = Seedencoding(line, check, e, immediates)) return {error};
+  int size = check.size;
+  for (int position = 0; position < kOperands && row.kind[position] != OPKIND_NONE; position++) {
+    const int kind = row.kind[position];
+    if (kind == OPKIND_SETCCREG) {
+      e.modrm = true;
+      e.mask[e.modrmbyte()] |= 0x38;
+    }
+    if (kind >= OPKIND_IMPLICIT) continue;
+    const Asmoperand& op = *Givenoperand(line, row, position);
+    if (const char* error = Placeoperand(kind, op, row, constsize, size, e, immediates)) return {error};
+  }
+  for (int i = 0; i < immediates.tailsize; i++) {
+    if (e.tailsize >= static_cast<int>(e.tail.size())) return {"Internal Assembler error"};
+    e.tail[e.tailsize] = immediates.tail[i];
+    e.tailmask[e.tailsize++] = immediates.tailmask[i];
+  }
+  Prefixbytes prefixes;
+  if (const char* error = Buildprefixes(line, check, size, e.segment, prefixes)) return {error};
+
+  const int commandlength = e.opcode + 1 + (e.modrm ? 1 : 0) + (e.sib ? 1 : 0);
+  const int length = prefixes.count + commandlength + e.tailsize + e.jumpsize;
+  if (length > ASM_CODESIZE) return {"Internal Assembler error"};
+  uint32_t jumpfield = 0;
+  if (e.jumpsize) {
+    const uint32_t target = static_cast<uint32_t>(e.jumptarget);
+    model->jumpsize = e.jumpsize;
+    model->jumpoffset = target - static_cast<uint32_t>(length);
+    model->jumpposition = length - e.jumpsize;
+    if (address != 0) {
+      const int32_t relative = static_cast<int32_t>(target - static_cast<uint32_t>(length) - address);
+      if (e.jumpsize == 1 && !e.jumpundefined && !Fitssigned8(relative)) {
+        if ((search.modifiers & JUMP_SHORT) || search.noshort) {
+          std::snprintf(message, TEXTLEN, "Relative jump out of range, use %s LONG form", line.mnemonic.c_str());
+          return {message};
+        }
+        return {nullptr, true};
+      }
+      jumpfield = static_cast<uint32_t>(relative);
+    }
+  }
+  Writemodel(line, prefixes, e, commandlength, jumpfield, model);
+  return {nullptr, false, length};
+}
+
+// The message for a line that no row took.
+const char* Nomatchmessage(const Asmline& line, const Search& search) {
+  if (search.matched == 0) {
+    gTokeninput = line.aftermnemonic;
+    return "Unrecognized command";
+  }
+  if (line.count < search.fewest) return "Too few operands";
+  if (line.count > search.most) return "Too many operands";
+  if (search.lasterrors & ROWERR_TWOREGISTERS) return "Please use 2-register form of this command";
+  if (search.matched > 1) return "Command does not support given operands";
+  for (int bit = 0; bit < 8; bit++)
+    if (search.lasterrors & (1 << bit)) return kRowmessages[bit];
+  return "Erroneous command";
+}
+
+int Assembleline(Asmline& line, uint32_t address, Asmmodel* model, int attempt, int constsize, char* message) {
+  if (line.mnemonic == "POP" && line.count >= 1 && line.operands[0].type == OPKIND_SREGSRC &&
+      line.operands[0].index == SEG_CS)
+    return Asmfailure(line.text, message, "Unable to POP CS");
+  const auto rows = Rowsspelled(line.mnemonic);
+  Search search;
+  for (int pass = 0; pass < 2; pass++) {
+    search.modifiers = line.operands[0].jumpmodifiers ? line.operands[0].jumpmodifiers | JUMP_WRITTEN : 0;
+    search.matched = 0;
+    search.fewest = kOperands;
+    search.most = 0;
+    int remaining = attempt;
+    bool retry = false;
+    for (const uint16_t index : rows) {
+      const Opcodeentry& row = gCommandtable[index];
+      const std::optional<Rowsizes> sizes = Matchmnemonic(row.name, line.mnemonic);
+      if (!sizes) continue;
+      Rowcheck check;
+      check.row = &row;
+      check.size = row.bits == OPBITS_DATA16 ? 2 : sizes->operand;
+      check.addresssize = sizes->address;
+      check.byteallowed = Hasbytesize(row);
+      search.matched++;
+      const int explicitcount = Explicitcount(row);
+      search.fewest = std::min(search.fewest, explicitcount);
+      search.most = std::max(search.most, explicitcount);
+      Checkrow(line, check, search);
+      search.lasterrors = check.errors;
+      if (check.errors) continue;
+      if (remaining > 0) {
+        remaining--;
+        search.matched = 0;
+        continue;
+      }
+      const Encodeoutcome outcome = Encoderow(line, check, address, constsize, search, model, message);
+      if (outcome.retry) {
+        retry = true;
+        break;
+      }
+      if (outcome.error) {
+        const std::string error = outcome.error;  // may be the message buffer itself
+        model->jumpsize = 0;
+        model->jumpoffset = 0;
+        model->jumpposition = 0;
+        return Asmfailure(line.text, message, error.c_str());
+      }
+      model->length = outcome.length;
+      Copycomment(message);
+      return outcome.length;
+    }
+    if (!retry) break;
+    model->jumpsize = 0;
+    model->jumpoffset = 0;
+    model->jumpposition = 0;
+    search.noshort = true;
+  }
+  return Asmfailure(line.text, message, Nomatchmessage(line, search));
+}
+
+bool Ishla() { return gDisasmsyntax == SYNTAX_HLA; }
+
+// Reads prefixes, the mnemonic and the operands; an error text or nullptr.
+const char* Readline(Asmline& line) {
+  constexpr int kFlags = GETTOKEN_NAMES | GETTOKEN_INNAME;
+  while (gTokenkind == TOKEN_REP || gTokenkind == TOKEN_REPE || gTokenkind == TOKEN_REPNE || gTokenkind == TOKEN_LOCK) {
+    if (gTokenkind == TOKEN_LOCK) {
+      if (line.lock) return "Duplicated LOCK prefix";
+      line.lock = true;
+      Gettoken(kFlags);
+      continue;
+    }
+    if (line.rep) return "Duplicated REP prefix";
+    line.rep = gTokenkind;
+    while (*gTokeninput == ' ' || *gTokeninput == '\t') gTokeninput++;
+    if (*gTokeninput == '.') {
+      if (!Ishla()) return "To use HLA syntax, change disasm mode to HLA";
+      gTokeninput++;
+    }
+    Gettoken(kFlags);
+  }
+  if (gTokenkind == TOKEN_ERROR) return gTokenerror;
+  if (gTokenkind != TOKEN_NAME || std::strlen(gTokentext) > kLongestmnemonic) return "Command mnemonic expected";
+  line.aftermnemonic = gTokeninput;
+  std::string mnemonic = gTokentext;
+  for (char& c : mnemonic) c = Upper(c);
+  static constexpr const char* kRepnames[] = {"REP ", "REPE ", "REPNE "};
+  line.mnemonic = line.rep ? kRepnames[line.rep - TOKEN_REP] + mnemonic : mnemonic;
+  Gettoken(0);
+  const bool hla = gTokenkind == TOKEN_OPERATOR && gTokenvalue == '(';
+  if (hla) {
+    if (!Ishla()) return "To use HLA syntax, change disasm mode to HLA";
+    Gettoken(0);
+  }
+  for (int i = 0; i < kOperands; i++) {
+    Parseoperand(&line.operands[i], line.search);
+    if (gTokenkind == TOKEN_ERROR) return gTokenerror;
+    if (line.operands[i].type != 0) line.count = i + 1;
+    if (gTokenkind != TOKEN_OPERATOR || gTokenvalue != ',') break;
+    if (i + 1 < kOperands) Gettoken(0);
+  }
+  if (hla) {
+    if (gTokenkind != TOKEN_OPERATOR || gTokenvalue != ')') return "Closing parenthesis expected";
+    Gettoken(0);
+  }
+  if (gTokenkind == TOKEN_ERROR) return gTokenerror;
+  if (gTokenkind != TOKEN_END) return "Extra input after operand";
+  return nullptr;
+}
+
+}  // namespace
+
+int Asmfailure(const char* text, char* message, const char* error) {
+  std::snprintf(message, TEXTLEN, "%s", error);
+  return gTokeninput > text ? static_cast<int>(text - gTokeninput) : 0;
+}
+
+void Copycomment(char* message) {
+  message[0] = '\0';
+  if (!gTokeninput || *gTokeninput != ';') return;
+  const char* comment = gTokeninput + 1;
+  while (*comment == ' ' || *comment == '\t') comment++;
+  std::snprintf(message, TEXTLEN, "%s", comment);
+}
+
+int Assemble(const char* text, uint32_t address, Asmmodel* model, int attempt, int constsize, char* message) {
+  if (!text || !model || !message) {
+    if (message) std::snprintf(message, TEXTLEN, "%s", "Internal KARVETH error");
+    if (model) model->length = 0;
+    return 0;
+  }
+  model->length = 0;
+  model->jumpsize = 0;
+  model->jumpoffset = 0;
+  model->jumpposition = 0;
+  message[0] = '\0';
+  const Maskedfpu masked;  // the scanner reads float constants at full precision
+  gTokeninput = text;
+  Gettoken(GETTOKEN_NAMES | GETTOKEN_INNAME);
+  if (gTokenkind == TOKEN_END) return 0;
+  if (gTokenkind == TOKEN_DATA) return Assembledata(text, static_cast<int>(gTokenvalue), model, attempt, message);
+  Asmline line;
+  line.text = text;
+  line.search = (attempt & ASMATTEMPT_SEARCH) != 0;
+  if (const char* error = Readline(line)) return Asmfailure(text, message, error);
+  return Assembleline(line, address, model, attempt & ASMATTEMPT_NUMBER, constsize, message);
+}
