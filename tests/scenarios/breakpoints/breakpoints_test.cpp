@@ -74,3 +74,17 @@ TEST_CASE("F2 on a command in a loop stops there at every pass") {
   CHECK(Countinlog(karveth, "Breakpoint at ", 2) == 2);
   karveth.screenshot("breakpoint-second-pass");
 }
+
+TEST_CASE("A memory breakpoint on write stops at the write to the watched bytes") {
+  Program karveth = Debugger("counter.exe");
+  Waitchild(karveth, "CPU - main thread");
+  HWND dump = Waitchild(karveth, "", "ACPUDUMP");
+  // The dump shows the data section, whose first dword is the total that Tick adds to.
+  const POINT total{72, 20};
+  karveth.click(total, Button::left, false, dump);
+  karveth.click(total, Button::right, false, dump);
+  karveth.pickpopup({"Breakpoint", "Memory, on write"});
+  karveth.press("F9");
+  CHECK(Countinlog(karveth, "Memory breakpoint when writing to [00402000]", 1) == 1);
+  karveth.screenshot("memory-breakpoint");
+}
