@@ -6,8 +6,9 @@
 #include "engine/events/awaited.h"  // pending breakpoints, the run trace, the CPU window
 #include "engine/session/runstate.h"
 #include "framework/texthelpers/folderbrowser.h"
-#include "karveth/dialogs.h"
+#include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
+#include "karveth/dialogs.h"
 #include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
@@ -78,7 +79,6 @@ int Getfloat10xy(const char* title, Float80* value, uint8_t* tag, int firstchar,
 int Getmmxxy(const char* title, uint8_t* value, int mode, int x, int y);
 int Get3dnowxy(const char* title, uint8_t* value, int mode, int x, int y);
 int Getssexy(const char* title, uint8_t* value, int mode, int x, int y);
-int Manualbreakpointxy(uint32_t address, int key, int shift, int flags, int font, int x, int y);
 
 // As the session reset declares it.
 void Deleteruntrace();
