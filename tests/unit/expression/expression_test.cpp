@@ -125,7 +125,7 @@ TEST_CASE("tokens: numbers, registers, keywords and operators") {
   CHECK(value == 1000.0L);
   const char* longexponent = "1.0e1234567 +";
   REQUIRE(Scan(longexponent).kind == TOKEN_FLOAT);
-  CHECK(gTokeninput == longexponent + 12);
+  CHECK(gTokeninput == longexponent + 11);  // every exponent digit, and not the blank after it
 
   // The input stays on the ';' that starts a comment.
   const char* line = "NOP ;comment";
