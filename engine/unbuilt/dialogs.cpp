@@ -20,3 +20,4 @@ int Getmmxxy(const char*, uint8_t*, int, int, int) { return -1; }
 int Get3dnowxy(const char*, uint8_t*, int, int, int) { return -1; }
 int Getssexy(const char*, uint8_t*, int, int, int) { return -1; }
 int Manualbreakpointxy(uint32_t, int, int, int, int, int, int) { return -1; }
+int Editcondbreakxy(uint32_t, uint32_t*, uint32_t, int, int, int) { return -1; }

@@ -6,7 +6,6 @@
 HWND Createmodulewindow(void) { return nullptr; }
 HWND Creatememorywindow(void) { return nullptr; }
 HWND Createheapwindow(void) { return nullptr; }
-HWND Createbreakpointwindow(void) { return nullptr; }
 HWND Createpatchwindow(void) { return nullptr; }
 HWND Creatertracewindow(void) { return nullptr; }
 HWND Createwinwindow(void) { return nullptr; }

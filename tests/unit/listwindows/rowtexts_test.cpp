@@ -1,0 +1,45 @@
+// How the Active column of the Breakpoints window and the memory map's access column read.
+#include "engine/listwindows/rowtexts.h"
+#include "karveth/breakpoints.h"
+#include "karveth/platform.h"
+#include "tests/unit/check.h"
+
+#include <string>
+
+TEST_CASE("the Active column tells state, condition, logging and pass count") {
+  using namespace std::string_literals;
+  const std::string logalways = "\x01" "EAX"s;
+  const std::string logwhen = "\x02" "EAX"s;
+  const std::string longexplanation(40, 'x');
+  struct Case {
+    Breakpointfacts facts;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{false, BPTYPE_ACTIVE}, "Invalid"},
+      {{true, BPTYPE_ACTIVE}, "Always"},
+      {{true, BPTYPE_ACTIVE, 0, "EAX==5"}, "When EAX==5"},
+      {{true, BPTYPE_ACTIVE, 5, "EAX==5"}, "When EAX==5, pass count=5."},
+      {{true, BPTYPE_DISABLED}, "Disabled"},
+      {{true, BPTYPE_DISABLED, 0, "EAX==5"}, "Disabled, inactive condition EAX==5"},
+      {{true, BPTYPE_ONCE}, "One-shot"},
+      {{true, BPTYPE_TEMPORARY}, "Temporary"},
+      {{true, BPTYPE_ACTIVE, 0, "ECX>1", logalways}, "Log"},
+      {{true, BPTYPE_ACTIVE, 0, "ECX>1", logwhen, "count"}, "Log \"count\" when ECX>1"},
+      {{true, BPTYPE_DISABLED, 2, "", logalways, longexplanation},
+       "Log \"" + std::string(32, 'x') + "\", pass count=2."},
+  };
+  for (const Case& test : cases) {
+    char text[TEXTLEN];
+    const int length = Breakpointstatetext(text, test.facts);
+    CHECK(std::string(text) == test.text);
+    CHECK(length == static_cast<int>(std::string(text).size()));
+  }
+}
+
+TEST_CASE("access texts of page protections") {
+  CHECK(Accesstext(0x02) == "R  ");
+  CHECK(Accesstext(0x104) == "RW ");  // the guard bit is not part of the access
+  CHECK(Accesstext(0x80) == "RWE CopyOnWr");
+  CHECK(Accesstext(0x03) == "???");
+}
