@@ -3,6 +3,7 @@
 
 #include "base/text.h"
 #include "karveth/breakpoints.h"
+#include "karveth/memory.h"
 
 namespace {
 
@@ -19,6 +20,24 @@ enum Pageaccess : uint32_t {
   kExecuteread = 0x20,
   kExecutereadwrite = 0x40,
   kExecutewritecopy = 0x80,
+};
+
+struct Contentsword {
+  uint32_t bits;
+  const char* word;
+};
+constexpr Contentsword kContentswords[] = {
+    {MEMBLOCKTYPE_DEFAULTHEAP | MEMBLOCKTYPE_HEAP, "heap"},
+    {MEMBLOCKTYPE_SFX, "SFX"},
+    {MEMBLOCKTYPE_CODE, "code"},
+    {MEMBLOCKTYPE_DATA, "data"},
+    {MEMBLOCKTYPE_IMPORT, "imports"},
+    {MEMBLOCKTYPE_EXPORT, "exports"},
+    {MEMBLOCKTYPE_RESOURCE, "resources"},
+    {MEMBLOCKTYPE_RELOC, "relocations"},
+    {MEMBLOCKTYPE_STACK, "stack"},
+    {MEMBLOCKTYPE_THREADDATA, "data block"},
+    {MEMBLOCKTYPE_HEADER, "PE header"},
 };
 
 }  // namespace
@@ -57,4 +76,18 @@ std::string_view Accesstext(uint32_t protection) {
     case kExecutewritecopy: return "RWE CopyOnWr";
     default: return "???";
   }
+}
+
+int Memorycontainstext(std::span<char> text, uint32_t type, std::string_view threadname) {
+  Textbuilder out(text);
+  bool first = true;
+  for (const Contentsword& word : kContentswords) {
+    if ((type & word.bits) == 0) continue;
+    if (!first) out.add(',');
+    out.add(word.word);
+    first = false;
+  }
+  if ((type & (MEMBLOCKTYPE_STACK | MEMBLOCKTYPE_THREADDATA)) != 0 && !threadname.empty())
+    out.add(" of ").add(threadname);
+  return out.length();
 }

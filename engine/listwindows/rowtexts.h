@@ -21,3 +21,7 @@ int Breakpointstatetext(std::span<char> text, const Breakpointfacts& facts);
 
 // The access text of a page protection (low byte), padded as the memory map shows it: "R  ", "RWE", ...
 std::string_view Accesstext(uint32_t protection);
+
+// The Contains column of the memory map: the contents words of the block's type ("code,imports"), then " of " and
+// the owner thread's name for a stack or a thread data block. Returns the length written.
+int Memorycontainstext(std::span<char> text, uint32_t type, std::string_view threadname);

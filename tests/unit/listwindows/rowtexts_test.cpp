@@ -1,6 +1,7 @@
 // How the Active column of the Breakpoints window and the memory map's access column read.
 #include "engine/listwindows/rowtexts.h"
 #include "karveth/breakpoints.h"
+#include "karveth/memory.h"
 #include "karveth/platform.h"
 #include "tests/unit/check.h"
 
@@ -42,4 +43,26 @@ TEST_CASE("access texts of page protections") {
   CHECK(Accesstext(0x104) == "RW ");  // the guard bit is not part of the access
   CHECK(Accesstext(0x80) == "RWE CopyOnWr");
   CHECK(Accesstext(0x03) == "???");
+}
+
+TEST_CASE("the Contains column lists what a block holds") {
+  struct Case {
+    uint32_t type;
+    const char* thread;
+    const char* text;
+  };
+  const Case cases[] = {
+      {MEMBLOCKTYPE_CODE | MEMBLOCKTYPE_IMPORT, "main thread", "code,imports"},
+      {MEMBLOCKTYPE_STACK, "main thread", "stack of main thread"},
+      {MEMBLOCKTYPE_STACK, "thread 000002A4", "stack of thread 000002A4"},
+      {MEMBLOCKTYPE_HEADER, "main thread", "PE header"},
+      {MEMBLOCKTYPE_DEFAULTHEAP | MEMBLOCKTYPE_DATA | MEMBLOCKTYPE_NEW, "", "heap,data"},
+      {0, "main thread", ""},
+  };
+  for (const Case& test : cases) {
+    char text[TEXTLEN];
+    const int length = Memorycontainstext(text, test.type, test.thread);
+    CHECK(std::string(text) == test.text);
+    CHECK(length == static_cast<int>(std::string(text).size()));
+  }
 }
