@@ -91,3 +91,13 @@ int Memorycontainstext(std::span<char> text, uint32_t type, std::string_view thr
     out.add(" of ").add(threadname);
   return out.length();
 }
+
+int Compareheapblocks(const Itemheader* first, const Itemheader* second, int criterion) {
+  const auto& a = *reinterpret_cast<const Heapblock*>(first);
+  const auto& b = *reinterpret_cast<const Heapblock*>(second);
+  const auto order = [](uint32_t x, uint32_t y) { return x < y ? -1 : x > y ? 1 : 0; };
+  int result = 0;
+  if (criterion == 1) result = order(b.size, a.size);
+  if (criterion == 2) result = order(a.heapid, b.heapid);
+  return result != 0 ? result : order(a.base, b.base);
+}

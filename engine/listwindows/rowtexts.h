@@ -25,3 +25,8 @@ std::string_view Accesstext(uint32_t protection);
 // The Contains column of the memory map: the contents words of the block's type ("code,imports"), then " of " and
 // the owner thread's name for a stack or a thread data block. Returns the length written.
 int Memorycontainstext(std::span<char> text, uint32_t type, std::string_view threadname);
+
+struct Itemheader;
+// The sort callback of the heap table: criterion 1 size (larger first), 2 heap id; ties and other criteria by
+// address.
+int Compareheapblocks(const Itemheader* first, const Itemheader* second, int criterion);

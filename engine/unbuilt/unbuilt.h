@@ -25,7 +25,6 @@ KARVETH_BEGIN
 
 // Lists and their windows.
 HWND Createmodulewindow(void);
-HWND Createheapwindow(void);
 HWND Createpatchwindow(void);
 HWND Creatertracewindow(void);
 HWND Createwinwindow(void);

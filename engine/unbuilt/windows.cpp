@@ -4,7 +4,6 @@
 #include "engine/unbuilt/unbuilt.h"
 
 HWND Createmodulewindow(void) { return nullptr; }
-HWND Createheapwindow(void) { return nullptr; }
 HWND Createpatchwindow(void) { return nullptr; }
 HWND Creatertracewindow(void) { return nullptr; }
 HWND Createwinwindow(void) { return nullptr; }

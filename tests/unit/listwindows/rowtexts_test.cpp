@@ -66,3 +66,19 @@ TEST_CASE("the Contains column lists what a block holds") {
     CHECK(length == static_cast<int>(std::string(text).size()));
   }
 }
+
+TEST_CASE("heap blocks sort by size, larger first, or by heap, then by address") {
+  const Heapblock small{0x2000, 0x10, 0, 7};
+  const Heapblock large{0x3000, 0x80, 0, 1};
+  const Heapblock twin{0x1000, 0x80, 0, 1};
+  const auto compare = [](const Heapblock& a, const Heapblock& b, int criterion) {
+    return Compareheapblocks(reinterpret_cast<const Itemheader*>(&a), reinterpret_cast<const Itemheader*>(&b),
+                             criterion);
+  };
+  CHECK(compare(large, small, 1) < 0);
+  CHECK(compare(twin, large, 1) < 0);  // equal sizes: by address
+  CHECK(compare(large, small, 2) < 0);
+  CHECK(compare(small, large, 0) < 0);
+  CHECK(compare(large, large, 1) == 0);
+  CHECK(compare(large, twin, 5) > 0);
+}
