@@ -9,4 +9,6 @@ HWND Createbreakpointwindow(void);
 HWND Creatememorywindow(void);
 HWND Createheapwindow(void);
 HWND Createmodulewindow(void);
+// The draw callback of the Executable modules window; 0 for a NULL buffer or module and for columns above 5.
+int Drawmodule(char* text, char* mask, int* flags, void* item, int column);
 KARVETH_END

@@ -24,7 +24,6 @@
 KARVETH_BEGIN
 
 // Lists and their windows.
-HWND Createmodulewindow(void);
 HWND Createpatchwindow(void);
 HWND Creatertracewindow(void);
 HWND Createwinwindow(void);
