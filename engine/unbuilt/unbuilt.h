@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/events/awaited.h"  // pending breakpoints, the run trace, the CPU window
+#include "engine/listwindows/listwindows.h"
 #include "engine/session/runstate.h"
 #include "framework/texthelpers/folderbrowser.h"
 #include "karveth/breakpoints.h"
@@ -24,10 +25,6 @@
 KARVETH_BEGIN
 
 // Lists and their windows.
-HWND Createmodulewindow(void);
-HWND Creatememorywindow(void);
-HWND Createheapwindow(void);
-HWND Createbreakpointwindow(void);
 HWND Createpatchwindow(void);
 HWND Creatertracewindow(void);
 HWND Createwinwindow(void);
