@@ -13,4 +13,3 @@ int Configurejit(void) { return -1; }
 int Configureexplorer(void) { return -1; }
 void Showaboutbox(void) {}
 int Editinspectorsettings(char*, int*, int*, uint32_t) { return -1; }
-int Getexpressionxy(const char*, uint32_t*, int, int, uint32_t, int, int, int) { return -1; }

@@ -11,6 +11,4 @@ int Dumpbackup(Dumpdescriptor*, int) { return -1; }
 void Movecpufocus(HWND, int) {}
 void Setcpuappearance(int) {}
 void Redrawcpu(int) {}
-int Getlongxy(const char*, uint32_t*, int, int, int, int, int) { return -1; }
 int Gethexstringxy(const char*, Binarystring*, int, int, int, int, int) { return -1; }
-int Gettextxy(const char*, char*, int, int, int, int, int) { return -1; }
