@@ -11,4 +11,3 @@ int Dumpbackup(Dumpdescriptor*, int) { return -1; }
 void Movecpufocus(HWND, int) {}
 void Setcpuappearance(int) {}
 void Redrawcpu(int) {}
-int Gethexstringxy(const char*, Binarystring*, int, int, int, int, int) { return -1; }
