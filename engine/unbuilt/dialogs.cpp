@@ -7,9 +7,5 @@ int Optionsdialog(int) { return -1; }
 int Edittracecondition(int) { return -1; }
 int Hardbreakpoints(int) { return -1; }
 int Opencalldlldialog(int) { return -1; }
-int Editarguments(void) { return -1; }
 int Selectimplibs(int) { return -1; }
-int Configurejit(void) { return -1; }
-int Configureexplorer(void) { return -1; }
-void Showaboutbox(void) {}
 int Editinspectorsettings(char*, int*, int*, uint32_t) { return -1; }

@@ -16,7 +16,7 @@ void Openfiledump(Program& karveth) {
 
 }  // namespace
 
-TEST_CASE("A value typed in hexadecimal shows at once as signed and unsigned, and Cancel drops it") {
+TEST_CASE("Value dialog: a value typed in hexadecimal shows at once as signed and unsigned, and Cancel drops it") {
   Program karveth = Debugger({}, {.texts = {{"sample.bin", kSample}}});
   Openfiledump(karveth);
   karveth.press("Ctrl+G");
@@ -35,7 +35,7 @@ TEST_CASE("A value typed in hexadecimal shows at once as signed and unsigned, an
   karveth.press("Escape");
 }
 
-TEST_CASE("The binary editor shows the selection in three forms") {
+TEST_CASE("Binary string dialog: the editor shows the selection in three forms") {
   Program karveth = Debugger({}, {.texts = {{"sample.bin", kSample}}});
   Openfiledump(karveth);
   karveth.click(kThirdbyte);
@@ -48,4 +48,44 @@ TEST_CASE("The binary editor shows the selection in three forms") {
   karveth.screenshot("hexedit-typed");
   karveth.press("Escape");
   karveth.expectnowindow("Edit data at");
+}
+
+namespace {
+
+constexpr char kAedebug[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug";
+
+std::string Jitdebugger() {
+  char text[1024] = {};
+  DWORD size = sizeof(text) - 1;
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAedebug, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
+  RegQueryValueExA(key, "Debugger", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(key);
+  return text;
+}
+
+}  // namespace
+
+TEST_CASE("Registration dialog: making Karveth the JIT debugger and restoring the old one") {
+  const std::string before = Jitdebugger();
+  Program karveth = Debugger();
+  karveth.pickmenu({"Options", "Just-in-time debugging"});
+  karveth.waitwindow("Just-in-time debugging");
+  karveth.screenshot("jit-before");
+  karveth.pressbutton("Just-in-time debugging", "Make Karveth just-in-time debugger");
+  karveth.screenshot("jit-made");
+  CHECK(Jitdebugger().find("karveth.exe\" -AEDEBUG %ld %ld") != std::string::npos);
+  karveth.pressbutton("Just-in-time debugging", "Restore old just-in-time debugger");
+  CHECK(Jitdebugger() == before);
+  karveth.pressbutton("Just-in-time debugging", "Done");
+  karveth.expectnowindow("Just-in-time debugging");
+}
+
+TEST_CASE("About dialog: the box names the program and its version") {
+  Program karveth = Debugger();
+  karveth.pickmenu({"Help", "About"});
+  karveth.waitwindow("About Karveth");
+  karveth.screenshot("about");
+  karveth.pressbutton("About Karveth", "OK");
+  karveth.expectnowindow("About Karveth");
 }
