@@ -47,6 +47,11 @@ void Placedialog(HWND dialog, int font) {
   InvalidateRect(dialog, nullptr, TRUE);
 }
 
+int Limitedfont(int font) {
+  if (!Validfont(font)) return 0;
+  return gLineheight[font] > kTallestfont ? 0 : font;
+}
+
 int Dialogfontindex(int callerfont, bool limit) {
   int font;
   switch (gDialogfontmode) {
@@ -60,8 +65,12 @@ int Dialogfontindex(int callerfont, bool limit) {
 }
 
 void Applydialogfont(HWND control, int callerfont, bool limit) {
-  const int font = Dialogfontindex(callerfont, limit);
+  Applyfontindex(control, Dialogfontindex(callerfont, limit));
+}
+
+void Applyfontindex(HWND control, int font) {
   if (font < 0 || !control) return;
+  if (!Validfont(font)) font = 0;
   SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(gFonts[font]), TRUE);
   char kind[16] = {};
   GetClassNameA(control, kind, sizeof(kind));

@@ -23,6 +23,10 @@ struct Dialogpoint {
 int Dialogfontindex(int callerfont, bool limit = true);
 // Gives the control the font of Dialogfontindex, and a combo or list box its line height.
 void Applydialogfont(HWND control, int callerfont, bool limit = true);
+// Gives the control the font of the index (nothing for -1), and a combo or list box its line height.
+void Applyfontindex(HWND control, int font);
+// A font index that gives way to font 0 when taller than the templates' text boxes allow.
+int Limitedfont(int font);
 // Fills a combo box's list with the history of the name type and makes it a 255-character extended combo box.
 void Fillhistory(HWND combo, int nametype, int limit = TEXTLEN - 1);
 // Posts a first character to the control, as if the user typed it there.

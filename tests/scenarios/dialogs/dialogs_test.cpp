@@ -24,7 +24,7 @@ TEST_CASE("Value dialog: a value typed in hexadecimal shows at once as signed an
   karveth.type("41424344");
   karveth.expectdialogtext("Enter offset to follow", "1094861636");
   karveth.screenshot("long");
-  karveth.press("Escape");
+  karveth.press("Esc");
   karveth.expectnowindow("Enter offset to follow");
   karveth.press("Ctrl+G");
   karveth.expectdialogtext("Enter offset to follow", "00000000");  // the cancelled value was not kept
@@ -32,7 +32,7 @@ TEST_CASE("Value dialog: a value typed in hexadecimal shows at once as signed an
   karveth.type("-1");
   karveth.expectdialogtext("Enter offset to follow", "FFFFFFFF");
   karveth.expectdialogtext("Enter offset to follow", "4294967295");
-  karveth.press("Escape");
+  karveth.press("Esc");
 }
 
 TEST_CASE("Binary string dialog: the editor shows the selection in three forms") {
@@ -42,12 +42,16 @@ TEST_CASE("Binary string dialog: the editor shows the selection in three forms")
   karveth.press("Ctrl+E");
   karveth.waitwindow("Edit data at");
   karveth.screenshot("hexedit");
-  karveth.press("Ctrl+Up");
+  karveth.press("Ctrl+Down");  // from the HEX field round to the ASCII field
   karveth.type("Q");
   karveth.expectdialogtext("Edit data at", "HEX +01");
   karveth.screenshot("hexedit-typed");
-  karveth.press("Escape");
+  karveth.press("Esc");
   karveth.expectnowindow("Edit data at");
+  karveth.press("Ctrl+E");
+  karveth.expectdialogtext("Edit data at", "HEX +00");
+  karveth.screenshot("hexedit-unchanged");  // Cancel wrote nothing: the byte still reads R
+  karveth.press("Esc");
 }
 
 namespace {
@@ -73,9 +77,13 @@ TEST_CASE("Registration dialog: making Karveth the JIT debugger and restoring th
   karveth.waitwindow("Just-in-time debugging");
   karveth.screenshot("jit-before");
   karveth.pressbutton("Just-in-time debugging", "Make Karveth just-in-time debugger");
+  karveth.expectdialogtext("Just-in-time debugging",
+                           " - Karveth is a JIT debugger\r\n - Debugger attaches without confirmation");
   karveth.screenshot("jit-made");
   CHECK(Jitdebugger().find("karveth.exe\" -AEDEBUG %ld %ld") != std::string::npos);
   karveth.pressbutton("Just-in-time debugging", "Restore old just-in-time debugger");
+  karveth.expectdialogtext("Just-in-time debugging",
+                           " - JIT debugger is winedbg\r\n - Debugger attaches without confirmation");
   CHECK(Jitdebugger() == before);
   karveth.pressbutton("Just-in-time debugging", "Done");
   karveth.expectnowindow("Just-in-time debugging");
