@@ -7,12 +7,38 @@
 #include "base/text.h"
 #include "framework/dialogs/dialogstatics.h"
 #include "framework/dialogs/history.h"
+#include "framework/dialogs/textsearch.h"
 #include "karveth/dialogs.h"
 #include "karveth/expression.h"
 #include "karveth/memory.h"
+#include "karveth/names.h"
 #include "resources/dialogs/dialogs.h"
 
+int gSrcsearchignorecase = 1;
+int gSrcsearchentirescope = 0;
+int gSrcsearchwholewords = 0;
+int gSrcsearchinselection = 0;
+int gReftextignorecase = 1;
+int gReftextentirescope = 0;
+
 namespace {
+
+// A check box that mirrors an option, written at once when clicked.
+struct Checkbinding {
+  int id;
+  int* option;
+  bool inverted;  // the box says "Case sensitive" for an "ignore case" option
+};
+constexpr Checkbinding kSourcesearchboxes[] = {
+    {IDC_SRC_CASESENSITIVE, &gSrcsearchignorecase, true},
+    {IDC_SRC_ENTIRESCOPE, &gSrcsearchentirescope, false},
+    {IDC_SRC_WHOLEWORDS, &gSrcsearchwholewords, false},
+    {IDC_SRC_INSELECTION, &gSrcsearchinselection, false},
+};
+constexpr Checkbinding kReftextboxes[] = {
+    {IDC_REF_CASESENSITIVE, &gReftextignorecase, true},
+    {IDC_REF_ENTIRESCOPE, &gReftextentirescope, false},
+};
 
 struct Textdialog {
   const char* title;
@@ -20,6 +46,8 @@ struct Textdialog {
   int firstchar;
   int nametype;
   int font;
+  int comboid = IDC_TEXT_COMBO;
+  std::span<const Checkbinding> boxes = {};
 };
 
 void Settextselected(HWND combo, const char* text) {
@@ -41,14 +69,21 @@ void Initialisetext(HWND dialog, const Textdialog& state, int comboid) {
 INT_PTR CALLBACK Textdialogproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* state = reinterpret_cast<Textdialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
   switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
       SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-      Initialisetext(dialog, *reinterpret_cast<Textdialog*>(lparam), IDC_TEXT_COMBO);
+      const auto& init = *reinterpret_cast<Textdialog*>(lparam);
+      Initialisetext(dialog, init, init.comboid);
+      for (const auto& box : init.boxes) Setcheck(dialog, box.id, box.inverted ? !*box.option : *box.option);
       return FALSE;
+    }
     case WM_COMMAND:
       if (!state) break;
+      for (const auto& box : state->boxes) {
+        if (LOWORD(wparam) == box.id && HIWORD(wparam) == BN_CLICKED)
+          *box.option = box.inverted ? !Ischecked(dialog, box.id) : Ischecked(dialog, box.id);
+      }
       if (LOWORD(wparam) == IDOK) {
-        const std::string text = Controltext(dialog, IDC_TEXT_COMBO);
+        const std::string text = Controltext(dialog, state->comboid);
         Copytext(std::span(state->text, TEXTLEN), text.c_str());
         if (state->text[0] != '\0' && state->nametype != 0) Addtohistory(state->nametype, state->text);
         EndDialog(dialog, static_cast<INT_PTR>(std::strlen(state->text)));
@@ -146,16 +181,35 @@ INT_PTR CALLBACK Expressiondialogproc(HWND dialog, UINT message, WPARAM wparam, 
 
 }  // namespace
 
-int Gettextxy(const char* title, char* text, int firstchar, int nametype, int font, int x, int y) {
-  if (!text) return 0;
+namespace {
+
+int Runtextdialog(const char* name, Textdialog& state, int x, int y) {
+  if (!state.text) return 0;
   const Dialogpoint point(x, y);
-  Textdialog state{title, text, firstchar & 0xFF, nametype, font};
   char initial[TEXTLEN];
-  Copytext(std::span(initial), text);
-  const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), "DIA_GET_TEXT", Dialogowner(), Textdialogproc,
+  Copytext(std::span(initial), state.text);
+  const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), name, Dialogowner(), Textdialogproc,
                                          reinterpret_cast<LPARAM>(&state));
-  if (result < 0) Copytext(std::span(text, TEXTLEN), initial);
+  if (result < 0) Copytext(std::span(state.text, TEXTLEN), initial);
   return static_cast<int>(result);
+}
+
+}  // namespace
+
+int Gettextxy(const char* title, char* text, int firstchar, int nametype, int font, int x, int y) {
+  Textdialog state{title, text, firstchar & 0xFF, nametype, font};
+  return Runtextdialog("DIA_GET_TEXT", state, x, y);
+}
+
+int Getsourcetextxy(char* text, int firstchar, int font, int x, int y) {
+  Textdialog state{"Find text", text, firstchar & 0xFF, NAMETYPE_HISTSRCTEXT, font, IDC_TEXT_COMBO,
+                   kSourcesearchboxes};
+  return Runtextdialog("DIA_GET_SOURCE_TEXT", state, x, y);
+}
+
+int Getreftextxy(const char* title, char* text, int firstchar, int font, int x, int y) {
+  Textdialog state{title, text, firstchar & 0xFF, NAMETYPE_HISTREFTEXT, font, IDC_REF_COMBO, kReftextboxes};
+  return Runtextdialog("DIA_REF_TEXT", state, x, y);
 }
 
 int Getexpressionxy(const char* title, uint32_t* address, int firstchar, int nametype, uint32_t threadid, int font,
