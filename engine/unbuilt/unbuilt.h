@@ -49,11 +49,7 @@ int Runtracesteps(void);
 int Optionsdialog(int appearance);
 int Edittracecondition(int font);
 int Opencalldlldialog(int mode);
-int Editarguments(void);
 int Selectimplibs(int font);
-int Configurejit(void);
-int Configureexplorer(void);
-void Showaboutbox(void);
 int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
 HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit, int secondlimit, uint32_t threadid);
 
