@@ -412,7 +412,7 @@ void Readidentifier(int flags) {
         return Setinteger(keyword.kind, n);
       }
       case KEYWORD_IN:
-        if (flags & GETTOKEN_INNAME) break;
+        if (flags & GETTOKEN_INNAME) return Setinteger(TOKEN_NAME, static_cast<uint32_t>(length));
         gTokenpriority = 1;
         return Setinteger(TOKEN_OPERATOR, TOKENOP_IN);
     }
@@ -447,7 +447,7 @@ void Scan(int flags) {
   } else {
     return Readoperator(flags);
   }
-  if (gTokenkind != TOKEN_ERROR) Skipblanks();
+  if (gTokenkind != TOKEN_ERROR && gTokenkind != TOKEN_FLOAT) Skipblanks();
 }
 
 }  // namespace

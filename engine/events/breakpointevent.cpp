@@ -1,8 +1,11 @@
 // The breakpoint exception: which of the INT3 kinds that can meet at one address was hit, and what follows.
+#include <cstring>
 #include <string>
 
 #include "base/text.h"
 #include "engine/events/awaited.h"
+#include "karveth/analyser.h"
+#include "engine/events/condition.h"
 #include "engine/events/eventtext.h"
 #include "engine/events/exceptions.h"
 #include "engine/events/handler.h"
@@ -11,6 +14,7 @@
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "karveth/disasm.h"
+#include "karveth/expression.h"
 #include "karveth/known.h"
 #include "karveth/log.h"
 #include "karveth/memory.h"
@@ -44,15 +48,33 @@ std::string Nametext(uint32_t address, int type) {
   return Findname(address, type, text) > 0 ? std::string(text) : std::string();
 }
 
+// A condition or logged expression as the breakpoint sees it.
+struct Evaluation {
+  bool known;  // it could be evaluated
+  bool istrue;
+  bool isdword;
+  uint32_t value;
+  Text text;  // the value as text, or the evaluator's message
+};
+
+Evaluation Evaluate(const std::string& expression, uint32_t threadid) {
+  Exprresult result{};
+  Evaluateexpression(&result, expression.c_str(), 0, 0, nullptr, 0, 0, threadid, 1);
+  uint32_t value = 0;
+  std::memcpy(&value, result.value, sizeof value);
+  const bool isdword = (result.datatype & 0x1F) == EXPRTYPE_UNSIGNED;
+  return {result.kind != EXPR_NONE, Conditionholds(result), isdword, value, Text(result.text)};
+}
+
 void Analyseifwanted(Module* module) {
   if (gAutoanalyse && module && !module->analysismap) Analysecode(module);
 }
 
-void Logexpression(uint32_t address, const Logbreakpoint& log, const Conditionresult& value) {
+void Logexpression(uint32_t address, const Logbreakpoint& log, const Evaluation& value) {
   std::string line = Nametext(address, NAMETYPE_BPEXPLANATION);
   if (!log.expression.empty()) {
     if (!line.empty()) line += " = ";
-    line += value.text;
+    line += value.text.view();
     if (!log.description.empty() && value.isdword) {
       char argument[TEXTLEN] = "";
       Decodeknownargument(address, log.description.c_str(), value.value, 1, argument, nullptr, nullptr);
@@ -76,7 +98,7 @@ void Logarguments(uint32_t address, const Registers& registers) {
   }
 }
 
-std::string Breakpointtext(uint32_t address, bool conditional, const Conditionresult& condition) {
+std::string Breakpointtext(uint32_t address, bool conditional, const Evaluation& condition) {
   std::string text = conditional ? "Conditional breakpoint at " : "Breakpoint at ";
   text += Addresstext(address).view();
   if (!conditional) {
@@ -84,7 +106,7 @@ std::string Breakpointtext(uint32_t address, bool conditional, const Conditionre
     if (Decoderelativeoffset(address, 0, relative, TEXTLEN) > 0) text += std::string(" (") + relative + ")";
   } else if (!condition.known) {
     text += ": ";
-    text += condition.text;
+    text += condition.text.view();
   }
   return text.substr(0, TEXTLEN - 1);
 }
@@ -95,13 +117,12 @@ int Onuserbreakpoint(Exceptionevent& event, uint32_t type, uint32_t passcount) {
   Moveeip(event.registers, a);
   const Logbreakpoint log = Parselogbreakpoint(Nametext(a, NAMETYPE_BPLOG));
   const std::string condition = Nametext(a, NAMETYPE_BPCONDITION);
-  Conditionresult truth{true, true};
-  if (!condition.empty()) truth = Evaluatecondition(condition.c_str(), event.threadid);
+  Evaluation truth{true, true, false, 0, {}};
+  if (!condition.empty()) truth = Evaluate(condition, event.threadid);
   const bool active = type & BPTYPE_ACTIVE;
   const Breakpointverdict verdict = Judgebreakpoint(log.mode, truth.istrue, active);
   if (verdict.logexpression) {
-    const Conditionresult value =
-        log.expression.empty() ? Conditionresult{} : Evaluatecondition(log.expression.c_str(), event.threadid);
+    const Evaluation value = log.expression.empty() ? Evaluation{} : Evaluate(log.expression, event.threadid);
     Logexpression(a, log, value);
   }
   if (verdict.logarguments) Logarguments(a, *event.registers);

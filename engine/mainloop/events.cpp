@@ -22,8 +22,8 @@ namespace {
 constexpr uint32_t kWakeupdelay = 100;
 constexpr DWORD kNothandled = 0x80010001;
 constexpr uint32_t kSystemhalf = 0x80000000;  // addresses of the 9x system above it belong to no program
-constexpr int kStopcpumode = CPUMODE_PUSHCODEPLACE | CPUMODE_VIEWBYCOMMAND;
-constexpr int kCentredcpumode = CPUMODE_PUSHCODEPLACE | CPUMODE_CENTRE | CPUMODE_VIEWBYCOMMAND;
+constexpr int kStopcpumode = int(CPUMODE_PUSHCODEPLACE) | int(CPUMODE_VIEWBYCOMMAND);
+constexpr int kCentredcpumode = kStopcpumode | int(CPUMODE_CENTRE);
 
 bool Isexception(const DEBUG_EVENT& event) { return event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT; }
 
@@ -236,12 +236,23 @@ bool Handleevent() {
   return false;
 }
 
+// The DLL that the loader has just loaded stops at its entry.
+void Breakatdllentry() {
+  for (int i = 0; i < gModules.count; i++) {
+    const Module* module = static_cast<Module*>(Getsortedbyselection(&gModules, i));
+    if ((module->type & MODULETYPE_SEEN) || !Equalnocase(module->path, gExepath)) continue;
+    if (module->entry) Setbreakpointext(module->entry, BPTYPE_ONCE, 0, 0);
+    return;
+  }
+}
+
 }  // namespace
 
 void Idlework() {
   if (!gProcessready || !gDllsuspended) return;
   Listmodules();
   Listmemory();
+  if (gDebuggingdll) Breakatdllentry();
   if (gStoponnewdll) {
     bool anynew = false;
     for (int i = 0; i < gModules.count; i++)

@@ -31,9 +31,10 @@ constexpr uint32_t kBreakwindow = 1000;
 constexpr uint32_t kFrequentbreaks = 49;
 
 void Flushfiles(uint32_t now) {
-  if (!gLogfile) return;
+  if (!gLogfile && !gRuntracefile) return;
   if (gLastflush + kFlushinterval >= now) return;
-  std::fflush(gLogfile);
+  if (gLogfile) std::fflush(gLogfile);
+  if (gRuntracefile) std::fflush(gRuntracefile);
   gLastflush = now;
 }
 

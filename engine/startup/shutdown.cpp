@@ -27,11 +27,11 @@ void Freelibraries() {
   }
 }
 
-void Endlogfile() {
-  if (!gLogfile) return;
-  std::fputs("End of session\n\n", gLogfile);
-  std::fclose(gLogfile);
-  gLogfile = nullptr;
+void Endsession(FILE*& file) {
+  if (!file) return;
+  std::fputs("End of session\n\n", file);
+  std::fclose(file);
+  file = nullptr;
 }
 
 // The session's tables that outlive the plug-ins, in the order in which they go.
@@ -51,7 +51,8 @@ void Shutdown() {
   Savesettings();
   Saveschemes();
   Discardknowndata();
-  Endlogfile();
+  Endsession(gLogfile);
+  Endsession(gRuntracefile);
   // The modules go while the plug-ins still exist; their destroy callbacks close files and unload.
   Destroysorteddata(&gDllhandles);
   Destroysorteddata(&gModules);

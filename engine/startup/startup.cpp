@@ -337,6 +337,8 @@ bool Startup(HINSTANCE instance, const char* commandline, const char* arguments)
 
   Initlist(65536 << gLogbuffersizeindex);
   Message(0, "Karveth v%i.%02i%s%s", 1, 10, "", "");
+  gLogfile = nullptr;
+  gRuntracefile = nullptr;
   gLastflush = 0;
 
   if (!gRasterfound)

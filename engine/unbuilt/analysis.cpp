@@ -18,13 +18,5 @@ void Clearcallstackcaches() {}
 void Freedebugscopes() {}
 int Comparereferences(const Itemheader*, const Itemheader*, int) { return 0; }
 int Comparesourcefiles(const Itemheader*, const Itemheader*, int) { return 0; }
-int Analysecode(Module*) { return -1; }
 void Processimplibs() {}
 int Isretaddr(uint32_t, uint32_t*, uint32_t*) { return 0; }
-// Without an evaluator every condition counts as true, as an evaluation error does.
-Conditionresult Evaluatecondition(const char*, uint32_t) {
-  Conditionresult result{};
-  result.istrue = true;
-  Copytext(result.text, "Unable to evaluate expression");
-  return result;
-}

@@ -1,6 +1,7 @@
 // Declared services of the CPU window, not built yet. Each reports failure as its declaration says, so that callers
 // take their error path. A service leaves this file when it is built; the file goes when it is empty.
 
+#include "engine/events/awaited.h"
 #include "engine/memory/awaited.h"
 #include "engine/modules/awaited.h"
 #include "engine/session/awaited.h"

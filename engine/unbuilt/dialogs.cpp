@@ -5,7 +5,6 @@
 
 int Optionsdialog(int) { return -1; }
 int Edittracecondition(int) { return -1; }
-int Hardbreakpoints(int) { return -1; }
 int Opencalldlldialog(int) { return -1; }
 int Editarguments(void) { return -1; }
 int Selectimplibs(int) { return -1; }
@@ -19,4 +18,8 @@ int Getfloat10xy(const char*, Float80*, uint8_t*, int, int, int, int) { return -
 int Getmmxxy(const char*, uint8_t*, int, int, int) { return -1; }
 int Get3dnowxy(const char*, uint8_t*, int, int, int) { return -1; }
 int Getssexy(const char*, uint8_t*, int, int, int) { return -1; }
-int Manualbreakpointxy(uint32_t, int, int, int, int, int, int) { return -1; }
+int Getfloatxy(const char*, void*, int, int, int, int, int) { return -1; }
+
+
+int Editcondbreakxy(uint32_t, uint32_t*, uint32_t, int, int, int) { return -1; }
+int Editwinprocbreakxy(HWND, uint32_t, uint32_t*, int, int, int) { return -1; }

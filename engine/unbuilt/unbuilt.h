@@ -3,9 +3,12 @@
 // in unbuilt.cpp report failure until the service is built.
 #pragma once
 
+#include "engine/events/awaited.h"  // pending breakpoints, the run trace, the CPU window
 #include "engine/session/runstate.h"
 #include "framework/texthelpers/folderbrowser.h"
+#include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
+#include "karveth/dialogs.h"
 #include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
@@ -40,10 +43,6 @@ int Showsourcefile(const char* path, int line, int flag);
 void Updatewindowlist(void);
 void Updatehandlelist(void);
 
-// Pending breakpoints and the run trace.
-void Restorependingbreakpoints(void);
-void Addtoruntrace(Registers* registers, int skipped);
-void Addruntracemessage(const char* text);
 
 // Run trace.
 int Startruntrace(struct Registers* registers);
@@ -52,7 +51,6 @@ int Runtracesteps(void);
 // Dialogs.
 int Optionsdialog(int appearance);
 int Edittracecondition(int font);
-int Hardbreakpoints(int mode);
 int Opencalldlldialog(int mode);
 int Editarguments(void);
 int Selectimplibs(int font);
@@ -61,8 +59,6 @@ int Configureexplorer(void);
 void Showaboutbox(void);
 int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
 HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit, int secondlimit, uint32_t threadid);
-int Getexpressionxy(const char* title, uint32_t* address, int firstchar, int nametype, uint32_t threadid, int font,
-                    int x, int y);
 
 KARVETH_END
 
@@ -83,7 +79,6 @@ int Getfloat10xy(const char* title, Float80* value, uint8_t* tag, int firstchar,
 int Getmmxxy(const char* title, uint8_t* value, int mode, int x, int y);
 int Get3dnowxy(const char* title, uint8_t* value, int mode, int x, int y);
 int Getssexy(const char* title, uint8_t* value, int mode, int x, int y);
-int Manualbreakpointxy(uint32_t address, int key, int shift, int flags, int font, int x, int y);
 
 // As the session reset declares it.
 void Deleteruntrace();

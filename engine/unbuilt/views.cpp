@@ -4,10 +4,6 @@
 #include "codec/known/neighbours.h"
 #include "engine/unbuilt/unbuilt.h"
 
-uint32_t Isretaddr(uint32_t, uint32_t* destination) {
-  if (destination) *destination = 0;
-  return 0;
-}
 int Getresourcestring(Module*, uint32_t, char* text) {
   if (text) text[0] = '\0';
   return 0;

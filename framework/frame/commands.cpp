@@ -7,23 +7,13 @@
 #include "engine/unbuilt/unbuilt.h"
 #include "framework/frame/frame.h"
 #include "framework/statusline/statusline.h"
+#include "karveth/dump.h"
 #include "karveth/log.h"
 #include "karveth/table.h"
 
 namespace {
 
-constexpr uint32_t kDumphexascii = 0x1101;
 constexpr int kNametypefollow = 0x4B;
-
-// The query of TWM_SHOWFILE: a window that shows the file already claims it.
-struct Showfilequery {
-  uint32_t type;
-  uint32_t address;
-  uint32_t selectionstart;
-  uint32_t selectionend;
-  void* copy;
-  uint32_t copysize;
-};
 
 int gInspectfirst = 1, gInspectsecond = 1;
 char gInspectexpression[TEXTLEN];
@@ -53,10 +43,10 @@ void Openexecutable() {
 
 void Viewfile() {
   if (!Browsefilename("View file", gViewfile, ".exe;*.dll|.obj;*.lib", 0)) return;
-  Showfilequery query{kDumphexascii, 0, 0, 0, nullptr, 0};
+  Showfilequery query{DUMP_HEXASCII16, 0, 0, 0, nullptr, 0};
   if (Broadcast(TWM_SHOWFILE, reinterpret_cast<WPARAM>(&query), reinterpret_cast<LPARAM>(gViewfile)) == TWM_CLAIMED)
     return;
-  Createdumpwindow(gViewfile, 0, 0, 0, kDumphexascii, nullptr);
+  Createdumpwindow(gViewfile, 0, 0, 0, DUMP_HEXASCII16, nullptr);
 }
 
 void Viewtextfile() {

@@ -138,3 +138,34 @@ TEST_CASE("Frame: A toolbar button acts when released over it, and not when rele
   CHECK(Waitchild(karveth.window(), "Log data") != nullptr);
   karveth.screenshot("toolbar");
 }
+
+TEST_CASE("Frame: Run and pause follow the debuggee, and the log goes to a file until it is closed") {
+  Setup setup;
+  setup.files = {"exports.dll"};
+  Program karveth = Debugger("waiter.exe", std::move(setup));
+  // The program runs into its message box and waits there.
+  karveth.expectmenustate({"Debug", "Run"}, "grayed");
+  karveth.expectmenustate({"Debug", "Pause"}, "enabled");
+  karveth.screenshot("running");
+  karveth.press("F12");
+  karveth.expectmenustate({"Debug", "Run"}, "enabled");
+  karveth.expectmenustate({"Debug", "Pause"}, "grayed");
+  karveth.screenshot("paused");
+
+  karveth.press("Alt+L");
+  HWND log = Waitchild(karveth.window(), "Log data");
+  REQUIRE(log != nullptr);
+  karveth.click({40, 24}, Button::left, false, log);
+  karveth.click({40, 24}, Button::right, false, log);
+  karveth.pickpopup({"Log to file"});
+  karveth.waitwindow("Select log file");
+  karveth.filldialog("Select log file", {{"File name", "session.txt"}});
+  karveth.pressbutton("Select log file", "Open");
+  karveth.click({40, 24}, Button::left, false, log);
+  karveth.click({40, 24}, Button::right, false, log);
+  karveth.pickpopup({"Close log file"});
+  const std::string file = karveth.readfile("session.txt");
+  const size_t closed = file.rfind("Log file closed");
+  CHECK(closed != std::string::npos);
+  CHECK(file.find_first_not_of("\r\n", closed + std::string_view("Log file closed").size()) == std::string::npos);
+}

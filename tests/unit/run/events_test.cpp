@@ -1,3 +1,6 @@
+#include <cstring>
+
+#include "engine/events/condition.h"
 #include "engine/events/exceptions.h"
 #include "engine/injection/layout.h"
 #include "engine/runcontrol/stepping.h"
@@ -139,4 +142,37 @@ TEST_CASE("injected data follows the code at a 16-byte boundary") {
   CHECK_FALSE(Planinjection(0x400000, 3900, 101));
   CHECK_FALSE(Planinjection(0, 10, 10));
   CHECK_FALSE(Planinjection(0xFFFFFF00, 10, 0x100));
+}
+
+TEST_CASE("a condition is false only for zero values and empty strings") {
+  const auto result = [](int kind, int datatype, uint64_t value, const char* text = "") {
+    Exprresult r{};
+    r.kind = kind;
+    r.datatype = datatype;
+    std::memcpy(r.value, &value, sizeof value);
+    std::strncpy(r.text, text, sizeof r.text - 1);
+    return r;
+  };
+  struct Case {
+    const char* what;
+    Exprresult value;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"zero dword", result(EXPR_DWORD, EXPRTYPE_UNSIGNED, 0), false},
+      {"dword 5", result(EXPR_REG32, EXPRTYPE_UNSIGNED, 5), true},
+      {"zero signed", result(EXPR_DWORD | EXPR_SIGNED, EXPRTYPE_SIGNED, 0), false},
+      {"zero qword", result(EXPR_QWORD, EXPRTYPE_QWORD, 0), false},
+      {"qword high half", result(EXPR_QWORD, EXPRTYPE_QWORD, 1ull << 40), true},
+      {"zero float", result(EXPR_FLOAT10, EXPRTYPE_FLOAT, 0), false},
+      {"float 1.0", result(EXPR_FLOAT10, EXPRTYPE_FLOAT, 0x8000000000000000ull), true},
+      {"empty ASCII", result(EXPR_ASCII, EXPRTYPE_TEXT, 0), false},
+      {"ASCII text", result(EXPR_ASCII, EXPRTYPE_TEXT, 0, "abc"), true},
+      {"empty UNICODE", result(EXPR_UNICODE, EXPRTYPE_TEXT, 0), false},
+      {"an error", result(EXPR_NONE, 0, 0, "Unknown identifier"), true},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.what);
+    CHECK(Conditionholds(c.value) == c.holds);
+  }
 }
