@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/events/awaited.h"  // pending breakpoints, the run trace, the CPU window
+#include "engine/listwindows/listwindows.h"
 #include "engine/session/runstate.h"
 #include "framework/texthelpers/folderbrowser.h"
 #include "karveth/breakpoints.h"
@@ -24,10 +25,6 @@
 KARVETH_BEGIN
 
 // Lists and their windows.
-HWND Createmodulewindow(void);
-HWND Creatememorywindow(void);
-HWND Createheapwindow(void);
-HWND Createbreakpointwindow(void);
 HWND Createpatchwindow(void);
 HWND Creatertracewindow(void);
 HWND Createwinwindow(void);
@@ -52,11 +49,7 @@ int Runtracesteps(void);
 int Optionsdialog(int appearance);
 int Edittracecondition(int font);
 int Opencalldlldialog(int mode);
-int Editarguments(void);
 int Selectimplibs(int font);
-int Configurejit(void);
-int Configureexplorer(void);
-void Showaboutbox(void);
 int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
 HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit, int secondlimit, uint32_t threadid);
 
