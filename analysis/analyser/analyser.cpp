@@ -13,6 +13,7 @@
 #include "analysis/analyser/procedures.h"
 #include "analysis/analyser/run.h"
 #include "analysis/analyser/structures.h"
+#include "analysis/analyser/switches.h"
 #include "analysis/records/jumpreferences.h"
 #include "engine/modules/awaited.h"
 #include "engine/settings/options.h"
@@ -134,10 +135,11 @@ void Summarise(const Analysisrun& run, const Analysisresults& results) {
   Addtolist(0, 0, "Analysing %.*s", Namelength(module), module.shortname);
   Addtolist(0, kGreyhighlight, "  %s", procedures.c_str());
   if (results.loops != 0 || results.switches != 0) {
-    char text[TEXTLEN];
-    std::snprintf(text, sizeof text, "%i loops%s%i switches%s", results.loops, ", ", results.switches,
-                  gIfsasswitches ? " or cascaded if's" : "");
-    Addtolist(0, kGreyhighlight, "  %s", text);
+    std::string text;
+    if (results.loops != 0) text = std::to_string(results.loops) + " loops" + (results.switches != 0 ? ", " : "");
+    if (results.switches != 0)
+      text += std::to_string(results.switches) + " switches" + (gIfsasswitches ? " or cascaded if's" : "");
+    Addtolist(0, kGreyhighlight, "  %s", text.c_str());
   }
 }
 
@@ -218,6 +220,7 @@ int Analysecode(Module* module) {
   Startphase(run, points.procedures, points.structure);
   if (!Recogniseprocedures(run, results)) return Abandon(run);
   Repaintanalysedcode();
+  if (gAnalysestructure) Recogniseswitches(run, results);
   Startphase(run, points.structure, PROGRESS_LOOPSEND);
   Repaintanalysedcode();
   Startphase(run, PROGRESS_LOOPSEND, PROGRESS_ITEMSEND);

@@ -217,3 +217,42 @@ TEST_CASE("loops, random bytes and packed code end in a finished map") {
       CHECK(Comparejumpreferences(&module->jumpreferences[k], &module->jumpreferences[k + 1]) < 0);
   }
 }
+
+TEST_CASE("a switch on a biased value names its cases by the values that reach them") {
+  Sessionguard guard;
+  Freshsession();
+  // MOV EAX,[ESP+4]; CMP EAX,13; JA default; SUB EAX,10; JB default; JMP [EAX*4+table]; four cases; default;
+  // the table.
+  std::vector<uint8_t> code = {0x8B, 0x44, 0x24, 0x04, 0x83, 0xF8, 0x0D, 0x77, 0x24, 0x83, 0xE8, 0x0A, 0x72, 0x1F,
+                               0xFF, 0x24, 0x85, 0x30, 0x10, 0x40, 0x00};
+  for (uint8_t value = 1; value <= 4; ++value) code.insert(code.end(), {0xB8, value, 0, 0, 0, 0xC3});
+  code.insert(code.end(), {0x33, 0xC0, 0xC3});
+  for (const uint32_t target : {0x401015u, 0x40101Bu, 0x401021u, 0x401027u})
+    for (int k = 0; k < 4; ++k) code.push_back(static_cast<uint8_t>(target >> (8 * k)));
+  code.resize(0x80, 0xCC);
+  Module* module = Layimage(code, false);
+  REQUIRE(module != nullptr);
+  REQUIRE(Analysecode(module) == 0);
+  CHECK(Comment(0x401004) == "Switch (cases A..D)");
+  CHECK(Comment(0x401015) == "Case A of switch <+00001004>");
+  CHECK(Comment(0x401027) == "Case D of switch <+00001004>");
+  CHECK(Comment(0x40102D) == "Default case of switch <+00001004>");
+  const auto* item = static_cast<const Switchdata*>(Findsorteddata(&gSwitches, 0x401004));
+  REQUIRE(item != nullptr);
+  CHECK(item->casecount == 4);
+  CHECK(item->defaultcase == 0x40102D);
+  CHECK(item->lowest == 0x401015);
+  CHECK(item->highest == 0x40102D);
+  char text[TEXTLEN];
+  REQUIRE(Findname(module->base + item->firstcase, NAMETYPE_CASEVALUE, text) > 0);
+  CHECK(std::string_view(text) == "00001015 A (10.)");
+}
+
+TEST_CASE("the fixture's table switch has its cases and default") {
+  Sessionguard guard;
+  const Analysed analysed = Analysefixture(false);
+  REQUIRE(analysed.result == 0);
+  CHECK(Comment(kFixturecode + 0x51) == "Switch (cases 0..3)");
+  CHECK(Comment(kFixturecode + 0x5D) == "Case 0 of switch <+00001051>");
+  CHECK(Comment(kFixturecode + 0x75) == "Default case of switch <+00001051>");
+}
