@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/analyser/following.h"
+#include "analysis/analyser/loops.h"
 #include "analysis/analyser/host.h"
 #include "analysis/analyser/normalise.h"
 #include "analysis/analyser/procedures.h"
@@ -220,8 +221,11 @@ int Analysecode(Module* module) {
   Startphase(run, points.procedures, points.structure);
   if (!Recogniseprocedures(run, results)) return Abandon(run);
   Repaintanalysedcode();
-  if (gAnalysestructure) Recogniseswitches(run, results);
   Startphase(run, points.structure, PROGRESS_LOOPSEND);
+  if (gAnalysestructure) {
+    Recogniseswitches(run, results);
+    if (!Recogniseloops(run, results)) return Abandon(run);
+  }
   Repaintanalysedcode();
   Startphase(run, PROGRESS_LOOPSEND, PROGRESS_ITEMSEND);
   if (!Addprocedureitems(run, results)) return Abandon(run);

@@ -696,8 +696,9 @@ bool Acceptswitch(Analysisrun& run, Attempt& attempt, Switchcounters& counters, 
     return a.destination != b.destination ? a.destination < b.destination : a.value < b.value;
   });
   int destinations = onedefault ? 1 : 0;
-  for (size_t k = 0; k < bydestination.size(); ++k) {
-    const bool change = k == 0 || bydestination[k].destination != bydestination[k - 1].destination;
+  // The first pair is no change of destination: otherwise every DEC ECX; JNZ would make a switch.
+  for (size_t k = 1; k < bydestination.size(); ++k) {
+    const bool change = bydestination[k].destination != bydestination[k - 1].destination;
     if (change && !(onedefault && bydestination[k].destination == d)) ++destinations;
   }
   if (destinations < 2) return false;

@@ -256,3 +256,40 @@ TEST_CASE("the fixture's table switch has its cases and default") {
   CHECK(Comment(kFixturecode + 0x5D) == "Case 0 of switch <+00001051>");
   CHECK(Comment(kFixturecode + 0x75) == "Default case of switch <+00001051>");
 }
+
+TEST_CASE("do-while and while loops are bracketed, the while loop entered at its condition") {
+  Sessionguard guard;
+  Freshsession();
+  const std::vector<uint8_t> code = {
+      0x55, 0x8B, 0xEC,              // PUSH EBP; MOV EBP,ESP
+      0xB9, 0x05, 0x00, 0x00, 0x00,  // MOV ECX,5
+      0x31, 0xC0,                    // 08: XOR EAX,EAX    first command of the do-while loop
+      0x01, 0xC8,                    // 0A: ADD EAX,ECX
+      0x49,                          // 0C: DEC ECX
+      0x75, 0xF9,                    // 0D: JNZ 08
+      0xEB, 0x02,                    // 0F: JMP 13         into the while loop's condition
+      0x40,                          // 11: INC EAX
+      0x49,                          // 12: DEC ECX
+      0x85, 0xC9,                    // 13: TEST ECX,ECX
+      0x75, 0xFA,                    // 15: JNZ 11
+      0x5D, 0xC3,                    // POP EBP; RET
+  };
+  Module* module = Layimage(code, false);
+  REQUIRE(module != nullptr);
+  REQUIRE(Analysecode(module) == 0);
+  auto loops = [](uint32_t offset) {
+    char text[TEXTLEN];
+    return Findname(0x401000 + offset, NAMETYPE_LOOPS, text) > 0 ? std::string(text) : std::string();
+  };
+  CHECK(loops(0x03) == "");
+  CHECK(loops(0x08) == "B");
+  CHECK(loops(0x0A) == "I");
+  CHECK(loops(0x0D) == "E");
+  CHECK(loops(0x0F) == "");
+  CHECK(loops(0x11) == "B");
+  CHECK(loops(0x13) == "J");
+  CHECK(loops(0x15) == "E");
+  bool counted = false;
+  for (const Fakelogline& line : gFakeui.log) counted |= line.text == "  2 loops";
+  CHECK(counted);
+}
