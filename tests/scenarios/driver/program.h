@@ -49,7 +49,8 @@ class Program {
   void patience(int seconds);
   HWND window() const { return window_; }
 
-  // A shown top-level window of the program whose title begins with TITLE. The first becomes the main window.
+  // A shown top-level window whose title begins with TITLE, of the program or of a program that it started (such
+  // as the debuggee). The first that the program itself shows becomes the main window.
   HWND waitwindow(std::string_view title);
   void expectnowindow(std::string_view title);
   std::string title() const;
@@ -72,6 +73,8 @@ class Program {
   // Fills the shown dialog titled TITLE, by its controls' labels.
   void filldialog(std::string_view title, std::initializer_list<Field> fields);
   void pressbutton(std::string_view dialog, std::string_view button);
+  // Expects a control of the shown dialog titled DIALOG, such as its message line, to read TEXT.
+  void expectdialogtext(std::string_view dialog, std::string_view text);
 
   std::string clipboard() const;
   void expectclipboard(std::string_view text);                    // the clipboard holds TEXT, among other text perhaps
@@ -89,6 +92,8 @@ class Program {
   bool waitbrief(Condition condition, DWORD patience) const;
   void focus();
   HWND findwindow(std::string_view title) const;
+  std::vector<HWND> findwindows(std::string_view title) const;
+  std::vector<DWORD> processes() const;
   POINT toscreen(HWND window, POINT client) const;
   void pick(HWND menubar, std::initializer_list<std::string_view> path);
   void clickcontrol(HWND control, POINT screen);
