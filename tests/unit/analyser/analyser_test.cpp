@@ -293,3 +293,62 @@ TEST_CASE("do-while and while loops are bracketed, the while loop entered at its
   for (const Fakelogline& line : gFakeui.log) counted |= line.text == "  2 loops";
   CHECK(counted);
 }
+
+TEST_CASE("hints and import slots are marked before any command is decoded") {
+  Sessionguard guard;
+  struct Slots {
+    std::vector<uint32_t> offsets;
+    bool confirmed;
+  };
+  const Slots cases[] = {
+      {{0x40, 0x44, 0x48}, true},   // a regular table
+      {{0x40, 0x44}, false},        // too few for a table
+      {{0x40, 0x4C, 0x58}, false},  // too far apart
+  };
+  for (const Slots& slots : cases) {
+    Freshsession();
+    std::vector<uint8_t> code(0x100, 0xC3);
+    Module* module = Layimage(code, false);
+    REQUIRE(module != nullptr);
+    for (const uint32_t offset : slots.offsets) Insertname(0x401000 + offset, NAMETYPE_IMPORT, "KERNEL32.Sleep");
+    const Analysishint hints[] = {
+        {0x400FFF, 4, HINT_BYTE},  // begins below the code: ignored as a whole
+        {0x401010, 5, HINT_BYTE},
+        {0x401020, 3, HINT_WORD},  // the second word reaches one byte past the hint
+        {0x401030, 6, HINT_ASCII},
+    };
+    for (const Analysishint& hint : hints) Addsorteddata(&gAnalysishints, &hint);
+    REQUIRE(Analysecode(module) == 0);
+    const uint8_t* map = module->analysismap;
+    CHECK((map[0] & ANA_TYPEMASK) == ANA_CALLDEST);  // the entry, not the ignored hint
+    for (uint32_t k = 0x10; k < 0x15; ++k) CHECK(map[k] == (0x80 | ANA_BYTE));
+    CHECK(map[0x20] == (0x80 | ANA_WORD));
+    CHECK(map[0x22] == (0x80 | ANA_WORD));
+    CHECK(map[0x23] == (0x80 | ANA_DATACONT));
+    CHECK(map[0x30] == (0x80 | ANA_ASCII));
+    CHECK(map[0x35] == (0x80 | ANA_DATACONT));
+    for (const uint32_t offset : slots.offsets) {
+      CAPTURE(offset);
+      CHECK((map[offset] & ANA_TYPEMASK) == ANA_DWORD);
+      CHECK(((map[offset] & ANA_CONFIRMED) != 0) == slots.confirmed);
+    }
+  }
+}
+
+TEST_CASE("a call into the middle of a followed command makes the bytes be decided again") {
+  Sessionguard guard;
+  Freshsession();
+  // 00: MOV EAX,0x90C3C340 hides RET at 02; the call at 05 goes there.
+  const std::vector<uint8_t> code = {0xB8, 0x40, 0xC3, 0xC3, 0x90, 0xE8, 0xF8, 0xFF, 0xFF, 0xFF, 0xC3, 0x90};
+  Module* module = Layimage(code, false);
+  REQUIRE(module != nullptr);
+  REQUIRE(Analysecode(module) == 0);
+  const uint8_t* map = module->analysismap;
+  CHECK((map[2] & ANA_TYPEMASK) == ANA_CALLDEST);
+  CHECK((map[5] & ANA_TYPEMASK) == ANA_COMMAND);
+  for (uint32_t k = 0; k < module->codesize; ++k) {
+    CAPTURE(k);
+    const uint8_t type = map[k] & ANA_TYPEMASK;
+    if (type == ANA_CODECONT) CHECK(k > 0);
+  }
+}
