@@ -193,6 +193,7 @@ int Analysecode(Module* module) {
   run.map = module->analysismap;
 
   module->codecrc = 0;
+  const Busycursor busy;
   const Checkpoints points = Choosecheckpoints();
   Progress(PROGRESS_START, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
   Havecopyofmemory(run.copy.data(), run.codebase, run.codesize);
