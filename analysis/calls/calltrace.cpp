@@ -1,0 +1,444 @@
+#include "analysis/calls/calltrace.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/settings/options.h"
+#include "karveth/analysis.h"
+#include "karveth/callpairs.h"
+#include "karveth/known.h"
+#include "karveth/memory.h"
+#include "karveth/names.h"
+
+namespace {
+
+constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
+constexpr size_t kCommentlimit = 255;
+constexpr size_t kValueroom = 244;  // a register value is added only to a text shorter than this
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+bool Iscommandstart(uint8_t mapbyte) {
+  const uint8_t type = mapbyte & ANA_TYPEMASK;
+  return type == ANA_COMMAND || type == ANA_JUMPDEST || type == ANA_CALLDEST;
+}
+bool Iscontinuation(uint8_t mapbyte) {
+  const uint8_t type = mapbyte & ANA_TYPEMASK;
+  return type == ANA_DATACONT || type == ANA_CODECONT;
+}
+bool Isdestination(uint8_t mapbyte) {
+  const uint8_t type = mapbyte & ANA_TYPEMASK;
+  return type == ANA_JUMPDEST || type == ANA_CALLDEST;
+}
+
+bool Isnumber(int state) { return state == KNOWN_CONSTANT || state == KNOWN_FIXUP; }
+
+// A printf-style format being matched to the pushes after it, one conversion at a time.
+struct Formatreader {
+  std::string text;
+  bool wide = false;
+  size_t next = std::string::npos;  // the next conversion's '%', npos when none is left
+
+  void start(std::string format, bool unicode) {
+    text = std::move(format);
+    wide = unicode;
+    next = 0;
+    advance();
+  }
+  // Moves `next` to the first '%' at or after it that begins a conversion ("%%" is a plain percent sign).
+  void advance() {
+    while (next < text.size()) {
+      if (text[next] != '%') {
+        next++;
+      } else if (next + 1 < text.size() && text[next + 1] == '%') {
+        next += 2;
+      } else {
+        return;
+      }
+    }
+    next = std::string::npos;
+  }
+  bool pending() const { return next != std::string::npos; }
+
+  // The argument item of the conversion at `next`: "X=<%...>" with the type letter X; empty when it cannot be
+  // described. `star` tells that the push is a '*' width or precision, the conversion staying for the next push.
+  std::string item(bool& star) {
+    star = false;
+    size_t at = next + 1;
+    while (at < text.size() && std::strchr("+- #", text[at]) && text[at] != '\0') at++;
+    auto digits = [&] {
+      if (at < text.size() && text[at] == '*') {
+        star = true;
+        return;
+      }
+      while (at < text.size() && text[at] >= '0' && text[at] <= '9') at++;
+    };
+    const size_t widthat = at;
+    digits();
+    if (star) {
+      text.erase(widthat, 1);  // the next push is the conversion itself, or its precision
+      return "I=<*>";
+    }
+    if (at < text.size() && text[at] == '.') {
+      at++;
+      const size_t precisionat = at;
+      digits();
+      if (star) {
+        text.erase(precisionat, 1);
+        return "I=<*>";
+      }
+    }
+    char size = '\0';
+    if (at < text.size() && std::strchr("NhlLw", text[at]) && text[at] != '\0') size = text[at++];
+    if (at >= text.size()) return {};
+    const char conversion = text[at];
+    const bool widechar = wide ? (size != 'h' || size == 'l' || size == 'w') : (size == 'l' || size == 'w');
+    char letter = '\0';
+    switch (conversion) {
+      case 'd':
+      case 'i': letter = 'I'; break;
+      case 'u': letter = 'U'; break;
+      case 'o':
+      case 'x':
+      case 'X': letter = 'H'; break;
+      case 'f':
+      case 'e':
+      case 'g':
+      case 'E':
+      case 'G':
+        if (size == 'l' || size == 'L') return {};
+        letter = 'F';
+        break;
+      case 'c': letter = widechar ? 'W' : 'C'; break;
+      case 'C': letter = widechar ? 'C' : 'W'; break;
+      case 's': letter = widechar ? 'N' : 'A'; break;
+      case 'S': letter = widechar ? 'A' : 'N'; break;
+      case 'p': letter = 'P'; break;
+      default: return {};
+    }
+    std::string conv = text.substr(next, at + 1 - next);
+    if (conv.size() > 127) conv = conv.substr(0, 124) + "...";
+    next = at + 1;
+    advance();
+    return std::string(1, letter) + "=<" + conv + ">";
+  }
+};
+
+class Phase {
+ public:
+  explicit Phase(Calltracing& tracing) : t_(tracing) {}
+
+  bool run() {
+    std::memset(&emulated_, 0, sizeof emulated_);
+    if (Createsorteddata(&table_, "Register states", sizeof(Registerstateitem), 1024, nullptr, nullptr) != 0)
+      return true;
+    bool completed = true;
+    uint32_t blockstart = kNone;
+    for (uint32_t i = 0; i < t_.codesize; i++) {
+      if (i % 10000 == 0 && t_.interrupted && t_.interrupted(i)) {
+        completed = false;
+        break;
+      }
+      const uint8_t mapbyte = t_.map[i];
+      if (Iscontinuation(mapbyte)) continue;
+      if ((mapbyte & ANA_TYPEMASK) != ANA_COMMAND || (mapbyte & ANA_PROCMASK) == ANA_PROCSTART) {
+        blockstart = i;
+        Loadblockstate(i);
+      }
+      if (!Iscommandstart(mapbyte)) continue;
+      Disasmresult& probe = probe_;
+      const uint32_t length = Decode(i, probe, DISASMMODE_TYPES);
+      if (length == 0) continue;
+      if ((probe.commandtype & CMDCLASS_MASK) == CMDCLASS_CALL) Decodecall(i);
+      if (gTraceregisters && blockstart != kNone) Decode(i, emulated_, DISASMMODE_ANALYSE);
+      i += length - 1;
+    }
+    for (const auto& [address, text] : comments_) Quickinsertname(address, NAMETYPE_ARGCOMMENT, text.c_str());
+    Destroysorteddata(&table_);
+    return completed;
+  }
+
+ private:
+  uint32_t Decode(uint32_t offset, Disasmresult& result, int mode) {
+    return Disasm(t_.code + offset, t_.codesize - offset, t_.codebase + offset, t_.map + offset, &result, mode, 0);
+  }
+
+  // The registers stored for a block start, or nothing known.
+  void Loadblockstate(uint32_t offset) {
+    std::memset(emulated_.known.states, 0, sizeof emulated_.known.states);
+    emulated_.known.stackdepth = 0;
+    const auto* item = static_cast<const Registerstateitem*>(Findsorteddata(&table_, offset));
+    if (!item || item->header.start != offset) return;
+    std::memcpy(emulated_.known.values, item->values, sizeof item->values);
+    std::memcpy(emulated_.known.states, item->states, sizeof item->states);
+  }
+
+  void Setcomment(uint32_t offset, std::string text) {
+    if (text.size() > kCommentlimit) text.resize(kCommentlimit);
+    comments_[t_.codebase + offset] = std::move(text);
+  }
+  const std::string* Comment(uint32_t offset) const {
+    const auto found = comments_.find(t_.codebase + offset);
+    return found == comments_.end() ? nullptr : &found->second;
+  }
+
+  // The start of the item before the offset, kNone at the start of the code.
+  uint32_t Previous(uint32_t offset) const {
+    while (offset > 0) {
+      offset--;
+      if (!Iscontinuation(t_.map[offset])) return offset;
+    }
+    return kNone;
+  }
+
+  bool Bytesare(uint32_t offset, std::initializer_list<uint8_t> bytes) const {
+    if (offset + bytes.size() > t_.codesize) return false;
+    return std::memcmp(t_.code + offset, bytes.begin(), bytes.size()) == 0;
+  }
+
+  void Decodecall(uint32_t offset) {
+    const uint32_t address = t_.codebase + offset;
+    Disasmresult& call = commentresult_;
+    Decode(offset, call, DISASMMODE_COMMENTS);
+    const Knownregisters& known = emulated_.known;
+    const bool tracing = gTraceregisters != 0;
+    const bool throughregister = (call.infotype[0] & 0x3F) == OPTYPE_REG32;
+    const int reg = static_cast<int>(call.infoaddress[0] & 7);
+    const int state = throughregister && tracing ? known.states[reg] : KNOWN_UNKNOWN;
+    if (state != KNOWN_UNKNOWN && state <= KNOWN_LOADED) {
+      uint32_t value = known.values[reg];
+      if (state == KNOWN_LOADED && Readmemory(&value, known.values[reg], 4, kSilentread) != 4) value = 0;
+      if (value != 0) {
+        Deletecallpairs(address, address + 1);
+        Addcallpair(address, value);
+      }
+    }
+    char name[TEXTLEN] = "";
+    const char* description = nullptr;
+    if (call.destination != 0) {
+      description = Findknownfunction(call.destination, FINDKNOWN_CODE, 0, name);
+    } else if (!throughregister && call.infovalid[0]) {
+      description = Findknownfunction(call.infoaddress[0], FINDKNOWN_SLOT, 0, name);
+    } else if (state != KNOWN_UNKNOWN && state <= KNOWN_LOADED) {
+      description = Findknownfunction(known.values[reg], state == KNOWN_LOADED ? FINDKNOWN_SLOT : FINDKNOWN_CODE, 0,
+                                      name);
+      if (!description) {
+        char symbol[TEXTLEN] = "";
+        if (Decodeaddress(known.values[reg], t_.module ? t_.module->base : 0, 0x2C, symbol, TEXTLEN, nullptr) > 0)
+          Quickinsertname(address, NAMETYPE_ANALYSERCOMMENT, symbol);
+      }
+    }
+    if (description) {
+      t_.knowncalls++;
+    } else if (gGuessarguments && call.destination != 0) {
+      description = Findstdfunction(address, t_.code + offset, t_.map + offset, t_.codesize - offset, name,
+                                    call.destination);
+      if (description) t_.guessedcalls++;
+    }
+    if (!description) return;
+    const char* arguments = description + 1;
+    Setcomment(offset, std::string(*arguments ? "E" : "S") + name);
+    if (*arguments) Walkarguments(offset, arguments);
+  }
+
+  // The argument walk backwards from the call at `calloffset`, with the callee's argument items.
+  void Walkarguments(uint32_t calloffset, const char* arguments) {
+    std::string_view items(arguments);
+    Formatreader format;
+    bool formatknown = false;
+    int pendingpops = 0;
+    int slot = emulated_.known.stackdepth - 1;
+    uint32_t offset = Previous(calloffset);
+    while (offset != kNone && Iscommandstart(t_.map[offset])) {
+      Disasmresult& command = probe_;
+      const uint32_t length = Decode(offset, command, DISASMMODE_TYPES);
+      if (length == 0) return;
+      const int kind = command.commandtype & CMDCLASS_MASK;
+      if (kind == CMDCLASS_JMP || kind == CMDCLASS_RET || kind == CMDCLASS_INTRET) return;
+      const std::string* older = Comment(offset);
+      if (older && pendingpops == 0) {
+        offset = Nest(offset);
+        if (offset == kNone) return;
+        continue;
+      }
+      if (kind == CMDCLASS_CALL) return;
+      // A float argument: the stack made room for it, then the value stored at [ESP].
+      int floatsize = 0;
+      uint32_t adjustment = kNone;
+      if (Bytesare(offset, {0xDB, 0x14, 0x24}) || Bytesare(offset, {0xDB, 0x1C, 0x24}) ||
+          Bytesare(offset, {0xD9, 0x1C, 0x24}) || Bytesare(offset, {0xD9, 0x14, 0x24})) {
+        adjustment = Previous(offset);
+        if (adjustment != kNone && (Bytesare(adjustment, {0x83, 0xC4, 0xFC}) || Bytesare(adjustment, {0x83, 0xEC, 0x04})))
+          floatsize = 4;
+      } else if (Bytesare(offset, {0xDD, 0x1C, 0x24}) || Bytesare(offset, {0xDF, 0x3C, 0x24})) {
+        adjustment = Previous(offset);
+        if (adjustment != kNone && (Bytesare(adjustment, {0x83, 0xC4, 0xF8}) || Bytesare(adjustment, {0x83, 0xEC, 0x08})))
+          floatsize = 8;
+      }
+      if (floatsize == 0 && Changesstack(offset)) return;
+      std::string text = "I";
+      bool last = false;
+      bool ends = false;
+      if (kind == CMDCLASS_POP) {
+        pendingpops++;
+      } else if (kind == CMDCLASS_PUSH && pendingpops > 0) {
+        pendingpops--;
+      } else if (kind == CMDCLASS_PUSH || floatsize != 0) {
+        std::string item;
+        bool star = false;
+        if (!items.empty() && items.substr(0, 3) != "...") {
+          const size_t comma = items.find(',');
+          item = std::string(items.substr(0, comma));
+          items = comma == std::string_view::npos ? std::string_view() : items.substr(comma + 1);
+          if ((item.rfind("M=", 0) == 0 || item.rfind("O=", 0) == 0)) formatknown = Readformat(offset, slot, item[0] == 'O', format);
+        } else if (formatknown && format.pending()) {
+          item = format.item(star);
+          if (item.empty()) ends = true;
+        } else {
+          ends = true;
+        }
+        if (!ends) {
+          text += item;
+          if (floatsize == 8) text += " (8-byte)";
+          Addvalue(text, offset, slot);
+          slot -= floatsize == 8 ? 2 : 1;
+          const bool varargs = items.substr(0, 3) == "...";
+          last = !star && (items.empty() || (varargs && !(formatknown && format.pending())));
+          if (varargs && !formatknown && !gGuessarguments) last = true;
+          if (last) text[0] = 'B';
+        }
+      }
+      if (ends) return;
+      Setcomment(offset, text);
+      if (floatsize != 0) offset = adjustment;
+      if (last || Isdestination(t_.map[offset])) return;
+      offset = Previous(offset);
+    }
+  }
+
+  // INC or DEC ESP, ADD or SUB ESP, ENTER or LEAVE.
+  bool Changesstack(uint32_t offset) const {
+    return Bytesare(offset, {0x44}) || Bytesare(offset, {0x4C}) || Bytesare(offset, {0x83, 0xC4}) ||
+           Bytesare(offset, {0x83, 0xEC}) || Bytesare(offset, {0x81, 0xC4}) || Bytesare(offset, {0x81, 0xEC}) ||
+           Bytesare(offset, {0xC8}) || Bytesare(offset, {0xC9});
+  }
+
+  // The value of the push at the offset, when it is known: a PUSH imm32, or with tracing a constant in its slot.
+  bool Pushedvalue(uint32_t offset, int slot, uint32_t& value) const {
+    if (Bytesare(offset, {0x68}) && offset + 5 <= t_.codesize) {
+      std::memcpy(&value, t_.code + offset + 1, 4);
+      return true;
+    }
+    if (!gTraceregisters || slot < 0 || slot >= KNOWN_STACKSLOTS) return false;
+    if (!Isnumber(emulated_.known.pushedstates[slot])) return false;
+    value = emulated_.known.pushedvalues[slot];
+    return true;
+  }
+
+  bool Readformat(uint32_t offset, int slot, bool unicode, Formatreader& format) const {
+    uint32_t address = 0;
+    if (!t_.module || !Pushedvalue(offset, slot, address) || address - t_.module->base >= t_.module->size) return false;
+    std::string text;
+    if (unicode) {
+      uint16_t wide[256];
+      if (Readmemory(wide, address, sizeof wide, kSilentread) != sizeof wide) return false;
+      for (uint16_t c : wide) {
+        if (c == 0) break;
+        text += static_cast<char>(c < 0x100 ? c : '?');
+      }
+    } else {
+      char narrow[256];
+      if (Readmemory(narrow, address, sizeof narrow, kSilentread) != sizeof narrow) return false;
+      text.assign(narrow, strnlen(narrow, sizeof narrow));
+    }
+    format.start(std::move(text), unicode);
+    return true;
+  }
+
+  // The register value that a push of a register gave its argument, as "{...}".
+  void Addvalue(std::string& text, uint32_t offset, int slot) const {
+    if (!gTraceregisters || slot < 0 || slot >= KNOWN_STACKSLOTS) return;
+    if (!(t_.code[offset] >= 0x50 && t_.code[offset] <= 0x57)) return;
+    const uint32_t value = emulated_.known.pushedvalues[slot];
+    const uint32_t base = t_.module ? t_.module->base : 0;
+    char buffer[32] = "";
+    switch (emulated_.known.pushedstates[slot]) {
+      case KNOWN_CONSTANT: std::snprintf(buffer, sizeof buffer, "{%X}", value); break;
+      case KNOWN_FIXUP: std::snprintf(buffer, sizeof buffer, "{+%X}", value - base); break;
+      case KNOWN_LOADED: std::snprintf(buffer, sizeof buffer, "{[+%X]}", value - base); break;
+      default: return;
+    }
+    if (text.size() < kValueroom) text += buffer;
+  }
+
+  // The nesting pass from an older call sequence's last line at `offset`: each of its lines gains one more level.
+  // Returns where the argument walk resumes, kNone when the call's processing ends.
+  uint32_t Nest(uint32_t offset) {
+    while (offset != kNone) {
+      auto found = comments_.find(t_.codebase + offset);
+      if (found == comments_.end() || found->second.empty()) return kNone;
+      std::string& text = found->second;
+      char code = text[0];
+      switch (code) {
+        case 'E': code = '\\'; break;
+        case 'I': code = '|'; break;
+        case 'B': code = '/'; break;
+        case 'S': code = '['; break;
+        default: return kNone;
+      }
+      text[0] = code;
+      text.insert(0, 1, 'I');
+      if (text.size() > kCommentlimit) text.resize(kCommentlimit);
+      if (Isdestination(t_.map[offset])) return kNone;
+      const uint32_t before = Previous(offset);
+      if (code == '/' || code == '[') return before;
+      offset = before;
+    }
+    return kNone;
+  }
+
+  Calltracing& t_;
+  Sorteddata table_{};
+  Disasmresult emulated_;
+  Disasmresult probe_;
+  Disasmresult commentresult_;
+  std::map<uint32_t, std::string> comments_;
+};
+
+}  // namespace
+
+int Mergeregisterstate(uint32_t offset, Sorteddata* table, const Disasmresult* result) {
+  if (!table) return -1;
+  auto* item = static_cast<Registerstateitem*>(Findsorteddata(table, offset));
+  if (item && item->header.start == offset) {
+    bool changed = false;
+    for (int reg = 0; reg < 8; reg++) {
+      if (item->states[reg] == KNOWN_UNKNOWN) continue;
+      const bool same = result && result->known.states[reg] == item->states[reg] &&
+                        result->known.values[reg] == item->values[reg];
+      if (!same) {
+        item->states[reg] = KNOWN_UNKNOWN;
+        changed = true;
+      }
+    }
+    return changed ? 1 : 0;
+  }
+  Registerstateitem added{};
+  added.header.start = offset;
+  added.header.size = 1;
+  if (result) {
+    std::memcpy(added.values, result->known.values, sizeof added.values);
+    std::memcpy(added.states, result->known.states, sizeof added.states);
+  }
+  Addsorteddata(table, &added);
+  return 1;
+}
+
+bool Tracecalls(Calltracing& tracing) {
+  if (!tracing.code || !tracing.map || tracing.codesize == 0) return true;
+  auto phase = std::make_unique<Phase>(tracing);
+  return phase->run();
+}
