@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
@@ -20,6 +22,7 @@ constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr size_t kCommentlimit = 255;
 constexpr size_t kValueroom = 244;  // a register value is added only to a text shorter than this
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr size_t kWorklist = 4096;  // pending paths of one procedure walk at most
 
 bool Iscommandstart(uint8_t mapbyte) {
   const uint8_t type = mapbyte & ANA_TYPEMASK;
@@ -133,6 +136,7 @@ class Phase {
 
   bool run() {
     std::memset(&emulated_, 0, sizeof emulated_);
+    if (gTraceregisters == 2) Collectswitchjumps();
     if (Createsorteddata(&table_, "Register states", sizeof(Registerstateitem), 1024, nullptr, nullptr) != 0)
       return true;
     bool completed = true;
@@ -144,6 +148,7 @@ class Phase {
       }
       const uint8_t mapbyte = t_.map[i];
       if (Iscontinuation(mapbyte)) continue;
+      if (gTraceregisters == 2 && (mapbyte & ANA_PROCMASK) == ANA_PROCSTART) Walkprocedure(i);
       if ((mapbyte & ANA_TYPEMASK) != ANA_COMMAND || (mapbyte & ANA_PROCMASK) == ANA_PROCSTART) {
         blockstart = i;
         Loadblockstate(i);
@@ -174,6 +179,103 @@ class Phase {
     if (!item || item->header.start != offset) return;
     std::memcpy(emulated_.known.values, item->values, sizeof item->values);
     std::memcpy(emulated_.known.states, item->states, sizeof item->states);
+  }
+
+  // The destinations of every table jump, by the jump's offset.
+  void Collectswitchjumps() {
+    const Module* module = t_.module;
+    if (!module || !module->jumpreferences) return;
+    for (int n = 0; n < module->jumpreferencecount; n++) {
+      const Jumpreference& reference = module->jumpreferences[n];
+      if (reference.type == JREF_SWITCH) switchjumps_.emplace(reference.source, reference.destination);
+    }
+  }
+
+  // A jump from outside [start, end) leads to the offset.
+  bool Reachedfromoutside(uint32_t offset, uint32_t start, uint32_t end) const {
+    Module* module = t_.module;
+    if (!module) return false;
+    int n = Findjumpreference(module, offset);
+    if (n < 0) return false;
+    for (; n < module->jumpreferencecount && module->jumpreferences[n].destination == offset; n++) {
+      const uint32_t source = module->jumpreferences[n].source;
+      if (source < start || source >= end) return true;
+    }
+    return false;
+  }
+
+  // The end of the procedure that starts at the offset: past the command marked as its last.
+  uint32_t Procedureend(uint32_t start) {
+    uint32_t at = start + 1;
+    while (at < t_.codesize) {
+      const uint8_t part = t_.map[at] & ANA_PROCMASK;
+      if (part == ANA_PROCBODY || (part == 0 && Iscontinuation(t_.map[at]))) {
+        at++;
+      } else if (part == ANA_PROCEND) {
+        const uint32_t length = Decode(at, probe_, DISASMMODE_LENGTH);
+        return at + (length ? length : 1);
+      } else {
+        break;
+      }
+    }
+    return at;
+  }
+
+  // Spreads the register states over the procedure at `start`, so that each of its blocks begins with what is known
+  // on every path into it. The table is left empty when the paths are too many to follow.
+  void Walkprocedure(uint32_t start) {
+    Deletesorteddatarange(&table_, 0, 0xFFFFFFFF);
+    const uint32_t end = Procedureend(start);
+    std::vector<uint32_t> work{start};
+    Disasmresult& walk = walk_;
+    auto inside = [&](uint32_t offset) { return offset >= start && offset < end; };
+    auto mergeinto = [&](uint32_t offset) {
+      if (inside(offset) && Mergeregisterstate(offset, &table_, &walk) == 1) work.push_back(offset);
+    };
+    while (!work.empty()) {
+      uint32_t at = work.back();
+      work.pop_back();
+      std::memset(&walk, 0, sizeof walk);
+      if (const auto* item = static_cast<const Registerstateitem*>(Findsorteddata(&table_, at));
+          item && item->header.start == at) {
+        std::memcpy(walk.known.values, item->values, sizeof item->values);
+        std::memcpy(walk.known.states, item->states, sizeof item->states);
+      }
+      while (inside(at)) {
+        if (work.size() + 4 > kWorklist) {
+          Deletesorteddatarange(&table_, 0, 0xFFFFFFFF);
+          return;
+        }
+        if ((t_.map[at] & ANA_TYPEMASK) == ANA_CALLDEST && at != start) {
+          std::memset(walk.known.states, 0, sizeof walk.known.states);
+          walk.known.stackdepth = 0;
+        }
+        const uint32_t length = Decode(at, walk, DISASMMODE_ANALYSE);
+        if (length == 0 || !Iscommandstart(t_.map[at])) break;
+        const int kind = walk.commandtype & CMDCLASS_MASK;
+        const uint32_t next = at + length;
+        const uint32_t destination = walk.destination ? walk.destination - t_.codebase : kNone;
+        if (kind == CMDCLASS_RET || kind == CMDCLASS_INTRET) break;
+        if (kind == CMDCLASS_JMP) {
+          // A table jump goes on in each of its cases.
+          const auto [first, last] = switchjumps_.equal_range(at);
+          for (auto it = first; it != last; ++it) mergeinto(it->second);
+          if (destination != kNone) mergeinto(destination);
+          break;
+        }
+        if (kind == CMDCLASS_JCC) {
+          if (destination != kNone) mergeinto(destination);
+          mergeinto(next);
+          break;
+        }
+        if (inside(next) && (t_.map[next] & ANA_TYPEMASK) == ANA_JUMPDEST) {
+          if (Reachedfromoutside(next, start, end)) std::memset(walk.known.states, 0, sizeof walk.known.states);
+          mergeinto(next);
+          break;
+        }
+        at = next;
+      }
+    }
   }
 
   void Setcomment(uint32_t offset, std::string text) {
@@ -405,6 +507,8 @@ class Phase {
   Disasmresult emulated_;
   Disasmresult probe_;
   Disasmresult commentresult_;
+  Disasmresult walk_;
+  std::unordered_multimap<uint32_t, uint32_t> switchjumps_;
   std::map<uint32_t, std::string> comments_;
 };
 

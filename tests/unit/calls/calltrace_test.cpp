@@ -180,3 +180,55 @@ TEST_CASE("call comments: a format string describes the variable arguments") {
   CHECK(Tracedcode::Comment(0) == "BA=<%s>");
   Deletenamerange(0, 0xFFFFFFFF, 0xFF);
 }
+
+TEST_CASE("call comments: with full tracing, a procedure's blocks start with what every path into them knows") {
+  Setup();
+  // MOV ESI,Msg; MOV EDI,1; CMP EAX,1; JE L; INC EDI; NOP; L: PUSH 1; PUSH 2; PUSH 3; PUSH EDI; CALL ESI; RETN
+  Tracedcode code(Join({{0xBE, 0x00, 0x18, 0x40, 0x00, 0xBF, 0x01, 0x00, 0x00, 0x00, 0x83, 0xF8, 0x01, 0x74, 0x02, 0x47,
+                         0x90, 0x6A, 0x01, 0x6A, 0x02, 0x6A, 0x03, 0x57, 0xFF, 0xD6, 0xC3}}));
+  code.map[0] |= ANA_PROCSTART;
+  for (uint32_t offset = 1; offset < 26; offset++) code.map[offset] |= ANA_PROCBODY;
+  code.map[26] |= ANA_PROCEND;
+  code.map[17] = (code.map[17] & ~ANA_TYPEMASK) | ANA_JUMPDEST;
+  const int saved = gTraceregisters;
+  gTraceregisters = 1;  // the jump destination starts a block with nothing known
+  REQUIRE(code.run());
+  CHECK(Tracedcode::Comment(24) == "");
+  CHECK(gCallpaircount == 0);
+  gTraceregisters = 2;
+  REQUIRE(code.run());
+  CHECK(Tracedcode::Comment(24) == "EMsg");
+  const int pair = Findcallsfrom(kCode + 24);
+  REQUIRE(pair < gCallpaircount);
+  CHECK(gCallpairs[pair].callee == kCallee);
+  // EDI is 1 on one path and 2 on the other: its push shows no value.
+  CHECK(Tracedcode::Comment(23).find('{') == std::string::npos);
+  CHECK(Tracedcode::Comment(23).find("hOwner") != std::string::npos);
+  gTraceregisters = saved;
+  Deletecallpairs(0, 0xFFFFFFFF);
+  Deletenamerange(0, 0xFFFFFFFF, 0xFF);
+}
+
+TEST_CASE("call comments: random bytes read as code end in a result") {
+  Setup();
+  uint32_t seed = 12345;
+  std::vector<uint8_t> bytes(0x700);
+  for (uint8_t& byte : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(seed >> 16);
+  }
+  Tracedcode code(bytes);
+  for (uint32_t offset = 0; offset < code.map.size(); offset++) {
+    seed = seed * 1103515245u + 12345u;
+    if (code.map[offset] != ANA_CODECONT && (seed >> 16) % 7 == 0) code.map[offset] = ANA_JUMPDEST;
+    code.map[offset] |= (seed >> 20) % 50 == 0 ? ANA_PROCSTART : ANA_PROCBODY;
+  }
+  const int saved = gTraceregisters;
+  for (int mode = 0; mode <= 2; mode++) {
+    gTraceregisters = mode;
+    CHECK(code.run());
+  }
+  gTraceregisters = saved;
+  Deletecallpairs(0, 0xFFFFFFFF);
+  Deletenamerange(0, 0xFFFFFFFF, 0xFF);
+}
