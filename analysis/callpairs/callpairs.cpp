@@ -1,5 +1,7 @@
 #include "karveth/callpairs.h"
 
+#include "analysis/callpairs/callpairs.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -57,12 +59,10 @@ bool Makeroom() {
   return true;
 }
 
-// Removes the pairs of `pairs` whose caller is in [start, end), keeping the order of the rest. Returns the new count.
-int Removerange(Callpair* pairs, int count, uint32_t start, uint32_t end) {
-  Callpair* kept = std::remove_if(pairs, pairs + count, [&](const Callpair& pair) {
-    return pair.caller >= start && pair.caller < end;
-  });
-  return static_cast<int>(kept - pairs);
+// Removes the pairs of `pairs` that `gone` picks, keeping the order of the rest. Returns the new count.
+template <typename Gone>
+int Removepairs(Callpair* pairs, int count, const Gone& gone) {
+  return static_cast<int>(std::remove_if(pairs, pairs + count, gone) - pairs);
 }
 
 }  // namespace
@@ -87,10 +87,20 @@ int Deletecallpairs(uint32_t start, uint32_t end) {
     Freestore();
     return 0;
   }
-  const int count = Removerange(gCallpairs, gCallpaircount, start, end);
-  Removerange(gCalleepairs, gCallpaircount, start, end);
+  auto inside = [&](const Callpair& pair) { return pair.caller >= start && pair.caller < end; };
+  const int count = Removepairs(gCallpairs, gCallpaircount, inside);
+  Removepairs(gCalleepairs, gCallpaircount, inside);
   gCallpaircount = count;
   return 0;
+}
+
+void Deletecallpairsat(std::vector<uint32_t>& callers) {
+  if (callers.empty() || !gCallpairs || !gCalleepairs) return;
+  std::sort(callers.begin(), callers.end());
+  auto listed = [&](const Callpair& pair) { return std::binary_search(callers.begin(), callers.end(), pair.caller); };
+  const int count = Removepairs(gCallpairs, gCallpaircount, listed);
+  Removepairs(gCalleepairs, gCallpaircount, listed);
+  gCallpaircount = count;
 }
 
 void Sortcallpairs() {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/callpairs/callpairs.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
 #include "karveth/callpairs.h"
@@ -161,6 +162,11 @@ class Phase {
       if (gTraceregisters && blockstart != kNone) Decode(i, emulated_, DISASMMODE_ANALYSE);
       i += length - 1;
     }
+    // The pairs of calls through known registers replace what code following recorded, all in one pass.
+    std::vector<uint32_t> callers;
+    for (const Callpair& pair : replacedpairs_) callers.push_back(pair.caller);
+    Deletecallpairsat(callers);
+    for (const Callpair& pair : replacedpairs_) Addcallpair(pair.caller, pair.callee);
     for (const auto& [address, text] : comments_) Quickinsertname(address, NAMETYPE_ARGCOMMENT, text.c_str());
     Destroysorteddata(&table_);
     return completed;
@@ -313,10 +319,7 @@ class Phase {
     if (state != KNOWN_UNKNOWN && state <= KNOWN_LOADED) {
       uint32_t value = known.values[reg];
       if (state == KNOWN_LOADED && Readmemory(&value, known.values[reg], 4, kSilentread) != 4) value = 0;
-      if (value != 0) {
-        Deletecallpairs(address, address + 1);
-        Addcallpair(address, value);
-      }
+      if (value != 0) replacedpairs_.push_back({value, address, 0});
     }
     char name[TEXTLEN] = "";
     const char* description = nullptr;
@@ -509,6 +512,7 @@ class Phase {
   Disasmresult commentresult_;
   Disasmresult walk_;
   std::unordered_multimap<uint32_t, uint32_t> switchjumps_;
+  std::vector<Callpair> replacedpairs_;
   std::map<uint32_t, std::string> comments_;
 };
 

@@ -149,16 +149,17 @@ TEST_CASE("call comments: a pop between the pushes, a nested call and a call thr
   Setup();
   Tracedcode viaregister({0x8B, 0x35, 0x00, 0x50, 0x40, 0x00, 0xFF, 0xD6});
   const int saved = gTraceregisters;
+  REQUIRE(Addcallpair(kCode + 6, 0) == 0);  // as code following recorded it
   gTraceregisters = 0;
   REQUIRE(viaregister.run());
-  CHECK(gCallpaircount == 0);
+  REQUIRE(gCallpaircount == 1);
+  CHECK(gCallpairs[0].callee == CALLPAIR_UNKNOWN);
   CHECK(Tracedcode::Comment(6) == "");
   gTraceregisters = 1;
   REQUIRE(viaregister.run());
-  const int pair = Findcallsfrom(kCode + 6);
-  REQUIRE(pair < gCallpaircount);
-  CHECK(gCallpairs[pair].caller == kCode + 6);
-  CHECK(gCallpairs[pair].callee == kCallee);
+  REQUIRE(gCallpaircount == 1);
+  CHECK(gCallpairs[Findcallsfrom(kCode + 6)].caller == kCode + 6);
+  CHECK(gCallpairs[Findcallsfrom(kCode + 6)].callee == kCallee);
   CHECK(Tracedcode::Comment(6) == "EMsg");
   gTraceregisters = saved;
   Deletecallpairs(0, 0xFFFFFFFF);
