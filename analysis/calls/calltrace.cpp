@@ -346,14 +346,33 @@ class Phase {
     if (!description) return;
     const char* arguments = description + 1;
     Setcomment(offset, std::string(*arguments ? "E" : "S") + name);
-    if (*arguments) Walkarguments(offset, arguments);
+    if (*arguments) Walkarguments(offset, call.destination, arguments);
   }
 
   // The argument walk backwards from the call at `calloffset`, with the callee's argument items.
-  void Walkarguments(uint32_t calloffset, const char* arguments) {
+  void Walkarguments(uint32_t calloffset, uint32_t destination, const char* arguments) {
     std::string_view items(arguments);
     Formatreader format;
     bool formatknown = false;
+    int used = 0;  // entries of the description taken
+    // At a variable list with no format conversion left, the guessed description of the call goes on after the
+    // entries used; without a guess the list ends.
+    auto resolvevarargs = [&] {
+      if (items.substr(0, 3) != "..." || (formatknown && format.pending())) return;
+      items = {};
+      if (!gGuessarguments || destination == 0) return;
+      char guessedname[TEXTLEN];
+      const char* guessed = Findstdfunction(t_.codebase + calloffset, t_.code + calloffset, t_.map + calloffset,
+                                            t_.codesize - calloffset, guessedname, destination);
+      if (!guessed) return;
+      std::string_view rest(guessed + 1);
+      for (int n = 0; n < used && !rest.empty(); n++) {
+        const size_t comma = rest.find(',');
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      }
+      if (rest.substr(0, 3) != "...") items = rest;
+    };
+    resolvevarargs();
     int pendingpops = 0;
     int slot = emulated_.known.stackdepth - 1;
     uint32_t offset = Previous(calloffset);
@@ -398,7 +417,9 @@ class Phase {
           const size_t comma = items.find(',');
           item = std::string(items.substr(0, comma));
           items = comma == std::string_view::npos ? std::string_view() : items.substr(comma + 1);
-          if ((item.rfind("M=", 0) == 0 || item.rfind("O=", 0) == 0)) formatknown = Readformat(offset, slot, item[0] == 'O', format);
+          used++;
+          if (item.rfind("M=", 0) == 0 || item.rfind("O=", 0) == 0)
+            formatknown = Readformat(offset, slot, item[0] == 'O', format);
         } else if (formatknown && format.pending()) {
           item = format.item(star);
           if (item.empty()) ends = true;
@@ -410,9 +431,8 @@ class Phase {
           if (floatsize == 8) text += " (8-byte)";
           Addvalue(text, offset, slot);
           slot -= floatsize == 8 ? 2 : 1;
-          const bool varargs = items.substr(0, 3) == "...";
-          last = !star && (items.empty() || (varargs && !(formatknown && format.pending())));
-          if (varargs && !formatknown && !gGuessarguments) last = true;
+          resolvevarargs();
+          last = !star && items.empty() && !(formatknown && format.pending());
           if (last) text[0] = 'B';
         }
       }
