@@ -307,6 +307,22 @@ class Phase {
     return std::memcmp(t_.code + offset, bytes.begin(), bytes.size()) == 0;
   }
 
+  // Findknownfunction, remembered by address and mode for the phase: many calls go to the same few callees, and
+  // each lookup reads the debuggee.
+  const char* Lookup(uint32_t address, int mode, char* name) {
+    const uint64_t key = (static_cast<uint64_t>(mode) << 32) | address;
+    auto found = lookups_.find(key);
+    if (found == lookups_.end()) {
+      Knowncallee callee;
+      char buffer[TEXTLEN] = "";
+      callee.description = Findknownfunction(address, mode, 0, buffer);
+      callee.name = buffer;
+      found = lookups_.emplace(key, std::move(callee)).first;
+    }
+    std::snprintf(name, TEXTLEN, "%s", found->second.name.c_str());
+    return found->second.description;
+  }
+
   void Decodecall(uint32_t offset) {
     const uint32_t address = t_.codebase + offset;
     Disasmresult& call = commentresult_;
@@ -324,12 +340,11 @@ class Phase {
     char name[TEXTLEN] = "";
     const char* description = nullptr;
     if (call.destination != 0) {
-      description = Findknownfunction(call.destination, FINDKNOWN_CODE, 0, name);
+      description = Lookup(call.destination, FINDKNOWN_CODE, name);
     } else if (!throughregister && call.infovalid[0]) {
-      description = Findknownfunction(call.infoaddress[0], FINDKNOWN_SLOT, 0, name);
+      description = Lookup(call.infoaddress[0], FINDKNOWN_SLOT, name);
     } else if (state != KNOWN_UNKNOWN && state <= KNOWN_LOADED) {
-      description = Findknownfunction(known.values[reg], state == KNOWN_LOADED ? FINDKNOWN_SLOT : FINDKNOWN_CODE, 0,
-                                      name);
+      description = Lookup(known.values[reg], state == KNOWN_LOADED ? FINDKNOWN_SLOT : FINDKNOWN_CODE, name);
       if (!description) {
         char symbol[TEXTLEN] = "";
         if (Decodeaddress(known.values[reg], t_.module ? t_.module->base : 0, 0x2C, symbol, TEXTLEN, nullptr) > 0)
@@ -533,6 +548,11 @@ class Phase {
   Disasmresult walk_;
   std::unordered_multimap<uint32_t, uint32_t> switchjumps_;
   std::vector<Callpair> replacedpairs_;
+  struct Knowncallee {
+    const char* description = nullptr;
+    std::string name;
+  };
+  std::unordered_map<uint64_t, Knowncallee> lookups_;
   std::map<uint32_t, std::string> comments_;
 };
 
