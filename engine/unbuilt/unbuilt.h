@@ -4,10 +4,12 @@
 #pragma once
 
 #include "engine/events/awaited.h"  // pending breakpoints, the run trace, the CPU window
+#include "engine/listwindows/listwindows.h"
 #include "engine/session/runstate.h"
 #include "framework/texthelpers/folderbrowser.h"
-#include "karveth/dialogs.h"
+#include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
+#include "karveth/dialogs.h"
 #include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
@@ -23,10 +25,6 @@
 KARVETH_BEGIN
 
 // Lists and their windows.
-HWND Createmodulewindow(void);
-HWND Creatememorywindow(void);
-HWND Createheapwindow(void);
-HWND Createbreakpointwindow(void);
 HWND Createpatchwindow(void);
 HWND Creatertracewindow(void);
 HWND Createwinwindow(void);
@@ -51,11 +49,7 @@ int Runtracesteps(void);
 int Optionsdialog(int appearance);
 int Edittracecondition(int font);
 int Opencalldlldialog(int mode);
-int Editarguments(void);
 int Selectimplibs(int font);
-int Configurejit(void);
-int Configureexplorer(void);
-void Showaboutbox(void);
 int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
 HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit, int secondlimit, uint32_t threadid);
 
@@ -78,7 +72,6 @@ int Getfloat10xy(const char* title, Float80* value, uint8_t* tag, int firstchar,
 int Getmmxxy(const char* title, uint8_t* value, int mode, int x, int y);
 int Get3dnowxy(const char* title, uint8_t* value, int mode, int x, int y);
 int Getssexy(const char* title, uint8_t* value, int mode, int x, int y);
-int Manualbreakpointxy(uint32_t address, int key, int shift, int flags, int font, int x, int y);
 
 // As the session reset declares it.
 void Deleteruntrace();

@@ -28,8 +28,6 @@ enum : int {
   DRAG_THRESHOLD = 7,    // pixels the pressed mouse moves before it pans
   PAN_LIMIT = 128,       // average character widths that the pane pans at most
   EXPONENT_MMX = 0xFFFF, // the exponent word that MMX writes leave in an FPU register
-  FPUSTATUS_TOPSHIFT = 11,
-  FPUSTATUS_TOPMASK = 0x3800,
 };
 
 enum Regcommand : UINT {
@@ -101,17 +99,6 @@ Thread* Beginedit(bool withprevious) {
   if (withprevious) pane.previous = thread->previousvalid ? thread->previous : thread->registers;
   pane.valid = 1;
   return thread;
-}
-
-// The FPU top and bits 11-13 of the status word describe the same thing; whichever the command changed wins.
-void Keepfputop(Registers& shown, const Registers& before) {
-  const uint32_t statustop = (shown.fpustatus & FPUSTATUS_TOPMASK) >> FPUSTATUS_TOPSHIFT;
-  if (shown.fputop != before.fputop) {
-    shown.fputop &= 7;
-    shown.fpustatus = (shown.fpustatus & ~FPUSTATUS_TOPMASK) | (static_cast<uint32_t>(shown.fputop) << FPUSTATUS_TOPSHIFT);
-  } else if (statustop != static_cast<uint32_t>(before.fputop)) {
-    shown.fputop = static_cast<int32_t>(statustop);
-  }
 }
 
 bool Sameregisters(Registers left, Registers right) {

@@ -423,6 +423,16 @@ void Program::expectmenustate(std::initializer_list<std::string_view> path, std:
   CHECK_MESSAGE(matched, "the menu item " << Quoted(Joined(path)) << " is " << seen << ", not " << state);
 }
 
+void Program::expectdialogtext(std::string_view title, std::string_view text) {
+  Note("expect " + Quoted(title) + " to show " + Quoted(text));
+  HWND dialog = waitwindow(title);
+  const bool shown = waitfor([&] {
+    const std::vector<HWND> controls = Children(dialog);
+    return std::any_of(controls.begin(), controls.end(), [&](HWND control) { return Windowtext(control) == text; });
+  });
+  CHECK_MESSAGE(shown, "the dialog " << Quoted(title) << " does not show " << Quoted(text));
+}
+
 void Program::filldialog(std::string_view title, std::initializer_list<Field> fields) {
   HWND dialog = waitwindow(title);
   for (const Field& field : fields) {
