@@ -12,6 +12,8 @@
 #include "karveth/callpairs.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
+#include "karveth/session.h"
+#include "karveth/sorteddata.h"
 #include "tests/fake/debuggee.h"
 #include "tests/fake/ui.h"
 #include "tests/unit/check.h"
@@ -231,5 +233,36 @@ TEST_CASE("call comments: random bytes read as code end in a result") {
   }
   gTraceregisters = saved;
   Deletecallpairs(0, 0xFFFFFFFF);
+  Deletenamerange(0, 0xFFFFFFFF, 0xFF);
+}
+
+TEST_CASE("call comments: a variable list without a format goes on as the callee's guessed arguments") {
+  Setup();
+  REQUIRE(Compiledescriptiontext("FUNCTION Logger\n  Level INT\n  ...\nEND\n"
+                                 "FUNCTION StdFunc3\n  Arg1 UNKNOWN\n  Arg2 UNKNOWN\n  Arg3 UNKNOWN\nEND\n"));
+  REQUIRE(Insertname(kPrinter, NAMETYPE_LABEL, "Logger") == 0);  // replaces "Printer"
+  Destroysorteddata(&gProcedures);
+  REQUIRE(Createsorteddata(&gProcedures, "Procedure data", sizeof(Proceduredata), 16, nullptr, nullptr) == 0);
+  const Proceduredata procedure{kPrinter, 1, PROC_RETNKNOWN, 0, 0, 12, 0, 0};
+  REQUIRE(Addsorteddata(&gProcedures, &procedure));
+  // PUSH 0; PUSH 1; PUSH 2; PUSH 3; CALL Logger: the level, then the guess's second and third arguments.
+  Tracedcode code(Join({{0x6A, 0, 0x6A, 1, 0x6A, 2, 0x6A, 3}, Callto(kCode + 8, kPrinter)}));
+  const int saved = gGuessarguments;
+  gGuessarguments = 1;
+  REQUIRE(code.run());
+  CHECK(Tracedcode::Comment(8) == "ELogger");
+  CHECK(Tracedcode::Comment(6) == "II=Level");
+  CHECK(Tracedcode::Comment(4).find("Arg2") != std::string::npos);
+  CHECK(Tracedcode::Comment(2).rfind("B", 0) == 0);
+  CHECK(Tracedcode::Comment(2).find("Arg3") != std::string::npos);
+  CHECK(Tracedcode::Comment(0) == "");
+  // Without guessing, the list ends with the entries described.
+  gGuessarguments = 0;
+  Discardquicknames();
+  REQUIRE(code.run());
+  CHECK(Tracedcode::Comment(6) == "BI=Level");
+  CHECK(Tracedcode::Comment(4) == "");
+  gGuessarguments = saved;
+  Destroysorteddata(&gProcedures);
   Deletenamerange(0, 0xFFFFFFFF, 0xFF);
 }
