@@ -262,6 +262,7 @@ class Phase {
         const uint32_t next = at + length;
         const uint32_t destination = walk.destination ? walk.destination - t_.codebase : kNone;
         if (kind == CMDCLASS_RET || kind == CMDCLASS_INTRET) break;
+        if (kind == CMDCLASS_CALL && t_.noreturn && t_.noreturn(at)) break;
         if (kind == CMDCLASS_JMP) {
           // A table jump goes on in each of its cases.
           const auto [first, last] = switchjumps_.equal_range(at);
@@ -287,6 +288,7 @@ class Phase {
   void Setcomment(uint32_t offset, std::string text) {
     if (text.size() > kCommentlimit) text.resize(kCommentlimit);
     comments_[t_.codebase + offset] = std::move(text);
+    if (t_.marks) t_.marks[offset] |= 0x80;
   }
   const std::string* Comment(uint32_t offset) const {
     const auto found = comments_.find(t_.codebase + offset);

@@ -29,6 +29,10 @@ struct Calltracing {
   const uint8_t* map = nullptr;   // its finished analysis map
   // Called with the offset every 10,000 bytes; true stops the phase.
   std::function<bool(uint32_t)> interrupted;
+  // True for the offset of a call that does not return (may be empty): it ends a path of the procedure walk.
+  std::function<bool(uint32_t)> noreturn;
+  // The analyser's work marks, one byte per code byte (may be NULL): bit 7 is set on every commented command.
+  uint8_t* marks = nullptr;
   int knowncalls = 0;    // calls whose callee has a description
   int guessedcalls = 0;  // calls whose arguments were guessed
 };

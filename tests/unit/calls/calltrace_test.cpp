@@ -57,6 +57,8 @@ struct Tracedcode {
     tracing.codesize = static_cast<uint32_t>(code.size());
     tracing.code = code.data();
     tracing.map = map.data();
+    marks.assign(code.size(), 0);
+    tracing.marks = marks.data();
     const bool done = Tracecalls(tracing);
     knowncalls = tracing.knowncalls;
     return done;
@@ -70,6 +72,7 @@ struct Tracedcode {
 
   std::vector<uint8_t> code;
   std::vector<uint8_t> map;
+  std::vector<uint8_t> marks;
   int knowncalls = 0;
 };
 
@@ -123,6 +126,9 @@ TEST_CASE("call comments: the pushes of a known call are bracketed, the first pu
   const std::string first = Tracedcode::Comment(0);
   CHECK(first.rfind("B", 0) == 0);
   CHECK(first.find("Style") != std::string::npos);
+  CHECK(code.marks[0] == 0x80);
+  CHECK(code.marks[15] == 0x80);
+  CHECK(code.marks[1] == 0);
   Deletenamerange(0, 0xFFFFFFFF, 0xFF);
 }
 
