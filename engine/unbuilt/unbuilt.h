@@ -13,6 +13,7 @@
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/opening.h"
+#include "karveth/patches.h"
 #include "karveth/platform.h"
 #include "karveth/run.h"
 #include "karveth/session.h"
@@ -24,7 +25,6 @@
 KARVETH_BEGIN
 
 // Lists and their windows.
-HWND Createpatchwindow(void);
 HWND Creatertracewindow(void);
 HWND Createwinwindow(void);
 HWND Createhandlewindow(void);
