@@ -37,3 +37,8 @@ int Deletehardwarebreakpoint(int slot) {
   gHardbp[slot] = {};
   return 0;
 }
+uint32_t Getnextbreakpoint(uint32_t, uint32_t* type, uint8_t* originalbyte) {
+  if (type) *type = BPTYPE_NONE;
+  if (originalbyte) *originalbyte = 0;
+  return 0;
+}
