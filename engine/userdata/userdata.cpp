@@ -12,7 +12,9 @@
 #include "engine/settings/settings.h"
 #include "engine/modules/awaited.h"
 #include "engine/userdata/format.h"
+#include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
+#include "karveth/compress.h"
 #include "karveth/log.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
@@ -122,6 +124,61 @@ void Writebreakpoints(Uddwriter& file, const Module& module) {
     }
     if (address == 0xFFFFFFFF) break;
   }
+}
+
+// The items of a table that start in the module, in address order.
+template <typename Item, typename Visit>
+void Foritemsin(Sorteddata& table, const Module& module, Visit visit) {
+  const int first = Findsorteddataindex(&table, module.base, module.base + module.size);
+  if (first < 0) return;
+  const std::span<Item> items(static_cast<Item*>(table.items), static_cast<size_t>(table.count));
+  for (size_t i = static_cast<size_t>(first); i < items.size(); ++i) {
+    const uint32_t start = reinterpret_cast<const Itemheader&>(items[i]).start;
+    if (start - module.base >= module.size) {
+      if (start >= module.base) break;
+      continue;
+    }
+    visit(items[i]);
+  }
+}
+
+template <typename Record>
+Byteview Recordbytes(const Record& record) {
+  return {reinterpret_cast<const uint8_t*>(&record), sizeof(Record)};
+}
+
+void Writeanalysis(Uddwriter& file, const Module& module) {
+  Foritemsin<Proceduredata>(gProcedures, module, [&](Proceduredata procedure) {
+    procedure.start -= module.base;
+    file.add(UDDTAG_PROCEDURE, Recordbytes(procedure));
+  });
+  Foritemsin<Switchdata>(gSwitches, module, [&](Switchdata switchdata) {
+    switchdata.address -= module.base;
+    switchdata.lowest -= module.base;
+    switchdata.highest -= module.base;
+    switchdata.defaultcase -= module.base;
+    file.add(UDDTAG_SWITCH, Recordbytes(switchdata));
+  });
+}
+
+void Writehintsandmap(Uddwriter& file, const Module& module) {
+  Foritemsin<Analysishint>(gAnalysishints, module, [&](Analysishint hint) {
+    hint.address -= module.base;
+    file.add(UDDTAG_HINT, Recordbytes(hint));
+  });
+  if (!gSaveanalysis || !module.analysismap || module.codesize == 0) return;
+  const Byteview map(module.analysismap, module.codesize);
+  if (gCompressanalysis) {
+    Bytebuffer packed(uint64_t{module.codesize} + 4096);
+    if (packed) {
+      const unsigned long length = Compress(map.data(), map.size(), packed.data(), packed.size());
+      if (length != 0) {
+        file.add(UDDTAG_ANALYSISPACKED, Byteview(packed.data(), length));
+        return;
+      }
+    }
+  }
+  file.add(UDDTAG_ANALYSIS, map);
 }
 
 void Writepatches(Uddwriter& file, Module& module) {
@@ -256,6 +313,57 @@ void Loadpatch(const Loadstate& state, const Uddrecord& record) {
   Addsorteddata(&gPatches, &patch);
 }
 
+template <typename Record>
+std::optional<Record> Readrecord(const Uddrecord& record) {
+  if (record.data.size() < sizeof(Record)) return std::nullopt;
+  Record value;
+  std::memcpy(&value, record.data.data(), sizeof(Record));
+  return value;
+}
+
+void Loadprocedure(const Loadstate& state, const Uddrecord& record) {
+  std::optional<Proceduredata> procedure = Readrecord<Proceduredata>(record);
+  if (!procedure || procedure->start >= state.module.size) return;
+  procedure->start += state.module.base;
+  Addsorteddata(&gProcedures, &*procedure);
+}
+
+// The default destination is 0 when a switch has none; such a switch is kept.
+void Loadswitch(const Loadstate& state, const Uddrecord& record) {
+  std::optional<Switchdata> switchdata = Readrecord<Switchdata>(record);
+  const uint32_t size = state.module.size;
+  if (!switchdata || switchdata->address >= size || switchdata->lowest >= size || switchdata->highest >= size) return;
+  switchdata->address += state.module.base;
+  switchdata->lowest += state.module.base;
+  switchdata->highest += state.module.base;
+  switchdata->defaultcase = switchdata->defaultcase < size ? switchdata->defaultcase + state.module.base : 0;
+  Addsorteddata(&gSwitches, &*switchdata);
+}
+
+void Loadhint(const Loadstate& state, const Uddrecord& record) {
+  std::optional<Analysishint> hint = Readrecord<Analysishint>(record);
+  if (!hint || uint64_t{hint->address} + hint->size >= state.module.size) return;
+  hint->address += state.module.base;
+  Addsorteddata(&gAnalysishints, &*hint);
+}
+
+// The analysis map, raw or packed; a map of any size but the code size is refused before anything is allocated.
+bool Loadanalysismap(const Loadstate& state, const Uddrecord& record) {
+  Module& module = state.module;
+  if (state.sfx || !gSaveanalysis || module.analysismap || state.crcchanged || module.codesize == 0) return true;
+  Bytebuffer map(module.codesize);
+  if (!map) return true;
+  if (record.tag == UDDTAG_ANALYSIS) {
+    if (record.data.size() != module.codesize) return true;
+    std::memcpy(map.data(), record.data.data(), module.codesize);
+  } else {
+    if (Getoriginaldatasize(record.data.data(), record.data.size()) != module.codesize) return true;
+    if (Decompress(record.data.data(), record.data.size(), map.data(), map.size()) != module.codesize) return true;
+  }
+  module.analysismap = map.release();
+  return true;
+}
+
 // One record; false ends the reading.
 bool Loadrecord(Loadstate& state, const Uddrecord& record) {
   Module& module = state.module;
@@ -295,6 +403,15 @@ bool Loadrecord(Loadstate& state, const Uddrecord& record) {
       return true;
     case UDDTAG_BREAKPOINTCMD: Loadbreakpoint(state, record); return true;
     case UDDTAG_PATCH: Loadpatch(state, record); return true;
+    case UDDTAG_PROCEDURE:
+      if (!state.sfx) Loadprocedure(state, record);
+      return true;
+    case UDDTAG_SWITCH:
+      if (!state.sfx) Loadswitch(state, record);
+      return true;
+    case UDDTAG_HINT: Loadhint(state, record); return true;
+    case UDDTAG_ANALYSIS:
+    case UDDTAG_ANALYSISPACKED: return Loadanalysismap(state, record);
     default:
       if ((record.tag & 0x00FFFFFF) == UDDTAG_NAME && !state.sfx) Loadname(state, record);
       return true;
@@ -305,7 +422,10 @@ void Forgetcodedata(Loadstate& state) {
   Module& module = state.module;
   Addtolist(0, kGreyline, "  CRC changed, discarding .udd data");
   for (int type : kCodenametypes) Deletenamerange(module.base, module.base + module.size, type);
+  Deletesorteddatarange(&gProcedures, module.base, module.base + module.size);
+  Deletesorteddatarange(&gSwitches, module.base, module.base + module.size);
   Deletebreakpoints(module.base, module.base + module.size, 1);
+  Deletecallpairs(module.base, module.base + module.size);
   state.breakpointflags = 0;
   module.realsfxentry = 0;
 }
@@ -339,7 +459,10 @@ void Finishload(Loadstate& state) {
   Module& module = state.module;
   const bool reanalyse = (state.version[0] != kUddversion[0] || state.version[1] != kUddversion[1]) &&
                          gAutoanalyse && Ismain(module);
-  if (state.crcchanged || reanalyse) module.codecrc = 0;
+  if (state.crcchanged || reanalyse) {
+    Freebuffer(module.analysismap);
+    module.codecrc = 0;
+  }
   if (state.crcchanged) Forgetcodedata(state);
   if (state.breakpointflags != 0) Disablesuspiciousbreakpoints(state);
   if (Ismain(module)) gWatchesdirty = 1;
@@ -441,7 +564,9 @@ int Saveuserdata(Module* module) {
   if (module->realsfxentry != 0) file.add(UDDTAG_SFXENTRY, Wordbytes(module->realsfxentry));
   Writenames(file, *module, true);
   Writenames(file, *module, false);
+  Writeanalysis(file, *module);
   Writebreakpoints(file, *module);
+  Writehintsandmap(file, *module);
   Writepatches(file, *module);
   file.add(UDDTAG_END, {});
   const std::vector<uint8_t>& bytes = file.bytes();
