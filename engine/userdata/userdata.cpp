@@ -8,8 +8,10 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
 #include "engine/settings/settings.h"
+#include "engine/startup/startup.h"
 #include "engine/modules/awaited.h"
 #include "engine/userdata/format.h"
 #include "karveth/analysis.h"
@@ -161,6 +163,22 @@ void Writeanalysis(Uddwriter& file, const Module& module) {
   });
 }
 
+void Writehardbreakpoints(Uddwriter& file, const Module& module) {
+  if (!Ismain(module) || !gHardbpsupported) return;
+  for (uint32_t slot = 0; slot < HARDBP_SLOTS; ++slot) {
+    const Hardbpslot& hard = gHardbp[slot];
+    if (hard.kind >= HARDBPTYPE_EXEC && hard.kind <= HARDBPTYPE_IO)
+      file.addwords(UDDTAG_HARDBREAK, {slot, hard.address, hard.size, hard.kind});
+  }
+}
+
+// The jump references are kept as they are in memory: their offsets from the code base need no relocation.
+void Writejumpreferences(Uddwriter& file, const Module& module) {
+  if (!gSaveanalysis || !module.jumpreferences || module.jumpreferencecount <= 0) return;
+  file.add(UDDTAG_JUMPS, Byteview(reinterpret_cast<const uint8_t*>(module.jumpreferences),
+                                  static_cast<size_t>(module.jumpreferencecount) * sizeof(Jumpreference)));
+}
+
 void Writehintsandmap(Uddwriter& file, const Module& module) {
   Foritemsin<Analysishint>(gAnalysishints, module, [&](Analysishint hint) {
     hint.address -= module.base;
@@ -194,6 +212,27 @@ void Writepatches(Uddwriter& file, Module& module) {
     data.insert(data.end(), patch.oldbytes, patch.oldbytes + size);
     data.insert(data.end(), patch.newbytes, patch.newbytes + size);
     file.add(UDDTAG_PATCH, data);
+  }
+}
+
+// The plug-ins write their records to a stream; they join the file once they are complete records.
+void Writepluginrecords(Uddwriter& file, Module& module) {
+  std::FILE* stream = std::tmpfile();
+  if (!stream) return;
+  Callpluginsaveudd(stream, &module);
+  std::vector<uint8_t> bytes;
+  if (std::fflush(stream) == 0 && std::fseek(stream, 0, SEEK_SET) == 0) {
+    uint8_t chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof(chunk), stream)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  std::fclose(stream);
+  Bytereader reader(Byteview(bytes.data(), bytes.size()));
+  while (!reader.atend()) {
+    const uint32_t tag = reader.u32();
+    const uint32_t size = reader.u32();
+    const Byteview data = reader.bytes(size);
+    if (!reader.ok() || size > UDD_MAXPLUGINRECORD) break;
+    file.add(tag, data);
   }
 }
 
@@ -364,6 +403,40 @@ bool Loadanalysismap(const Loadstate& state, const Uddrecord& record) {
   return true;
 }
 
+void Loadhardbreakpoint(const Loadstate& state, const Uddrecord& record) {
+  if (!Ismain(state.module) || !gHardbpsupported) return;
+  Bytereader reader(record.data);
+  const uint32_t slot = reader.u32();
+  Hardbpslot hard{};
+  hard.address = reader.u32();
+  hard.size = reader.u32();
+  hard.kind = reader.u32();
+  if (!reader.ok() || slot >= HARDBP_SLOTS) return;
+  if (hard.kind < HARDBPTYPE_EXEC || hard.kind > HARDBPTYPE_IO) return;
+  if (hard.size != 1 && hard.size != 2 && hard.size != 4) return;
+  gHardbp[slot] = hard;
+}
+
+// References whose offsets lie outside the code are dropped.
+void Loadjumpreferences(const Loadstate& state, const Uddrecord& record) {
+  Module& module = state.module;
+  Deletejumpreferences(&module);
+  if (state.sfx || !gSaveanalysis || state.crcchanged) return;
+  const size_t count = record.data.size() / sizeof(Jumpreference);
+  if (count == 0) return;
+  Buffer<Jumpreference> references(count);
+  if (!references) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    Jumpreference reference;
+    std::memcpy(&reference, record.data.data() + i * sizeof(Jumpreference), sizeof(Jumpreference));
+    if (reference.source < module.codesize && reference.destination < module.codesize) references[kept++] = reference;
+  }
+  if (kept == 0) return;
+  module.jumpreferencecount = static_cast<int32_t>(kept);
+  module.jumpreferences = references.release();
+}
+
 // One record; false ends the reading.
 bool Loadrecord(Loadstate& state, const Uddrecord& record) {
   Module& module = state.module;
@@ -410,10 +483,24 @@ bool Loadrecord(Loadstate& state, const Uddrecord& record) {
       if (!state.sfx) Loadswitch(state, record);
       return true;
     case UDDTAG_HINT: Loadhint(state, record); return true;
+    case UDDTAG_HARDBREAK: Loadhardbreakpoint(state, record); return true;
+    case UDDTAG_JUMPS: Loadjumpreferences(state, record); return true;
     case UDDTAG_ANALYSIS:
     case UDDTAG_ANALYSISPACKED: return Loadanalysismap(state, record);
+    case UDDTAG_TRACE:
+    case UDDTAG_TRACEPACKED:
+    case UDDTAG_VARIABLE:
+    case UDDTAG_CALLINSIDE:
+    case UDDTAG_CALLMODULE:
+    case UDDTAG_CALLABSOLUTE: return true;
     default:
-      if ((record.tag & 0x00FFFFFF) == UDDTAG_NAME && !state.sfx) Loadname(state, record);
+      if (state.sfx) return true;
+      if ((record.tag & 0x00FFFFFF) == UDDTAG_NAME) {
+        Loadname(state, record);
+      } else {
+        std::vector<uint8_t> data(record.data.begin(), record.data.end());
+        Callpluginuddrecord(&module, record.tag, static_cast<uint32_t>(data.size()), data.data());
+      }
       return true;
   }
 }
@@ -422,6 +509,7 @@ void Forgetcodedata(Loadstate& state) {
   Module& module = state.module;
   Addtolist(0, kGreyline, "  CRC changed, discarding .udd data");
   for (int type : kCodenametypes) Deletenamerange(module.base, module.base + module.size, type);
+  Deletejumpreferences(&module);
   Deletesorteddatarange(&gProcedures, module.base, module.base + module.size);
   Deletesorteddatarange(&gSwitches, module.base, module.base + module.size);
   Deletebreakpoints(module.base, module.base + module.size, 1);
@@ -566,8 +654,11 @@ int Saveuserdata(Module* module) {
   Writenames(file, *module, false);
   Writeanalysis(file, *module);
   Writebreakpoints(file, *module);
+  Writehardbreakpoints(file, *module);
+  Writejumpreferences(file, *module);
   Writehintsandmap(file, *module);
   Writepatches(file, *module);
+  Writepluginrecords(file, *module);
   file.add(UDDTAG_END, {});
   const std::vector<uint8_t>& bytes = file.bytes();
   if (!Writewholefile(uddpath, Byteview(bytes.data(), bytes.size()), gBackupuddfiles ? backuppath.c_str() : nullptr)) {

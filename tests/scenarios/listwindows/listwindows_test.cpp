@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <string>
-#include <string_view>
 
 #include "scenario.h"
 
@@ -18,42 +17,21 @@ HWND Childof(const Program& karveth, const char* windowclass) {
   return child;
 }
 
-struct Childsearch {
-  std::string_view title;
-  HWND found;
-};
-
-BOOL CALLBACK Matchchild(HWND window, LPARAM data) {
-  auto* wanted = reinterpret_cast<Childsearch*>(data);
-  char text[256] = "";
-  GetWindowTextA(window, text, sizeof text);
-  if (!std::string_view(text).starts_with(wanted->title) || !IsWindowVisible(window)) return TRUE;
-  wanted->found = window;
-  return FALSE;
-}
-
-// Waits until the debuggee stands at its entry, which the CPU window's title tells.
-void Waitpaused(Program& karveth) {
-  HWND found = nullptr;
-  for (int i = 0; i < 400 && !found; ++i, Sleep(50)) {
-    Childsearch search{"CPU - main thread, module counter", nullptr};
-    EnumChildWindows(karveth.window(), Matchchild, reinterpret_cast<LPARAM>(&search));
-    found = search.found;
-  }
-  REQUIRE_MESSAGE(found, "the program did not stop at its entry");
-}
-
+// Refreshes the table from the running debuggee, then copies it.
 void Copywholetable(Program& karveth, HWND table) {
+  karveth.click({60, 60}, Button::right, false, table);
+  karveth.pickpopup({"Actualize"});
   karveth.click({60, 60}, Button::right, false, table);
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
 }
 
 }  // namespace
 
-TEST_CASE("Alt+M lists the debuggee's memory with its stack and PE header") {
-  Program karveth = Debugger("counter.exe");
-  Waitpaused(karveth);
-  karveth.press("Alt+M");
+// The debuggee waits in its message box while the windows are looked at.
+TEST_CASE("The memory map lists the debuggee's memory with its stack and PE header") {
+  Program karveth = Debugger("waiter.exe");
+  karveth.waitwindow("Waiter");
+  karveth.pickmenu({"View", "Memory"});
   const HWND memory = Childof(karveth, "AMEMORY");
   karveth.screenshot("memory-map");
   Copywholetable(karveth, memory);
@@ -63,14 +41,14 @@ TEST_CASE("Alt+M lists the debuggee's memory with its stack and PE header") {
   CHECK(table.find("code") != std::string::npos);
 }
 
-TEST_CASE("Alt+E lists the modules and Enter leads to a module's code") {
-  Program karveth = Debugger("counter.exe");
-  Waitpaused(karveth);
-  karveth.press("Alt+E");
+TEST_CASE("The modules window lists the debuggee's modules") {
+  Program karveth = Debugger("waiter.exe");
+  karveth.waitwindow("Waiter");
+  karveth.pickmenu({"View", "Executable modules"});
   const HWND modules = Childof(karveth, "AMODULE");
   karveth.screenshot("modules");
   Copywholetable(karveth, modules);
-  karveth.expectclipboard("counter");
+  karveth.expectclipboard("waiter");
   const std::string table = karveth.clipboard();
   CHECK(table.find("kernel32") != std::string::npos);
 }
