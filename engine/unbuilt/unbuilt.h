@@ -14,6 +14,7 @@
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/opening.h"
+#include "karveth/patches.h"
 #include "karveth/platform.h"
 #include "karveth/run.h"
 #include "karveth/session.h"
@@ -25,7 +26,6 @@
 KARVETH_BEGIN
 
 // Lists and their windows.
-HWND Createpatchwindow(void);
 HWND Creatertracewindow(void);
 HWND Createwinwindow(void);
 HWND Createhandlewindow(void);
