@@ -97,3 +97,19 @@ TEST_CASE("About dialog: the box names the program and its version") {
   karveth.pressbutton("About Karveth", "OK");
   karveth.expectnowindow("About Karveth");
 }
+
+TEST_CASE("Arguments dialog: changed arguments are announced, unchanged ones are not") {
+  Program karveth = Debugger("counter.exe");
+  karveth.pickmenu({"Debug", "Arguments"});
+  karveth.waitwindow("Arguments");
+  karveth.type("one two");
+  karveth.screenshot("arguments");
+  karveth.press("Enter");
+  karveth.waitwindow("Command line arguments changed");
+  karveth.press("Enter");
+  karveth.expectnowindow("Command line arguments changed");
+  karveth.pickmenu({"Debug", "Arguments"});
+  karveth.expectdialogtext("Arguments", "one two");
+  karveth.press("Enter");
+  karveth.expectnowindow("Arguments");
+}
