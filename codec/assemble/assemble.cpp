@@ -14,6 +14,7 @@
 #include "codec/commands/commandtable.h"
 #include "codec/commands/names.h"
 #include "codec/disasm/options.h"
+#include "codec/tokens/fpuscope.h"
 #include "karveth/expression.h"
 
 namespace {
@@ -511,25 +512,21 @@ struct Encodeoutcome {
   int length = 0;
 };
 
-Encodeoutcome Encoderow(const Asmline& line, const Rowcheck& check, uint32_t address, int constsize,
-                        const Search& search, Asmmodel* model, char* message) {
+// The row's own bytes, the opcode position, the size bit, and the immediates that the row itself carries.
+const char* Seedencoding(const Asmline& line, const Rowcheck& check, Encoding& e, Encoding& immediates) {
   const Opcodeentry& row = *check.row;
-  Encoding e;
   for (int i = 0; i < 4; i++) {
     e.code[i] = static_cast<uint8_t>(row.code >> (8 * i));
     e.mask[i] = static_cast<uint8_t>(row.mask >> (8 * i));
   }
   const bool sseprefixed = (row.type & CMDCLASS_MASK) == CMDCLASS_SSE && e.code[0] == 0xF3;
   e.opcode = line.rep || sseprefixed ? row.length : row.length - 1;
-  int size = check.size;
   if (Hasw0(row) || row.bits == OPBITS_W3) {
-    if (size == 0) return {"Please specify operand size"};
+    if (check.size == 0) return "Please specify operand size";
     const uint8_t w = row.bits == OPBITS_W3 ? 0x08 : 0x01;
-    if (size == 2 || size == 4) e.code[e.opcode] |= w;
+    if (check.size == 2 || check.size == 4) e.code[e.opcode] |= w;
     e.mask[e.opcode] |= w;
   }
-  // The immediates come after the displacement, so they are gathered apart and appended at the end.
-  Encoding immediates;
   if ((row.type & CMDCLASS_MASK) == CMDCLASS_3DNOW) {
     // The suffix byte stands where ModRM is built; it goes after the operands as the command's immediate.
     const uint8_t suffix = e.code[2];
@@ -539,126 +536,166 @@ Encodeoutcome Encoderow(const Asmline& line, const Rowcheck& check, uint32_t add
   }
   if (row.flags & OPFL_PREDICATE) immediates.append(row.type & CMDTYPE_SUBTYPE, 1, false);
   if (e.mask[e.modrmbyte()] != 0) e.modrm = true;
-  for (int position = 0; position < kOperands; position++) {
+  return nullptr;
+}
+
+// Places one explicit operand: a register field, a memory operand, a segment, an immediate or a jump. `size` is the
+// operand size, which an immediate may still settle.
+const char* Placeoperand(int kind, const Asmoperand& op, const Opcodeentry& row, int constsize, int& size,
+                         Encoding& e, Encoding& immediates) {
+  const int modrm = e.modrmbyte();
+  switch (Placeof(kind)) {
+    case PLACE_REG:
+      e.modrm = true;
+      e.field(modrm, 3, op.index);
+      return nullptr;
+    case PLACE_PAIR:
+      e.modrm = true;
+      e.field(modrm, 3, op.index);
+      e.field(modrm, 0, op.index);
+      return nullptr;
+    case PLACE_OPCODE: e.field(e.opcode, 0, op.index); return nullptr;
+    case PLACE_RM:
+      e.modrm = true;
+      if (op.type == OPKIND_RM) return Encodememory(e, op, constsize);
+      e.code[modrm] |= 0xC0;
+      e.mask[modrm] |= 0xC0;
+      e.field(modrm, 0, op.index);
+      return nullptr;
+    case PLACE_NONE: break;
+  }
+  const uint32_t value = static_cast<uint32_t>(op.displacement);
+  switch (kind) {
+    case OPKIND_STRSRC:
+    case OPKIND_XLAT: Setnonstandardsegment(e, op); return nullptr;
+    case OPKIND_MOFFS:
+      Setnonstandardsegment(e, op);
+      e.append(value, 4, op.undefined);
+      return nullptr;
+    case OPKIND_IMM:
+    case OPKIND_IMMMASK:
+    case OPKIND_VXD: {
+      if (size == 0 && Explicitcount(row) < 2 && Hassbit(row)) size = 4;
+      if (size == 0) return "Please specify operand size";
+      int immsize = size;
+      if (Hassbit(row)) {
+        const bool fits = op.undefined || Fitssigned8(op.displacement);
+        if ((constsize & ASMCONST_SHORTIMM) && (size == 2 || size == 4) && fits) {
+          immsize = 1;
+          e.code[e.opcode] |= OPBITS_S;
+        }
+        e.mask[e.opcode] |= OPBITS_S;
+      }
+      if (immsize < 4 && !op.undefined) {
+        // The bits above the immediate must all be zeros or all ones.
+        const int32_t high = op.displacement >> (8 * immsize);
+        if (high != 0 && high != -1) return "Constant does not fit into operand";
+      }
+      immediates.append(value, immsize, op.undefined);
+      return nullptr;
+    }
+    case OPKIND_IMMS8:
+    case OPKIND_SHIFT:
+    case OPKIND_IMM8: immediates.append(value, 1, op.undefined); return nullptr;
+    case OPKIND_IMM16: immediates.append(value, 2, op.undefined); return nullptr;
+    case OPKIND_REL8:
+    case OPKIND_REL:
+      e.jumpsize = kind == OPKIND_REL8 ? 1 : 4;
+      e.jumptarget = op.displacement;
+      e.jumpundefined = op.undefined;
+      return nullptr;
+    case OPKIND_FARIMM:
+      e.append(value, 4, op.undefined);
+      immediates.append(static_cast<uint32_t>(op.segment), 2, op.undefined);
+      return nullptr;
+    case OPKIND_ONE:
+    case OPKIND_ACC:
+    case OPKIND_AX:
+    case OPKIND_DX:
+    case OPKIND_CL:
+    case OPKIND_ST0:
+    case OPKIND_SREGOPCODE:
+    case OPKIND_STRDST: return nullptr;
+    default: return "Internal Assembler error";
+  }
+}
+
+struct Prefixbytes {
+  std::array<uint8_t, 4> bytes{};
+  int count = 0;
+};
+
+// LOCK, operand size, address size and segment, in this order.
+const char* Buildprefixes(const Asmline& line, const Rowcheck& check, int size, int segment, Prefixbytes& prefixes) {
+  const Opcodeentry& row = *check.row;
+  if (line.lock) {
+    if (!(row.flags & OPFL_LOCK)) return "LOCK prefix not allowed";
+    prefixes.bytes[prefixes.count++] = 0xF0;
+  }
+  if (size == 2 && row.bits != OPBITS_DATA16) prefixes.bytes[prefixes.count++] = 0x66;
+  if (check.addresssize == 2) prefixes.bytes[prefixes.count++] = 0x67;
+  if (segment >= 0) {
+    static constexpr uint8_t kSegmentprefix[6] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65};
+    if (segment > SEG_GS) return "Internal Assembler error";
+    prefixes.bytes[prefixes.count++] = kSegmentprefix[segment];
+  }
+  return nullptr;
+}
+
+// Copies prefixes, command, displacement, immediates and the jump displacement into the model; in search mode the
+// register masks as well, with zeroed entries for the prefixes.
+void Writemodel(const Asmline& line, const Prefixbytes& prefixes, const Encoding& e, int commandlength,
+                uint32_t jumpfield, Asmmodel* model) {
+  std::memset(model->code, 0, sizeof model->code);
+  std::memset(model->mask, 0, sizeof model->mask);
+  int at = 0;
+  const auto put = [&](uint8_t code, uint8_t mask) {
+    model->code[at] = code;
+    model->mask[at++] = mask;
+  };
+  for (int i = 0; i < prefixes.count; i++) put(prefixes.bytes[i], 0xFF);
+  for (int i = 0; i < commandlength; i++) put(e.code[i], e.mask[i]);
+  for (int i = 0; i < e.tailsize; i++) put(e.tail[i], e.tailmask[i]);
+  for (int i = 0; i < e.jumpsize; i++) put(static_cast<uint8_t>(jumpfield >> (8 * i)), e.jumpundefined ? 0 : 0xFF);
+  if (!line.search) return;
+  auto* sequence = reinterpret_cast<Sequencemodel*>(model);
+  std::memset(sequence->registera, 0, sizeof sequence->registera);
+  std::memset(sequence->registerb, 0, sizeof sequence->registerb);
+  for (int i = 0; i < commandlength; i++) {
+    sequence->registera[prefixes.count + i] = e.registera[i];
+    sequence->registerb[prefixes.count + i] = e.registerb[i];
+  }
+}
+
+Encodeoutcome Encoderow(const Asmline& line, const Rowcheck& check, uint32_t address, int constsize,
+                        const Search& search, Asmmodel* model, char* message) {
+  const Opcodeentry& row = *check.row;
+  Encoding e;
+  Encoding immediates;  // they follow the displacement, so they are gathered apart
+  if (const char* error = Seedencoding(line, check, e, immediates)) return {error};
+  int size = check.size;
+  for (int position = 0; position < kOperands && row.kind[position] != OPKIND_NONE; position++) {
     const int kind = row.kind[position];
-    if (kind == OPKIND_NONE) break;
     if (kind == OPKIND_SETCCREG) {
       e.modrm = true;
       e.mask[e.modrmbyte()] |= 0x38;
     }
     if (kind >= OPKIND_IMPLICIT) continue;
     const Asmoperand& op = *Givenoperand(line, row, position);
-    const int modrm = e.modrmbyte();
-    switch (Placeof(kind)) {
-      case PLACE_REG:
-        e.modrm = true;
-        e.field(modrm, 3, op.index);
-        continue;
-      case PLACE_PAIR:
-        e.modrm = true;
-        e.field(modrm, 3, op.index);
-        e.field(modrm, 0, op.index);
-        continue;
-      case PLACE_OPCODE: e.field(e.opcode, 0, op.index); continue;
-      case PLACE_RM:
-        e.modrm = true;
-        if (op.type == OPKIND_RM) {
-          if (const char* error = Encodememory(e, op, constsize)) return {error};
-        } else {
-          e.code[modrm] |= 0xC0;
-          e.mask[modrm] |= 0xC0;
-          e.field(modrm, 0, op.index);
-        }
-        continue;
-      case PLACE_NONE: break;
-    }
-    const uint32_t value = static_cast<uint32_t>(op.displacement);
-    switch (kind) {
-      case OPKIND_STRSRC:
-      case OPKIND_XLAT: Setnonstandardsegment(e, op); break;
-      case OPKIND_MOFFS:
-        Setnonstandardsegment(e, op);
-        e.append(value, 4, op.undefined);
-        break;
-      case OPKIND_IMM:
-      case OPKIND_IMMMASK:
-      case OPKIND_VXD: {
-        if (size == 0 && Explicitcount(row) < 2 && Hassbit(row)) size = 4;
-        if (size == 0) return {"Please specify operand size"};
-        int immsize = size;
-        if (Hassbit(row)) {
-          const bool fits = op.undefined || Fitssigned8(op.displacement);
-          if ((constsize & ASMCONST_SHORTIMM) && (size == 2 || size == 4) && fits) {
-            immsize = 1;
-            e.code[e.opcode] |= OPBITS_S;
-          }
-          e.mask[e.opcode] |= OPBITS_S;
-        }
-        immediates.append(value, immsize, op.undefined);
-        break;
-      }
-      case OPKIND_IMMS8:
-      case OPKIND_SHIFT:
-      case OPKIND_IMM8: immediates.append(value, 1, op.undefined); break;
-      case OPKIND_IMM16: immediates.append(value, 2, op.undefined); break;
-      case OPKIND_ONE: break;
-      case OPKIND_REL8:
-      case OPKIND_REL:
-        e.jumpsize = kind == OPKIND_REL8 ? 1 : 4;
-        e.jumptarget = op.displacement;
-        e.jumpundefined = op.undefined;
-        break;
-      case OPKIND_FARIMM:
-        e.append(value, 4, op.undefined);
-        immediates.append(static_cast<uint32_t>(op.segment), 2, op.undefined);
-        break;
-      case OPKIND_ACC:
-      case OPKIND_AX:
-      case OPKIND_DX:
-      case OPKIND_CL:
-      case OPKIND_ST0:
-      case OPKIND_SREGOPCODE:
-      case OPKIND_STRDST: break;
-      default: return {"Internal Assembler error"};
-    }
+    if (const char* error = Placeoperand(kind, op, row, constsize, size, e, immediates)) return {error};
   }
-  // Immediates of one or two bytes must hold the value: the bits above them all zeros or all ones.
-  for (int position = 0; position < kOperands; position++) {
-    const int kind = row.kind[position];
-    if (kind != OPKIND_IMM && kind != OPKIND_IMMMASK) continue;
-    const Asmoperand& op = *Givenoperand(line, row, position);
-    const int immsize = Hassbit(row) && (e.code[e.opcode] & OPBITS_S) ? 1 : size;
-    if (op.undefined || immsize >= 4) continue;
-    const int32_t high = op.displacement >> (8 * immsize);
-    if (high != 0 && high != -1) return {"Constant does not fit into operand"};
-  }
-  // Immediates follow the displacement.
   for (int i = 0; i < immediates.tailsize; i++) {
     if (e.tailsize >= static_cast<int>(e.tail.size())) return {"Internal Assembler error"};
     e.tail[e.tailsize] = immediates.tail[i];
     e.tailmask[e.tailsize++] = immediates.tailmask[i];
   }
-
-  // Prefixes.
-  std::array<uint8_t, 4> prefixes{};
-  int prefixcount = 0;
-  if (line.lock) {
-    if (!(row.flags & OPFL_LOCK)) return {"LOCK prefix not allowed"};
-    prefixes[prefixcount++] = 0xF0;
-  }
-  if (size == 2 && row.bits != OPBITS_DATA16) prefixes[prefixcount++] = 0x66;
-  if (check.addresssize == 2) prefixes[prefixcount++] = 0x67;
-  if (e.segment >= 0) {
-    static constexpr uint8_t kSegmentprefix[6] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65};
-    if (e.segment > SEG_GS) return {"Internal Assembler error"};
-    prefixes[prefixcount++] = kSegmentprefix[e.segment];
-  }
+  Prefixbytes prefixes;
+  if (const char* error = Buildprefixes(line, check, size, e.segment, prefixes)) return {error};
 
   const int commandlength = e.opcode + 1 + (e.modrm ? 1 : 0) + (e.sib ? 1 : 0);
-  const int length = prefixcount + commandlength + e.tailsize + e.jumpsize;
+  const int length = prefixes.count + commandlength + e.tailsize + e.jumpsize;
   if (length > ASM_CODESIZE) return {"Internal Assembler error"};
   uint32_t jumpfield = 0;
-  uint8_t jumpmask = e.jumpundefined ? 0 : 0xFF;
   if (e.jumpsize) {
     const uint32_t target = static_cast<uint32_t>(e.jumptarget);
     model->jumpsize = e.jumpsize;
@@ -667,7 +704,7 @@ Encodeoutcome Encoderow(const Asmline& line, const Rowcheck& check, uint32_t add
     if (address != 0) {
       const int32_t relative = static_cast<int32_t>(target - static_cast<uint32_t>(length) - address);
       if (e.jumpsize == 1 && !e.jumpundefined && !Fitssigned8(relative)) {
-        if ((search.modifiers & JUMP_SHORT) || (line.operands[0].jumpmodifiers & JUMP_SHORT) || search.noshort) {
+        if ((search.modifiers & JUMP_SHORT) || search.noshort) {
           std::snprintf(message, TEXTLEN, "Relative jump out of range, use %s LONG form", line.mnemonic.c_str());
           return {message};
         }
@@ -676,36 +713,7 @@ Encodeoutcome Encoderow(const Asmline& line, const Rowcheck& check, uint32_t add
       jumpfield = static_cast<uint32_t>(relative);
     }
   }
-
-  std::memset(model->code, 0, sizeof model->code);
-  std::memset(model->mask, 0, sizeof model->mask);
-  int at = 0;
-  for (int i = 0; i < prefixcount; i++, at++) {
-    model->code[at] = prefixes[i];
-    model->mask[at] = 0xFF;
-  }
-  const int commandstart = at;
-  for (int i = 0; i < commandlength; i++, at++) {
-    model->code[at] = e.code[i];
-    model->mask[at] = e.mask[i];
-  }
-  for (int i = 0; i < e.tailsize; i++, at++) {
-    model->code[at] = e.tail[i];
-    model->mask[at] = e.tailmask[i];
-  }
-  for (int i = 0; i < e.jumpsize; i++, at++) {
-    model->code[at] = static_cast<uint8_t>(jumpfield >> (8 * i));
-    model->mask[at] = jumpmask;
-  }
-  if (line.search) {
-    auto* sequence = reinterpret_cast<Sequencemodel*>(model);
-    std::memset(sequence->registera, 0, sizeof sequence->registera);
-    std::memset(sequence->registerb, 0, sizeof sequence->registerb);
-    for (int i = 0; i < commandlength; i++) {
-      sequence->registera[commandstart + i] = e.registera[i];
-      sequence->registerb[commandstart + i] = e.registerb[i];
-    }
-  }
+  Writemodel(line, prefixes, e, commandlength, jumpfield, model);
   return {nullptr, false, length};
 }
 
@@ -765,6 +773,9 @@ int Assembleline(Asmline& line, uint32_t address, Asmmodel* model, int attempt, 
       }
       if (outcome.error) {
         const std::string error = outcome.error;  // may be the message buffer itself
+        model->jumpsize = 0;
+        model->jumpoffset = 0;
+        model->jumpposition = 0;
         return Asmfailure(line.text, message, error.c_str());
       }
       model->length = outcome.length;
@@ -772,6 +783,9 @@ int Assembleline(Asmline& line, uint32_t address, Asmmodel* model, int attempt, 
       return outcome.length;
     }
     if (!retry) break;
+    model->jumpsize = 0;
+    model->jumpoffset = 0;
+    model->jumpposition = 0;
     search.noshort = true;
   }
   return Asmfailure(line.text, message, Nomatchmessage(line, search));
@@ -853,6 +867,7 @@ int Assemble(const char* text, uint32_t address, Asmmodel* model, int attempt, i
   model->jumpoffset = 0;
   model->jumpposition = 0;
   message[0] = '\0';
+  const Maskedfpu masked;  // the scanner reads float constants at full precision
   gTokeninput = text;
   Gettoken(GETTOKEN_NAMES | GETTOKEN_INNAME);
   if (gTokenkind == TOKEN_END) return 0;

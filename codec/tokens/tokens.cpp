@@ -447,7 +447,7 @@ void Scan(int flags) {
   } else {
     return Readoperator(flags);
   }
-  if (gTokenkind != TOKEN_ERROR) Skipblanks();
+  if (gTokenkind != TOKEN_ERROR && gTokenkind != TOKEN_FLOAT) Skipblanks();
 }
 
 }  // namespace

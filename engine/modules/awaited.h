@@ -1,15 +1,12 @@
-// Services of the user-data files, the debug information, the call pairs and the watches that the module code relies
+// Services of the debug information, the call pairs and the watches that the module code relies
 // on, declared here until their owners declare them. Until they are built, engine/unbuilt holds stand-ins.
 #pragma once
 
 #include <cstdint>
 
 #include "karveth/modules.h"
+#include "karveth/userdata.h"
 
-// Loads the module's user-data file; the fixup and its value in the file tell whether the module was relocated.
-int Loaduserdata(Module* module, uint32_t fixupaddress, uint32_t fixupvalue, int sfx);
-// Writes the module's user-data file.
-int Saveuserdata(Module* module);
 // Reads the module's debug information.
 int Readdebuginfo(Module* module, uint32_t debugdirectoryoffset, const char* path);
 // Forget the source lines of a range and the debug information of a module.

@@ -2,14 +2,18 @@
 // Until they are built, engine/unbuilt holds stand-ins.
 #pragma once
 
+#include "karveth/run.h"  // Setstatus
+
 #include <cstdint>
 
+#include "engine/breakpoints/memory.h"
+#include "karveth/breakpoints.h"
+#include "karveth/cpu.h"
 #include "karveth/platform.h"
 #include "karveth/sorteddata.h"
 
 // Sizes of the items of tables whose records are not declared yet; each goes when its record is.
 enum : uint32_t {
-  ITEMSIZE_BREAKPOINT = 17,
   ITEMSIZE_REFERENCE = 16,
   ITEMSIZE_PROFILEITEM = 16,
   ITEMSIZE_SOURCEFILEITEM = 12,
@@ -27,23 +31,15 @@ int Compareprofileitems(const Itemheader* first, const Itemheader* second, int c
 int Comparesourcefiles(const Itemheader* first, const Itemheader* second, int criterion);
 int Comparewindows(const Itemheader* first, const Itemheader* second, int criterion);
 int Comparehandles(const Itemheader* first, const Itemheader* second, int criterion);
-void Destroybreakpoint(Itemheader* breakpoint);
 
 // What the reset clears elsewhere.
 void Closecalldlldialog();
 int Createlinetable();
 void Clearcallstackcaches();
 void Freedebugscopes();
-void Lockcpustack(int lock);
-void Clearpendingbreakpoints();
-void Clearcpuhistory();
 void Cleardumphistory();
 void Deleteruntrace();
 void Clearprofile();
-// Forgets the memory breakpoint without touching the debuggee.
-void Forgetmembreakpoint();
 
-// The run status with its indicator.
-void Setstatus(int status);
 // The debug event that the main loop and the close share.
 extern DEBUG_EVENT gDebugevent;

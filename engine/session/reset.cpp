@@ -5,6 +5,7 @@
 #include "base/range.h"
 #include "base/text.h"
 #include "engine/memory/awaited.h"
+#include "engine/listwindows/rowtexts.h"
 #include "engine/modules/awaited.h"
 #include "engine/plugins/plugins.h"
 #include "engine/registers/context.h"
@@ -41,8 +42,8 @@ const Sessiontable kTables[] = {
     {&gModules, "Table of modules", sizeof(Module), 256, Comparemodules, Unloadmodule, 0},
     {&gThreads, "Table of threads", sizeof(Thread), 8, Comparethreads, nullptr, 0},
     {&gMemory, "Table of allocated memory", sizeof(Memoryblock), 512, Comparememoryblocks, Destroymemoryblock, 0},
-    {&gHeap, "Heap table", sizeof(Heapblock), 512, nullptr, nullptr, 0},
-    {&gBreakpoints, "Table of breakpoints", ITEMSIZE_BREAKPOINT, 64, nullptr, Destroybreakpoint, 0},
+    {&gHeap, "Heap table", sizeof(Heapblock), 512, Compareheapblocks, nullptr, 0},
+    {&gBreakpoints, "Table of breakpoints", sizeof(Breakpoint), 64, nullptr, Destroybreakpoint, 0},
     {&gReferences, "Table of references", ITEMSIZE_REFERENCE, 1024, Comparereferences, nullptr, 0},
     {&gProfile, "Profile", ITEMSIZE_PROFILEITEM, 1024, Compareprofileitems, nullptr, 0},
     {&gSourcefiles, "Table of source files", ITEMSIZE_SOURCEFILEITEM, 128, Comparesourcefiles, nullptr, 0},

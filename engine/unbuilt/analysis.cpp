@@ -18,6 +18,5 @@ void Clearcallstackcaches() {}
 void Freedebugscopes() {}
 int Comparereferences(const Itemheader*, const Itemheader*, int) { return 0; }
 int Comparesourcefiles(const Itemheader*, const Itemheader*, int) { return 0; }
-int Analysecode(Module*) { return -1; }
 void Processimplibs() {}
 int Isretaddr(uint32_t, uint32_t*, uint32_t*) { return 0; }

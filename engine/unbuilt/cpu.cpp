@@ -5,15 +5,10 @@
 #include "engine/memory/awaited.h"
 #include "engine/modules/awaited.h"
 #include "engine/session/awaited.h"
+#include "karveth/cpu.h"
 #include "karveth/memory.h"
 #include "karveth/platform.h"
 
-void Updatecpubackup(Memoryblock*) {}
-void Setcpu(uint32_t, uint32_t, uint32_t, uint32_t, int32_t) {}
 int gWatchesdirty;
-void Lockcpustack(int) {}
-void Clearcpuhistory() {}
 int Comparewindows(const Itemheader*, const Itemheader*, int) { return 0; }
 int Comparehandles(const Itemheader*, const Itemheader*, int) { return 0; }
-void Redrawdisassembler(void) {}
-void Validatecpupanes(void) {}

@@ -1,13 +1,11 @@
 // Declared services of the dump windows, not built yet. Each reports failure as its declaration says, so that callers
 // take their error path. A service leaves this file when it is built; the file goes when it is empty.
 
+#include "engine/unbuilt/unbuilt.h"
 #include "karveth/dump.h"
-
-
 #include "views/dump/awaited.h"
 
-int Cpustacklocked() { return 0; }
 int Dumpbackup(Dumpdescriptor*, int) { return -1; }
+int Copydumpselection(HWND, Dumpdescriptor*, uint32_t, uint32_t) { return -1; }
+int Searchdump(Dumpdescriptor*, int, int) { return -1; }
 void Movecpufocus(HWND, int) {}
-void Setcpuappearance(int) {}
-void Redrawcpu(int) {}

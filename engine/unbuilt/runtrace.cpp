@@ -12,3 +12,4 @@ void Addtoruntrace(Registers*, int) {}
 void Addruntracemessage(const char*) {}
 extern "C" int Startruntrace(struct Registers*) { return -1; }
 extern "C" int Runtracesteps(void) { return 0; }
+void Scrollruntracewindow(int) {}

@@ -4,8 +4,11 @@
 #pragma once
 
 #include "engine/events/awaited.h"  // pending breakpoints, the run trace, the CPU window
+#include "engine/listwindows/listwindows.h"
 #include "engine/session/runstate.h"
 #include "framework/texthelpers/folderbrowser.h"
+#include "karveth/breakpoints.h"
+#include "karveth/cpu.h"
 #include "karveth/dialogs.h"
 #include "karveth/dump.h"
 #include "karveth/memory.h"
@@ -15,14 +18,13 @@
 #include "karveth/run.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
+#include "views/dump/awaited.h"
+#include "views/dump/dumpwindow.h"
+#include "views/dump/history.h"
 
 KARVETH_BEGIN
 
 // Lists and their windows.
-HWND Createmodulewindow(void);
-HWND Creatememorywindow(void);
-HWND Createheapwindow(void);
-HWND Createbreakpointwindow(void);
 HWND Createpatchwindow(void);
 HWND Creatertracewindow(void);
 HWND Createwinwindow(void);
@@ -38,8 +40,6 @@ int Showsourcefile(const char* path, int line, int flag);
 void Updatewindowlist(void);
 void Updatehandlelist(void);
 
-// The CPU window (Setcpu and its modes are in engine/memory/awaited.h).
-uint32_t Getcputhreadid(void);
 
 // Run trace.
 int Startruntrace(struct Registers* registers);
@@ -48,13 +48,30 @@ int Runtracesteps(void);
 // Dialogs.
 int Optionsdialog(int appearance);
 int Edittracecondition(int font);
-int Hardbreakpoints(int mode);
 int Opencalldlldialog(int mode);
 int Selectimplibs(int font);
 int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
 HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit, int secondlimit, uint32_t threadid);
 
 KARVETH_END
+
+// Stand-ins of the CPU window's neighbours, in C++ as their owners declare them.
+void Scrollruntracewindow(int stepsback);
+// The call stack and source windows.
+void Buildcallstack(uint32_t threadid);
+int Showsourcefromaddress(uint32_t address, int show);
+
+// Dumps: copying and searching.
+// Copies a dump's range as text, as the dump's copy command does. 0 or -1.
+int Copydumpselection(HWND window, Dumpdescriptor* dump, uint32_t start, uint32_t end);
+// The dump searches: 0 next, 1 binary string, 3 address. 0 when found.
+int Searchdump(Dumpdescriptor* dump, int kind, int flags);
+// Entry dialogs at a screen point; 0 for OK, -1 when cancelled.
+int Getregxy(const char* title, uint32_t* value, int firstchar, int x, int y);
+int Getfloat10xy(const char* title, Float80* value, uint8_t* tag, int firstchar, int mode, int x, int y);
+int Getmmxxy(const char* title, uint8_t* value, int mode, int x, int y);
+int Get3dnowxy(const char* title, uint8_t* value, int mode, int x, int y);
+int Getssexy(const char* title, uint8_t* value, int mode, int x, int y);
 
 // As the session reset declares it.
 void Deleteruntrace();

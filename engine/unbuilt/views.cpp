@@ -2,12 +2,11 @@
 // so that callers take their error path. A service leaves this file when it is built; the file goes when it is empty.
 
 #include "codec/known/neighbours.h"
+#include "engine/unbuilt/unbuilt.h"
 
-uint32_t Isretaddr(uint32_t, uint32_t* destination) {
-  if (destination) *destination = 0;
-  return 0;
-}
 int Getresourcestring(Module*, uint32_t, char* text) {
   if (text) text[0] = '\0';
   return 0;
 }
+void Buildcallstack(uint32_t) {}
+int Showsourcefromaddress(uint32_t, int) { return -1; }

@@ -2,11 +2,8 @@
 // their error path. A service leaves this file when it is built; the file goes when it is empty.
 
 #include "engine/unbuilt/unbuilt.h"
+#include "engine/listwindows/awaited.h"
 
-HWND Createmodulewindow(void) { return nullptr; }
-HWND Creatememorywindow(void) { return nullptr; }
-HWND Createheapwindow(void) { return nullptr; }
-HWND Createbreakpointwindow(void) { return nullptr; }
 HWND Createpatchwindow(void) { return nullptr; }
 HWND Creatertracewindow(void) { return nullptr; }
 HWND Createwinwindow(void) { return nullptr; }
@@ -22,4 +19,11 @@ HWND Createinspectorwindow(int, const char*, int, int, uint32_t) { return nullpt
 int Showsourcefile(const char*, int, int) { return -1; }
 void Updatewindowlist(void) {}
 void Updatehandlelist(void) {}
-uint32_t Getcputhreadid(void) { return 0; }
+
+// Awaited by the list windows (engine/listwindows/awaited.h).
+HWND Createnamewindow(Module*) { return nullptr; }
+HWND Createresourcewindow(Module*) { return nullptr; }
+HWND Createresourcestringwindow(Module*) { return nullptr; }
+int Runtracesize(void) { return 0; }
+HWND Createprofilewindow(uint32_t, uint32_t) { return nullptr; }
+int Buildcalltree(uint32_t, int) { return -1; }

@@ -119,9 +119,17 @@ void Dragselection(Tablewindow& table, HWND window, const Mouse& mouse) {
   table.bar.active = step;
 }
 
-void Mousemove(Tablewindow& table, HWND window, const Mouse& mouse) {
+void Leftbuttonup(Tablewindow& table, HWND window);
+
+void Mousemove(Tablewindow& table, HWND window, const Mouse& mouse, bool buttondown) {
   if (GetCapture() != window) {
     SetCursor(LoadCursor(nullptr, mouse.hit.border >= 0 ? IDC_SIZEWE : IDC_ARROW));
+    return;
+  }
+  // A button-up that went elsewhere (another window took the capture for a moment) still ends the drag, so that
+  // a later move cannot drag a selection or a border that the user has let go.
+  if (!buttondown) {
+    Leftbuttonup(table, window);
     return;
   }
   Columnbar& bar = table.bar;
@@ -163,8 +171,8 @@ void Autoscroll(Tablewindow& table, HWND window) {
 }
 
 void Leftbuttonup(Tablewindow& table, HWND window) {
-  if (GetCapture() != window) return;
-  ReleaseCapture();
+  if (GetCapture() == window) ReleaseCapture();
+  if (table.bar.capture == BARCAPTURE_NONE) return;
   Columnbar& bar = table.bar;
   if (bar.capture == BARCAPTURE_HOLDING && Hasflag(bar.mode[bar.active], COLUMNMODE_PRESSED)) {
     const int column = bar.active;
@@ -194,7 +202,7 @@ void Rightbutton(Tablewindow& table, HWND window, const Mouse& mouse) {
   Send(window, TWM_MENU, std::max(mouse.hit.column, 0), 0);
 }
 
-LRESULT Mouseinput(Tablewindow& table, HWND window, UINT message, LPARAM lparam) {
+LRESULT Mouseinput(Tablewindow& table, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   const Mouse mouse = Locate(table, window, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
   switch (message) {
     case WM_LBUTTONDBLCLK:
@@ -204,7 +212,7 @@ LRESULT Mouseinput(Tablewindow& table, HWND window, UINT message, LPARAM lparam)
       }
       [[fallthrough]];
     case WM_LBUTTONDOWN: Leftbuttondown(table, window, mouse, GetKeyState(VK_SHIFT) < 0); break;
-    case WM_MOUSEMOVE: Mousemove(table, window, mouse); break;
+    case WM_MOUSEMOVE: Mousemove(table, window, mouse, (wparam & MK_LBUTTON) != 0); break;
     case WM_LBUTTONUP: Leftbuttonup(table, window); break;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK: Rightbutton(table, window, mouse); break;
@@ -381,7 +389,7 @@ extern "C" LRESULT Tablefunction(Tablewindow* table, HWND window, UINT message, 
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK: return Mouseinput(*table, window, message, lparam);
+    case WM_RBUTTONDBLCLK: return Mouseinput(*table, window, message, wparam, lparam);
     case WM_TIMER:
       if (wparam == kAutoscrolltimer) Autoscroll(*table, window);
       return 0;

@@ -46,7 +46,7 @@ const char* Findcodename(int, uint32_t) { return nullptr; }
 // The windows.
 int gWatchesdirty;
 void Updatecpubackup(Memoryblock*) {}
-void Setcpu(uint32_t, uint32_t, uint32_t, uint32_t, int32_t) {}
+int Setcpu(uint32_t, uint32_t, uint32_t, uint32_t, int) { return 0; }
 void Lockcpustack(int) {}
 void Clearcpuhistory() {}
 void Cleardumphistory() {}

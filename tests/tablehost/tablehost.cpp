@@ -143,6 +143,10 @@ LRESULT CALLBACK Tableproc(Tablewindow& table, Drawcallback* draw, HWND window, 
     case TWM_REDRAW: return Tablefunction(&table, window, message, wparam, lparam);
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: return Tablefunction(&table, window, message, wparam, lparam);
+    case WM_SYSKEYUP:
+      // F10 opened the context menu when it went down; its release must not open the window menu as well.
+      if (wparam == VK_F10) return 0;
+      return DefMDIChildProcA(window, message, wparam, lparam);
     case TWM_MENU: {
       const HMENU menu = CreatePopupMenu();
       AppendMenuA(menu, MF_STRING, 1, "Owner's own item");
@@ -251,6 +255,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   ShowWindow(gMainwindow, show);
   Quicktablewindow(&gLines, 12, 2, "ALINES", "Lines - reversed");
   Quicktablewindow(&gBlocks, 20, 6, "ABLOCKS", "Blocks");
+  SetWindowTextA(gMainwindow, "Table host ready");
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
     if (TranslateMDISysAccel(gMdiclient, &msg)) continue;

@@ -2,9 +2,11 @@
 //
 //   picture bmp PICTURE OUTPUT    a 24-bit bitmap; blank pixels take the toolbar's light grey
 //   picture ico PICTURE OUTPUT    an icon of 16 x 16 and 32 x 32 pixels; blank pixels are transparent
+//   picture cur PICTURE OUTPUT    a cursor of 32 x 32 pixels; blank pixels are transparent
 //
-// A picture is a text file of 16 lines of 16 characters, one character a pixel, after any number of comment lines
-// that begin with '#'. The characters name the 16 colours of the standard palette:
+// A picture is a text file of 16 lines of 16 characters (32 of 32 for a cursor), one character a pixel, after any
+// number of comment lines that begin with '#'. A cursor's hot spot is given by a comment "# hotspot X,Y". The
+// characters name the 16 colours of the standard palette:
 //
 //   .  blank               k  black       g  dark grey    l  light grey   w  white
 //   r  dark red            R  red         y  dark yellow  Y  yellow
@@ -49,7 +51,12 @@ std::optional<Colour> Colourof(char c) {
   return std::nullopt;
 }
 
-using Picture = std::vector<Colour>;  // kSize x kSize, top row first
+struct Picture {
+  int size = kSize;  // pixels of a side
+  std::vector<Colour> pixels;  // size x size, top row first
+  int hotx = 0;
+  int hoty = 0;
+};
 
 bool Fail(const std::string& path, int line, const std::string& reason) {
   std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), line, reason.c_str());
@@ -59,25 +66,31 @@ bool Fail(const std::string& path, int line, const std::string& reason) {
 bool Readpicture(const std::string& path, Picture& picture) {
   std::ifstream file(path);
   if (!file) return Fail(path, 0, "cannot be read");
+  const size_t side = size_t(picture.size);
+  const std::string sidetext = std::to_string(side);
   std::string text;
   int number = 0;
+  auto& pixels = picture.pixels;
   while (std::getline(file, text)) {
     number++;
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (text.empty() && picture.empty()) continue;
-    if (text[0] == '#' && picture.empty()) continue;
-    if (picture.size() == kSize * kSize) {
-      if (!text.empty()) return Fail(path, number, "more than 16 lines");
+    if (text.empty() && pixels.empty()) continue;
+    if (text[0] == '#' && pixels.empty()) {
+      std::sscanf(text.c_str(), "# hotspot %d,%d", &picture.hotx, &picture.hoty);
       continue;
     }
-    if (text.size() != kSize) return Fail(path, number, "a line must hold 16 pixels");
+    if (pixels.size() == side * side) {
+      if (!text.empty()) return Fail(path, number, "more than " + sidetext + " lines");
+      continue;
+    }
+    if (text.size() != side) return Fail(path, number, "a line must hold " + sidetext + " pixels");
     for (char c : text) {
       const std::optional<Colour> colour = Colourof(c);
       if (!colour) return Fail(path, number, std::string("no colour is named '") + c + "'");
-      picture.push_back(*colour);
+      pixels.push_back(*colour);
     }
   }
-  if (picture.size() != kSize * kSize) return Fail(path, number, "fewer than 16 lines");
+  if (pixels.size() != side * side) return Fail(path, number, "fewer than " + sidetext + " lines");
   return true;
 }
 
@@ -93,8 +106,8 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
 
 // The pixel at (x, y) of the picture scaled to `size`.
 const Colour& Pixel(const Picture& picture, int size, int x, int y) {
-  const int scale = size / kSize;
-  return picture[(y / scale) * kSize + x / scale];
+  const int scale = size / picture.size;
+  return picture.pixels[(y / scale) * picture.size + x / scale];
 }
 
 // A BITMAPINFOHEADER.
@@ -174,16 +187,39 @@ std::vector<uint8_t> Iconfile(const Picture& picture) {
   return out;
 }
 
+// A cursor file of one 32 x 32 image; the entry holds the hot spot where an icon's holds planes and bits.
+std::vector<uint8_t> Cursorfile(const Picture& picture) {
+  const std::vector<uint8_t> image = Iconimage(picture, picture.size);
+  std::vector<uint8_t> out;
+  Put16(out, 0);
+  Put16(out, 2);
+  Put16(out, 1);
+  out.push_back(uint8_t(picture.size));
+  out.push_back(uint8_t(picture.size));
+  out.push_back(0);
+  out.push_back(0);
+  Put16(out, uint32_t(picture.hotx));
+  Put16(out, uint32_t(picture.hoty));
+  Put32(out, uint32_t(image.size()));
+  Put32(out, 6 + 16);
+  out.insert(out.end(), image.begin(), image.end());
+  return out;
+}
+
 }  // namespace
 
 int main(int count, char** arguments) {
-  if (count != 4 || (std::string(arguments[1]) != "bmp" && std::string(arguments[1]) != "ico")) {
-    std::fprintf(stderr, "usage: picture bmp|ico PICTURE OUTPUT\n");
+  const std::string kind = count == 4 ? arguments[1] : "";
+  if (kind != "bmp" && kind != "ico" && kind != "cur") {
+    std::fprintf(stderr, "usage: picture bmp|ico|cur PICTURE OUTPUT\n");
     return 2;
   }
   Picture picture;
+  if (kind == "cur") picture.size = 2 * kSize;
   if (!Readpicture(arguments[2], picture)) return 1;
-  const std::vector<uint8_t> bytes = std::string(arguments[1]) == "bmp" ? Bitmapfile(picture) : Iconfile(picture);
+  const std::vector<uint8_t> bytes = kind == "bmp"   ? Bitmapfile(picture)
+                                     : kind == "ico" ? Iconfile(picture)
+                                                     : Cursorfile(picture);
   std::FILE* out = std::fopen(arguments[3], "wb");
   if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
     std::fprintf(stderr, "%s: cannot be written\n", arguments[3]);

@@ -1,25 +1,10 @@
-// Services of the CPU window that the dumps use and whose declarations have not landed yet. Each moves to its
+// Services of the framework that the dumps use and whose declarations have not landed yet. Each moves to its
 // owner's header when that arrives; until then engine/unbuilt and the native tests hold stand-ins.
 #pragma once
 
-// Nonzero while the CPU window's stack pane is locked against following ESP; Lockcpustack sets or clears the lock.
-int Cpustacklocked();
-void Lockcpustack(int lock);
-
 #include <cstdint>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-// Moves the keyboard focus from a CPU pane to the next pane in Tab order, or the previous one.
-#ifdef _WIN32
-void Movecpufocus(HWND pane, int backward);
-#endif
-// Applies a "Font (all)" or "Colors (all)" command to every CPU pane.
-void Setcpuappearance(int command);
-// Repaints the CPU window, at once with a nonzero flag.
-void Redrawcpu(int now);
+#include "karveth/cpu.h"
 
 // Getlongxy, Gethexstringxy, Gettextxy and Binarystring.
 #include "karveth/dialogs.h"

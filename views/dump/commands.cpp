@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "framework/schemes/schemes.h"
 #include "karveth/memory.h"
+#include "karveth/modules.h"
 #include "views/dump/dumptype.h"
 #include "views/dump/navigation.h"
 
@@ -18,6 +19,28 @@ constexpr uint32_t kWritepiece = 0x1000;
 uint32_t Blockend(const Dumpdescriptor& d) { return static_cast<uint32_t>(std::min<uint64_t>(Dumpend(d), UINT32_MAX)); }
 
 }  // namespace
+
+Text Memorydumptitle(const char* name, uint32_t base, uint32_t size) {
+  constexpr int kNamelimit = 256;
+  constexpr size_t kShortnamelimit = 8;
+  Text title;
+  Textbuilder out(title.span());
+  if (name && *name)
+    out.addf("%.*s -", kNamelimit, name);
+  else
+    out.add("Dump -");
+  if (const Memoryblock* block = Findmemory(base)) {
+    const Module* module = Findmodule(block->base);
+    const std::string_view shortname = module ? Fieldtext(module->shortname) : std::string_view();
+    if (!shortname.empty()) {
+      out.add(' ').add(shortname.substr(0, kShortnamelimit));
+      const std::string_view section = Fieldtext(block->sectionname);
+      if (!section.empty()) out.add(':').add(section.substr(0, kShortnamelimit));
+    }
+  }
+  out.add(' ').hex(base, 8).add("..").hex(base + size - 1, 8);
+  return title;
+}
 
 Dumprange Dumpselection(const Dumpdescriptor& d) {
   if (d.selstart < d.selend && d.selstart >= d.base && d.selend <= Dumpend(d)) return {d.selstart, d.selend};

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "karveth/dump.h"
 
 // The selection that commands work on: the dump's selection when it is non-empty and inside the block, else the
@@ -42,6 +43,9 @@ std::vector<uint8_t> Parsehexpairs(std::string_view text);
 bool Pastehexpairs(Dumpdescriptor& dump, std::string_view text);
 // Writes an edited string at the selection start, cut at the end of the block.
 uint32_t Writeeditedbytes(Dumpdescriptor& dump, std::span<const uint8_t> bytes);
+
+// The title of a stand-alone memory dump: the name (or "Dump"), the module and section of the block, the range.
+Text Memorydumptitle(const char* name, uint32_t base, uint32_t size);
 
 // Column 2's title click: hex with ASCII and hex with UNICODE exchange their text kind, and so do the address kinds
 // with ASCII and with UNICODE. False for the other kinds.

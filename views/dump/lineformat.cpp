@@ -1,6 +1,7 @@
 // Drawdumpline: one cell of one line of a dump. A paint first reads the visible range once into a cache; every cell
 // is then formatted from the cache, so that drawing a pane costs one read of the debuggee however many cells it has.
 #include "views/dump/lineformat.h"
+#include "views/dump/paintstate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,46 +21,21 @@
 #include "karveth/threads.h"
 #include "views/dump/dumptype.h"
 
+Paintstate gPaint;
+
 namespace {
 
 constexpr uint32_t kCachekeeplimit = 0x10000;  // a larger cache is given back once a paint needs less
-constexpr uint32_t kCommandbytes = 16;         // bytes a disassembly or structure line reads at most
 constexpr int kSymbollength = 232;
-constexpr int kAddresscolumn = 8;              // the relative form and a label are padded to this many characters
-constexpr int kMaxhighlighting = 4;
+constexpr int kAddresscolumn = 8;  // the relative form and a label are padded to this many characters
 
 enum Labelmode { LABELMODE_AFTER = 0, LABELMODE_BEFORE = 1, LABELMODE_INSTEAD = 2 };
-
-// What one paint prepared and the line being formatted. Painting runs on one thread and formats its rows in order, so
-// one set serves the whole program.
-struct Paintstate {
-  Bytebuffer cache;
-  uint32_t start = 0;   // first address read
-  uint32_t length = 0;  // bytes read
-  uint32_t line = 0;    // address of the current line
-  uint32_t next = 0;    // where the line after it starts
-  int lastrow = -1;
-  Disasmresult result{};
-  const uint8_t* decode = nullptr;  // analysis bytes of the range, or NULL
-  const Fixup* fixup = nullptr;     // moves forward only during a paint
-  Thread* thread = nullptr;
-  int highlighting = 0;
-};
-Paintstate gPaint;
 
 Dumpdescriptor* Descriptorof(void* item) {
   auto* table = static_cast<Tablewindow*>(item);
   return table ? static_cast<Dumpdescriptor*>(table->rows.items) : nullptr;
 }
 
-bool Isfiledump(const Dumpdescriptor& d) { return d.filecopy != nullptr; }
-bool Showsbackup(const Dumpdescriptor& d) { return Hasflag(d.dumptype, DUMPTYPE_BACKUP) && d.backup; }
-bool Inblock(const Dumpdescriptor& d, uint32_t address) { return address >= d.base && address - d.base < d.size; }
-bool Incache(uint32_t address) { return address >= gPaint.start && address - gPaint.start < gPaint.length; }
-uint8_t Cached(uint32_t address) { return gPaint.cache[address - gPaint.start]; }
-bool Changed(const Dumpdescriptor& d, uint32_t address) {
-  return d.backup && Incache(address) && Inblock(d, address) && d.backup[address - d.base] != Cached(address);
-}
 bool Selected(const Dumpdescriptor& d, uint32_t address, uint32_t length) {
   return address < d.selend && uint64_t{address} + length > d.selstart;
 }
@@ -84,7 +60,7 @@ void Prepare(Dumpdescriptor& d, int rows) {
   const uint32_t kind = Dumpkind(d.dumptype);
   const bool walked = !Isfixedkind(kind);
   const uint32_t n = std::max<uint32_t>(Dumpitemcount(d.dumptype), 1);
-  const uint32_t s = walked ? kCommandbytes : std::max<uint32_t>(Dumpitemsize(d.dumptype), 1);
+  const uint32_t s = walked ? DUMPLINE_COMMANDBYTES : std::max<uint32_t>(Dumpitemsize(d.dumptype), 1);
   uint32_t start = d.firstaddr;
   uint64_t length = 0;
   if (kind == DUMPTYPE_SPECIAL) {
@@ -94,10 +70,11 @@ void Prepare(Dumpdescriptor& d, int rows) {
     length = std::min<uint64_t>(uint64_t{s} * n * static_cast<uint32_t>(rows), d.base + uint64_t{d.size} - start);
   }
   gPaint.decode = nullptr;
+  gPaint.module = nullptr;
   gPaint.fixup = nullptr;
   gPaint.highlighting = 0;
   if (kind == DUMPTYPE_DISASM && !Showsbackup(d) && d.table.highlighting >= 0 &&
-      d.table.highlighting <= kMaxhighlighting) {
+      d.table.highlighting <= DUMPLINE_MAXSCHEME) {
     gPaint.highlighting = d.table.highlighting;
   }
   const bool reuse = gPaint.cache && gPaint.cache.size() >= length &&
@@ -120,6 +97,7 @@ void Prepare(Dumpdescriptor& d, int rows) {
     if (read > 0) {
       gPaint.fixup = Findfixup(nullptr, start);
       if (kind == DUMPTYPE_DISASM && d.threadid != 0) {
+        gPaint.module = Findmodule(start);
         uint32_t left = 0;
         gPaint.decode = Finddecode(start, &left);
         if (left < read) gPaint.decode = nullptr;
@@ -130,6 +108,8 @@ void Prepare(Dumpdescriptor& d, int rows) {
   gPaint.line = gPaint.next = d.firstaddr;
   gPaint.lastrow = -1;
   gPaint.thread = Isfiledump(d) || d.threadid == 0 ? nullptr : Findthread(d.threadid);
+  if (kind == DUMPTYPE_DISASM) Preparejumppath(d);
+  if (Isaddresskind(kind) && !Showsbackup(d) && !Isfiledump(d)) Preparestack(d);
 }
 
 int Disasmmode(const Dumpdescriptor& d, uint32_t* context) {
@@ -144,9 +124,7 @@ int Disasmmode(const Dumpdescriptor& d, uint32_t* context) {
   return mode | gPaint.highlighting << DISASMMODE_SCHEMESHIFT;
 }
 
-void Emptyresult() {
-  gPaint.result.dump[0] = gPaint.result.text[0] = gPaint.result.comment[0] = '\0';
-}
+void Emptyresult() { gPaint.result.dump[0] = gPaint.result.text[0] = gPaint.result.comment[0] = '\0'; }
 
 // Decodes the command or structure item at gPaint.line and sets where the next line starts.
 void Decodeline(const Dumpdescriptor& d, uint32_t kind) {
@@ -287,13 +265,6 @@ uint8_t Bytemask(const Dumpdescriptor& d, uint32_t address, uint32_t length) {
   return mask;
 }
 
-bool Infixup(const Dumpdescriptor& d, uint32_t address) {
-  if (!gUnderlinefixups || !Inblock(d, address)) return false;
-  while (gPaint.fixup && gPaint.fixup->address != 0 && uint64_t{gPaint.fixup->address} + gPaint.fixup->size <= address)
-    ++gPaint.fixup;
-  return gPaint.fixup && gPaint.fixup->address != 0 && gPaint.fixup->address <= address;
-}
-
 int Drawhex(const Dumpdescriptor& d, char* text, char* mask, int* flags) {
   const uint32_t n = Dumpitemcount(d.dumptype);
   int length = 0;
@@ -304,7 +275,7 @@ int Drawhex(const Dumpdescriptor& d, char* text, char* mask, int* flags) {
       const uint8_t value = Cached(address);
       text[length] = Hexdigit(value >> 4);
       text[length + 1] = Hexdigit(value);
-      if (Infixup(d, address)) attribute |= CHARATTR_UNDERLINE;
+      if (Dumpbyteinfixup(d, address)) attribute |= CHARATTR_UNDERLINE;
     } else {
       text[length] = text[length + 1] = ' ';
     }
@@ -319,7 +290,11 @@ int Drawhex(const Dumpdescriptor& d, char* text, char* mask, int* flags) {
 
 char Asciiof(uint8_t value) {
   switch (value) {
-    case 0: case '\n': case '\r': case '\f': case '\t': return '.';
+    case 0:
+    case '\n':
+    case '\r':
+    case '\f':
+    case '\t': return '.';
     default: return gAsciionlyprintable && !IstextA(value) ? '.' : static_cast<char>(value);
   }
 }
@@ -349,7 +324,14 @@ int Drawascii(const Dumpdescriptor& d, uint32_t kind, char* text, char* mask, in
 
 uint16_t Unicodeof(uint16_t value) {
   switch (value) {
-    case 0: case '\t': case '\n': case '\f': case '\r': case 0xFEFF: case 0xFFFE: case 0xFFFF: return u'.';
+    case 0:
+    case '\t':
+    case '\n':
+    case '\f':
+    case '\r':
+    case 0xFEFF:
+    case 0xFFFE:
+    case 0xFFFF: return u'.';
     default: return value;
   }
 }
@@ -408,15 +390,21 @@ void Formatitem(uint32_t kind, uint32_t address, uint32_t size, int width, Textb
   }
   const uint32_t value = Littleendian(address, size);
   if (size == 2) {
-    if (kind == DUMPTYPE_SIGNED) out.addf("%*hi ", field, static_cast<short>(value));
-    else if (kind == DUMPTYPE_UNSIGNED) out.addf("%*hu ", field, static_cast<unsigned short>(value));
-    else out.repeat(' ', static_cast<size_t>(std::max(width - 5, 0))).hex(value, 4).add(' ');
+    if (kind == DUMPTYPE_SIGNED)
+      out.addf("%*hi ", field, static_cast<short>(value));
+    else if (kind == DUMPTYPE_UNSIGNED)
+      out.addf("%*hu ", field, static_cast<unsigned short>(value));
+    else
+      out.repeat(' ', static_cast<size_t>(std::max(width - 5, 0))).hex(value, 4).add(' ');
     return;
   }
   const int32_t extended = size == 1 ? static_cast<int8_t>(value) : static_cast<int32_t>(value);
-  if (kind == DUMPTYPE_SIGNED) out.addf("%*li ", field, static_cast<long>(extended));
-  else if (kind == DUMPTYPE_UNSIGNED) out.addf("%*lu ", field, static_cast<unsigned long>(value));
-  else out.repeat(' ', static_cast<size_t>(std::max(width - 9, 0))).hex(value, 8).add(' ');
+  if (kind == DUMPTYPE_SIGNED)
+    out.addf("%*li ", field, static_cast<long>(extended));
+  else if (kind == DUMPTYPE_UNSIGNED)
+    out.addf("%*lu ", field, static_cast<unsigned long>(value));
+  else
+    out.repeat(' ', static_cast<size_t>(std::max(width - 9, 0))).hex(value, 8).add(' ');
 }
 
 int Drawnumbers(const Dumpdescriptor& d, uint32_t kind, char* text, char* mask, int* flags) {
@@ -454,24 +442,6 @@ int Drawdecoded(const Dumpdescriptor& d, uint32_t kind, int column, char* text, 
   return out.length();
 }
 
-int Drawaddressvalue(const Dumpdescriptor& d, uint32_t kind, int column, char* text, int* flags) {
-  const uint32_t line = gPaint.line;
-  Textbuilder out = Celltext(text);
-  const bool whole = Incache(line) && Incache(line + 3);
-  if (Registersvalid(d) && line < gPaint.thread->registers.general[4]) *flags |= DRAWFLAG_GREY;
-  if (Lineselected(d, kind)) *flags |= DRAWFLAG_SELECTED;
-  if (!whole) return 0;
-  const uint32_t value = Littleendian(line, 4);
-  if (column == 1) {
-    if (Bytemask(d, line, 4) & CHARATTR_HILITE) *flags |= DRAWFLAG_HILITE;
-    out.hex(value, 8);
-  } else {
-    char symbol[TEXTLEN];
-    if (Decodeaddress(value, line, 8, symbol, TEXTLEN, nullptr) > 0) out.add(symbol);
-  }
-  return out.length();
-}
-
 int Drawcolumn(Dumpdescriptor& d, char* text, char* mask, int* flags, int column) {
   const uint32_t kind = Dumpkind(d.dumptype);
   if (column == 0) return Drawaddress(d, kind, text, flags);
@@ -486,20 +456,36 @@ int Drawcolumn(Dumpdescriptor& d, char* text, char* mask, int* flags, int column
     case DUMPTYPE_UNSIGNED:
     case DUMPTYPE_HEX:
     case DUMPTYPE_FLOAT: return column == 1 ? Drawnumbers(d, kind, text, mask, flags) : 0;
-    case DUMPTYPE_ADDRESS: return column <= 2 ? Drawaddressvalue(d, kind, column, text, flags) : 0;
+    case DUMPTYPE_ADDRESS:
+      if (column == 1) return Drawstackvalue(d, text, mask, flags);
+      return column == 2 ? Drawstackcomment(d, text, mask, flags) : 0;
     case DUMPTYPE_ADDRASCII:
-      if (column == 2) return Drawascii(d, kind, text, mask, flags);
-      return column <= 3 ? Drawaddressvalue(d, kind, column == 3 ? 2 : 1, text, flags) : 0;
     case DUMPTYPE_ADDRUNICODE:
-      if (column == 2) return Drawunicode(d, kind, text, mask, flags);
-      return column <= 3 ? Drawaddressvalue(d, kind, column == 3 ? 2 : 1, text, flags) : 0;
+      if (column == 1) return Drawstackvalue(d, text, mask, flags);
+      if (column == 2) {
+        return kind == DUMPTYPE_ADDRASCII ? Drawascii(d, kind, text, mask, flags)
+                                          : Drawunicode(d, kind, text, mask, flags);
+      }
+      return column == 3 ? Drawstackcomment(d, text, mask, flags) : 0;
     case DUMPTYPE_DISASM:
-    case DUMPTYPE_SPECIAL: return Drawdecoded(d, kind, column, text, flags);
+      if (column == 1) return Drawdisasmhex(d, text, mask, flags);
+      if (column == 2) return Drawdisasmcommand(d, text, mask, flags);
+      return column == 3 ? Drawdisasmcomment(d, text, mask, flags) : 0;
+    case DUMPTYPE_SPECIAL:
+      if (column == 1) return Drawdisasmhex(d, text, mask, flags);
+      return Drawdecoded(d, kind, column, text, flags);
     default: return 0;
   }
 }
 
 }  // namespace
+
+bool Dumpbyteinfixup(const Dumpdescriptor& d, uint32_t address) {
+  if (!gUnderlinefixups || !Inblock(d, address)) return false;
+  while (gPaint.fixup && gPaint.fixup->address != 0 && uint64_t{gPaint.fixup->address} + gPaint.fixup->size <= address)
+    ++gPaint.fixup;
+  return gPaint.fixup && gPaint.fixup->address != 0 && gPaint.fixup->address <= address;
+}
 
 Dumppaintrange Lastdumppaintrange() { return {gPaint.start, gPaint.length}; }
 

@@ -59,21 +59,23 @@ std::string Readable(std::string text) {
 POINT Center(const RECT& rect) { return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
 
 struct Windowsearch {
-  DWORD process;
+  std::vector<DWORD> processes;
   std::string_view title;
-  HWND found;
+  std::vector<HWND> found;
 };
 
 BOOL CALLBACK Matchwindow(HWND window, LPARAM parameter) {
   auto& search = *reinterpret_cast<Windowsearch*>(parameter);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if (process != search.process || !IsWindowVisible(window)) return TRUE;
+  if (std::find(search.processes.begin(), search.processes.end(), process) == search.processes.end() ||
+      !IsWindowVisible(window)) {
+    return TRUE;
+  }
   char title[1024] = {};
   GetWindowTextA(window, title, sizeof title);
-  if (std::string_view(title).substr(0, search.title.size()) != search.title) return TRUE;
-  search.found = window;
-  return FALSE;
+  if (std::string_view(title).substr(0, search.title.size()) == search.title) search.found.push_back(window);
+  return TRUE;
 }
 
 BOOL CALLBACK Collectchild(HWND window, LPARAM children) {
@@ -104,12 +106,6 @@ std::string Joined(std::initializer_list<std::string_view> path) {
 }
 
 std::atomic<int> gRuns;
-
-// The point at which a click reaches CONTROL, once nothing covers it.
-bool Reachable(HWND control, POINT point) {
-  HWND hit = WindowFromPoint(point);
-  return hit == control || IsChild(control, hit);
-}
 
 // Makes a fresh folder for PROGRAM with SETUP's files in it.
 std::string Preparefolder(std::string_view program, Setup& setup) {
@@ -214,10 +210,31 @@ bool Program::waitfor(Condition condition) const {
   return waitbrief(condition, patience_);
 }
 
-HWND Program::findwindow(std::string_view title) const {
-  Windowsearch search{process_.dwProcessId, title, nullptr};
+// The program and the programs it started, such as the debuggee with its message boxes.
+std::vector<DWORD> Program::processes() const {
+  std::vector<DWORD> processes{process_.dwProcessId};
+  struct {
+    JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+    ULONG_PTR more[63];
+  } members = {};
+  members.list.NumberOfAssignedProcesses = 64;
+  if (job_ && QueryInformationJobObject(job_, JobObjectBasicProcessIdList, &members, sizeof members, nullptr)) {
+    for (DWORD i = 0; i < members.list.NumberOfProcessIdsInList && i < 64; ++i) {
+      processes.push_back(DWORD(members.list.ProcessIdList[i]));
+    }
+  }
+  return processes;
+}
+
+std::vector<HWND> Program::findwindows(std::string_view title) const {
+  Windowsearch search{processes(), title, {}};
   EnumWindows(Matchwindow, LPARAM(&search));
   return search.found;
+}
+
+HWND Program::findwindow(std::string_view title) const {
+  const std::vector<HWND> found = findwindows(title);
+  return found.empty() ? nullptr : found.front();
 }
 
 HWND Program::waitwindow(std::string_view title) {
@@ -229,7 +246,9 @@ HWND Program::waitwindow(std::string_view title) {
   });
   const std::string ended = !found && shown ? ": the program has ended" : "";
   REQUIRE_MESSAGE(found, "no window " << Quoted(title) << " appeared" << ended);
-  if (!window_) window_ = found;
+  DWORD owner = 0;
+  GetWindowThreadProcessId(found, &owner);
+  if (!window_ && owner == process_.dwProcessId) window_ = found;
   return found;
 }
 
@@ -254,7 +273,8 @@ void Program::focus() {
   auto ours = [&] {
     DWORD process = 0;
     GetWindowThreadProcessId(GetForegroundWindow(), &process);
-    return process == process_.dwProcessId;
+    const std::vector<DWORD> mine = processes();
+    return std::find(mine.begin(), mine.end(), process) != mine.end();
   };
   if (ours()) return;
   REQUIRE_MESSAGE(window_, "the program has no window to type into");
@@ -296,14 +316,19 @@ void Program::click(POINT client, Button button, bool twice, HWND window) {
 }
 
 // A click goes to the window on top at its point, which is not always the one drawn there: Wine may keep a window
-// of another program above the active one. So the window to be clicked is brought to the top first.
+// of another program above the active one. So when a window outside the target's own top-level window covers the
+// point, the target's is brought to the top first. Within one top-level window the click lands where a person's would.
 void Program::reach(HWND target, POINT screen) {
-  if (Reachable(target, screen)) return;
   HWND root = GetAncestor(target, GA_ROOT);
-  Note("bringing the window to the top, since another covers the point");
+  auto uncovered = [&] {
+    HWND hit = WindowFromPoint(screen);
+    return hit == target || IsChild(target, hit) || GetAncestor(hit, GA_ROOT) == root;
+  };
+  if (uncovered()) return;
+  Note("bringing the window to the top, since another program's window covers the point");
   SetForegroundWindow(root);
   SetWindowPos(root, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  if (waitfor([&] { return Reachable(target, screen); })) return;
+  if (waitfor(uncovered)) return;
   char covering[256] = {};
   GetWindowTextA(GetAncestor(WindowFromPoint(screen), GA_ROOT), covering, sizeof covering);
   FAIL("the window \"" << covering << "\" covers the point " << screen.x << "," << screen.y);
@@ -412,9 +437,14 @@ void Program::filldialog(std::string_view title, std::initializer_list<Field> fi
   HWND dialog = waitwindow(title);
   for (const Field& field : fields) {
     Note("fill " + Quoted(field.label) + " with " + Quoted(field.value));
-    const std::vector<HWND> controls = Children(dialog);
-    auto labelled = std::find_if(controls.begin(), controls.end(),
-                                 [&](HWND control) { return Readable(Windowtext(control)) == field.label; });
+    std::vector<HWND> controls;
+    auto labelled = controls.end();
+    waitfor([&] {  // a dialog may be shown before all of its controls are made
+      controls = Children(dialog);
+      labelled = std::find_if(controls.begin(), controls.end(),
+                              [&](HWND control) { return Readable(Windowtext(control)) == field.label; });
+      return labelled != controls.end();
+    });
     REQUIRE_MESSAGE(labelled != controls.end(), "the dialog " << Quoted(title) << " has no " << Quoted(field.label));
     RECT place;
     if (Isbutton(*labelled, kCheckboxes)) {
@@ -462,16 +492,21 @@ void Program::filldialog(std::string_view title, std::initializer_list<Field> fi
 }
 
 void Program::pressbutton(std::string_view dialog, std::string_view button) {
-  HWND window = waitwindow(dialog);
+  waitwindow(dialog);
   Note("press the button " + Quoted(button));
-  const std::vector<HWND> controls = Children(window);
-  auto found = std::find_if(controls.begin(), controls.end(), [&](HWND control) {
-    return Isbutton(control, kPushbuttons) && Readable(Windowtext(control)) == button;
+  HWND found = nullptr;
+  const bool shown = waitfor([&] {  // a dialog may be shown before all of its controls are made
+    for (HWND window : findwindows(dialog)) {
+      for (HWND control : Children(window)) {
+        if (Isbutton(control, kPushbuttons) && Readable(Windowtext(control)) == button) found = control;
+      }
+    }
+    return found != nullptr;
   });
-  REQUIRE_MESSAGE(found != controls.end(), "the dialog " << Quoted(dialog) << " has no button " << Quoted(button));
+  REQUIRE_MESSAGE(shown, "the dialog " << Quoted(dialog) << " has no button " << Quoted(button));
   RECT place;
-  GetWindowRect(*found, &place);
-  clickcontrol(*found, Center(place));
+  GetWindowRect(found, &place);
+  clickcontrol(found, Center(place));
 }
 
 void Program::clickcontrol(HWND control, POINT screen) {

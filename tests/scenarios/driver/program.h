@@ -49,7 +49,8 @@ class Program {
   void patience(int seconds);
   HWND window() const { return window_; }
 
-  // A shown top-level window of the program whose title begins with TITLE. The first becomes the main window.
+  // A shown top-level window whose title begins with TITLE, of the program or of a program that it started (such
+  // as the debuggee). The first that the program itself shows becomes the main window.
   HWND waitwindow(std::string_view title);
   void expectnowindow(std::string_view title);
   std::string title() const;
@@ -91,6 +92,8 @@ class Program {
   bool waitbrief(Condition condition, DWORD patience) const;
   void focus();
   HWND findwindow(std::string_view title) const;
+  std::vector<HWND> findwindows(std::string_view title) const;
+  std::vector<DWORD> processes() const;
   POINT toscreen(HWND window, POINT client) const;
   void pick(HWND menubar, std::initializer_list<std::string_view> path);
   void clickcontrol(HWND control, POINT screen);

@@ -30,15 +30,14 @@ HWND Findchild(HWND parent, std::string_view title) {
 
 // The whole log as its window copies it to the clipboard.
 std::string Copylog(Program& karveth) {
-  HWND log = Findchild(karveth.window(), "Log data");
-  if (!log) {
-    karveth.press("Alt+L");
-    for (int i = 0; i < 100 && !log; ++i, Sleep(50)) log = Findchild(karveth.window(), "Log data");
-  }
+  // Alt+L opens the log or brings it in front of the other windows, such as the CPU window.
+  karveth.press("Alt+L");
+  HWND log = nullptr;
+  for (int i = 0; i < 100 && !log; ++i, Sleep(50)) log = Findchild(karveth.window(), "Log data");
   REQUIRE(log);
-  // A console program's window may have come up over Karveth's.
+  // A console program's window comes up at the top left corner of the screen: Karveth keeps out of its way.
+  SetWindowPos(karveth.window(), HWND_TOP, 640, 430, 640, 470, SWP_SHOWWINDOW);
   SetForegroundWindow(karveth.window());
-  BringWindowToTop(karveth.window());
   // The newest line is at the bottom.
   RECT client;
   GetClientRect(log, &client);
@@ -135,4 +134,36 @@ TEST_CASE("With access violations ignored the violation is logged and the progra
   setup.texts = {{"karveth.ini", "[Settings]\nIgnore access violations=1\n"}};
   Program karveth = Debugger("faults.exe", std::move(setup));
   Expectlog(karveth, {"Access violation when writing to [00000000]", "Process terminated, exit code 5"});
+}
+
+TEST_CASE("F3 opens a program chosen in the open dialog with the arguments typed there") {
+  Setup setup;
+  setup.files = {"faults.exe"};
+  Program karveth = Debugger({}, std::move(setup));
+  karveth.press("F3");
+  const HWND dialog = karveth.waitwindow("Open 32-bit executable");
+  // The arguments box comes with the extra controls, after the dialog's own.
+  for (int i = 0; i < 400 && !Findchild(dialog, "Arguments:"); ++i) Sleep(50);
+  karveth.filldialog("Open 32-bit executable", {{"File name", karveth.folder() + "\\faults.exe"}, {"Arguments", "exit"}});
+  karveth.pressbutton("Open 32-bit executable", "Open");
+  karveth.expecttitle("Karveth - faults.exe");
+  Expectlog(karveth, {"Arguments 'exit'", "Process terminated, exit code 3"});
+}
+
+TEST_CASE("From the system breakpoint F7 steps by the trap flag and F9 runs the program to its end") {
+  Setup setup;
+  setup.arguments = {"exit"};
+  setup.texts = {{"karveth.ini", "[Settings]\nFirst pause=0\n"}};
+  Program karveth = Debugger("faults.exe", std::move(setup));
+  Expectlog(karveth, {"System startup breakpoint"});
+  // A key given while the step still runs is refused, so F9 is given until the run it starts ends the program.
+  karveth.press("F7");
+  std::string log;
+  for (const DWORD deadline = GetTickCount() + 30000; GetTickCount() < deadline; Sleep(500)) {
+    karveth.press("F9");
+    log = Copylog(karveth);
+    if (log.find("Process terminated, exit code 3") != std::string::npos) break;
+  }
+  CHECK(log.find("Process terminated, exit code 3") != std::string::npos);
+  CHECK(log.find("Single step event") == std::string::npos);
 }

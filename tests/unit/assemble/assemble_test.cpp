@@ -111,6 +111,14 @@ TEST_CASE("assemble: commands take their shortest encoding") {
       {"JMP 401002", "EB 00"},
       {"JMP 402000", "E9 FB 0F 00 00"},
       {"JE 401000", "74 FE"},
+      {"LOOP 401000", "E2 FE"},
+      {"IN AL,DX", "EC"},
+      {"OUT DX,EAX", "EF"},
+      {"MOV EAX,[EBX+ESI*4-8]", "8B 44 B3 F8"},
+      {"MOV EAX,[ESP+EBP]", "8B 04 2C"},
+      {"FLD TBYTE PTR [EAX]", "DB 28"},
+      {"MOVZX EAX,BYTE PTR [ECX]", "0F B6 01"},
+      {"LDS EAX,FWORD PTR [ECX]", "C5 01"},
       {"CALL 401000", "E8 FB FF FF FF"},
       {"JMP FAR 1234:5678", "EA 78 56 00 00 34 12"},
       {"JMP DWORD PTR [EAX]", "FF 20"},
@@ -119,6 +127,7 @@ TEST_CASE("assemble: commands take their shortest encoding") {
       {"DB 1,2,3", "01 02 03"},
       {"DQ 1", "01 00 00 00 00 00 00 00"},
       {"DD 1.0", "00 00 80 3F"},
+      {"DT 1.5", "00 00 00 00 00 00 00 C0 FF 3F"},
   };
   for (const Case& c : cases) {
     CAPTURE(c.text);
@@ -144,6 +153,9 @@ TEST_CASE("assemble: errors name what is wrong") {
       {"DB 1 2 3 4 5 6 7 8 9 A B C D E F 10 11", "Total size is limited to 16 bytes"},
       {"DB -1", "Constant expected"},
       {"DB", "Constant expected"},
+      {"DD 1.0e39", "FPU error during conversion detected"},
+      {"DW 1.0", "Unsupported size of floating constant"},
+      {"DD CONST", "Undefined constant is not allowed"},
       {"mov(ebx, eax)", "To use HLA syntax, change disasm mode to HLA"},
       {"FOO EAX", "Unrecognized command"},
       {"MOV EAX", "Too few operands"},
@@ -193,6 +205,8 @@ TEST_CASE("assemble: results, comments and error columns") {
   CHECK(std::string(message) == "Internal KARVETH error");
   CHECK(Once("ADD EAX,5").code == "81 C0 05 00 00 00");  // attempt 0, constant size 0: the first row that fits
   CHECK(Once("MOV EAX,[EBP]", 0, 0).code == "8B 85 00 00 00 00");
+  // A short jump that does not reach gives way to the long form within the same attempt.
+  CHECK(Once("JMP 402000").code == "E9 FB 0F 00 00");
 }
 
 TEST_CASE("assemble: search models") {

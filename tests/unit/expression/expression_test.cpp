@@ -4,7 +4,9 @@
 
 #include "base/scope.h"
 #include "base/text.h"
+#include "codec/known/database.h"
 #include "karveth/expression.h"
+#include "karveth/known.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
 #include "tests/fake/debuggee.h"
@@ -123,7 +125,7 @@ TEST_CASE("tokens: numbers, registers, keywords and operators") {
   CHECK(value == 1000.0L);
   const char* longexponent = "1.0e1234567 +";
   REQUIRE(Scan(longexponent).kind == TOKEN_FLOAT);
-  CHECK(gTokeninput == longexponent + 12);
+  CHECK(gTokeninput == longexponent + 11);  // every exponent digit, and not the blank after it
 
   // The input stays on the ';' that starts a comment.
   const char* line = "NOP ;comment";
@@ -181,6 +183,17 @@ TEST_CASE("tokens: names resolve to labels, imports and modules") {
   Insertname(0x405000, NAMETYPE_LABEL, "ABC");
   CHECK(Scan("ABC").value == 0x405000);
   CHECK(Scan("TEST.C").text == "Unknown identifier");
+}
+
+TEST_CASE("tokens: constants of the known types") {
+  Discardknowndata();
+  Compiledescriptiontext("TYPE GENERIC_X\n  BIT 80000000 \"GENERIC_READ|\"\nEND\n"
+                         "TYPE A_X\n  BIT 8 \"MF_CHECKED|\"\nEND\nTYPE B_X\n  BIT 4 \"MF_CHECKED|\"\nEND\n");
+  const Scopeexit cleanup([] { Discardknowndata(); });
+  const Token read = Scan("GENERIC_READ");
+  CHECK(read.kind == TOKEN_INTEGER);
+  CHECK(read.value == 0x80000000);
+  CHECK(Scan("MF_CHECKED").text == "Ambiguous constant");
 }
 
 TEST_CASE("expression: values and their texts") {

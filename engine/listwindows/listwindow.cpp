@@ -1,0 +1,66 @@
+// What the engine's list windows do alike.
+#include "engine/listwindows/listwindow.h"
+
+#include "engine/plugins/plugins.h"
+#include "engine/settings/options.h"
+#include "engine/startup/startup.h"
+#include "karveth/cpu.h"
+#include "karveth/sorteddata.h"
+
+void Setupbar(Tablewindow& table, std::span<const Columnspec> columns, uint32_t mode) {
+  if (table.bar.columns != 0) return;
+  table.bar.columns = static_cast<int32_t>(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    table.bar.title[i] = const_cast<char*>(columns[i].title);
+    table.bar.defaultwidth[i] = columns[i].width;
+    table.bar.mode[i] = columns[i].mode;
+  }
+  table.barshown = 1;
+  table.hscroll = static_cast<int16_t>(gHorizontalscroll != 0);
+  table.font = gDefaultfont;
+  table.colours = static_cast<int16_t>(gDefaultcolours);
+  table.shift = 0;
+  table.mode = mode;
+}
+
+HWND Openlistwindow(Tablewindow& table, const char* classname, const char* icon, WNDPROC procedure,
+                    const char* title, int rows, int columns) {
+  HWND window = table.window;
+  if (window) {
+    InvalidateRect(window, nullptr, FALSE);
+  } else {
+    if (Registerkxclass(classname, icon, procedure) != 0) return nullptr;
+    window = Newtablewindow(&table, rows, columns, classname, title);
+    if (!window) return nullptr;
+  }
+  SendMessageA(gMdiclient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+  if (!IsZoomed(window)) ShowWindow(window, SW_RESTORE);
+  SetFocus(window);
+  return window;
+}
+
+void* Selecteditem(Tablewindow& table) { return Getsortedbyselection(&table.rows, table.rows.selectedrow); }
+
+LRESULT Offerkeytoplugins(int origin, UINT message, WPARAM key, LPARAM lparam, void* item) {
+  int shift = 0, ctrl = 0;
+  Getkeymodifiers(message, lparam, &shift, &ctrl);
+  const int alt = message == WM_SYSKEYDOWN || message == TWM_SYSKEY;
+  return Callpluginshortcut(origin, ctrl, alt, shift, static_cast<int>(key), item);
+}
+
+UINT Tracklistmenu(Tablewindow& table, HWND window, HMENU menu, int origin, void* item) {
+  Addpluginmenuitems(menu, origin, item);
+  const auto command = static_cast<UINT>(Tablefunction(&table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
+  Destroypluginpopupmenus();
+  DestroyMenu(menu);
+  return command;
+}
+
+POINT Dialogpoint(Tablewindow& table, int column) {
+  POINT point{-1, -1};
+  int x = -1, y = -1;
+  if (Gettableselectionxy(&table, column, &x, &y) == 0) point = {x, y};
+  return point;
+}
+
+void Followincode(uint32_t address) { Setcpu(0, address, 0, 0, CPUMODE_PUSHCODEPLACE | CPUMODE_FOCUSCODE); }

@@ -1,0 +1,32 @@
+// How rows of the engine's list windows read, apart from the windows that show them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+// What the Active column of the Breakpoints window needs to know of one breakpoint.
+struct Breakpointfacts {
+  bool recorded = false;        // the breakpoint table holds it
+  uint32_t type = 0;            // Bptype bits
+  uint32_t passcount = 0;
+  std::string_view condition;   // NAMETYPE_BPCONDITION, empty without one
+  std::string_view log;         // NAMETYPE_BPLOG: a mode byte, then the expression; empty when not logging
+  std::string_view explanation; // NAMETYPE_BPEXPLANATION
+};
+
+// The Active column: "Always", "When EAX==5", "Disabled, inactive condition EAX==5", "Log ..." and the like. Returns
+// the length written.
+int Breakpointstatetext(std::span<char> text, const Breakpointfacts& facts);
+
+// The access text of a page protection (low byte), padded as the memory map shows it: "R  ", "RWE", ...
+std::string_view Accesstext(uint32_t protection);
+
+// The Contains column of the memory map: the contents words of the block's type ("code,imports"), then " of " and
+// the owner thread's name for a stack or a thread data block. Returns the length written.
+int Memorycontainstext(std::span<char> text, uint32_t type, std::string_view threadname);
+
+struct Itemheader;
+// The sort callback of the heap table: criterion 1 size (larger first), 2 heap id; ties and other criteria by
+// address.
+int Compareheapblocks(const Itemheader* first, const Itemheader* second, int criterion);

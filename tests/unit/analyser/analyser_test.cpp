@@ -1,0 +1,219 @@
+// The analyser over the fixture program and over bytes made to mislead it.
+#include "karveth/analyser.h"
+
+#include <random>
+#include <string>
+
+#include "karveth/analysis.h"
+#include "karveth/names.h"
+#include "karveth/session.h"
+#include "karveth/sorteddata.h"
+#include "tests/fake/analyserhost.h"
+#include "tests/fake/debuggee.h"
+#include "tests/fake/peimage.h"
+#include "tests/fake/ui.h"
+#include "tests/unit/analyser/fixture.h"
+#include "tests/unit/check.h"
+
+namespace {
+
+struct Analysed {
+  Module* module = nullptr;
+  int result = -1;
+  uint8_t at(uint32_t address) const { return module->analysismap[address - module->codebase]; }
+  uint8_t type(uint32_t address) const { return at(address) & ANA_TYPEMASK; }
+};
+
+void Endsession() {
+  Fakereset();
+  Destroynametable();
+  for (Sorteddata* table : {&gProcedures, &gSwitches, &gAnalysishints}) Destroysorteddata(table);
+}
+
+// Leaves nothing behind for the next test.
+struct Sessionguard {
+  ~Sessionguard() { Endsession(); }
+};
+
+void Freshsession() {
+  Fakereset();
+  Resetfakeui();
+  gFakeanalyserhost = Fakeanalyserhost{};
+  Destroynametable();
+  REQUIRE(Createnametable() == 0);
+  for (Sorteddata* table : {&gProcedures, &gSwitches, &gAnalysishints}) Destroysorteddata(table);
+  REQUIRE(Createsorteddata(&gProcedures, "Procedure data", sizeof(Proceduredata), 1024, nullptr, nullptr) == 0);
+  REQUIRE(Createsorteddata(&gSwitches, "Switch data", sizeof(Switchdata), 1024, nullptr, nullptr) == 0);
+  REQUIRE(Createsorteddata(&gAnalysishints, "Analysis hints", sizeof(Analysishint), 256, nullptr, nullptr) == 0);
+}
+
+Module* Layimage(std::vector<uint8_t> code, bool relocated, uint32_t entry = 0x1000) {
+  Peimagespec spec;
+  spec.sections.push_back({".text", 0x1000, 0x60000020, std::move(code)});
+  spec.entry = entry;
+  if (relocated)
+    for (const uint32_t offset : kFixturerelocations) spec.relocations.push_back(0x1000 + offset);
+  return Fakeimage(Buildpeimage(spec), 0x400000, "C:\\test\\fixture.exe", true);
+}
+
+Analysed Analysefixture(bool relocated) {
+  Freshsession();
+  Analysed analysed;
+  analysed.module = Layimage({std::begin(kFixturebytes), std::end(kFixturebytes)}, relocated);
+  REQUIRE(analysed.module != nullptr);
+  analysed.result = Analysecode(analysed.module);
+  return analysed;
+}
+
+std::string Comment(uint32_t address) {
+  char text[TEXTLEN];
+  return Findname(address, NAMETYPE_ANALYSERCOMMENT, text) > 0 ? text : "";
+}
+
+// Addresses in the fixture, from its listing.
+constexpr uint32_t kPushhandler = kFixturecode + 0x03;
+constexpr uint32_t kClassify = kFixturecode + 0x4D;
+constexpr uint32_t kTablejump = kFixturecode + 0x56;
+constexpr uint32_t kCases = kFixturecode + 0x78;
+constexpr uint32_t kMessage = kFixturecode + 0x88;
+constexpr uint32_t kFactorial = kFixturecode + 0xA0;
+constexpr uint32_t kChoices = kFixturecode + 0xE4;
+constexpr uint32_t kHandler = kFixturecode + 0xE8;
+
+}  // namespace
+
+TEST_CASE("the fixture's code, tables, text and handler are told apart, with and without relocations") {
+  Sessionguard guard;
+  for (const bool relocated : {false, true}) {
+    CAPTURE(relocated);
+    const Analysed analysed = Analysefixture(relocated);
+    REQUIRE(analysed.result == 0);
+    CHECK(analysed.type(kFixturecode) == ANA_CALLDEST);
+    CHECK((analysed.at(kFixturecode) & ANA_CONFIRMED) != 0);
+    CHECK(analysed.type(kClassify) == ANA_CALLDEST);
+    CHECK(analysed.type(kFactorial) == ANA_CALLDEST);
+    CHECK(analysed.type(kHandler) == ANA_CALLDEST);
+    for (uint32_t entry = 0; entry < 4; ++entry) {
+      CHECK(analysed.type(kCases + 4 * entry) == ANA_DWORD);
+      CHECK(analysed.type(kCases + 4 * entry + 1) == ANA_DATACONT);
+    }
+    CHECK(analysed.type(kMessage) == ANA_ASCII);
+    CHECK(analysed.type(kMessage + 16) == ANA_ASCII);  // pieces of at most 16 bytes
+    CHECK(analysed.type(kMessage + 15) == ANA_DATACONT);
+    CHECK(analysed.type(kChoices) == ANA_INDEXBYTE);
+    CHECK(Comment(kCases) == "Switch table used at <+00001056>");
+    CHECK(Comment(kChoices) == "Index table to switch <+000010DC>");
+    CHECK(Comment(kPushhandler) == "SE handler installation");
+    CHECK(Comment(kHandler) == "Structured exception handler");
+    (void)kTablejump;
+
+    // Every case is a jump destination reached through the table.
+    const Module& module = *analysed.module;
+    int switchreferences = 0;
+    for (int k = 0; k < module.jumpreferencecount; ++k)
+      switchreferences += module.jumpreferences[k].type == JREF_SWITCH;
+    CHECK(switchreferences == 6);
+    CHECK(Findjumpreference(analysed.module, kFactorial - module.codebase) >= 0);
+  }
+}
+
+TEST_CASE("the fixture's procedures are bracketed and the framed ones described") {
+  Sessionguard guard;
+  const Analysed analysed = Analysefixture(false);
+  REQUIRE(analysed.result == 0);
+  CHECK((analysed.at(kFixturecode) & ANA_PROCMASK) == ANA_PROCSTART);
+  CHECK((analysed.at(kClassify) & ANA_PROCMASK) == ANA_PROCSTART);
+  CHECK((analysed.at(kFactorial) & ANA_PROCMASK) == ANA_PROCSTART);
+  const auto* factorial = static_cast<const Proceduredata*>(Findsorteddata(&gProcedures, kFactorial));
+  REQUIRE(factorial != nullptr);
+  CHECK(factorial->start == kFactorial);
+  CHECK(factorial->framesetup == 1);
+  CHECK(factorial->type == PROC_RETNUNKNOWN);
+  bool summarised = false;
+  for (const Fakelogline& line : gFakeui.log) summarised |= line.text.find("heuristical procedures") != std::string::npos;
+  CHECK(summarised);
+  CHECK(gFakeui.log.front().text == "Analysing FIXTURE");
+}
+
+TEST_CASE("a finished map holds only whole items") {
+  Sessionguard guard;
+  const Analysed analysed = Analysefixture(true);
+  const Module& module = *analysed.module;
+  for (uint32_t k = 0; k < module.codesize; ++k) {
+    const uint8_t type = module.analysismap[k] & ANA_TYPEMASK;
+    if (k == 0) CHECK(type != ANA_DATACONT);
+    CHECK(type != ANA_UNKNOWN);
+    if (type == ANA_DATACONT || type == ANA_CODECONT) {
+      const uint8_t before = module.analysismap[k - 1] & ANA_TYPEMASK;
+      CHECK(before != ANA_UNKNOWN);
+    }
+  }
+}
+
+TEST_CASE("small, missing and refused code sections") {
+  Sessionguard guard;
+  Freshsession();
+  CHECK(Analysecode(nullptr) == -1);
+  Module* tiny = Layimage({0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0xC3}, false);
+  REQUIRE(tiny != nullptr);
+  tiny->codesize = 7;
+  CHECK(Analysecode(tiny) == 0);
+  CHECK(tiny->analysismap == nullptr);
+  tiny->codesize = 8;
+  CHECK(Analysecode(tiny) == 0);
+  CHECK(tiny->analysismap != nullptr);
+
+  // Random bytes look compressed: the user is asked, and No leaves the module unanalysed.
+  Freshsession();
+  std::mt19937 random(7);
+  std::vector<uint8_t> noise(0x4000);
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+  Module* packed = Layimage(noise, false);
+  REQUIRE(packed != nullptr);
+  gFakeanalyserhost.analysecompressed = false;
+  CHECK(Analysecode(packed) == -1);
+  CHECK(gFakeanalyserhost.questions == 1);
+  CHECK(packed->analysismap == nullptr);
+}
+
+TEST_CASE("an interruption leaves the module unanalysed") {
+  Sessionguard guard;
+  Freshsession();
+  std::vector<uint8_t> code(0x30000, 0x90);
+  code.back() = 0xC3;
+  Module* module = Layimage(code, false);
+  REQUIRE(module != nullptr);
+  gFakeanalyserhost.interruptafter = 2;
+  CHECK(Analysecode(module) == -1);
+  CHECK(module->analysismap == nullptr);
+  CHECK(module->jumpreferences == nullptr);
+  CHECK(gFakeui.log.back().text == "Analysis interrupted");
+}
+
+TEST_CASE("loops, random bytes and packed code end in a finished map") {
+  Sessionguard guard;
+  const std::vector<std::vector<uint8_t>> cases = {
+      {0xEB, 0xFE, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90},                    // a jump to itself
+      {0x74, 0xFE, 0x75, 0xFC, 0xEB, 0xFA, 0xC3, 0x00},                    // jumps among each other
+      {0xE8, 0xFB, 0xFF, 0xFF, 0xFF, 0xE8, 0xF6, 0xFF, 0xFF, 0xFF, 0xC3},  // calls into themselves
+  };
+  for (const auto& code : cases) {
+    Freshsession();
+    Module* module = Layimage(code, false);
+    REQUIRE(module != nullptr);
+    CHECK(Analysecode(module) == 0);
+    CHECK(module->analysismap != nullptr);
+  }
+  std::mt19937 random(12345);
+  for (int round = 0; round < 12; ++round) {
+    Freshsession();
+    std::vector<uint8_t> noise(0x800 + 0x400 * round);
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random() % (round % 3 == 0 ? 16 : 256));
+    Module* module = Layimage(noise, round % 2 == 1, 0x1000 + static_cast<uint32_t>(random() % noise.size()));
+    REQUIRE(module != nullptr);
+    CHECK(Analysecode(module) == 0);
+    REQUIRE(module->analysismap != nullptr);
+    for (int k = 0; k + 1 < module->jumpreferencecount; ++k)
+      CHECK(Comparejumpreferences(&module->jumpreferences[k], &module->jumpreferences[k + 1]) < 0);
+  }
+}

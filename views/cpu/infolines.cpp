@@ -1,0 +1,79 @@
+#include "views/cpu/infolines.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/text.h"
+#include "karveth/platform.h"
+
+namespace {
+enum : int {
+  SOURCES_TEXTLIMIT = 248,  // characters of the jump-source line before "..."
+  ADDRMODE_SOURCENAME = 0x32,
+  RELATIVE_NOMODULE = 2,
+};
+}  // namespace
+
+int Infooperandcount(const Disasmresult& result) {
+  int count = 0;
+  while (count < DISASM_INFOSLOTS && result.operandinfo[count][0] != '\0') ++count;
+  return count;
+}
+
+int Infooperandslot(const Disasmresult& result, int line) {
+  const int count = Infooperandcount(result);
+  return line >= 0 && line < count ? count - 1 - line : -1;
+}
+
+int Infojumpline(const Disasmresult& result) {
+  const int count = Infooperandcount(result);
+  return count < INFO_SOURCELINE ? count : -1;
+}
+
+Jumpsources Findjumpsources(uint32_t destination) {
+  Jumpsources sources;
+  Module* module = Findmodule(destination);
+  if (!module || module->codesize == 0 || !module->jumpreferences || destination < module->codebase) return sources;
+  const uint32_t offset = destination - module->codebase;
+  const int first = Findjumpreference(module, offset);
+  if (first < 0) return sources;
+  int end = first;
+  while (end < module->jumpreferencecount && module->jumpreferences[end].destination == offset) {
+    if (module->jumpreferences[end].type == JREF_CALL) ++sources.calls;
+    else ++sources.jumps;
+    ++end;
+  }
+  sources.module = module;
+  sources.references = {module->jumpreferences + first, static_cast<size_t>(end - first)};
+  return sources;
+}
+
+int Formatsourcename(const Jumpsources& sources, uint32_t source, char* text, int length) {
+  int written = Decodeaddress(source, sources.module ? sources.module->base : 0, ADDRMODE_SOURCENAME, text, length,
+                              nullptr);
+  if (written <= 0) written = Decoderelativeoffset(source, RELATIVE_NOMODULE, text, length);
+  if (written <= 0) written = std::snprintf(text, static_cast<size_t>(length), "%08X", source);
+  return written;
+}
+
+int Formatjumpsources(const Jumpsources& sources, char* text) {
+  text[0] = '\0';
+  if (sources.references.empty()) return 0;
+  const char* heading = sources.calls && sources.jumps ? "Local calls/jumps from"
+                        : sources.calls == 1        ? "Local call from"
+                        : sources.calls > 1         ? "Local calls from"
+                        : sources.jumps == 1        ? "Jump from"
+                                                    : "Jumps from";
+  std::string line(heading);
+  size_t listed = 0;
+  for (; listed < sources.references.size() && line.size() < SOURCES_TEXTLIMIT; ++listed) {
+    char name[TEXTLEN];
+    const int length = Formatsourcename(sources, sources.Source(listed), name, SOURCES_TEXTLIMIT);
+    if (line.size() + 1 + static_cast<size_t>(length) + 1 >= SOURCES_TEXTLIMIT) break;
+    line.append(" ").append(name, static_cast<size_t>(length)).append(",");
+  }
+  if (listed < sources.references.size()) line.append("...");
+  else line.pop_back();
+  return Copytext({text, TEXTLEN}, line);
+}

@@ -1,0 +1,36 @@
+// What the CPU window's frame and its panes share: the window procedures and the few operations that several panes
+// do alike (focus, leaving the back step, run-trace and history stepping, the registers of the shown thread).
+#pragma once
+
+#include "karveth/platform.h"
+#include "karveth/threads.h"
+
+LRESULT CALLBACK Cpuframeproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK Cpuasmproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK Cpudumpproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK Cpustackproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK Cpuregproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK Cpuinfoproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+int Drawregisterline(char* text, char* mask, int* flags, void* item, int column);
+int Drawinfoline(char* text, char* mask, int* flags, void* item, int column);
+
+// Gives a pane the focus through the frame, which moves the border.
+void Focuscpupane(HWND pane);
+// Esc in any pane: back to the live registers, the panes keeping their addresses.
+void Leavebackstep();
+// '-' (back) and '+' (ahead) in the disassembler, stack and information panes: through the run trace while it holds
+// at least two records, else (only where the caller allows) through the navigation history.
+bool Stepruntrace(int direction);
+void Stepcpuhistory(int direction);
+// Whether "Previous" and "Next" have somewhere to go.
+bool Cancpuhistoryback();
+bool Cancpuhistoryforward();
+
+// The shown thread, and its current registers while they are valid; NULL otherwise.
+Thread* Cputhread();
+Registers* Cpuregisters();
+// Invalidates a window when it exists.
+void Invalidate(HWND window);
+// Whether an address lies in a module's code section.
+bool Isincodesection(uint32_t address);

@@ -1,0 +1,379 @@
+// The stack pane: one dword a line from the thread's ESP, with its own keys, the stack lock, relative addressing,
+// push and pop, and the menu of Follow commands. Drawing and the commands shared with every dump are the dump's.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/plugins/plugins.h"
+#include "engine/unbuilt/unbuilt.h"
+#include "framework/schemes/schemes.h"
+#include "karveth/cpu.h"
+#include "karveth/memory.h"
+#include "karveth/messages.h"
+#include "karveth/names.h"
+#include "karveth/plugin.h"
+#include "karveth/table.h"
+#include "karveth/threads.h"
+#include "views/cpu/panes.h"
+#include "views/cpu/state.h"
+
+namespace {
+
+enum : uint32_t { DWORD_SIZE = 4 };
+
+enum Stackcommand : UINT {
+  STACKCMD_ABSOLUTE = 1,
+  STACKCMD_RELSELECTION = 2,
+  STACKCMD_RELESP = 3,
+  STACKCMD_RELEBP = 4,
+  STACKCMD_HIDEDUMP = 11,
+  STACKCMD_ASCII = 12,
+  STACKCMD_UNICODE = 13,
+  STACKCMD_LOCK = 14,
+  STACKCMD_COPY = 20,
+  STACKCMD_MODIFY = 21,
+  STACKCMD_EDIT = 22,
+  STACKCMD_PUSH = 23,
+  STACKCMD_POP = 24,
+  STACKCMD_SEARCHADDRESS = 25,
+  STACKCMD_SEARCHBINARY = 26,
+  STACKCMD_GOTOESP = 31,
+  STACKCMD_GOTOEBP = 32,
+  STACKCMD_GOTOEXPRESSION = 33,
+  STACKCMD_FOLLOWCODE = 41,
+  STACKCMD_FOLLOWDUMP = 42,
+  STACKCMD_FOLLOWSTACK = 43,
+};
+
+enum : int { SEARCH_BINARY = 1, SEARCH_ADDRESS = 3, HEXMODE_ASCII = 0x10, HEXMODE_UNICODE = 0x20 };
+
+Dumpdescriptor& Pane() { return gCpu.stack; }
+uint32_t Blockend() { return Pane().base + Pane().size; }
+bool Inblock(uint32_t address) { return Pane().size && address >= Pane().base && address < Blockend(); }
+bool Isstackslot(uint32_t address) { return address % DWORD_SIZE == 0 && Inblock(address); }
+uint32_t Down4(uint32_t value) { return value & ~(DWORD_SIZE - 1); }
+
+int Pagesize() {
+  const Tablewindow& table = Pane().table;
+  RECT client{};
+  if (table.window) GetClientRect(table.window, &client);
+  const int bar = table.barshown == 1 ? gLineheight[Validfont(table.bar.font)] + 4 : 0;
+  return std::max(1, static_cast<int>(client.bottom - bar) / gLineheight[Validfont(table.font)] - 1);
+}
+
+struct Dialogpoint {
+  int x = 0, y = 0;
+};
+
+Dialogpoint Belowselection() {
+  Dialogpoint point;
+  Getdumpselectionxy(&Pane(), 3, &point.x, &point.y);
+  return point;
+}
+
+// The registers of the pane's thread while they are valid.
+Thread* Stackthread() {
+  Thread* thread = Pane().threadid ? Findthread(Pane().threadid) : nullptr;
+  return thread && thread->registersvalid ? thread : nullptr;
+}
+
+void Gotoexpression() {
+  Dumpdescriptor& pane = Pane();
+  if (pane.size == 0 || pane.threadid == 0) return;
+  const Dialogpoint at = Belowselection();
+  uint32_t address = 0;
+  if (Getexpressionxy("Enter expression to follow in Stack", &address, 0, NAMETYPE_HISTSTACKFOLLOW, pane.threadid,
+                      pane.table.font, at.x, at.y) != 0 ||
+      address == 0) {
+    return;
+  }
+  if (!Inblock(address)) {
+    Flash("Address outside the stack");
+    return;
+  }
+  Setcpu(0, 0, 0, address, CPUMODE_FOCUSSTACK);
+}
+
+void Followvalue() {
+  uint32_t value = 0;
+  if (Readmemory(&value, Pane().selstart, DWORD_SIZE, MEMMODE_USER | MEMMODE_SILENT) != DWORD_SIZE) return;
+  if (value == 0 || !Findmemory(value)) return;
+  if (Isincodesection(value)) Setcpu(0, value, 0, 0, CPUMODE_FOLLOWCODE);
+  else if (Isstackslot(value)) Setcpu(0, 0, 0, value, CPUMODE_FOCUSSTACK);
+}
+
+// Moves the selection by a key; returns false for a key that is not a move.
+bool Movekey(WPARAM key, bool ctrl) {
+  Dumpdescriptor& pane = Pane();
+  if (pane.size < DWORD_SIZE) return false;
+  const uint32_t base = pane.base;
+  const uint32_t end = Blockend();
+  const uint32_t page = DWORD_SIZE * static_cast<uint32_t>(Pagesize());
+  auto selectfrom = [&](uint32_t start) {
+    pane.selstart = std::max(Down4(start), base);
+    pane.selend = pane.selstart + DWORD_SIZE;
+  };
+  auto selectending = [&](uint32_t stop) {
+    pane.selend = std::min(Down4(stop), end);
+    pane.selstart = pane.selend - DWORD_SIZE;
+  };
+  if ((key == VK_HOME && !ctrl) || (key == VK_PRIOR && ctrl)) {
+    pane.firstaddr = base;
+    selectfrom(base);
+  } else if ((key == VK_END && !ctrl) || (key == VK_NEXT && ctrl)) {
+    selectending(end);
+    if (pane.selstart >= page && pane.firstaddr < pane.selstart - page) pane.firstaddr = pane.selstart - page;
+  } else if (ctrl) {
+    return false;
+  } else if (key == VK_UP) {
+    selectfrom(pane.selstart > base + DWORD_SIZE ? pane.selstart - DWORD_SIZE : base);
+  } else if (key == VK_DOWN) {
+    selectending(pane.selstart + 2 * DWORD_SIZE);
+  } else if (key == VK_PRIOR) {
+    pane.firstaddr = pane.firstaddr > base + page ? std::max(Down4(pane.firstaddr - page), base) : base;
+    selectfrom(pane.selstart > base + page ? pane.selstart - page : base);
+  } else if (key == VK_NEXT) {
+    pane.firstaddr = pane.firstaddr + page < end - DWORD_SIZE ? Down4(pane.firstaddr + page) : end - DWORD_SIZE;
+    selectending(pane.selstart + page + DWORD_SIZE);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+LRESULT Keydown(HWND window, UINT message, WPARAM key, LPARAM lparam) {
+  Dumpdescriptor& pane = Pane();
+  int shift = 0, ctrl = 0;
+  Getkeymodifiers(message, lparam, &shift, &ctrl);
+  if (key == VK_ESCAPE && !ctrl) {
+    Leavebackstep();
+    return 1;
+  }
+  const uint32_t firstbefore = pane.firstaddr, startbefore = pane.selstart, endbefore = pane.selend;
+  if (key == VK_TAB) {
+    Focuscpupane(shift ? gCpu.regs.table.window : gCpu.dump.table.window);
+    return 1;
+  }
+  if (!Movekey(key, ctrl)) {
+    if (key == VK_RETURN && !ctrl) {
+      Followvalue();
+    } else if (key == 'G' && ctrl) {
+      Gotoexpression();
+    } else if (!Dumpwindowproc(window, message, key, lparam)) {
+      if (!Callpluginshortcut(ORIGIN_CPUSTACK, ctrl, 0, shift, static_cast<int>(key), &pane)) return 0;
+    }
+  }
+  const uint32_t page = DWORD_SIZE * static_cast<uint32_t>(Pagesize());
+  if (pane.selstart < pane.firstaddr) pane.firstaddr = pane.selstart;
+  if (pane.selstart > pane.firstaddr + page) pane.firstaddr = pane.selstart - page;
+  if (pane.firstaddr != firstbefore || pane.selstart != startbefore || pane.selend != endbefore) {
+    InvalidateRect(window, nullptr, FALSE);
+  }
+  return 1;
+}
+
+LRESULT Character(WPARAM character) {
+  if (character == '*') {
+    if (Thread* thread = Stackthread()) {
+      const uint32_t esp = thread->registers.general[4];
+      if (Isstackslot(esp) && esp != Pane().selstart) Setcpu(0, 0, 0, esp, 0);
+    }
+  } else if (character == '+' || character == '-') {
+    Stepruntrace(character == '+' ? 1 : -1);
+  }
+  return 0;
+}
+
+// Changes ESP of the pane's thread by a push or a pop, as a register edit does.
+void Movestackpointer(Thread* thread, bool push, uint32_t value) {
+  Registers& registers = thread->registers;
+  if (!registers.userchanged) {
+    thread->previous = registers;
+    thread->previousvalid = 1;
+    registers.userchanged = 1;
+  }
+  if (push) {
+    registers.general[4] -= DWORD_SIZE;
+    Writememory(&value, registers.general[4], DWORD_SIZE, MEMMODE_USER);
+  } else {
+    registers.general[4] += DWORD_SIZE;
+  }
+  registers.changed = 1;
+  if (!gCpu.stacklocked) Setcpu(0, 0, 0, registers.general[4], CPUMODE_FOCUSSTACK);
+  Broadcast(TWM_REDRAW, 0, 0);
+}
+
+void Setrelative(uint32_t base, const char* name) {
+  Dumpdescriptor& pane = Pane();
+  pane.relbase = base;
+  std::memset(pane.relname, 0, sizeof pane.relname);
+  std::memcpy(pane.relname, name, std::min(std::strlen(name), sizeof pane.relname));
+}
+
+std::string_view Relname() { return {Pane().relname, strnlen(Pane().relname, DUMP_RELNAMELEN)}; }
+
+LRESULT Contextmenu(HWND window) {
+  Dumpdescriptor& pane = Pane();
+  uint32_t value = 0;
+  const bool readable = Readmemory(&value, pane.selstart, DWORD_SIZE, MEMMODE_USER | MEMMODE_SILENT) == DWORD_SIZE;
+  Thread* thread = Stackthread();
+  const bool live = !Inbackstep();
+  const bool selection = pane.selstart < pane.selend;
+  const bool block = pane.size != 0;
+  const int kind = static_cast<int>((pane.dumptype & DUMPTYPE_KINDMASK) >> 12);
+  HMENU menu = CreatePopupMenu();
+  HMENU address = CreatePopupMenu();
+  if (pane.relbase) AppendMenuA(address, MF_STRING, STACKCMD_ABSOLUTE, "&Absolute");
+  if (selection && !(pane.relbase == pane.selstart && Relname() == "$")) {
+    AppendMenuA(address, MF_STRING, STACKCMD_RELSELECTION, "&Relative to selection");
+  }
+  if (thread && live && !(pane.relbase && Relname() == "ESP")) AppendMenuA(address, MF_STRING, STACKCMD_RELESP, "Relative to E&SP");
+  if (thread && live && !(pane.relbase && Relname() == "EBP")) AppendMenuA(address, MF_STRING, STACKCMD_RELEBP, "Relative to E&BP");
+  const bool attached = GetMenuItemCount(address) > 0;
+  if (attached) AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(address), "Address");
+  if (kind != 0x8) AppendMenuA(menu, MF_STRING, STACKCMD_HIDEDUMP, "&Hide dump");
+  if (kind != 0xB) AppendMenuA(menu, MF_STRING, STACKCMD_ASCII, "Show &ASCII dump");
+  if (kind != 0xC) AppendMenuA(menu, MF_STRING, STACKCMD_UNICODE, "Show &UNICODE dump");
+  if (block) {
+    AppendMenuA(menu, MF_STRING | (gCpu.stacklocked ? MF_CHECKED : 0), STACKCMD_LOCK,
+                gCpu.stacklocked ? "Unloc&k stack" : "Loc&k stack");
+  }
+  if (readable && selection) {
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING, STACKCMD_COPY, "Copy to clipboard\tCtrl+C");
+    AppendMenuA(menu, MF_STRING, STACKCMD_MODIFY, "&Modify");
+    AppendMenuA(menu, MF_STRING, STACKCMD_EDIT, "&Edit\tCtrl+E");
+  }
+  if (block && thread) {
+    AppendMenuA(menu, MF_STRING, STACKCMD_PUSH, "Push DWORD");
+    if (thread->registers.general[4] < Blockend()) AppendMenuA(menu, MF_STRING, STACKCMD_POP, "Pop DWORD");
+  }
+  if (block) {
+    AppendMenuA(menu, MF_STRING, STACKCMD_SEARCHADDRESS, "Search for address");
+    AppendMenuA(menu, MF_STRING, STACKCMD_SEARCHBINARY, "Search for binary string\tCtrl+B");
+  }
+  const uint32_t esp = thread ? thread->registers.general[4] : 0;
+  const uint32_t ebp = thread ? thread->registers.general[5] : 0;
+  if (thread) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  if (thread && live && Isstackslot(esp) && esp != pane.selstart) AppendMenuA(menu, MF_STRING, STACKCMD_GOTOESP, "Go to ESP\t*");
+  if (thread && live && Isstackslot(ebp) && ebp != pane.selstart) AppendMenuA(menu, MF_STRING, STACKCMD_GOTOEBP, "Go to EBP");
+  if (block && pane.threadid) AppendMenuA(menu, MF_STRING, STACKCMD_GOTOEXPRESSION, "&Go to expression\tCtrl+G");
+  const bool inmemory = readable && value != 0 && Findmemory(value);
+  const bool code = inmemory && Isincodesection(value);
+  if (code) AppendMenuA(menu, MF_STRING, STACKCMD_FOLLOWCODE, "&Follow in Disassembler\tEnter");
+  if (inmemory) AppendMenuA(menu, MF_STRING, STACKCMD_FOLLOWDUMP, "Follow in &Dump");
+  if (inmemory && Isstackslot(value)) {
+    AppendMenuA(menu, MF_STRING, STACKCMD_FOLLOWSTACK, code ? "Follow in &Stack" : "Follow in &Stack\tEnter");
+  }
+  Addpluginmenuitems(menu, ORIGIN_CPUSTACK, &pane);
+  const UINT command = static_cast<UINT>(Tablefunction(&pane.table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
+  Destroypluginpopupmenus();
+  DestroyMenu(menu);  // with the Address submenu when it was attached
+  if (!attached) DestroyMenu(address);
+  const Dialogpoint at = Belowselection();
+  char title[TEXTLEN];
+  switch (command) {
+    case 0: return 0;
+    case STACKCMD_ABSOLUTE: pane.relbase = 0; break;
+    case STACKCMD_RELSELECTION: Setrelative(pane.selstart, "$"); break;
+    case STACKCMD_RELESP: Setrelative(esp, "ESP"); break;
+    case STACKCMD_RELEBP: Setrelative(ebp, "EBP"); break;
+    case STACKCMD_HIDEDUMP: Setdumptype(&pane, DUMP_ADDRESS); break;
+    case STACKCMD_ASCII: Setdumptype(&pane, DUMP_ADDRASCII); break;
+    case STACKCMD_UNICODE: Setdumptype(&pane, DUMP_ADDRUNICODE); break;
+    case STACKCMD_LOCK: Lockcpustack(!gCpu.stacklocked); break;
+    case STACKCMD_COPY: Copydumpselection(window, &pane, pane.selstart, pane.selend); break;
+    case STACKCMD_MODIFY:
+      std::snprintf(title, sizeof title, "Modify stack at %08X", pane.selstart);
+      if (Getlongxy(title, &value, 4, 0, 0, at.x, at.y) == 0) Writememory(&value, pane.selstart, 4, MEMMODE_USER);
+      break;
+    case STACKCMD_EDIT: {
+      Binarystring string{};
+      const uint32_t length = std::min<uint32_t>(pane.selend - pane.selstart, sizeof string.data);
+      if (Readmemory(string.data, pane.selstart, length, MEMMODE_USER) != length) break;
+      string.length = static_cast<int32_t>(length);
+      std::memset(string.mask, 0xFF, length);
+      const int mode = kind == 0xB ? HEXMODE_ASCII : kind == 0xC ? HEXMODE_UNICODE : 0;
+      std::snprintf(title, sizeof title, "Edit stack at %08X", pane.selstart);
+      if (Gethexstringxy(title, &string, mode, pane.table.font, 0, at.x, at.y) == 0) {
+        Writememory(string.data, pane.selstart, static_cast<uint32_t>(string.length), MEMMODE_USER);
+      }
+      break;
+    }
+    case STACKCMD_PUSH: {
+      if (!thread) break;
+      uint32_t pushed = 0;
+      Readmemory(&pushed, esp - DWORD_SIZE, DWORD_SIZE, MEMMODE_USER | MEMMODE_SILENT);
+      if (Getlongxy("Enter value to push", &pushed, 4, 0, 0, at.x, at.y) == 0) Movestackpointer(thread, true, pushed);
+      break;
+    }
+    case STACKCMD_POP:
+      if (thread) Movestackpointer(thread, false, 0);
+      break;
+    case STACKCMD_SEARCHADDRESS: Searchdump(&pane, SEARCH_ADDRESS, 0); return 0;
+    case STACKCMD_SEARCHBINARY: Searchdump(&pane, SEARCH_BINARY, 0); return 0;
+    case STACKCMD_GOTOESP: Setcpu(0, 0, 0, esp, 0); break;
+    case STACKCMD_GOTOEBP: Setcpu(0, 0, 0, ebp, 0); break;
+    case STACKCMD_GOTOEXPRESSION: Gotoexpression(); break;
+    case STACKCMD_FOLLOWCODE: Setcpu(0, value, 0, 0, CPUMODE_FOLLOWCODE); break;
+    case STACKCMD_FOLLOWDUMP: Setcpu(0, 0, value, 0, CPUMODE_FOLLOWDUMP); break;
+    case STACKCMD_FOLLOWSTACK: Setcpu(0, 0, 0, value, CPUMODE_FOCUSSTACK); break;
+    default:
+      if (command >= TABLEMENU_FONTALL && command <= TABLEMENU_LAST) Setcpuappearance(static_cast<int>(command));
+      else if (!Pluginmenucommand(ORIGIN_CPUSTACK, command, &pane)) return 0;
+      break;
+  }
+  InvalidateRect(window, nullptr, FALSE);
+  return 0;
+}
+
+}  // namespace
+
+LRESULT CALLBACK Cpustackproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  Dumpdescriptor& pane = Pane();
+  switch (message) {
+    case WM_DESTROY: pane.table.window = nullptr; break;
+    case WM_PAINT: Painttable(window, &pane.table, Drawdumpline); return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lparam) == HTCLIENT) return 1;
+      break;
+    case WM_WINDOWPOSCHANGED: return Tablefunction(&pane.table, window, message, wparam, lparam);
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN: Focuscpupane(window); break;
+    case WM_KEYDOWN:
+    case TWM_KEY: return Keydown(window, message, wparam, lparam);
+    case WM_CHAR: return Character(wparam);
+    case WM_SYSKEYDOWN:
+    case TWM_SYSKEY: {
+      if (const LRESULT handled = Tablefunction(&pane.table, window, message, wparam, lparam)) return handled;
+      int shift = 0, ctrl = 0;
+      Getkeymodifiers(message, lparam, &shift, &ctrl);
+      return Callpluginshortcut(ORIGIN_CPUSTACK, ctrl, 1, shift, static_cast<int>(wparam), &pane);
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+      Focuscpupane(window);
+      Tablefunction(&pane.table, window, message, wparam, lparam);
+      return 0;
+    case WM_TIMER:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case TWM_SCROLLBARS: Tablefunction(&pane.table, window, message, wparam, lparam); return 0;
+    case TWM_MENU: return Contextmenu(window);
+    case TWM_SCROLL:
+    case TWM_THUMB:
+    case TWM_ALTSCROLL:
+    case TWM_CLICK:
+    case TWM_SHIFTCLICK:
+    case TWM_MOVE:
+    case TWM_HEADER:
+    case TWM_FOLLOW: return Dumpwindowproc(window, message, wparam, lparam);
+    default: break;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
