@@ -73,16 +73,16 @@ INT_PTR CALLBACK Floatproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
     case WM_INITDIALOG: {
       SetWindowLongPtrA(dialog, DWLP_USER, lparam);
       state = reinterpret_cast<Floatdialog*>(lparam);
-      Placedialog(dialog, gDefaultfont);
       if (state->title) SetWindowTextA(dialog, state->title);
       SendDlgItemMessageA(dialog, IDC_FLOAT_VALUE, EM_LIMITTEXT, 255, 0);
       SendDlgItemMessageA(dialog, IDC_FLOAT_HEX, EM_LIMITTEXT, 255, 0);
       if (state->tag) Setcheck(dialog, IDC_FLOAT_TAG, gModifyfputag);
-      else DestroyWindow(GetDlgItem(dialog, IDC_FLOAT_TAG));
+      else DestroyWindow(GetDlgItem(dialog, IDC_FLOAT_TAG));  // shares its row with "Entire block"
       if ((state->mode & GETFLOAT_ENTIREBLOCK) && !state->tag) Setcheck(dialog, IDC_FLOAT_ENTIREBLOCK, gGlobalsearch);
-      else DestroyWindow(GetDlgItem(dialog, IDC_FLOAT_ENTIREBLOCK));
+      else Removecontrolrow(dialog, IDC_FLOAT_ENTIREBLOCK);
       Setcheck(dialog, IDC_FLOAT_ALIGNED, gAlignedsearch);
       Setcheck(dialog, IDC_FLOAT_MARGIN, gErrormargin);
+      Placedialog(dialog, gDefaultfont);
       Rewritefloat(dialog, *state);
       HWND first = GetDlgItem(dialog, IDC_FLOAT_VALUE);
       SetFocus(first);

@@ -113,3 +113,20 @@ TEST_CASE("Arguments dialog: changed arguments are announced, unchanged ones are
   karveth.press("Enter");
   karveth.expectnowindow("Arguments");
 }
+
+TEST_CASE("Go-to dialog: extra input and unallocated addresses keep the dialog open with their messages") {
+  Program karveth = Debugger("counter.exe");
+  karveth.expecttitle("Karveth - counter.exe");
+  karveth.press("Ctrl+G");
+  karveth.waitwindow("Enter expression to follow");
+  karveth.type("EAX 5");
+  karveth.press("Enter");
+  karveth.expectdialogtext("Enter expression to follow", "Syntax error (extra input?)");
+  karveth.screenshot("goto-error");
+  karveth.press("End Shift+Home Delete");
+  karveth.type("1");
+  karveth.press("Enter");
+  karveth.expectdialogtext("Enter expression to follow", "No memory on the specified address");
+  karveth.press("Esc");
+  karveth.expectnowindow("Enter expression to follow");
+}
