@@ -116,7 +116,7 @@ TEST_CASE("Arguments dialog: changed arguments are announced, unchanged ones are
 
 TEST_CASE("Go-to dialog: extra input and unallocated addresses keep the dialog open with their messages") {
   Program karveth = Debugger("counter.exe");
-  karveth.expecttitle("Karveth - counter.exe");
+  karveth.expectmenustate({"Debug", "Run"}, "enabled");  // paused at the entry point
   karveth.press("Ctrl+G");
   karveth.waitwindow("Enter expression to follow");
   karveth.type("EAX 5");
