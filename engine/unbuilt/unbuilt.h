@@ -66,6 +66,7 @@ int Showsourcefromaddress(uint32_t address, int show);
 int Copydumpselection(HWND window, Dumpdescriptor* dump, uint32_t start, uint32_t end);
 // The dump searches: 0 next, 1 binary string, 3 address. 0 when found.
 int Searchdump(Dumpdescriptor* dump, int kind, int flags);
+// The entry dialogs at a screen point are in karveth/dialogs.h.
 
 // As the session reset declares it.
 void Deleteruntrace();
