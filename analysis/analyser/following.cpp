@@ -309,7 +309,11 @@ void Followcallat(Analysisrun& run, uint32_t offset) {
   uint32_t destination = result.jumpconstant ? result.jumpconstant : 0;
   if (destination && run.insideaddress(destination)) {
     const uint32_t target = destination - run.codebase;
-    if (Iscontinuation(run.map[target]) && run.length(target) != 0) Reanalysefrom(run, target);
+    // Two calls into each other's commands could undo each other for ever; past a bound the older decision stays.
+    if (Iscontinuation(run.map[target]) && run.length(target) != 0 && run.reanalyses < run.codesize) {
+      ++run.reanalyses;
+      Reanalysefrom(run, target);
+    }
     Addjumpreference(run.module, JREF_CALL, offset, target);
     const bool certaindata = run.confirmed(target) && !Iscommandstart(run.map[target]);
     if (!certaindata && !run.hinted(target)) run.map[target] = (run.map[target] & ANA_CONFIRMED) | ANA_CALLDEST;

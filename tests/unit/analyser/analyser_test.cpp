@@ -204,6 +204,15 @@ TEST_CASE("loops, random bytes and packed code end in a finished map") {
     CHECK(Analysecode(module) == 0);
     CHECK(module->analysismap != nullptr);
   }
+  // Packed code, analysed all the same when the user says so.
+  Freshsession();
+  std::mt19937 packed(99);
+  std::vector<uint8_t> packedcode(0x10000);
+  for (uint8_t& byte : packedcode) byte = static_cast<uint8_t>(packed());
+  Module* compressed = Layimage(packedcode, true);
+  REQUIRE(compressed != nullptr);
+  CHECK(Analysecode(compressed) == 0);
+  CHECK(gFakeanalyserhost.questions == 1);
   std::mt19937 random(12345);
   for (int round = 0; round < 12; ++round) {
     Freshsession();
