@@ -35,7 +35,6 @@ constexpr uint32_t kMincode = 8;
 constexpr uint32_t kUnreadablestep = 4096;
 constexpr uint32_t kStatisticsminimum = 8192;
 constexpr int64_t kStatisticsthreshold = 75;  // per mille of typical opcode bytes below which code looks packed
-constexpr long kListbytes = 819200;           // the work lists that a run sets aside
 constexpr int kGreyhighlight = 1;
 
 enum Progressmark {
@@ -148,6 +147,7 @@ void Summarise(const Analysisrun& run, const Analysisresults& results) {
 
 // Steps out of a run that the user interrupted: the module is left unanalysed.
 int Abandon(Analysisrun& run) {
+  Mergequicknamesex(NAMEMERGE_PLAIN);  // what was written before the interruption stays
   Progress(0, nullptr);
   Message(0, "Analysis interrupted");
   Havecopyofmemory(nullptr, 0, 0);
@@ -205,7 +205,6 @@ int Analysecode(Module* module) {
     Error("Unable to allocate %li bytes of memory", 2L * static_cast<long>(run.codesize));
     return -1;
   }
-  (void)kListbytes;
   run.map = module->analysismap;
 
   module->codecrc = 0;

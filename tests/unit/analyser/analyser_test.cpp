@@ -204,6 +204,15 @@ TEST_CASE("loops, random bytes and packed code end in a finished map") {
     CHECK(Analysecode(module) == 0);
     CHECK(module->analysismap != nullptr);
   }
+  // Packed code, analysed all the same when the user says so.
+  Freshsession();
+  std::mt19937 packed(99);
+  std::vector<uint8_t> packedcode(0x10000);
+  for (uint8_t& byte : packedcode) byte = static_cast<uint8_t>(packed());
+  Module* compressed = Layimage(packedcode, true);
+  REQUIRE(compressed != nullptr);
+  CHECK(Analysecode(compressed) == 0);
+  CHECK(gFakeanalyserhost.questions == 1);
   std::mt19937 random(12345);
   for (int round = 0; round < 12; ++round) {
     Freshsession();
@@ -351,4 +360,25 @@ TEST_CASE("a call into the middle of a followed command makes the bytes be decid
     const uint8_t type = map[k] & ANA_TYPEMASK;
     if (type == ANA_CODECONT) CHECK(k > 0);
   }
+}
+
+TEST_CASE("a call of the system's ExitProcess ends code following") {
+  Sessionguard guard;
+  Freshsession();
+  Peimagespec system;
+  system.imagebase = 0x7B000000;
+  system.characteristics = 0x2102;
+  system.sections.push_back({".text", 0x1000, 0x60000020, {0xC2, 0x04, 0x00, 0x90}});
+  system.exports = {{"ExitProcess", 0x1000, ""}};
+  REQUIRE(Fakeimage(Buildpeimage(system), 0x7B000000, "C:\\windows\\system32\\kernel32.dll", true) != nullptr);
+  // PUSH 0; CALL ExitProcess; "Hello" and its zero, which nothing runs.
+  std::vector<uint8_t> code = {0x6A, 0x00, 0xE8};
+  const uint32_t relative = 0x7B001000u - (0x401000u + 7);
+  for (int k = 0; k < 4; ++k) code.push_back(static_cast<uint8_t>(relative >> (8 * k)));
+  code.insert(code.end(), {'H', 'e', 'l', 'l', 'o', 0, 0, 0});
+  Module* module = Layimage(code, false);
+  REQUIRE(module != nullptr);
+  REQUIRE(Analysecode(module) == 0);
+  CHECK((module->analysismap[2] & ANA_TYPEMASK) == ANA_COMMAND);
+  CHECK((module->analysismap[7] & ANA_TYPEMASK) == ANA_ASCII);
 }
