@@ -8,11 +8,13 @@
 #include <string>
 
 #include "analysis/analyser/following.h"
+#include "analysis/analyser/loops.h"
 #include "analysis/analyser/host.h"
 #include "analysis/analyser/normalise.h"
 #include "analysis/analyser/procedures.h"
 #include "analysis/analyser/run.h"
 #include "analysis/analyser/structures.h"
+#include "analysis/analyser/switches.h"
 #include "analysis/records/jumpreferences.h"
 #include "analysis/calls/calltrace.h"
 #include "engine/modules/awaited.h"
@@ -136,10 +138,11 @@ void Summarise(const Analysisrun& run, const Analysisresults& results) {
   Addtolist(0, 0, "Analysing %.*s", Namelength(module), module.shortname);
   Addtolist(0, kGreyhighlight, "  %s", procedures.c_str());
   if (results.loops != 0 || results.switches != 0) {
-    char text[TEXTLEN];
-    std::snprintf(text, sizeof text, "%i loops%s%i switches%s", results.loops, ", ", results.switches,
-                  gIfsasswitches ? " or cascaded if's" : "");
-    Addtolist(0, kGreyhighlight, "  %s", text);
+    std::string text;
+    if (results.loops != 0) text = std::to_string(results.loops) + " loops" + (results.switches != 0 ? ", " : "");
+    if (results.switches != 0)
+      text += std::to_string(results.switches) + " switches" + (gIfsasswitches ? " or cascaded if's" : "");
+    Addtolist(0, kGreyhighlight, "  %s", text.c_str());
   }
 }
 
@@ -209,6 +212,7 @@ int Analysecode(Module* module) {
   run.map = module->analysismap;
 
   module->codecrc = 0;
+  const Busycursor busy;
   const Checkpoints points = Choosecheckpoints();
   Progress(PROGRESS_START, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
   Havecopyofmemory(run.copy.data(), run.codebase, run.codesize);
@@ -238,6 +242,10 @@ int Analysecode(Module* module) {
   if (!Recogniseprocedures(run, results)) return Abandon(run);
   Repaintanalysedcode();
   Startphase(run, points.structure, PROGRESS_LOOPSEND);
+  if (gAnalysestructure) {
+    Recogniseswitches(run, results);
+    if (!Recogniseloops(run, results)) return Abandon(run);
+  }
   Repaintanalysedcode();
   Startphase(run, PROGRESS_LOOPSEND, PROGRESS_ITEMSEND);
   if (!Addprocedureitems(run, results)) return Abandon(run);
