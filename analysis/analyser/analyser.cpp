@@ -158,7 +158,7 @@ int Abandon(Analysisrun& run) {
 }
 
 // Names the callees of the module's calls and comments their arguments, with the registers traced as set.
-bool Commentcalls(Analysisrun& run) {
+bool Commentcalls(Analysisrun& run, Analysisresults& results) {
   Startphase(run, PROGRESS_ITEMSEND, PROGRESS_DWORDTABLES);
   Calltracing tracing;
   tracing.module = run.module;
@@ -168,7 +168,10 @@ bool Commentcalls(Analysisrun& run) {
   tracing.map = run.map;
   tracing.interrupted = [&run](uint32_t position) { return Checkprogress(run, position); };
   tracing.noreturn = [&run](uint32_t offset) { return run.kind(offset) == KIND_END; };
-  return Tracecalls(tracing);
+  const bool completed = Tracecalls(tracing);
+  results.knowncalls = tracing.knowncalls;
+  results.guessedcalls = tracing.guessedcalls;
+  return completed;
 }
 
 }  // namespace
@@ -245,7 +248,7 @@ int Analysecode(Module* module) {
   Repaintanalysedcode();
   Startphase(run, PROGRESS_LOOPSEND, PROGRESS_ITEMSEND);
   if (!Addprocedureitems(run, results)) return Abandon(run);
-  if (gKnownloaded && !Commentcalls(run)) return Abandon(run);
+  if (gKnownloaded && !Commentcalls(run, results)) return Abandon(run);
 
   Progress(PROGRESS_DWORDTABLES, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
   Markdwordtables(run);

@@ -272,3 +272,16 @@ TEST_CASE("call comments: a variable list without a format goes on as the callee
   Destroysorteddata(&gProcedures);
   Deletenamerange(0, 0xFFFFFFFF, 0xFF);
 }
+
+TEST_CASE("call comments: a double stored on the stack is one 8-byte argument") {
+  Setup();
+  // SUB ESP,8; FSTP QWORD [ESP]; PUSH 1; PUSH 2; PUSH 3; CALL Msg
+  Tracedcode code(Join({{0x83, 0xEC, 0x08, 0xDD, 0x1C, 0x24, 0x6A, 1, 0x6A, 2, 0x6A, 3}, Callto(kCode + 12, kCallee)}));
+  REQUIRE(code.run());
+  CHECK(Tracedcode::Comment(12) == "EMsg");
+  CHECK(Tracedcode::Comment(6).find("Title") != std::string::npos);
+  CHECK(Tracedcode::Comment(3).rfind("B", 0) == 0);
+  CHECK(Tracedcode::Comment(3).find("Style (8-byte)") != std::string::npos);
+  CHECK(Tracedcode::Comment(0) == "");
+  Deletenamerange(0, 0xFFFFFFFF, 0xFF);
+}
