@@ -51,10 +51,6 @@ bool Allwarningsaccepted(uint32_t warnings) {
                        DISASMWARNING_LOCKPREFIX | DISASMWARNING_UNALIGNEDSTACK | DISASMWARNING_NONSTANDARD)) == 0;
 }
 
-uint32_t Relevantwarnings(uint32_t warnings) {
-  return warnings & ~(DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH);
-}
-
 int Commandclass(const Disasmresult& result) { return result.commandtype & CMDCLASS_MASK; }
 
 bool Hasprefix(const Analysisrun& run, uint32_t offset, int prefixcount, uint8_t prefix) {
@@ -373,6 +369,10 @@ void Followseed(Analysisrun& run, uint32_t offset) {
 }
 
 }  // namespace
+
+uint32_t Relevantwarnings(uint32_t warnings) {
+  return warnings & ~(DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH);
+}
 
 uint32_t Decodeat(const Analysisrun& run, uint32_t offset, Disasmresult& result, int mode) {
   return Disasm(&run.copy[offset], run.codesize - offset, run.codebase + offset, nullptr, &result, mode, 0);

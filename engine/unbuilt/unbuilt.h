@@ -64,12 +64,6 @@ int Showsourcefromaddress(uint32_t address, int show);
 // Dumps: copying and searching.
 // Copies a dump's range as text, as the dump's copy command does. 0 or -1.
 int Copydumpselection(HWND window, Dumpdescriptor* dump, uint32_t start, uint32_t end);
-// Entry dialogs at a screen point; 0 for OK, -1 when cancelled.
-int Getregxy(const char* title, uint32_t* value, int firstchar, int x, int y);
-int Getfloat10xy(const char* title, Float80* value, uint8_t* tag, int firstchar, int mode, int x, int y);
-int Getmmxxy(const char* title, uint8_t* value, int mode, int x, int y);
-int Get3dnowxy(const char* title, uint8_t* value, int mode, int x, int y);
-int Getssexy(const char* title, uint8_t* value, int mode, int x, int y);
 
 // As the session reset declares it.
 void Deleteruntrace();
