@@ -45,4 +45,12 @@ KARVETH_API uint32_t Findmodifieddata(const Dumpdescriptor* dump, uint32_t start
 KARVETH_API int Matchcommandsequence(const uint8_t* code, uint32_t count, uint32_t address,
                                      const Sequencerow* sequence);
 
+// The search commands of the CPU disassembler pane: kind 0 repeats the last search (or opens the default dialog),
+// 1 binary string, 7 command, 8 constant, 9 modified command, 10 next executed hit-trace point, 11 sequence.
+// `firstchar` is a key typed to open the dialog, or 0. The hit becomes the selection; none flashes "Item not found".
+KARVETH_API void Searchdisassembler(int kind, int firstchar);
+// The search commands of dumps: 0 next, 1 binary string, 2 16-bit value, 3 32-bit constant, 4, 5, 6 float of 4, 8,
+// 10 bytes, 7 command, 9 modified data. 0 when something was found and selected, -1 otherwise.
+KARVETH_API int Searchdump(Dumpdescriptor* dump, int kind, int firstchar);
+
 KARVETH_END

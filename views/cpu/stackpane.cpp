@@ -14,6 +14,7 @@
 #include "karveth/messages.h"
 #include "karveth/names.h"
 #include "karveth/plugin.h"
+#include "karveth/search.h"
 #include "karveth/table.h"
 #include "karveth/threads.h"
 #include "views/cpu/panes.h"
