@@ -16,9 +16,11 @@
 #include "analysis/analyser/structures.h"
 #include "analysis/analyser/switches.h"
 #include "analysis/records/jumpreferences.h"
+#include "analysis/calls/calltrace.h"
 #include "engine/modules/awaited.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
+#include "karveth/known.h"
 #include "karveth/log.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
@@ -155,6 +157,20 @@ int Abandon(Analysisrun& run) {
   return -1;
 }
 
+// Names the callees of the module's calls and comments their arguments, with the registers traced as set.
+bool Commentcalls(Analysisrun& run) {
+  Startphase(run, PROGRESS_ITEMSEND, PROGRESS_DWORDTABLES);
+  Calltracing tracing;
+  tracing.module = run.module;
+  tracing.codebase = run.codebase;
+  tracing.codesize = run.codesize;
+  tracing.code = run.copy.data();
+  tracing.map = run.map;
+  tracing.interrupted = [&run](uint32_t position) { return Checkprogress(run, position); };
+  tracing.noreturn = [&run](uint32_t offset) { return run.kind(offset) == KIND_END; };
+  return Tracecalls(tracing);
+}
+
 }  // namespace
 
 int Analysecode(Module* module) {
@@ -229,6 +245,7 @@ int Analysecode(Module* module) {
   Repaintanalysedcode();
   Startphase(run, PROGRESS_LOOPSEND, PROGRESS_ITEMSEND);
   if (!Addprocedureitems(run, results)) return Abandon(run);
+  if (gKnownloaded && !Commentcalls(run)) return Abandon(run);
 
   Progress(PROGRESS_DWORDTABLES, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
   Markdwordtables(run);

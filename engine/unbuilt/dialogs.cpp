@@ -8,10 +8,8 @@ int Edittracecondition(int) { return -1; }
 int Opencalldlldialog(int) { return -1; }
 int Selectimplibs(int) { return -1; }
 int Editinspectorsettings(char*, int*, int*, uint32_t) { return -1; }
-int Getfloat10xy(const char*, Float80*, uint8_t*, int, int, int, int) { return -1; }
-int Getmmxxy(const char*, uint8_t*, int, int, int) { return -1; }
-int Get3dnowxy(const char*, uint8_t*, int, int, int) { return -1; }
-int Getssexy(const char*, uint8_t*, int, int, int) { return -1; }
-int Getfloatxy(const char*, void*, int, int, int, int, int) { return -1; }
 
 
+int Assembleselectionxy(Dumpdescriptor*, int, int, int) { return 0; }
+uint32_t Selectswitchcasexy(uint32_t, uint32_t, int, int, int) { return 0; }
+uint32_t Selectjumpsourcexy(uint32_t, int, int, int) { return 0; }

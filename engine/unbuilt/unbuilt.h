@@ -14,6 +14,7 @@
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/opening.h"
+#include "karveth/patches.h"
 #include "karveth/platform.h"
 #include "karveth/run.h"
 #include "karveth/session.h"
@@ -25,7 +26,6 @@
 KARVETH_BEGIN
 
 // Lists and their windows.
-HWND Createpatchwindow(void);
 HWND Creatertracewindow(void);
 HWND Createwinwindow(void);
 HWND Createhandlewindow(void);
@@ -66,12 +66,7 @@ int Showsourcefromaddress(uint32_t address, int show);
 int Copydumpselection(HWND window, Dumpdescriptor* dump, uint32_t start, uint32_t end);
 // The dump searches: 0 next, 1 binary string, 3 address. 0 when found.
 int Searchdump(Dumpdescriptor* dump, int kind, int flags);
-// Entry dialogs at a screen point; 0 for OK, -1 when cancelled.
-int Getregxy(const char* title, uint32_t* value, int firstchar, int x, int y);
-int Getfloat10xy(const char* title, Float80* value, uint8_t* tag, int firstchar, int mode, int x, int y);
-int Getmmxxy(const char* title, uint8_t* value, int mode, int x, int y);
-int Get3dnowxy(const char* title, uint8_t* value, int mode, int x, int y);
-int Getssexy(const char* title, uint8_t* value, int mode, int x, int y);
+// The entry dialogs at a screen point are in karveth/dialogs.h.
 
 // As the session reset declares it.
 void Deleteruntrace();

@@ -4,7 +4,6 @@
 #include "engine/unbuilt/unbuilt.h"
 #include "engine/listwindows/awaited.h"
 
-HWND Createpatchwindow(void) { return nullptr; }
 HWND Creatertracewindow(void) { return nullptr; }
 HWND Createwinwindow(void) { return nullptr; }
 HWND Createhandlewindow(void) { return nullptr; }
@@ -27,3 +26,6 @@ HWND Createresourcestringwindow(Module*) { return nullptr; }
 int Runtracesize(void) { return 0; }
 HWND Createprofilewindow(uint32_t, uint32_t) { return nullptr; }
 int Buildcalltree(uint32_t, int) { return -1; }
+Binarystring gSearchstrings[BINARYSTRING_HISTORY];
+int gSearchkind;
+int gLastsearch;

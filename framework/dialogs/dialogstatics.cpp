@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <climits>
+#include <vector>
+
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "framework/dialogs/history.h"
@@ -121,6 +125,40 @@ void Redline::Show(HWND dialog, const char* message) {
   active = true;
   SetDlgItemTextA(dialog, id, message);
   InvalidateRect(GetDlgItem(dialog, id), nullptr, TRUE);
+}
+
+void Removecontrolrow(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  if (!control) return;
+  RECT removed;
+  GetWindowRect(control, &removed);
+  std::vector<HWND> below;
+  bool sharesrow = false;
+  LONG next = LONG_MAX;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (child == control || !(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE)) continue;  // the dialog is not shown yet
+    RECT place;
+    GetWindowRect(child, &place);
+    if (place.top >= removed.bottom) {
+      below.push_back(child);
+      next = std::min(next, place.top);
+    } else if (place.bottom > removed.top && place.top < removed.bottom) {
+      sharesrow = true;
+    }
+  }
+  DestroyWindow(control);
+  if (sharesrow || below.empty()) return;
+  const int shift = static_cast<int>(next - removed.top);
+  for (HWND child : below) {
+    RECT place;
+    GetWindowRect(child, &place);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+    SetWindowPos(child, nullptr, place.left, place.top - shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT frame;
+  GetWindowRect(dialog, &frame);
+  SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top - shift,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Setcheck(HWND dialog, int id, int checked) {

@@ -46,6 +46,9 @@ struct Redline {
   int id = 0;
   bool active = true;
 };
+// Removes a control that the dialog does not offer; when it had its row to itself, the controls below move up and
+// the dialog shrinks, so that no gap is left.
+void Removecontrolrow(HWND dialog, int id);
 // Sets or reads a check box.
 void Setcheck(HWND dialog, int id, int checked);
 int Ischecked(HWND dialog, int id);

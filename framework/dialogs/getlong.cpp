@@ -48,14 +48,12 @@ void Rewritefields(HWND dialog, const Longdialog& state) {
 }
 
 void Initialise(HWND dialog, Longdialog& state) {
-  Placedialog(dialog, gDefaultfont);
   if (state.title) SetWindowTextA(dialog, state.title);
   for (const auto& field : kFields) SendDlgItemMessageA(dialog, field.id, EM_LIMITTEXT, 255, 0);
-  if (HWND box = GetDlgItem(dialog, IDC_LONG_ENTIREBLOCK)) {
-    if (state.mode & GETLONG_ENTIREBLOCK) Setcheck(dialog, IDC_LONG_ENTIREBLOCK, gGlobalsearch);
-    else DestroyWindow(box);
-  }
+  if (state.mode & GETLONG_ENTIREBLOCK) Setcheck(dialog, IDC_LONG_ENTIREBLOCK, gGlobalsearch);
+  else Removecontrolrow(dialog, IDC_LONG_ENTIREBLOCK);
   Setcheck(dialog, IDC_LONG_ALIGNED, gAlignedsearch);
+  Placedialog(dialog, gDefaultfont);  // after the dialog has its final size
   Rewritefields(dialog, state);
   HWND first = GetDlgItem(dialog, IDC_LONG_HEX);
   if (!first) first = GetDlgItem(dialog, IDC_LONG_UNSIGNED);

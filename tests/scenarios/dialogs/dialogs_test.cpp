@@ -97,3 +97,36 @@ TEST_CASE("About dialog: the box names the program and its version") {
   karveth.pressbutton("About Karveth", "OK");
   karveth.expectnowindow("About Karveth");
 }
+
+TEST_CASE("Arguments dialog: changed arguments are announced, unchanged ones are not") {
+  Program karveth = Debugger("counter.exe");
+  karveth.pickmenu({"Debug", "Arguments"});
+  karveth.waitwindow("Arguments");
+  karveth.type("one two");
+  karveth.screenshot("arguments");
+  karveth.press("Enter");
+  karveth.waitwindow("Command line arguments changed");
+  karveth.press("Enter");
+  karveth.expectnowindow("Command line arguments changed");
+  karveth.pickmenu({"Debug", "Arguments"});
+  karveth.expectdialogtext("Arguments", "one two");
+  karveth.press("Enter");
+  karveth.expectnowindow("Arguments");
+}
+
+TEST_CASE("Go-to dialog: extra input and unallocated addresses keep the dialog open with their messages") {
+  Program karveth = Debugger("counter.exe");
+  karveth.expectmenustate({"Debug", "Run"}, "enabled");  // paused at the entry point
+  karveth.press("Ctrl+G");
+  karveth.waitwindow("Enter expression to follow");
+  karveth.type("EAX 5");
+  karveth.press("Enter");
+  karveth.expectdialogtext("Enter expression to follow", "Syntax error (extra input?)");
+  karveth.screenshot("goto-error");
+  karveth.press("End Shift+Home Delete");
+  karveth.type("1");
+  karveth.press("Enter");
+  karveth.expectdialogtext("Enter expression to follow", "No memory on the specified address");
+  karveth.press("Esc");
+  karveth.expectnowindow("Enter expression to follow");
+}

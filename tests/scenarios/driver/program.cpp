@@ -566,6 +566,13 @@ void Program::screenshot(std::string_view name) const {
   const std::string path =
       (fs::path(Keptfolder("shots")) / (Scenarioname() + "-" + std::string(name) + ".bmp")).string();
   Note("screenshot " + path);
+  // Painting waits until a program's queue is empty; finish what the foreground window owes, children included,
+  // so that the picture shows what the user will see.
+  if (HWND shown = GetForegroundWindow()) {
+    DWORD_PTR ignored;
+    SendMessageTimeoutA(shown, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+    RedrawWindow(shown, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
   Savescreen(path);
 }
 
