@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "engine/settings/options.h"
 #include "karveth/analysis.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
@@ -381,4 +382,24 @@ TEST_CASE("a call of the system's ExitProcess ends code following") {
   REQUIRE(Analysecode(module) == 0);
   CHECK((module->analysismap[2] & ANA_TYPEMASK) == ANA_COMMAND);
   CHECK((module->analysismap[7] & ANA_TYPEMASK) == ANA_ASCII);
+}
+
+TEST_CASE("a call over inline text is a jump that pushes the text, with Decode tricks") {
+  Sessionguard guard;
+  // CALL over "Hello" and its zero; POP EAX; RET.
+  const std::vector<uint8_t> code = {0xE8, 0x06, 0x00, 0x00, 0x00, 'H', 'e', 'l', 'l', 'o', 0,
+                                     0x58, 0xC3, 0x90, 0x90, 0x90, 0x90, 0x90};
+  for (const int tricks : {1, 0}) {
+    CAPTURE(tricks);
+    Freshsession();
+    const int saved = gDecodetricks;
+    gDecodetricks = tricks;
+    Module* module = Layimage(code, false);
+    REQUIRE(module != nullptr);
+    REQUIRE(Analysecode(module) == 0);
+    gDecodetricks = saved;
+    CHECK((module->analysismap[5] & ANA_TYPEMASK) == (tricks ? ANA_ASCII : ANA_COMMAND));
+    CHECK(Comment(0x401000) == (tricks ? "PUSH ASCII \"Hello\"" : ""));
+    if (tricks) CHECK((module->analysismap[0x0B] & ANA_TYPEMASK) == ANA_JUMPDEST);
+  }
 }
