@@ -221,6 +221,13 @@ TEST_CASE("known: values render by letter and by type keys") {
   CHECK(mask[7] == 0);
 }
 
+TEST_CASE("known: a number that would pass 252 characters is left out, and the keys go on") {
+  const std::string head(200, 'x'), tail(50, 'y');
+  Compilefresh("TYPE LONG_X\n  TEXT \"" + head + "\"\n  TEXT \"" + tail + "\"\n  HEX\n  TEXT \".\"\nEND\n");
+  CHECK(Render("LONG_X:", 0x12345678) == head + tail + ".");
+  CHECK(Render("LONG_X:", 0x1) == head + tail + "1.");
+}
+
 TEST_CASE("known: a call's stack words are decoded by the callee's description") {
   Compilefresh(kSample);
   Fakereset();
