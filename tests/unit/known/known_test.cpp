@@ -310,6 +310,32 @@ TEST_CASE("code names: .dat faults and lookups") {
   CHECK(Findcodename(CODESLOT_ERRORS, 3) == nullptr);
   CHECK(Findcodename(4, 0) == nullptr);
   Discardcodenames();
+  // The shipped tables compile whole and hold the names the debug-event handler and the disassembler show.
+  const struct {
+    const char* file;
+    int slot;
+    int atleast;
+    uint32_t code;
+    std::string_view name;
+  } shipped[] = {
+      {"exceptns.dat", CODESLOT_EXCEPTIONS, 548, 0x40010005, "DBG_CONTROL_C"},
+      {"vxd.dat", CODESLOT_VXD, 1, 0x10000, "Get_VMM_Version"},
+      {"errcode.dat", CODESLOT_ERRORS, 2106, 2, "ERROR_FILE_NOT_FOUND"},
+  };
+  for (const auto& table : shipped) {
+    CAPTURE(table.file);
+    std::ifstream stream(Sourcefolder() + "/resources/codenames/" + table.file, std::ios::binary);
+    std::stringstream text;
+    text << stream.rdbuf();
+    Resetfakeui();
+    const std::optional<Bytebuffer> bytes = Compilecodenametext(text.str());
+    REQUIRE(bytes);
+    REQUIRE(Loadcodenamebytes(table.slot, bytes->span()));
+    CHECK(gCodenames[table.slot].count >= table.atleast);
+    REQUIRE(Findcodename(table.slot, table.code));
+    CHECK(std::string(Findcodename(table.slot, table.code)) == table.name);
+  }
+  Discardcodenames();
 }
 
 TEST_CASE("known: the shipped descriptions hold what other parts rely on") {
