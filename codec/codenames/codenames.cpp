@@ -8,6 +8,7 @@
 
 #include "base/bytereader.h"
 #include "base/text.h"
+#include "codec/known/database.h"
 #include "karveth/codenames.h"
 #include "karveth/compress.h"
 #include "karveth/log.h"
@@ -24,25 +25,10 @@ void Freeslot(Codenames& slot) {
   slot = {};
 }
 
-bool Unpack(Bytereader& reader, void* destination, uint32_t size) {
-  const uint32_t packedsize = reader.u32();
-  const Byteview packed = reader.bytes(packedsize);
-  return reader.ok() && Decompress(packed.data(), packed.size(), destination, size) == size;
-}
-
 void Appendu32(std::string& out, uint32_t value) {
   char raw[4];
   Store<uint32_t>(raw, value);
   out.append(raw, 4);
-}
-
-bool Appendpacked(std::string& out, const void* data, uint32_t size) {
-  Bytebuffer packed(COMPRESS_BOUND(static_cast<uint64_t>(size)) + 4096);
-  const unsigned long packedsize = packed ? Compress(data, size, packed.data(), packed.size()) : 0;
-  if (packedsize == 0) return false;
-  Appendu32(out, static_cast<uint32_t>(packedsize));
-  out.append(reinterpret_cast<const char*>(packed.data()), packedsize);
-  return true;
 }
 
 }  // namespace
@@ -71,7 +57,7 @@ bool Loadcodenamebytes(int slot, Byteview bytes) {
   if (!reader.ok()) return false;
   if (count == 0 || count > CODENAMES_MAXCOUNT) return true;  // the part stays empty
   auto* pairs = static_cast<Codepair*>(std::calloc(count, sizeof(Codepair)));
-  if (!pairs || !Unpack(reader, pairs, count * sizeof(Codepair))) {
+  if (!pairs || !Readcompressedblock(pairs, count * sizeof(Codepair), reader)) {
     std::free(pairs);
     return false;
   }
@@ -81,7 +67,7 @@ bool Loadcodenamebytes(int slot, Byteview bytes) {
     return reader.ok();
   }
   auto* text = static_cast<char*>(std::calloc(length + 1, 1));
-  if (!text || !Unpack(reader, text, length)) {
+  if (!text || !Readcompressedblock(text, length, reader)) {
     std::free(pairs);
     std::free(text);
     return false;
@@ -154,9 +140,9 @@ std::optional<Bytebuffer> Compilecodenametext(std::string_view source) {
   std::stable_sort(pairs.begin(), pairs.end(), [](const Codepair& a, const Codepair& b) { return a.code < b.code; });
   std::string out;
   Appendu32(out, static_cast<uint32_t>(pairs.size()));
-  bool packed = Appendpacked(out, pairs.data(), static_cast<uint32_t>(pairs.size() * sizeof(Codepair)));
+  bool packed = Writecompressedblock(pairs.data(), static_cast<uint32_t>(pairs.size() * sizeof(Codepair)), out);
   Appendu32(out, static_cast<uint32_t>(names.size()));
-  packed = packed && Appendpacked(out, names.data(), static_cast<uint32_t>(names.size()));
+  packed = packed && Writecompressedblock(names.data(), static_cast<uint32_t>(names.size()), out);
   if (!packed) {
     Addtolist(0, LOGHILITE_HIGHLIGHT, "  Unable to pack string data");
     return std::nullopt;

@@ -1,11 +1,13 @@
 // The code-name tables and the loader program in the program's resources, and their service-mode compilers.
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "codec/codenames/codenames.h"
+#include "codec/known/database.h"
 #include "codec/known/resource.h"
 #include "engine/startup/startup.h"
 #include "karveth/codenames.h"
@@ -46,11 +48,10 @@ void Compileloader() {
     Addtolist(0, LOGHILITE_HIGHLIGHT, "  Unable to read Loader");
     return;
   }
-  Bytebuffer packed(COMPRESS_BOUND(loader.size()) + 4096 + 4);
-  const unsigned long size = packed ? Compress(loader.data(), loader.size(), packed.data() + 4, packed.size() - 4) : 0;
+  std::string packed;
   const Path target = Joinpath(gProgramdir, "loaddll.bin");
-  Store<uint32_t>(packed.data(), static_cast<uint32_t>(size));
-  if (size == 0 || !Writewholefile(target.c_str(), packed.span().first(size + 4)))
+  if (!Writecompressedblock(loader.data(), static_cast<uint32_t>(loader.size()), packed) ||
+      !Writewholefile(target.c_str(), Byteview(reinterpret_cast<const uint8_t*>(packed.data()), packed.size())))
     Addtolist(0, LOGHILITE_HIGHLIGHT, "  Unable to create output file 'loaddll.bin'");
 }
 

@@ -575,41 +575,22 @@ class Filelines : public Descriptionlines {
   char line_[kLinelength + 1];
 };
 
-// One packed block behind its packed size, unpacked into `size` bytes.
-bool Readblock(Bytereader& reader, void* destination, uint32_t size) {
-  const uint32_t packedsize = reader.u32();
-  const Byteview packed = reader.bytes(packedsize);
-  if (!reader.ok()) return false;
-  if (size == 0) return true;
-  return Decompress(packed.data(), packed.size(), destination, size) == size;
-}
-
 bool Loadtable(Bytereader& reader, Knowntable& table, int32_t spareslots, int32_t sparetext) {
   const uint32_t count = reader.u32();
   if (!reader.ok() || count > INT32_MAX / 8) return false;
   table.indexcapacity = static_cast<int32_t>(count) + spareslots;
   table.index = static_cast<uint32_t*>(std::calloc(table.indexcapacity, sizeof(uint32_t)));
-  if (!table.index || !Readblock(reader, table.index, count * 4)) return false;
+  if (!table.index || !Readcompressedblock(table.index, count * 4, reader)) return false;
   table.count = static_cast<int32_t>(count);
   const uint32_t length = reader.u32();
   if (!reader.ok() || length > INT32_MAX / 2) return false;
   table.textcapacity = static_cast<int32_t>(length) + sparetext;
   table.text = static_cast<char*>(std::calloc(table.textcapacity, 1));
-  if (!table.text || !Readblock(reader, table.text, length)) return false;
+  if (!table.text || !Readcompressedblock(table.text, length, reader)) return false;
   table.textlength = static_cast<int32_t>(length);
   // Every offset must lead to an entry inside the text.
   return std::all_of(table.index, table.index + table.count,
                      [&](uint32_t offset) { return offset < length; });
-}
-
-void Appendblock(std::string& out, const void* data, uint32_t size, bool& failed) {
-  Bytebuffer packed(COMPRESS_BOUND(static_cast<uint64_t>(size)) + 4096);
-  const unsigned long packedsize = packed && size ? Compress(data, size, packed.data(), packed.size()) : 0;
-  if (packedsize == 0) failed = true;
-  char raw[4];
-  Store<uint32_t>(raw, static_cast<uint32_t>(packedsize));
-  out.append(raw, 4);
-  out.append(reinterpret_cast<const char*>(packed.data()), packedsize);
 }
 
 void Appendcount(std::string& out, uint32_t value) {
@@ -619,6 +600,25 @@ void Appendcount(std::string& out, uint32_t value) {
 }
 
 }  // namespace
+
+bool Writecompressedblock(const void* data, uint32_t size, std::string& out) {
+  Bytebuffer packed(COMPRESS_BOUND(static_cast<uint64_t>(size)) + 4096);
+  const unsigned long packedsize = packed && size ? Compress(data, size, packed.data(), packed.size()) : 0;
+  if (packedsize == 0) return false;
+  char raw[4];
+  Store<uint32_t>(raw, static_cast<uint32_t>(packedsize));
+  out.append(raw, 4);
+  out.append(reinterpret_cast<const char*>(packed.data()), packedsize);
+  return true;
+}
+
+bool Readcompressedblock(void* destination, uint32_t size, Bytereader& reader) {
+  const uint32_t packedsize = reader.u32();
+  const Byteview packed = reader.bytes(packedsize);
+  if (!reader.ok()) return false;
+  if (!destination || size == 0) return true;
+  return Decompress(packed.data(), packed.size(), destination, size) == size;
+}
 
 Knownentry Readknownentry(uint32_t offset) {
   Knownentry entry;
@@ -681,9 +681,9 @@ std::optional<Bytebuffer> Packknowntables() {
   bool failed = false;
   for (const Knowntable* table : {&gKnownfunctions, &gKnowntypes}) {
     Appendcount(out, static_cast<uint32_t>(table->count));
-    Appendblock(out, table->index, static_cast<uint32_t>(table->count) * 4, failed);
+    failed = !Writecompressedblock(table->index, static_cast<uint32_t>(table->count) * 4, out) || failed;
     Appendcount(out, static_cast<uint32_t>(table->textlength));
-    Appendblock(out, table->text, static_cast<uint32_t>(table->textlength), failed);
+    failed = !Writecompressedblock(table->text, static_cast<uint32_t>(table->textlength), out) || failed;
   }
   if (failed) return std::nullopt;
   Bytebuffer bytes(out.size());

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/buffer.h"
+#include "base/bytereader.h"
 #include "base/bytes.h"
 #include "karveth/known.h"
 
@@ -25,6 +27,13 @@ bool Compiledescriptions(Descriptionlines& lines);
 bool Compiledescriptiontext(std::string_view text);
 // The same over a file, read as lines of at most 255 characters; false also when it cannot be opened.
 bool Compiledescriptionfile(const char* path);
+
+// Appends one packed block of `size` bytes at `data` to `out`: its packed size, then the packed bytes. False, with
+// nothing appended, when packing yields nothing (also for no bytes at all).
+bool Writecompressedblock(const void* data, uint32_t size, std::string& out);
+// Reads the packed block at the reader and unpacks it into `size` bytes at `destination`; with no destination it is
+// only passed over. False when the block is cut short or does not unpack to exactly `size` bytes.
+bool Readcompressedblock(void* destination, uint32_t size, Bytereader& reader);
 
 // The tables in the layout of "known.bin"; nothing when a block cannot be packed.
 std::optional<Bytebuffer> Packknowntables();
