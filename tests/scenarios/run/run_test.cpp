@@ -42,6 +42,14 @@ std::string Copylog(Program& karveth) {
   RECT client;
   GetClientRect(log, &client);
   const POINT newest{client.right / 2, client.bottom - 6};
+  // A stop of the program brings the CPU window to the front; when one came after Alt+L, Alt+L is pressed again.
+  auto infront = [&] {
+    POINT screen = newest;
+    ClientToScreen(log, &screen);
+    const HWND hit = WindowFromPoint(screen);
+    return hit == log || IsChild(log, hit);
+  };
+  for (int i = 0; i < 20 && !infront(); ++i, Sleep(250)) karveth.press("Alt+L");
   karveth.click(newest, Button::left, false, log);
   karveth.click(newest, Button::right, false, log);
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
@@ -74,6 +82,12 @@ int Countinlog(Program& karveth, std::string_view text, int count) {
   return found;
 }
 
+// A program opens paused at its entry point; F9 runs it from there once the pause is logged.
+void Runfromentry(Program& karveth) {
+  Expectlog(karveth, {"Program entry point"});
+  karveth.press("F9");
+}
+
 }  // namespace
 
 TEST_CASE("A console program started with arguments runs to its end and can be started again") {
@@ -81,6 +95,7 @@ TEST_CASE("A console program started with arguments runs to its end and can be s
   setup.arguments = {"exit"};
   Program karveth = Debugger("faults.exe", std::move(setup));
   karveth.expecttitle("Karveth - faults.exe");
+  Runfromentry(karveth);
   Expectlog(karveth, {"Console file '", "faults.exe'", "Arguments 'exit'", "New process with ID ",
                       "Main thread with ID ", "Debug string: 50% $done", "Process terminated, exit code 3"});
   karveth.press("Ctrl+F2");
@@ -92,6 +107,7 @@ TEST_CASE("An access violation stops the program until it is passed to it, and t
   Setup setup;
   setup.arguments = {"write"};
   Program karveth = Debugger("faults.exe", std::move(setup));
+  Runfromentry(karveth);
   Expectlog(karveth, {"Access violation when writing to [00000000]"});
   karveth.press("F9");
   CHECK(Countinlog(karveth, "Access violation when writing to [00000000]", 2) == 2);
@@ -107,6 +123,7 @@ TEST_CASE("A passed access violation reaches the program's own handler") {
   Setup setup;
   setup.arguments = {"handled"};
   Program karveth = Debugger("faults.exe", std::move(setup));
+  Runfromentry(karveth);
   Expectlog(karveth, {"Access violation when writing to [00000000]"});
   karveth.press("Shift+F9");
   Expectlog(karveth, {"Process terminated, exit code 5"});
@@ -133,6 +150,7 @@ TEST_CASE("With access violations ignored the violation is logged and the progra
   setup.arguments = {"handled"};
   setup.texts = {{"karveth.ini", "[Settings]\nIgnore access violations=1\n"}};
   Program karveth = Debugger("faults.exe", std::move(setup));
+  Runfromentry(karveth);
   Expectlog(karveth, {"Access violation when writing to [00000000]", "Process terminated, exit code 5"});
 }
 
@@ -147,6 +165,7 @@ TEST_CASE("F3 opens a program chosen in the open dialog with the arguments typed
   karveth.filldialog("Open 32-bit executable", {{"File name", karveth.folder() + "\\faults.exe"}, {"Arguments", "exit"}});
   karveth.pressbutton("Open 32-bit executable", "Open");
   karveth.expecttitle("Karveth - faults.exe");
+  Runfromentry(karveth);
   Expectlog(karveth, {"Arguments 'exit'", "Process terminated, exit code 3"});
 }
 
