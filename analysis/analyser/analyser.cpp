@@ -8,15 +8,19 @@
 #include <string>
 
 #include "analysis/analyser/following.h"
+#include "analysis/analyser/loops.h"
 #include "analysis/analyser/host.h"
 #include "analysis/analyser/normalise.h"
 #include "analysis/analyser/procedures.h"
 #include "analysis/analyser/run.h"
 #include "analysis/analyser/structures.h"
+#include "analysis/analyser/switches.h"
 #include "analysis/records/jumpreferences.h"
+#include "analysis/calls/calltrace.h"
 #include "engine/modules/awaited.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
+#include "karveth/known.h"
 #include "karveth/log.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
@@ -31,7 +35,6 @@ constexpr uint32_t kMincode = 8;
 constexpr uint32_t kUnreadablestep = 4096;
 constexpr uint32_t kStatisticsminimum = 8192;
 constexpr int64_t kStatisticsthreshold = 75;  // per mille of typical opcode bytes below which code looks packed
-constexpr long kListbytes = 819200;           // the work lists that a run sets aside
 constexpr int kGreyhighlight = 1;
 
 enum Progressmark {
@@ -134,15 +137,17 @@ void Summarise(const Analysisrun& run, const Analysisresults& results) {
   Addtolist(0, 0, "Analysing %.*s", Namelength(module), module.shortname);
   Addtolist(0, kGreyhighlight, "  %s", procedures.c_str());
   if (results.loops != 0 || results.switches != 0) {
-    char text[TEXTLEN];
-    std::snprintf(text, sizeof text, "%i loops%s%i switches%s", results.loops, ", ", results.switches,
-                  gIfsasswitches ? " or cascaded if's" : "");
-    Addtolist(0, kGreyhighlight, "  %s", text);
+    std::string text;
+    if (results.loops != 0) text = std::to_string(results.loops) + " loops" + (results.switches != 0 ? ", " : "");
+    if (results.switches != 0)
+      text += std::to_string(results.switches) + " switches" + (gIfsasswitches ? " or cascaded if's" : "");
+    Addtolist(0, kGreyhighlight, "  %s", text.c_str());
   }
 }
 
 // Steps out of a run that the user interrupted: the module is left unanalysed.
 int Abandon(Analysisrun& run) {
+  Mergequicknamesex(NAMEMERGE_PLAIN);  // what was written before the interruption stays
   Progress(0, nullptr);
   Message(0, "Analysis interrupted");
   Havecopyofmemory(nullptr, 0, 0);
@@ -150,6 +155,23 @@ int Abandon(Analysisrun& run) {
   Deletejumpreferences(run.module);
   Freemap(*run.module);
   return -1;
+}
+
+// Names the callees of the module's calls and comments their arguments, with the registers traced as set.
+bool Commentcalls(Analysisrun& run, Analysisresults& results) {
+  Startphase(run, PROGRESS_ITEMSEND, PROGRESS_DWORDTABLES);
+  Calltracing tracing;
+  tracing.module = run.module;
+  tracing.codebase = run.codebase;
+  tracing.codesize = run.codesize;
+  tracing.code = run.copy.data();
+  tracing.map = run.map;
+  tracing.interrupted = [&run](uint32_t position) { return Checkprogress(run, position); };
+  tracing.noreturn = [&run](uint32_t offset) { return run.kind(offset) == KIND_END; };
+  const bool completed = Tracecalls(tracing);
+  results.knowncalls = tracing.knowncalls;
+  results.guessedcalls = tracing.guessedcalls;
+  return completed;
 }
 
 }  // namespace
@@ -186,10 +208,10 @@ int Analysecode(Module* module) {
     Error("Unable to allocate %li bytes of memory", 2L * static_cast<long>(run.codesize));
     return -1;
   }
-  (void)kListbytes;
   run.map = module->analysismap;
 
   module->codecrc = 0;
+  const Busycursor busy;
   const Checkpoints points = Choosecheckpoints();
   Progress(PROGRESS_START, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
   Havecopyofmemory(run.copy.data(), run.codebase, run.codesize);
@@ -219,9 +241,14 @@ int Analysecode(Module* module) {
   if (!Recogniseprocedures(run, results)) return Abandon(run);
   Repaintanalysedcode();
   Startphase(run, points.structure, PROGRESS_LOOPSEND);
+  if (gAnalysestructure) {
+    Recogniseswitches(run, results);
+    if (!Recogniseloops(run, results)) return Abandon(run);
+  }
   Repaintanalysedcode();
   Startphase(run, PROGRESS_LOOPSEND, PROGRESS_ITEMSEND);
   if (!Addprocedureitems(run, results)) return Abandon(run);
+  if (gKnownloaded && !Commentcalls(run, results)) return Abandon(run);
 
   Progress(PROGRESS_DWORDTABLES, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
   Markdwordtables(run);

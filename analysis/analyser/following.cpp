@@ -51,10 +51,6 @@ bool Allwarningsaccepted(uint32_t warnings) {
                        DISASMWARNING_LOCKPREFIX | DISASMWARNING_UNALIGNEDSTACK | DISASMWARNING_NONSTANDARD)) == 0;
 }
 
-uint32_t Relevantwarnings(uint32_t warnings) {
-  return warnings & ~(DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH);
-}
-
 int Commandclass(const Disasmresult& result) { return result.commandtype & CMDCLASS_MASK; }
 
 bool Hasprefix(const Analysisrun& run, uint32_t offset, int prefixcount, uint8_t prefix) {
@@ -313,7 +309,11 @@ void Followcallat(Analysisrun& run, uint32_t offset) {
   uint32_t destination = result.jumpconstant ? result.jumpconstant : 0;
   if (destination && run.insideaddress(destination)) {
     const uint32_t target = destination - run.codebase;
-    if (Iscontinuation(run.map[target]) && run.length(target) != 0) Reanalysefrom(run, target);
+    // Two calls into each other's commands could undo each other for ever; past a bound the older decision stays.
+    if (Iscontinuation(run.map[target]) && run.length(target) != 0 && run.reanalyses < run.codesize) {
+      ++run.reanalyses;
+      Reanalysefrom(run, target);
+    }
     Addjumpreference(run.module, JREF_CALL, offset, target);
     const bool certaindata = run.confirmed(target) && !Iscommandstart(run.map[target]);
     if (!certaindata && !run.hinted(target)) run.map[target] = (run.map[target] & ANA_CONFIRMED) | ANA_CALLDEST;
@@ -374,6 +374,10 @@ void Followseed(Analysisrun& run, uint32_t offset) {
 
 }  // namespace
 
+uint32_t Relevantwarnings(uint32_t warnings) {
+  return warnings & ~(DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH);
+}
+
 uint32_t Decodeat(const Analysisrun& run, uint32_t offset, Disasmresult& result, int mode) {
   return Disasm(&run.copy[offset], run.codesize - offset, run.codebase + offset, nullptr, &result, mode, 0);
 }
@@ -394,20 +398,17 @@ void Preparefollowing(Analysisrun& run) {
     for (; address != 0 && address >= run.codebase && address < end; address = Findnextname(name))
       run.commands[address - run.codebase] |= CMD_LABEL;
   }
-  run.exitthread = run.exitprocess = 0;
-  const auto* modules = static_cast<const Module*>(gModules.items);
-  for (int k = 0; modules && k < gModules.count; ++k) {
-    const Module& system = modules[k];
-    const std::string_view shortname(system.shortname, strnlen(system.shortname, MODULE_SHORTNAMELEN));
-    if (Comparenocase(shortname.substr(0, 8), "KERNEL32") != 0)
-      continue;
+  // The exports are looked up by name and must belong to the system module.
+  auto systemexport = [](const char* exportname) -> uint32_t {
     uint32_t address = 0;
-    if (Findlabelbyname("ExitThread", &address, system.base, system.base + system.size) == NAMETYPE_EXPORT)
-      run.exitthread = address;
-    if (Findlabelbyname("ExitProcess", &address, system.base, system.base + system.size) == NAMETYPE_EXPORT)
-      run.exitprocess = address;
-    break;
-  }
+    if (Findlabelbyname(exportname, &address, 1, 0xFFFFFFFFu) != NAMETYPE_EXPORT) return 0;
+    const Module* system = Findmodule(address);
+    if (!system) return 0;
+    const std::string_view shortname(system->shortname, strnlen(system->shortname, MODULE_SHORTNAMELEN));
+    return Comparenocase(shortname.substr(0, 8), "KERNEL32") == 0 ? address : 0;
+  };
+  run.exitthread = systemexport("ExitThread");
+  run.exitprocess = systemexport("ExitProcess");
 }
 
 bool Validatecommands(Analysisrun& run) {

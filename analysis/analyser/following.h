@@ -20,6 +20,8 @@ bool Followcode(Analysisrun& run);
 // Exported code becomes entries, the working marks go and the jump references are sorted without duplicates.
 void Enddiscovery(Analysisrun& run);
 
+// The warnings of the disassembler that say something of the command's form, not of what it would do.
+uint32_t Relevantwarnings(uint32_t warnings);
 // Decodes the command at the offset of the copy in the given mode.
 uint32_t Decodeat(const Analysisrun& run, uint32_t offset, Disasmresult& result, int mode);
 // Makes the destination a jump destination (unless it is hinted or a call destination) and records the reference.

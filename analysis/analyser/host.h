@@ -10,3 +10,14 @@ bool Analysisinterruptkey();
 bool Askanalysecompressed(std::string_view shortname);
 // Repaints the CPU window, if it is open, with what the analysis has found so far.
 void Repaintanalysedcode();
+// Shows the hour-glass cursor while it lives, and the cursor it replaced afterwards.
+class Busycursor {
+ public:
+  Busycursor();
+  ~Busycursor();
+  Busycursor(const Busycursor&) = delete;
+  Busycursor& operator=(const Busycursor&) = delete;
+
+ private:
+  void* previous_ = nullptr;
+};

@@ -32,3 +32,6 @@ bool Askanalysecompressed(std::string_view shortname) {
 }
 
 void Repaintanalysedcode() { Setcpu(0, 0, 0, 0, kRepaintonly); }
+
+Busycursor::Busycursor() : previous_(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
+Busycursor::~Busycursor() { SetCursor(static_cast<HCURSOR>(previous_)); }

@@ -63,6 +63,7 @@ struct Analysisrun {
   std::vector<uint32_t> dwordtables;
   uint32_t gap = 0;           // where unreached bytes are classified next
   uint32_t gapseed = 0;       // 1 + the gap position last pushed as guessed code, 0 none
+  uint32_t reanalyses = 0;    // calls into older commands that made bytes be decided again
   uint32_t indextable = 0;    // constant address of the last followed byte load with an index, 0 none
   uint32_t exitthread = 0;    // functions that never return, 0 unknown
   uint32_t exitprocess = 0;

@@ -5,6 +5,8 @@
 
 #include "base/text.h"
 #include "engine/breakpoints/memory.h"
+#include "engine/listwindows/awaited.h"
+#include "engine/listwindows/blocksearch.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
@@ -29,10 +31,14 @@ enum Command : UINT {
   kActualize = 1,
   kViewmemory = 2,
   kDump = 4,
+  kSearch = 7,
+  kSearchnext = 8,
   kMembpaccess = 35,
   kMembpwrite = 36,
   kMembpremove = 37,
 };
+
+Blocksearch gHeapsearch;
 
 int Drawheapblock(char* textbuffer, char*, int* flags, void* item, int column) {
   if (!textbuffer || !item) return 0;
@@ -73,6 +79,12 @@ HMENU Buildmenu(const Heapblock* block) {
   if (block) {
     AppendMenuA(menu, MF_STRING, kViewmemory, "View &memory");
     AppendMenuA(menu, MF_STRING, kDump, "Dump\tDblClk");
+  }
+  if (gHeap.count > 0) {
+    AppendMenuA(menu, MF_STRING, kSearch, "Search\tCtrl+B");
+    if (gLastsearch == 1) AppendMenuA(menu, MF_STRING, kSearchnext, "Search next\tCtrl+L");
+  }
+  if (block) {
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(menu, MF_STRING, kMembpaccess, "Set memory breakpoint on &access");
     AppendMenuA(menu, MF_STRING, kMembpwrite, "Set memory breakpoint on &write");
@@ -85,6 +97,10 @@ void Runcommand(UINT command, Heapblock* block) {
   if (command == kActualize) {
     for (Heapblock& item : Itemsof<Heapblock>(gHeap)) item.type &= ~MEMBLOCKTYPE_NEW;
     Listmemory();
+    return;
+  }
+  if (command == kSearch || command == kSearchnext) {
+    Searchblocks(gHeapwindow, gHeapsearch, command == kSearch);
     return;
   }
   if (!block) return;
@@ -101,6 +117,16 @@ void Runcommand(UINT command, Heapblock* block) {
 LRESULT CALLBACK Heapwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_PAINT: Painttable(window, &gHeapwindow, Drawheapblock); return 0;
+    case WM_KEYDOWN:
+    case TWM_KEY: {
+      int ctrl = 0;
+      Getkeymodifiers(message, lparam, nullptr, &ctrl);
+      if (ctrl && (wparam == 'B' || wparam == 'L') && (wparam == 'L' || Selectedheapblock())) {
+        Searchblocks(gHeapwindow, gHeapsearch, wparam == 'B');
+        return 1;
+      }
+      break;
+    }
     case TWM_MENU: {
       Heapblock* block = Selectedheapblock();
       HMENU menu = Buildmenu(block);

@@ -6,6 +6,8 @@
 
 #include "base/text.h"
 #include "engine/breakpoints/memory.h"
+#include "engine/listwindows/awaited.h"
+#include "engine/listwindows/blocksearch.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/listwindows/rowtexts.h"
 #include "engine/memory/threadfreeze.h"
@@ -40,6 +42,8 @@ enum Command : UINT {
   kViewcode = 2,
   kDumpincpu = 3,
   kDump = 4,
+  kSearch = 7,
+  kSearchnext = 8,
   kGuard = 9,
   kUnguard = 10,
   kMembpaccess = 35,
@@ -66,6 +70,7 @@ constexpr uint32_t kDumphex = 0x21101;
 
 using Mappednamefunction = DWORD(WINAPI*)(HANDLE, LPVOID, LPSTR, DWORD);
 Mappednamefunction gMappedname = nullptr;
+Blocksearch gMemorysearch;
 
 int Drawaccess(std::span<char> text, uint32_t protection, uint32_t state) {
   Textbuilder out(text);
@@ -189,6 +194,12 @@ HMENU Buildmenu(const Memoryblock* block) {
     if (Iscode(*block)) AppendMenuA(menu, MF_STRING, kViewcode, "View in Disassembler\tEnter");
     AppendMenuA(menu, MF_STRING, kDumpincpu, "Dump in CPU");
     AppendMenuA(menu, MF_STRING, kDump, "Dump");
+  }
+  if (gMemory.count > 0) {
+    AppendMenuA(menu, MF_STRING, kSearch, "Search\tCtrl+B");
+    if (gLastsearch == 1) AppendMenuA(menu, MF_STRING, kSearchnext, "Search next\tCtrl+L");
+  }
+  if (block) {
     if (Canguard(*block)) {
       AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
       if ((block->type & MEMBLOCKTYPE_GUARDED) != 0)
@@ -213,6 +224,10 @@ HMENU Buildmenu(const Memoryblock* block) {
 bool Runcommand(UINT command, Memoryblock* block) {
   if (command == kActualize) {
     Actualize();
+    return true;
+  }
+  if (command == kSearch || command == kSearchnext) {
+    Searchblocks(gMemorywindow, gMemorysearch, command == kSearch);
     return true;
   }
   if (!block) return Pluginmenucommand(ORIGIN_MEMORY, command, nullptr) != 0;
@@ -243,6 +258,12 @@ LRESULT Keydown(HWND window, UINT message, WPARAM key, LPARAM lparam) {
   } else if (key == VK_F2 && !ctrl) {
     if (block) Toggleguard(*block);
     InvalidateRect(window, nullptr, FALSE);
+    return 1;
+  } else if (key == 'B' && ctrl && block) {
+    Searchblocks(gMemorywindow, gMemorysearch, true);
+    return 1;
+  } else if (key == 'L' && ctrl) {
+    Searchblocks(gMemorywindow, gMemorysearch, false);
     return 1;
   } else if (Tablefunction(&gMemorywindow, window, message, key, lparam)) {
     return 1;

@@ -2,7 +2,10 @@
 #include "engine/listwindows/rowtexts.h"
 
 #include "base/text.h"
+#include <algorithm>
+
 #include "karveth/breakpoints.h"
+#include "karveth/dialogs.h"
 #include "karveth/memory.h"
 
 namespace {
@@ -100,4 +103,15 @@ int Compareheapblocks(const Itemheader* first, const Itemheader* second, int cri
   if (criterion == 1) result = order(b.size, a.size);
   if (criterion == 2) result = order(a.heapid, b.heapid);
   return result != 0 ? result : order(a.base, b.base);
+}
+
+int64_t Findmaskedstring(std::span<const uint8_t> bytes, const Binarystring& string) {
+  const size_t length = static_cast<size_t>(std::clamp<int32_t>(string.length, 0, BINARYSTRING_BYTES));
+  if (length == 0 || length > bytes.size()) return -1;
+  for (size_t offset = 0; offset + length <= bytes.size(); ++offset) {
+    size_t i = 0;
+    while (i < length && ((bytes[offset + i] ^ string.data[i]) & string.mask[i]) == 0) ++i;
+    if (i == length) return static_cast<int64_t>(offset);
+  }
+  return -1;
 }

@@ -30,3 +30,8 @@ struct Itemheader;
 // The sort callback of the heap table: criterion 1 size (larger first), 2 heap id; ties and other criteria by
 // address.
 int Compareheapblocks(const Itemheader* first, const Itemheader* second, int criterion);
+
+struct Binarystring;
+// The offset of the first match of a binary string with undefined nibbles in `bytes`, or -1. An empty string
+// matches nothing.
+int64_t Findmaskedstring(std::span<const uint8_t> bytes, const Binarystring& string);

@@ -11,7 +11,6 @@ HANDLE gSymprocess;
 int Readdebuginfo(Module*, uint32_t, const char*) { return -1; }
 void Deletelinerange(uint32_t, uint32_t) {}
 void Deletedebuginfo(Module*) {}
-void Deletecallpairs(uint32_t, uint32_t) {}
 // Without a line table there is nothing that could have failed.
 int Createlinetable() { return 0; }
 void Clearcallstackcaches() {}

@@ -14,6 +14,7 @@
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/opening.h"
+#include "karveth/patches.h"
 #include "karveth/platform.h"
 #include "karveth/run.h"
 #include "karveth/session.h"
@@ -25,7 +26,6 @@
 KARVETH_BEGIN
 
 // Lists and their windows.
-HWND Createpatchwindow(void);
 HWND Creatertracewindow(void);
 HWND Createwinwindow(void);
 HWND Createhandlewindow(void);
@@ -64,8 +64,6 @@ int Showsourcefromaddress(uint32_t address, int show);
 // Dumps: copying and searching.
 // Copies a dump's range as text, as the dump's copy command does. 0 or -1.
 int Copydumpselection(HWND window, Dumpdescriptor* dump, uint32_t start, uint32_t end);
-// The dump searches: 0 next, 1 binary string, 3 address. 0 when found.
-int Searchdump(Dumpdescriptor* dump, int kind, int flags);
 // The entry dialogs at a screen point are in karveth/dialogs.h.
 
 // As the session reset declares it.

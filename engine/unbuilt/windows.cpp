@@ -4,7 +4,6 @@
 #include "engine/unbuilt/unbuilt.h"
 #include "engine/listwindows/awaited.h"
 
-HWND Createpatchwindow(void) { return nullptr; }
 HWND Creatertracewindow(void) { return nullptr; }
 HWND Createwinwindow(void) { return nullptr; }
 HWND Createhandlewindow(void) { return nullptr; }

@@ -15,3 +15,6 @@ bool Askanalysecompressed(std::string_view) {
 }
 
 void Repaintanalysedcode() { ++gFakeanalyserhost.repaints; }
+
+Busycursor::Busycursor() {}
+Busycursor::~Busycursor() {}

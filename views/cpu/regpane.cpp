@@ -9,6 +9,7 @@
 #include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
 #include "engine/unbuilt/unbuilt.h"
+#include "karveth/dialogs.h"
 #include "framework/schemes/schemes.h"
 #include "karveth/cpu.h"
 #include "karveth/memory.h"
@@ -168,7 +169,7 @@ void Modifyfield(Thread* thread, const Registerfield& field, int typed) {
     case FIELD_SEGMENT: {
       std::snprintf(title, sizeof title, "Modify %s", kSegmentnames[index]);
       uint32_t selector = r.selectors[index];
-      if (Getlongxy(title, &selector, 2, 0, 2, at.x, at.y) != 0) break;
+      if (Getlongxy(title, &selector, 2, 0, GETLONG_HEXONLY, at.x, at.y) != 0) break;
       r.selectors[index] = selector & 0xFFFF;
       LDT_ENTRY entry{};
       if (GetThreadSelectorEntry(thread->handle, selector, &entry)) {
@@ -185,15 +186,15 @@ void Modifyfield(Thread* thread, const Registerfield& field, int typed) {
       }
       break;
     }
-    case FIELD_EFLAGS: Getlongxy("Modify flags", &r.eflags, 4, 0, 2, at.x, at.y); break;
+    case FIELD_EFLAGS: Getlongxy("Modify flags", &r.eflags, 4, 0, GETLONG_HEXONLY, at.x, at.y); break;
     case FIELD_FPU: {
       std::snprintf(title, sizeof title, "Modify ST%i", index);
       const int physical = Physicalfpu(r, index);
       Getfloat10xy(title, &r.fpu[physical], &r.fputags[physical], typed, 0, at.x, at.y);
       break;
     }
-    case FIELD_FPUSTATUS: Getlongxy("Modify FPU status", &r.fpustatus, 2, 0, 2, at.x, at.y); break;
-    case FIELD_FPUCONTROL: Getlongxy("Modify FPU control word", &r.fpucontrol, 2, 0, 2, at.x, at.y); break;
+    case FIELD_FPUSTATUS: Getlongxy("Modify FPU status", &r.fpustatus, 2, 0, GETLONG_HEXONLY, at.x, at.y); break;
+    case FIELD_FPUCONTROL: Getlongxy("Modify FPU control word", &r.fpucontrol, 2, 0, GETLONG_HEXONLY, at.x, at.y); break;
     case FIELD_MMX:
     case FIELD_3DNOW: {
       const bool mmx = (field.code & FIELD_CLASSMASK) == FIELD_MMX;
@@ -212,7 +213,7 @@ void Modifyfield(Thread* thread, const Registerfield& field, int typed) {
       Getssexy(title, r.xmm[index], 0, at.x, at.y);
       break;
     case FIELD_MXCSR:
-      if (r.ssevalid && Getlongxy("Modify MXCSR", &r.mxcsr, 4, 0, 2, at.x, at.y) == 0) r.ssemodified = 1;
+      if (r.ssevalid && Getlongxy("Modify MXCSR", &r.mxcsr, 4, 0, GETLONG_HEXONLY, at.x, at.y) == 0) r.ssemodified = 1;
       break;
     default: break;
   }

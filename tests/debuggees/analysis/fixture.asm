@@ -2,7 +2,12 @@
 ; installation, calls that push their arguments, and recursion. Assembled flat at the program's code address, so
 ; that the native tests can lay the same bytes as a PE image, with or without relocations.
 bits 32
-org 0x401000
+%ifidn __OUTPUT_FORMAT__, bin
+  org 0x401000
+%else
+  global start
+  section .text
+%endif
 
 start:
   push ebp

@@ -63,8 +63,13 @@ Program Startpaused() {
 std::string Copyregisters(Program& karveth, HWND cpu) {
   HWND registers = FindWindowExA(cpu, nullptr, "ACPUREG", nullptr);
   REQUIRE(registers);
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
   karveth.click({40, 40}, Button::right, false, registers);
   karveth.pickpopup({"Copy all registers to clipboard"});
+  karveth.expectclipboard("EAX ");
   return karveth.clipboard();
 }
 

@@ -1,6 +1,7 @@
 // How the Active column of the Breakpoints window and the memory map's access column read.
 #include "engine/listwindows/rowtexts.h"
 #include "karveth/breakpoints.h"
+#include "karveth/dialogs.h"
 #include "karveth/memory.h"
 #include "karveth/platform.h"
 #include "tests/unit/check.h"
@@ -81,4 +82,21 @@ TEST_CASE("heap blocks sort by size, larger first, or by heap, then by address")
   CHECK(compare(small, large, 0) < 0);
   CHECK(compare(large, large, 1) == 0);
   CHECK(compare(large, twin, 5) > 0);
+}
+
+TEST_CASE("a binary string with undefined nibbles is found at its first match") {
+  const uint8_t bytes[] = {0x00, 0x12, 0x34, 0x56, 0x12, 0x3F, 0x56};
+  Binarystring string{};
+  string.length = 3;
+  string.data[0] = 0x12, string.data[1] = 0x30, string.data[2] = 0x56;
+  string.mask[0] = 0xFF, string.mask[1] = BINARYMASK_HIGH, string.mask[2] = 0xFF;
+  CHECK(Findmaskedstring(bytes, string) == 1);
+  string.data[1] = 0x3F, string.mask[1] = 0xFF;
+  CHECK(Findmaskedstring(bytes, string) == 4);
+  string.data[2] = 0x57;
+  CHECK(Findmaskedstring(bytes, string) == -1);
+  string.length = 0;
+  CHECK(Findmaskedstring(bytes, string) == -1);
+  string.length = 9999;  // a record from outside is read as if limited
+  CHECK(Findmaskedstring(bytes, string) == -1);
 }
