@@ -154,9 +154,13 @@ std::optional<Bytebuffer> Compilecodenametext(std::string_view source) {
   std::stable_sort(pairs.begin(), pairs.end(), [](const Codepair& a, const Codepair& b) { return a.code < b.code; });
   std::string out;
   Appendu32(out, static_cast<uint32_t>(pairs.size()));
-  if (!Appendpacked(out, pairs.data(), static_cast<uint32_t>(pairs.size() * sizeof(Codepair)))) return std::nullopt;
+  bool packed = Appendpacked(out, pairs.data(), static_cast<uint32_t>(pairs.size() * sizeof(Codepair)));
   Appendu32(out, static_cast<uint32_t>(names.size()));
-  if (!Appendpacked(out, names.data(), static_cast<uint32_t>(names.size()))) return std::nullopt;
+  packed = packed && Appendpacked(out, names.data(), static_cast<uint32_t>(names.size()));
+  if (!packed) {
+    Addtolist(0, LOGHILITE_HIGHLIGHT, "  Unable to pack string data");
+    return std::nullopt;
+  }
   Bytebuffer bytes(out.size());
   if (!bytes) return std::nullopt;
   std::memcpy(bytes.data(), out.data(), out.size());

@@ -10,5 +10,5 @@
 // Fills a slot from the bytes of a ".bin" file or resource; false for a bad slot or damaged bytes.
 bool Loadcodenamebytes(int slot, Byteview bytes);
 // Compiles a ".dat" text into the bytes of its ".bin" file. The first fault is logged with its line and gives
-// nothing; so does a text without records.
+// nothing; so does a text without records, silently, and one that cannot be packed, with a log line.
 std::optional<Bytebuffer> Compilecodenametext(std::string_view text);

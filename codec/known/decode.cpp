@@ -243,9 +243,9 @@ void Interpretkeys(Argumenttext& out, const char* keys, const char* limit, uint3
         done = false;
         break;
       }
-      case KNOWNKEY_HEX: out.builder().addf("%X", c); break;
-      case KNOWNKEY_INT: out.builder().addf("%i.", static_cast<int32_t>(c)); break;
-      case KNOWNKEY_UINT: out.builder().addf("%u.", c); break;
+      case KNOWNKEY_HEX: out.piece(Formatted("%X", c).view()); break;
+      case KNOWNKEY_INT: out.piece(Formatted("%i.", static_cast<int32_t>(c)).view()); break;
+      case KNOWNKEY_UINT: out.piece(Formatted("%u.", c).view()); break;
       case KNOWNKEY_IF: {
         const auto number = u32();
         if (!number) return;
@@ -278,8 +278,8 @@ void Interpretkeys(Argumenttext& out, const char* keys, const char* limit, uint3
       case KNOWNKEY_ELSEINT:
         if (!done) {
           done = true;
-          if (key == KNOWNKEY_ELSEHEX) out.builder().addf("%X", c);
-          else out.builder().addf("%i.", static_cast<int32_t>(c));
+          if (key == KNOWNKEY_ELSEHEX) out.piece(Formatted("%X", c).view());
+          else out.piece(Formatted("%i.", static_cast<int32_t>(c)).view());
         }
         break;
       case KNOWNKEY_ELSECHAR:
@@ -301,7 +301,7 @@ void Interpretkeys(Argumenttext& out, const char* keys, const char* limit, uint3
       case KNOWNKEY_BITHEX: {
         const auto bits = u32();
         if (!bits) return;
-        if ((c & *bits) != 0 && !done) out.builder().addf("%X", c & *bits);
+        if ((c & *bits) != 0 && !done) out.piece(Formatted("%X", c & *bits).view());
         break;
       }
       case KNOWNKEY_PURGE: out.purge(",|:"); break;
@@ -311,7 +311,7 @@ void Interpretkeys(Argumenttext& out, const char* keys, const char* limit, uint3
       case KNOWNKEY_TRYORDINAL:
         if (c < 0x10000 && !done) {
           done = true;
-          out.builder().addf("#%i", c);
+          out.piece(Formatted("#%i", c).view());
         }
         break;
       case KNOWNKEY_SET:

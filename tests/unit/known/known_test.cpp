@@ -221,6 +221,13 @@ TEST_CASE("known: values render by letter and by type keys") {
   CHECK(mask[7] == 0);
 }
 
+TEST_CASE("known: a number that would pass 252 characters is left out, and the keys go on") {
+  const std::string head(200, 'x'), tail(50, 'y');
+  Compilefresh("TYPE LONG_X\n  TEXT \"" + head + "\"\n  TEXT \"" + tail + "\"\n  HEX\n  TEXT \".\"\nEND\n");
+  CHECK(Render("LONG_X:", 0x12345678) == head + tail + ".");
+  CHECK(Render("LONG_X:", 0x1) == head + tail + "1.");
+}
+
 TEST_CASE("known: a call's stack words are decoded by the callee's description") {
   Compilefresh(kSample);
   Fakereset();
@@ -302,6 +309,32 @@ TEST_CASE("code names: .dat faults and lookups") {
   CHECK(std::string(Findcodename(CODESLOT_ERRORS, 2)) == "ERROR_FILE_NOT_FOUND");
   CHECK(Findcodename(CODESLOT_ERRORS, 3) == nullptr);
   CHECK(Findcodename(4, 0) == nullptr);
+  Discardcodenames();
+  // The shipped tables compile whole and hold the names the debug-event handler and the disassembler show.
+  const struct {
+    const char* file;
+    int slot;
+    int atleast;
+    uint32_t code;
+    std::string_view name;
+  } shipped[] = {
+      {"exceptns.dat", CODESLOT_EXCEPTIONS, 548, 0x40010005, "DBG_CONTROL_C"},
+      {"vxd.dat", CODESLOT_VXD, 1, 0x10000, "Get_VMM_Version"},
+      {"errcode.dat", CODESLOT_ERRORS, 2106, 2, "ERROR_FILE_NOT_FOUND"},
+  };
+  for (const auto& table : shipped) {
+    CAPTURE(table.file);
+    std::ifstream stream(Sourcefolder() + "/resources/codenames/" + table.file, std::ios::binary);
+    std::stringstream text;
+    text << stream.rdbuf();
+    Resetfakeui();
+    const std::optional<Bytebuffer> bytes = Compilecodenametext(text.str());
+    REQUIRE(bytes);
+    REQUIRE(Loadcodenamebytes(table.slot, bytes->span()));
+    CHECK(gCodenames[table.slot].count >= table.atleast);
+    REQUIRE(Findcodename(table.slot, table.code));
+    CHECK(std::string(Findcodename(table.slot, table.code)) == table.name);
+  }
   Discardcodenames();
 }
 
