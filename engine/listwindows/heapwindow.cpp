@@ -146,7 +146,7 @@ LRESULT CALLBACK Heapwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM
     case TWM_REDRAW: InvalidateRect(window, nullptr, FALSE); return 0;
     default: break;
   }
-  return Tablefunction(&gHeapwindow, window, message, wparam, lparam);
+  return Defaultlistproc(gHeapwindow, window, message, wparam, lparam);
 }
 
 }  // namespace

@@ -64,3 +64,25 @@ POINT Dialogpoint(Tablewindow& table, int column) {
 }
 
 void Followincode(uint32_t address) { Setcpu(0, address, 0, 0, CPUMODE_PUSHCODEPLACE | CPUMODE_FOCUSCODE); }
+
+LRESULT Defaultlistproc(Tablewindow& table, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const bool mouse = message >= WM_MOUSEMOVE && message <= WM_RBUTTONDBLCLK;
+  const bool tablemessage = message >= TWM_MENU && message <= TWM_MOVE;
+  switch (message) {
+    case WM_TIMER:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+    case WM_WINDOWPOSCHANGED:
+    case TWM_KEY:
+    case TWM_SYSKEY:
+    case TWM_REDRAW: return Tablefunction(&table, window, message, wparam, lparam);
+    case WM_DESTROY:
+      Tablefunction(&table, window, message, wparam, lparam);
+      return DefMDIChildProcA(window, message, wparam, lparam);
+    default:
+      if (mouse || tablemessage) return Tablefunction(&table, window, message, wparam, lparam);
+      return DefMDIChildProcA(window, message, wparam, lparam);
+  }
+}
