@@ -21,6 +21,7 @@ void Setupbar(Tablewindow& table, std::span<const Columnspec> columns, uint32_t 
   table.colours = static_cast<int16_t>(gDefaultcolours);
   table.shift = 0;
   table.mode = mode;
+  Defaultbar(&table.bar);
 }
 
 HWND Openlistwindow(Tablewindow& table, const char* classname, const char* icon, WNDPROC procedure,
