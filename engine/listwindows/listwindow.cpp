@@ -18,6 +18,7 @@ void Setupbar(Tablewindow& table, std::span<const Columnspec> columns, uint32_t 
   table.barshown = 1;
   table.hscroll = static_cast<int16_t>(gHorizontalscroll != 0);
   table.font = gDefaultfont;
+  table.bar.font = gDefaultfont;
   table.colours = static_cast<int16_t>(gDefaultcolours);
   table.shift = 0;
   table.mode = mode;
@@ -35,7 +36,7 @@ HWND Openlistwindow(Tablewindow& table, const char* classname, const char* icon,
     if (!window) return nullptr;
   }
   SendMessageA(gMdiclient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
-  if (!IsZoomed(window)) ShowWindow(window, SW_RESTORE);
+  if (!IsZoomed(window)) SendMessageA(gMdiclient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(window), 0);
   SetFocus(window);
   return window;
 }

@@ -42,7 +42,7 @@ TEST_CASE("The memory map lists the debuggee's memory with its stack and PE head
   const HWND memory = Childof(karveth, "AMEMORY");
   karveth.screenshot("memory-map");
   Copywholetable(karveth, memory);
-  karveth.expectclipboard("stack of main thread");
+  karveth.expectclipboard("stack of mai");  // a copy cuts each cell to its column's width
   const std::string table = karveth.clipboard();
   CHECK(table.find("PE header") != std::string::npos);
   CHECK(table.find("code") != std::string::npos);
