@@ -3,6 +3,7 @@
 #pragma once
 
 #include "karveth/analysis.h"
+#include "karveth/callpairs.h"
 #include "karveth/modules.h"
 #include "karveth/platform.h"
 
@@ -12,9 +13,5 @@ KARVETH_BEGIN
 KARVETH_API uint32_t Isretaddr(uint32_t value, uint32_t* destination);
 // The string resource `id` of the module in the ANSI code page; its length, 0 and an empty text when none.
 KARVETH_API int Getresourcestring(Module* module, uint32_t id, char* text);
-// The first call pair whose call address is at or above `address`; gCallpaircount when none.
-int Findcallsfrom(uint32_t address);
-extern Callpair* gCallpairs;
-extern int gCallpaircount;
 
 KARVETH_END

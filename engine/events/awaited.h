@@ -25,8 +25,7 @@ HWND Createmodulewindow(void);
 KARVETH_END
 void Closecalldlldialog();
 
-// The analyser, the import libraries and the call-argument decoder.
-int Analysecode(Module* module);
+// The import libraries and the call-argument decoder.
 void Processimplibs();
 // 1 when `address` holds a return address that follows a CALL; its address and destination are given back.
 int Isretaddr(uint32_t address, uint32_t* calladdress, uint32_t* destination);

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "engine/events/awaited.h"
+#include "karveth/analyser.h"
 #include "engine/events/condition.h"
 #include "engine/events/eventtext.h"
 #include "engine/events/exceptions.h"

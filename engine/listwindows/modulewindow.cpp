@@ -8,6 +8,7 @@
 #include "engine/listwindows/listwindow.h"
 #include "engine/plugins/plugins.h"
 #include "engine/startup/startup.h"
+#include "karveth/analyser.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"
 #include "karveth/dump.h"

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "engine/breakpoints/memory.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
@@ -189,6 +190,7 @@ bool Handleevent() {
   gRunstatus = RUNSTATUS_WAIT;
   gPending = PENDING_EVENT;
   gPausereason = 0;
+  gMembpatevent = Getmembreakpoint().applied;
   Restorependingbreakpoints();
   if (gModuleschanged) {
     Listmodules();

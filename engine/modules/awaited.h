@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "karveth/callpairs.h"
 #include "karveth/modules.h"
 #include "karveth/userdata.h"
 
@@ -12,8 +13,6 @@ int Readdebuginfo(Module* module, uint32_t debugdirectoryoffset, const char* pat
 // Forget the source lines of a range and the debug information of a module.
 void Deletelinerange(uint32_t start, uint32_t end);
 void Deletedebuginfo(Module* module);
-// Removes the call pairs whose call lies in [start, end).
-void Deletecallpairs(uint32_t start, uint32_t end);
 // The watch expressions are to be evaluated again.
 extern int gWatchesdirty;
 // The process handle given to the system symbol handler, 0 while none is open.

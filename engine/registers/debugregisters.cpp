@@ -1,5 +1,6 @@
 #include "engine/registers/debugregisters.h"
 
+// The slots are kept beside the DR7 encoding that every write of the registers uses.
 Hardbpslot gHardbp[HARDBP_SLOTS];
 
 namespace {

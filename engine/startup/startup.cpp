@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "analysis/demangle/undecorate.h"
+#include "analysis/emulator/emulator.h"
 #include "base/path.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/plugins/plugins.h"
@@ -314,6 +315,7 @@ bool Startup(HINSTANCE instance, const char* commandline, const char* arguments)
   gWindowbrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
   if (!gWindowbrush) gWindowbrush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   Buildschemes();
+  Installemulators();
   gWaitcursor = LoadCursorA(nullptr, IDC_WAIT);
   gExename[0] = '\0';
   Loadsettings({(gCpufeatures & kSsefeature) != 0, gPlatform == PLATFORM_WIN9X}, gProgramdir);

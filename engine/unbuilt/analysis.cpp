@@ -11,13 +11,11 @@ HANDLE gSymprocess;
 int Readdebuginfo(Module*, uint32_t, const char*) { return -1; }
 void Deletelinerange(uint32_t, uint32_t) {}
 void Deletedebuginfo(Module*) {}
-void Deletecallpairs(uint32_t, uint32_t) {}
 // Without a line table there is nothing that could have failed.
 int Createlinetable() { return 0; }
 void Clearcallstackcaches() {}
 void Freedebugscopes() {}
 int Comparereferences(const Itemheader*, const Itemheader*, int) { return 0; }
 int Comparesourcefiles(const Itemheader*, const Itemheader*, int) { return 0; }
-int Analysecode(Module*) { return -1; }
 void Processimplibs() {}
 int Isretaddr(uint32_t, uint32_t*, uint32_t*) { return 0; }

@@ -5,19 +5,11 @@
 
 int Optionsdialog(int) { return -1; }
 int Edittracecondition(int) { return -1; }
-int Hardbreakpoints(int) { return -1; }
 int Opencalldlldialog(int) { return -1; }
-int Editarguments(void) { return -1; }
 int Selectimplibs(int) { return -1; }
-int Configurejit(void) { return -1; }
-int Configureexplorer(void) { return -1; }
-void Showaboutbox(void) {}
 int Editinspectorsettings(char*, int*, int*, uint32_t) { return -1; }
-int Getexpressionxy(const char*, uint32_t*, int, int, uint32_t, int, int, int) { return -1; }
-int Getregxy(const char*, uint32_t*, int, int, int) { return -1; }
-int Getfloat10xy(const char*, Float80*, uint8_t*, int, int, int, int) { return -1; }
-int Getmmxxy(const char*, uint8_t*, int, int, int) { return -1; }
-int Get3dnowxy(const char*, uint8_t*, int, int, int) { return -1; }
-int Getssexy(const char*, uint8_t*, int, int, int) { return -1; }
-int Manualbreakpointxy(uint32_t, int, int, int, int, int, int) { return -1; }
-int Editcondbreakxy(uint32_t, uint32_t*, uint32_t, int, int, int) { return -1; }
+
+
+int Assembleselectionxy(Dumpdescriptor*, int, int, int) { return 0; }
+uint32_t Selectswitchcasexy(uint32_t, uint32_t, int, int, int) { return 0; }
+uint32_t Selectjumpsourcexy(uint32_t, int, int, int) { return 0; }

@@ -1,4 +1,4 @@
-// Declared services that the disassembler calls, not built yet: of the analyser, the run trace and the breakpoints.
+// Declared services that the disassembler calls, not built yet: of the analyser and the run trace.
 // Each reports failure as its declaration says, so that callers take their error path. A service leaves this file
 // when it is built; the file goes when it is empty.
 
@@ -9,4 +9,3 @@ int Getbprelname(Module*, uint32_t, int32_t, char* text, int) {
   return 0;
 }
 int Getruntraceregisters(int, Registers*, Registers*, uint8_t*, char*) { return -1; }
-int Getactivebreakpoint(uint32_t) { return 0; }

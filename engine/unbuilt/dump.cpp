@@ -6,8 +6,5 @@
 #include "views/dump/awaited.h"
 
 int Dumpbackup(Dumpdescriptor*, int) { return -1; }
-int Getlongxy(const char*, uint32_t*, int, int, int, int, int) { return -1; }
-int Gethexstringxy(const char*, Binarystring*, int, int, int, int, int) { return -1; }
-int Gettextxy(const char*, char*, int, int, int, int, int) { return -1; }
 int Copydumpselection(HWND, Dumpdescriptor*, uint32_t, uint32_t) { return -1; }
-int Searchdump(Dumpdescriptor*, int, int) { return -1; }
+void Movecpufocus(HWND, int) {}

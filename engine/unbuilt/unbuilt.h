@@ -7,8 +7,9 @@
 #include "engine/listwindows/listwindows.h"
 #include "engine/session/runstate.h"
 #include "framework/texthelpers/folderbrowser.h"
-#include "karveth/dialogs.h"
+#include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
+#include "karveth/dialogs.h"
 #include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
@@ -48,11 +49,7 @@ int Runtracesteps(void);
 int Optionsdialog(int appearance);
 int Edittracecondition(int font);
 int Opencalldlldialog(int mode);
-int Editarguments(void);
 int Selectimplibs(int font);
-int Configurejit(void);
-int Configureexplorer(void);
-void Showaboutbox(void);
 int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
 HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit, int secondlimit, uint32_t threadid);
 
@@ -67,15 +64,7 @@ int Showsourcefromaddress(uint32_t address, int show);
 // Dumps: copying and searching.
 // Copies a dump's range as text, as the dump's copy command does. 0 or -1.
 int Copydumpselection(HWND window, Dumpdescriptor* dump, uint32_t start, uint32_t end);
-// The dump searches: 0 next, 1 binary string, 3 address. 0 when found.
-int Searchdump(Dumpdescriptor* dump, int kind, int flags);
-// Entry dialogs at a screen point; 0 for OK, -1 when cancelled.
-int Getregxy(const char* title, uint32_t* value, int firstchar, int x, int y);
-int Getfloat10xy(const char* title, Float80* value, uint8_t* tag, int firstchar, int mode, int x, int y);
-int Getmmxxy(const char* title, uint8_t* value, int mode, int x, int y);
-int Get3dnowxy(const char* title, uint8_t* value, int mode, int x, int y);
-int Getssexy(const char* title, uint8_t* value, int mode, int x, int y);
-int Manualbreakpointxy(uint32_t address, int key, int shift, int flags, int font, int x, int y);
+// The entry dialogs at a screen point are in karveth/dialogs.h.
 
 // As the session reset declares it.
 void Deleteruntrace();

@@ -26,6 +26,3 @@ HWND Createresourcestringwindow(Module*) { return nullptr; }
 int Runtracesize(void) { return 0; }
 HWND Createprofilewindow(uint32_t, uint32_t) { return nullptr; }
 int Buildcalltree(uint32_t, int) { return -1; }
-Binarystring gSearchstrings[BINARYSTRING_HISTORY];
-int gSearchkind;
-int gLastsearch;

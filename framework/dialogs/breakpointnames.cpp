@@ -1,7 +1,10 @@
 #include "framework/dialogs/breakpointnames.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+
+#include "karveth/codenames.h"
 
 namespace {
 
@@ -168,4 +171,35 @@ Winprocnames Winprocbreaknames(uint32_t flags, int entry, int scope, std::string
   if (!everymessage) names.condition = Winproccondition(scope, messagecondition, title, window);
   names.log = std::string(1, static_cast<char>(flags | BPLOG_STORED));
   return names;
+}
+
+std::vector<Messageentry> Buildmessagelist(bool sortbyname) {
+  std::vector<Messageentry> list;
+  size_t used = 0;
+  for (const auto& group : kGroups) {
+    list.push_back({group.name, Groupcondition(group)});
+    used += list.back().display.size() + list.back().condition.size() + 2;
+  }
+  const Codenames& messages = gCodenames[CODESLOT_MESSAGES];
+  std::vector<std::pair<uint32_t, std::string_view>> known;
+  for (int i = 0; i < messages.count && messages.pairs && messages.text; i++)
+    known.emplace_back(messages.pairs[i].code, messages.text + messages.pairs[i].nameoffset);
+  if (sortbyname && known.size() > 1) {
+    std::ranges::stable_sort(known, [](const auto& a, const auto& b) {
+      return std::ranges::lexicographical_compare(a.second, b.second, [](unsigned char x, unsigned char y) {
+        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+        return lower(x) < lower(y);
+      });
+    });
+  }
+  constexpr size_t kReserve = 256;  // room kept for one more entry's texts
+  for (const auto& [code, name] : known) {
+    if (list.size() >= MESSAGELIST_ENTRIES || used + kReserve > MESSAGELIST_TEXT) break;
+    char display[256];
+    std::snprintf(display, sizeof(display), "%03X %.*s", static_cast<unsigned>(code), static_cast<int>(name.size()),
+                  name.data());
+    list.push_back({display, "[ESP+8]==" + std::string(name)});
+    used += list.back().display.size() + list.back().condition.size() + 2;
+  }
+  return list;
 }

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Bits of the mode byte, which are also the dialog's working flags.
 enum : uint32_t {
@@ -77,3 +78,12 @@ struct Winprocnames {
 Winprocnames Winprocbreaknames(uint32_t flags, int entry, int scope, std::string_view messagecondition,
                                std::string_view title, uint32_t window);
 inline constexpr std::string_view kWinprocexplanation = "<WinProc>";
+
+// The WinProc dialog's list: the message groups, then the known window messages by code or, sorted, by name. At most
+// MESSAGELIST_ENTRIES entries, and messages only while their texts fit the list's text budget.
+enum { MESSAGELIST_ENTRIES = 512, MESSAGELIST_TEXT = 32768 };
+struct Messageentry {
+  std::string display;
+  std::string condition;
+};
+std::vector<Messageentry> Buildmessagelist(bool sortbyname);

@@ -53,14 +53,14 @@ typedef enum Dumpdisplay {
   DUMP_LONGSIGNED = 0x4044,
   DUMP_LONGUNSIGNED = 0x5044,
   DUMP_LONGHEX = 0x6044,
-  DUMP_ADDRESS = 0x8014,       // "Address"
-  DUMP_ADDRASCII = 0xB041,     // "Address with ASCII dump"
-  DUMP_ADDRUNICODE = 0xC041,   // "Address with UNICODE dump"
-  DUMP_FLOAT4 = 0x7044,        // "32-bit float"
-  DUMP_FLOAT8 = 0x7028,        // "64-bit double"
-  DUMP_FLOAT10 = 0x701A,       // "80-bit long double"
-  DUMP_DISASM = 0x9011,        // "Disassemble"
-  DUMP_PEHEADER = 0xD011,      // "PE header"
+  DUMP_ADDRESS = 0x8014,          // "Address"
+  DUMP_ADDRASCII = 0xB041,        // "Address with ASCII dump"
+  DUMP_ADDRUNICODE = 0xC041,      // "Address with UNICODE dump"
+  DUMP_FLOAT4 = 0x7044,           // "32-bit float"
+  DUMP_FLOAT8 = 0x7028,           // "64-bit double"
+  DUMP_FLOAT10 = 0x701A,          // "80-bit long double"
+  DUMP_DISASM = 0x9011,           // "Disassemble"
+  DUMP_PEHEADER = 0xD011,         // "PE header"
   DUMP_PEHEADERCOMMAND = 0xD001,  // the menu command id of "PE header"
 } Dumpdisplay;
 
@@ -96,8 +96,8 @@ typedef enum Dumpdecodemode {
 // DUMPDECODE_TEXTS it also fills result->dump, result->text and result->comment. Returns the length of the item, or
 // for an address inside an item 1 (result->address then holds the item's start). Called with every argument zero it
 // returns the size of the largest item it produces.
-typedef uint32_t Dumpdecoder(const uint8_t* copy, uint32_t base, uint32_t size, uint32_t address,
-                             Disasmresult* result, int mode);
+typedef uint32_t Dumpdecoder(const uint8_t* copy, uint32_t base, uint32_t size, uint32_t address, Disasmresult* result,
+                             int mode);
 
 // ---- The record ----------------------------------------------------------------------------------------------------
 
@@ -109,29 +109,29 @@ typedef struct Dumpdescriptor {
   // The table part. The dump runs in TABLEMODE_NODATA: rows.items points back at this record, rows.selectedrow is
   // -1, and rows.count is the number of visible rows during a paint. A file dump keeps its path in rows.name.
   Tablewindow table;
-  int32_t inactive;          // nonzero: every column grey (a CPU pane without the focus)
-  uint32_t threadid;         // thread whose registers the dump shows; 0 for a stand-alone dump
-  uint32_t dumptype;         // Dumptype word
-  Dumpdecoder* decoder;      // of DUMPTYPE_SPECIAL dumps, else NULL
-  uint32_t menu;             // Dumpmenu bits
-  int32_t itemwidth;         // characters an item of the integer and float kinds: 7, 12, 15, 25 or 31
-  int32_t showframes;        // nonzero: the address kinds show a stack-frame glyph before the value
+  int32_t inactive;      // nonzero: every column grey (a CPU pane without the focus)
+  uint32_t threadid;     // thread whose registers the dump shows; 0 for a stand-alone dump
+  uint32_t dumptype;     // Dumptype word
+  Dumpdecoder* decoder;  // of DUMPTYPE_SPECIAL dumps, else NULL
+  uint32_t menu;         // Dumpmenu bits
+  int32_t itemwidth;     // characters an item of the integer and float kinds: 7, 12, 15, 25 or 31
+  int32_t showframes;    // nonzero: the address kinds show a stack-frame glyph before the value
   int32_t reserved1;
-  int32_t commentmode;       // Dumpcomment
-  char filename[PATHLEN];    // file dump: the file's path; memory dump: the last backup file loaded
-  uint32_t base;             // first address of the block; 0 for a file dump, whose addresses are file offsets
-  uint32_t size;             // bytes of the block (the file length); 0 means no data
-  uint32_t firstaddr;        // address of the first line shown
-  uint32_t lastaddr;         // address of the line formatted last
-  uint32_t selstart;         // first selected address
-  uint32_t selend;           // end of the selection, exclusive; equal to selstart when empty
-  uint32_t selanchor;        // end of the selection that stays put: keys move it, Shift-click extends from it
+  int32_t commentmode;     // Dumpcomment
+  char filename[PATHLEN];  // file dump: the file's path; memory dump: the last backup file loaded
+  uint32_t base;           // first address of the block; 0 for a file dump, whose addresses are file offsets
+  uint32_t size;           // bytes of the block (the file length); 0 means no data
+  uint32_t firstaddr;      // address of the first line shown
+  uint32_t lastaddr;       // address of the line formatted last
+  uint32_t selstart;       // first selected address
+  uint32_t selend;         // end of the selection, exclusive; equal to selstart when empty
+  uint32_t selanchor;      // end of the selection that stays put: keys move it, Shift-click extends from it
   uint32_t reserved2;
-  uint32_t relbase;          // origin of relative addresses in the address column, 0 none
+  uint32_t relbase;               // origin of relative addresses in the address column, 0 none
   char relname[DUMP_RELNAMELEN];  // name shown for the origin ("$")
-  uint8_t* filecopy;         // file dump: the whole file, owned by the window; NULL for memory dumps
-  uint8_t* backup;           // backup copy of the block (size bytes) or NULL; a CPU pane shares its block's backup
-  int32_t runtraceback;      // run-trace step shown by the CPU window, 0 the live state
+  uint8_t* filecopy;              // file dump: the whole file, owned by the window; NULL for memory dumps
+  uint8_t* backup;                // backup copy of the block (size bytes) or NULL; a CPU pane shares its block's backup
+  int32_t runtraceback;           // run-trace step shown by the CPU window, 0 the live state
   uint8_t reserved3[32];
 } Dumpdescriptor;
 KARVETH_ASSERT_SIZE(Dumpdescriptor, 973);
@@ -139,29 +139,29 @@ KARVETH_ASSERT_SIZE(Dumpdescriptor, 973);
 // wParam of TWM_SHOWFILE, whose lParam is the file name: the window that shows the file answers TWM_CLAIMED and
 // hands back its copy.
 typedef struct Showfilequery {
-  uint32_t dumptype;   // display type to use
-  uint32_t address;    // file offset to show
+  uint32_t dumptype;  // display type to use
+  uint32_t address;   // file offset to show
   uint32_t selstart;
-  uint32_t selend;     // exclusive
-  uint8_t* filecopy;   // out: the claiming window's file copy
-  uint32_t filesize;   // out: its size
+  uint32_t selend;    // exclusive
+  uint8_t* filecopy;  // out: the claiming window's file copy
+  uint32_t filesize;  // out: its size
 } Showfilequery;
 KARVETH_ASSERT_SIZE(Showfilequery, 24);
 
 // Line-glyph codes: a character whose mask byte is CHARATTR_GLYPH is drawn as a line piece filling its cell.
 typedef enum Glyphcode {
-  GLYPH_SEPARATOR = ' ',      // thin vertical line at the right edge (hex columns)
-  GLYPH_BEGIN = 'B',          // first line of a bracket
-  GLYPH_INSIDE = 'I',         // line inside a bracket
-  GLYPH_END = 'E',            // last line of a bracket
-  GLYPH_JOIN = 'T',           // last line of one stack frame and first of the next
-  GLYPH_SINGLE = 'S',         // bracket of one line
-  GLYPH_NONE = 'N',           // nothing
-  GLYPH_OWNFRAME = '.',       // line of the current procedure's own frame below EBP
-  GLYPH_JUMPOUT = '<',        // jump out of the block or to itself
+  GLYPH_SEPARATOR = ' ',  // thin vertical line at the right edge (hex columns)
+  GLYPH_BEGIN = 'B',      // first line of a bracket
+  GLYPH_INSIDE = 'I',     // line inside a bracket
+  GLYPH_END = 'E',        // last line of a bracket
+  GLYPH_JOIN = 'T',       // last line of one stack frame and first of the next
+  GLYPH_SINGLE = 'S',     // bracket of one line
+  GLYPH_NONE = 'N',       // nothing
+  GLYPH_OWNFRAME = '.',   // line of the current procedure's own frame below EBP
+  GLYPH_JUMPOUT = '<',    // jump out of the block or to itself
   GLYPH_JUMPUP = 'U',
   GLYPH_JUMPDOWN = 'D',
-  GLYPH_DOWNSOURCE = 'd',     // jump path; the letter after each is its not-taken form
+  GLYPH_DOWNSOURCE = 'd',  // jump path; the letter after each is its not-taken form
   GLYPH_DOWNTARGET = 'f',
   GLYPH_UPSOURCE = 'u',
   GLYPH_UPTARGET = 'r',
@@ -189,7 +189,7 @@ void Setdumpbackupview(Dumpdescriptor* dump, int showbackup);
 
 // Actions of Dumpbackup.
 typedef enum Dumpbackupaction {
-  DUMPBACKUP_CREATE = 1,      // create or update the backup from the data
+  DUMPBACKUP_CREATE = 1,  // create or update the backup from the data
   DUMPBACKUP_VIEWDATA = 2,
   DUMPBACKUP_VIEWBACKUP = 3,
   DUMPBACKUP_LOADFILE = 4,    // load the backup from a file

@@ -32,7 +32,7 @@ void Clearcallstackcaches() {}
 void Freedebugscopes() {}
 void Deletelinerange(uint32_t, uint32_t) {}
 void Deletedebuginfo(Module*) {}
-void Deletecallpairs(uint32_t, uint32_t) {}
+int Deletecallpairs(uint32_t, uint32_t) { return 0; }
 int Readdebuginfo(Module*, uint32_t, const char*) { return -1; }
 int Loaduserdata(Module*, uint32_t, uint32_t, int) { return -1; }
 int Saveuserdata(Module*) { return -1; }

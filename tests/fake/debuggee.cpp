@@ -8,10 +8,12 @@
 #include <map>
 #include <vector>
 
+#include "base/buffer.h"
 #include "base/bytereader.h"
 #include "base/path.h"
 #include "base/range.h"
 #include "engine/modules/pefile.h"
+#include "karveth/analysis.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
 
@@ -77,7 +79,11 @@ Memoryblock* Coverwithblock(Range range) {
 }  // namespace
 
 void Fakereset() {
-  for (Module* module : Process().images) Freepefacts(*module);
+  for (Module* module : Process().images) {
+    Freepefacts(*module);
+    Freebuffer(module->analysismap);
+    Deletejumpreferences(module);
+  }
   Process() = Fakeprocess{};
   gMainthreadid = 0;
 }

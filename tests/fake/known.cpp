@@ -1,5 +1,5 @@
 // Native stand-ins for what call decoding asks of neighbours that are not built yet. They are weak, so that the real
-// services win wherever they exist: no resources, return addresses or call pairs, and the NT platform.
+// services win wherever they exist: no resources, or return addresses, and the NT platform.
 #include "codec/known/neighbours.h"
 #include "engine/startup/startup.h"
 
@@ -13,7 +13,4 @@ KARVETH_WEAK int Getresourcestring(Module*, uint32_t, char* text) {
   text[0] = '\0';
   return 0;
 }
-KARVETH_WEAK Callpair* gCallpairs = nullptr;
-KARVETH_WEAK int gCallpaircount = 0;
-KARVETH_WEAK int Findcallsfrom(uint32_t) { return gCallpaircount; }
 KARVETH_WEAK int gPlatform = PLATFORM_NT;

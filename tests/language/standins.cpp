@@ -18,7 +18,4 @@ int Getresourcestring(Module*, uint32_t, char* text) {
   text[0] = '\0';
   return 0;
 }
-Callpair* gCallpairs = nullptr;
-int gCallpaircount = 0;
-int Findcallsfrom(uint32_t) { return 0; }
 int gPlatform = PLATFORM_NT;

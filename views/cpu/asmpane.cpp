@@ -6,6 +6,8 @@
 #include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
 #include "engine/unbuilt/unbuilt.h"
+#include "karveth/dialogs.h"
+#include "karveth/breakpoints.h"
 #include "framework/schemes/schemes.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"

@@ -5,6 +5,7 @@
 
 #include "engine/plugins/plugins.h"
 #include "engine/unbuilt/unbuilt.h"
+#include "karveth/dialogs.h"
 #include "karveth/cpu.h"
 #include "karveth/names.h"
 #include "karveth/plugin.h"

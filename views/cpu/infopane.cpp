@@ -8,6 +8,7 @@
 
 #include "base/float80.h"
 #include "engine/unbuilt/unbuilt.h"
+#include "karveth/dialogs.h"
 #include "framework/schemes/schemes.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"
@@ -190,7 +191,7 @@ void Modifyregister(int slot) {
       if (index >= 6) return;
       std::snprintf(title, sizeof title, "Modify %s", kSegments[index]);
       uint32_t value = edited.selectors[index];
-      ok = Getlongxy(title, &value, 2, 0, 2, at.x, at.y);
+      ok = Getlongxy(title, &value, 2, 0, GETLONG_HEXONLY, at.x, at.y);
       if (ok == 0) edited.selectors[index] = value & 0xFFFF;
       break;
     }

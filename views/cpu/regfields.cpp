@@ -478,6 +478,18 @@ int Formatregisterline(const Registerscene& scene, int line, char* text, char* m
   return out.Close();
 }
 
+void Keepfputop(Registers& edited, const Registers& before) {
+  constexpr uint32_t kTopshift = 11;
+  constexpr uint32_t kTopmask = 0x3800;
+  const uint32_t statustop = (edited.fpustatus & kTopmask) >> kTopshift;
+  if (edited.fputop != before.fputop) {
+    edited.fputop &= 7;
+    edited.fpustatus = (edited.fpustatus & ~kTopmask) | (static_cast<uint32_t>(edited.fputop) << kTopshift);
+  } else if (statustop != static_cast<uint32_t>(before.fputop)) {
+    edited.fputop = static_cast<int32_t>(statustop);
+  }
+}
+
 int Lastregistertopline(const Registerscene& scene) {
   if (scene.Sseshown()) return REGLINE_LAST;
   return scene.view == REGVIEW_FPU ? 30 : 27;

@@ -79,6 +79,10 @@ const Registerfield* Moveregisterfield(const Registerscene& scene, Fieldmove mov
 bool Registerfieldvalue(const Registerfield& field, const Registers& registers, uint32_t* value);
 void Setregisterfieldvalue(const Registerfield& field, Registers& registers, uint32_t value);
 
+// After an edit of `edited` (that was `before`): the FPU top and bits 11-13 of the status word describe the same
+// thing, and whichever the edit changed wins, so that the registers are written back as they are shown.
+void Keepfputop(Registers& edited, const Registers& before);
+
 // The physical FPU register of ST(index).
 inline int Physicalfpu(const Registers& registers, int index) { return (index + registers.fputop) & 7; }
 

@@ -9,6 +9,7 @@
 #include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
 #include "engine/unbuilt/unbuilt.h"
+#include "karveth/dialogs.h"
 #include "framework/schemes/schemes.h"
 #include "karveth/cpu.h"
 #include "karveth/memory.h"
@@ -28,8 +29,6 @@ enum : int {
   DRAG_THRESHOLD = 7,    // pixels the pressed mouse moves before it pans
   PAN_LIMIT = 128,       // average character widths that the pane pans at most
   EXPONENT_MMX = 0xFFFF, // the exponent word that MMX writes leave in an FPU register
-  FPUSTATUS_TOPSHIFT = 11,
-  FPUSTATUS_TOPMASK = 0x3800,
 };
 
 enum Regcommand : UINT {
@@ -103,17 +102,6 @@ Thread* Beginedit(bool withprevious) {
   return thread;
 }
 
-// The FPU top and bits 11-13 of the status word describe the same thing; whichever the command changed wins.
-void Keepfputop(Registers& shown, const Registers& before) {
-  const uint32_t statustop = (shown.fpustatus & FPUSTATUS_TOPMASK) >> FPUSTATUS_TOPSHIFT;
-  if (shown.fputop != before.fputop) {
-    shown.fputop &= 7;
-    shown.fpustatus = (shown.fpustatus & ~FPUSTATUS_TOPMASK) | (static_cast<uint32_t>(shown.fputop) << FPUSTATUS_TOPSHIFT);
-  } else if (statustop != static_cast<uint32_t>(before.fputop)) {
-    shown.fputop = static_cast<int32_t>(statustop);
-  }
-}
-
 bool Sameregisters(Registers left, Registers right) {
   left.selectedregister = right.selectedregister = 0;
   return std::memcmp(&left, &right, sizeof left) == 0;
@@ -181,7 +169,7 @@ void Modifyfield(Thread* thread, const Registerfield& field, int typed) {
     case FIELD_SEGMENT: {
       std::snprintf(title, sizeof title, "Modify %s", kSegmentnames[index]);
       uint32_t selector = r.selectors[index];
-      if (Getlongxy(title, &selector, 2, 0, 2, at.x, at.y) != 0) break;
+      if (Getlongxy(title, &selector, 2, 0, GETLONG_HEXONLY, at.x, at.y) != 0) break;
       r.selectors[index] = selector & 0xFFFF;
       LDT_ENTRY entry{};
       if (GetThreadSelectorEntry(thread->handle, selector, &entry)) {
@@ -198,15 +186,15 @@ void Modifyfield(Thread* thread, const Registerfield& field, int typed) {
       }
       break;
     }
-    case FIELD_EFLAGS: Getlongxy("Modify flags", &r.eflags, 4, 0, 2, at.x, at.y); break;
+    case FIELD_EFLAGS: Getlongxy("Modify flags", &r.eflags, 4, 0, GETLONG_HEXONLY, at.x, at.y); break;
     case FIELD_FPU: {
       std::snprintf(title, sizeof title, "Modify ST%i", index);
       const int physical = Physicalfpu(r, index);
       Getfloat10xy(title, &r.fpu[physical], &r.fputags[physical], typed, 0, at.x, at.y);
       break;
     }
-    case FIELD_FPUSTATUS: Getlongxy("Modify FPU status", &r.fpustatus, 2, 0, 2, at.x, at.y); break;
-    case FIELD_FPUCONTROL: Getlongxy("Modify FPU control word", &r.fpucontrol, 2, 0, 2, at.x, at.y); break;
+    case FIELD_FPUSTATUS: Getlongxy("Modify FPU status", &r.fpustatus, 2, 0, GETLONG_HEXONLY, at.x, at.y); break;
+    case FIELD_FPUCONTROL: Getlongxy("Modify FPU control word", &r.fpucontrol, 2, 0, GETLONG_HEXONLY, at.x, at.y); break;
     case FIELD_MMX:
     case FIELD_3DNOW: {
       const bool mmx = (field.code & FIELD_CLASSMASK) == FIELD_MMX;
@@ -225,7 +213,7 @@ void Modifyfield(Thread* thread, const Registerfield& field, int typed) {
       Getssexy(title, r.xmm[index], 0, at.x, at.y);
       break;
     case FIELD_MXCSR:
-      if (r.ssevalid && Getlongxy("Modify MXCSR", &r.mxcsr, 4, 0, 2, at.x, at.y) == 0) r.ssemodified = 1;
+      if (r.ssevalid && Getlongxy("Modify MXCSR", &r.mxcsr, 4, 0, GETLONG_HEXONLY, at.x, at.y) == 0) r.ssemodified = 1;
       break;
     default: break;
   }

@@ -7,12 +7,14 @@
 
 #include "engine/plugins/plugins.h"
 #include "engine/unbuilt/unbuilt.h"
+#include "karveth/dialogs.h"
 #include "framework/schemes/schemes.h"
 #include "karveth/cpu.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/names.h"
 #include "karveth/plugin.h"
+#include "karveth/search.h"
 #include "karveth/table.h"
 #include "karveth/threads.h"
 #include "views/cpu/panes.h"
@@ -46,7 +48,7 @@ enum Stackcommand : UINT {
   STACKCMD_FOLLOWSTACK = 43,
 };
 
-enum : int { SEARCH_BINARY = 1, SEARCH_ADDRESS = 3, HEXMODE_ASCII = 0x10, HEXMODE_UNICODE = 0x20 };
+enum : int { SEARCH_BINARY = 1, SEARCH_ADDRESS = 3 };
 
 Dumpdescriptor& Pane() { return gCpu.stack; }
 uint32_t Blockend() { return Pane().base + Pane().size; }
@@ -293,8 +295,8 @@ LRESULT Contextmenu(HWND window) {
       const uint32_t length = std::min<uint32_t>(pane.selend - pane.selstart, sizeof string.data);
       if (Readmemory(string.data, pane.selstart, length, MEMMODE_USER) != length) break;
       string.length = static_cast<int32_t>(length);
-      std::memset(string.mask, 0xFF, length);
-      const int mode = kind == 0xB ? HEXMODE_ASCII : kind == 0xC ? HEXMODE_UNICODE : 0;
+      std::memset(string.mask, BINARYMASK_HIGH | BINARYMASK_LOW, length);
+      const int mode = kind == 0xB ? HEXSTRING_ASCII : kind == 0xC ? HEXSTRING_UNICODE : 0;
       std::snprintf(title, sizeof title, "Edit stack at %08X", pane.selstart);
       if (Gethexstringxy(title, &string, mode, pane.table.font, 0, at.x, at.y) == 0) {
         Writememory(string.data, pane.selstart, static_cast<uint32_t>(string.length), MEMMODE_USER);

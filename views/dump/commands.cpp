@@ -25,8 +25,10 @@ Text Memorydumptitle(const char* name, uint32_t base, uint32_t size) {
   constexpr size_t kShortnamelimit = 8;
   Text title;
   Textbuilder out(title.span());
-  if (name && *name) out.addf("%.*s -", kNamelimit, name);
-  else out.add("Dump -");
+  if (name && *name)
+    out.addf("%.*s -", kNamelimit, name);
+  else
+    out.add("Dump -");
   if (const Memoryblock* block = Findmemory(base)) {
     const Module* module = Findmodule(block->base);
     const std::string_view shortname = module ? Fieldtext(module->shortname) : std::string_view();

@@ -25,7 +25,8 @@ constexpr char kMiddlehits[] = " ATTENTION, trace hits in the middle of the comm
 // A cell being written: characters with their mask bytes, never more than `limit`.
 class Cellwriter {
  public:
-  Cellwriter(char* text, char* mask, int limit) : text_(text), mask_(mask), limit_(std::min(limit, int{TABLE_MAXCHARS})) {
+  Cellwriter(char* text, char* mask, int limit)
+      : text_(text), mask_(mask), limit_(std::min(limit, int{TABLE_MAXCHARS})) {
     std::memset(mask_, 0, TABLE_MAXCHARS);
   }
   void put(char c, uint8_t attribute = 0) {
@@ -101,7 +102,8 @@ char Sourcesglyph() {
   const Jumppath& p = gPaint.path;
   const uint32_t line = gPaint.line;
   if (line < p.from || line > p.to) return GLYPH_NONE;
-  if (line == p.destination) return line == p.from ? GLYPH_UPTARGET : line == p.to ? GLYPH_DOWNTARGET : GLYPH_SELECTEDTARGET;
+  if (line == p.destination)
+    return line == p.from ? GLYPH_UPTARGET : line == p.to ? GLYPH_DOWNTARGET : GLYPH_SELECTEDTARGET;
   if (line == p.from) return GLYPH_DOWNSOURCE;
   if (line == p.to) return GLYPH_UPSOURCE;
   const uint32_t type = Classof(gPaint.result);
@@ -123,8 +125,10 @@ char Pathglyph() {
   const uint32_t bottom = down ? p.to : p.from;
   if (line < top || line > bottom) return GLYPH_NONE;
   char code = GLYPH_PATH;
-  if (line == p.from) code = down ? GLYPH_DOWNSOURCE : GLYPH_UPSOURCE;
-  else if (line == p.to) code = down ? GLYPH_DOWNTARGET : GLYPH_UPTARGET;
+  if (line == p.from)
+    code = down ? GLYPH_DOWNSOURCE : GLYPH_UPSOURCE;
+  else if (line == p.to)
+    code = down ? GLYPH_DOWNTARGET : GLYPH_UPTARGET;
   // Each not-taken glyph is the letter after its taken one.
   return p.kind == JUMPPATH_NOTTAKEN ? static_cast<char>(code + 1) : code;
 }
@@ -209,8 +213,8 @@ void Addanalysiscomment(const Dumpdescriptor& d, Cellwriter& cell) {
       char decoded[TEXTLEN] = "";
       char mask[TEXTLEN] = {};
       const Text item(argumenttext);
-      const int length = std::clamp(Decodeknownargument(line, item.c_str(), r.infovalue[0], valueknown, decoded, mask,
-                                                        nullptr), 0, TEXTLEN - 1);
+      const int length = std::clamp(
+          Decodeknownargument(line, item.c_str(), r.infovalue[0], valueknown, decoded, mask, nullptr), 0, TEXTLEN - 1);
       for (int i = 0; i < length; ++i) cell.put(decoded[i], static_cast<uint8_t>(mask[i]));
     }
   } else if (Findname(line, NAMETYPE_ASSUMED, text) > 0) {
@@ -268,8 +272,10 @@ void Preparejumppath(const Dumpdescriptor& d) {
   if (gShowjumpfrompath && gPaint.module && (analysis & ANA_TYPEMASK) == ANA_JUMPDEST) {
     path = {JUMPPATH_SOURCES, start, start, start};
     Forjumpsto(gPaint.module, start, [&](uint32_t source) {
-      if (source < path.from) path.from = source;
-      else if (source > path.to) path.to = source;
+      if (source < path.from)
+        path.from = source;
+      else if (source > path.to)
+        path.to = source;
     });
     return;
   }
@@ -314,10 +320,11 @@ int Drawdisasmcommand(const Dumpdescriptor& d, char* text, char* mask, int* flag
     for (const char c : std::string_view(loops)) cell.glyph(c);
   }
   const bool changed = Linechanged(d);
-  const bool filling = gGrayfilling && gPaint.decode && Incache(gPaint.line) &&
-                       !Hasflag(Analysisbyte(gPaint.line), ANA_CONFIRMED);
+  const bool filling =
+      gGrayfilling && gPaint.decode && Incache(gPaint.line) && !Hasflag(Analysisbyte(gPaint.line), ANA_CONFIRMED);
   const int highlighting = gPaint.highlighting;
-  const Syntaxscheme* scheme = highlighting >= 1 && highlighting <= DUMPLINE_MAXSCHEME ? &gSyntax[highlighting] : nullptr;
+  const Syntaxscheme* scheme =
+      highlighting >= 1 && highlighting <= DUMPLINE_MAXSCHEME ? &gSyntax[highlighting] : nullptr;
   const std::string_view command(gPaint.result.text);
   for (size_t i = 0; i < command.size(); ++i) {
     uint8_t attribute = 0;

@@ -8,6 +8,7 @@
 #include "engine/events/awaited.h"
 #include "engine/plugins/plugins.h"
 #include "framework/table/tablewindow.h"
+#include "karveth/dialogs.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/modules.h"
@@ -41,6 +42,8 @@ enum Dumpcommand : UINT {
   DUMPCMD_MEMACCESS = 126,
   DUMPCMD_MEMWRITE = 127,
   DUMPCMD_MEMREMOVE = 128,
+  DUMPCMD_FOLLOWCODE = 171,
+  DUMPCMD_FOLLOWDUMP = 172,
   DUMPCMD_GOTO = 181,
   DUMPCMD_PREVIOUS = 182,
   DUMPCMD_NEXT = 183,
@@ -96,7 +99,7 @@ void Addbackupmenu(const Menucontext& c, HMENU menu) {
 bool Itemcanbemodified(const Dumpdescriptor& d) {
   const uint32_t kind = Dumpkind(d.dumptype);
   const bool integer = kind == DUMPTYPE_SIGNED || kind == DUMPTYPE_UNSIGNED || kind == DUMPTYPE_HEX;
-  return integer || Isaddresskind(kind);
+  return integer || kind == DUMPTYPE_FLOAT || Isaddresskind(kind);
 }
 
 // The item of the Modify command: 4 bytes in the hex and address kinds, else the type's item size.
@@ -117,7 +120,7 @@ void Addbinarymenu(const Menucontext& c, HMENU menu) {
     Add(binary, DUMPCMD_BINARYPASTE, "Binary &paste");
   }
   Submenu(menu, binary, "B&inary");
-  if (Itemcanbemodified(c.d) && Commanditemsize(c.d) <= 4) Add(menu, DUMPCMD_MODIFY, "&Modify");
+  if (Itemcanbemodified(c.d)) Add(menu, DUMPCMD_MODIFY, "&Modify");
 }
 
 void Addlabelitem(const Menucontext& c, HMENU menu) {
@@ -139,6 +142,39 @@ void Addbreakpointmenu(const Menucontext& c, HMENU menu) {
   Submenu(menu, breakpoint, "Break&point");
 }
 
+// The dword at the selection start of an address or hex view, when it points into memory.
+bool Followeddword(const Menucontext& c, uint32_t* value) {
+  const Dumpdescriptor& d = c.d;
+  const uint32_t kind = Dumpkind(d.dumptype);
+  const bool hex = kind == DUMPTYPE_HEXASCII || kind == DUMPTYPE_HEXUNICODE;
+  if (c.backupview || !c.selection || !c.memory || !(hex || Isaddresskind(kind))) return false;
+  uint8_t bytes[4];
+  if (!Readdumpbytes(d, d.selstart, bytes, 4)) return false;
+  std::memcpy(value, bytes, 4);
+  return Findmemory(*value) != nullptr;
+}
+
+void Addfollowitems(const Menucontext& c, HMENU menu) {
+  uint32_t value = 0;
+  if (!Followeddword(c, &value)) return;
+  const bool hex = !Isaddresskind(Dumpkind(c.d.dumptype));
+  const Module* module = Findmodule(value);
+  if (module && value >= module->codebase && value - module->codebase < module->codesize)
+    Add(menu, DUMPCMD_FOLLOWCODE, hex ? "Follow DWORD in Disassembler" : "Follow in Disassembler");
+  Add(menu, DUMPCMD_FOLLOWDUMP, hex ? "Follow DWORD in &Dump" : "Follow in &Dump");
+}
+
+void Followdword(Dumpdescriptor& d, bool incode) {
+  uint8_t bytes[4];
+  if (!Readdumpbytes(d, Dumpselection(d).start, bytes, 4)) return;
+  uint32_t value = 0;
+  std::memcpy(&value, bytes, 4);
+  if (incode)
+    Setcpu(0, value, 0, 0, int32_t{CPUMODE_PUSHCODEPLACE} | int32_t{CPUMODE_CENTRE});
+  else
+    Setcpu(0, 0, value, 0, CPUMODE_PUSHDUMPPLACE);
+}
+
 void Addgotomenu(const Menucontext& c, HMENU menu) {
   const Dumpdescriptor& d = c.d;
   if (c.backupview || (d.size == 0 && d.threadid == 0) || Hasflag(d.menu, DUMPMENU_NOGOTO)) return;
@@ -153,7 +189,9 @@ void Addgotomenu(const Menucontext& c, HMENU menu) {
     if (forward) Add(gotomenu, DUMPCMD_NEXT, "Next\tPlus");
     Submenu(menu, gotomenu, "Go to");
   } else {
-    const char* text = d.threadid ? "Go to expression\tCtrl+G" : d.filecopy ? "Go to offset\tCtrl+G" : "Go to address\tCtrl+G";
+    const char* text = d.threadid   ? "Go to expression\tCtrl+G"
+                       : d.filecopy ? "Go to offset\tCtrl+G"
+                                    : "Go to address\tCtrl+G";
     Add(menu, DUMPCMD_GOTO, text);
   }
   Separator(menu);
@@ -208,12 +246,17 @@ void Modifyitem(Dumpdescriptor& d) {
   const uint32_t size = Commanditemsize(d);
   uint8_t item[kMaxitem] = {};
   if (range.empty() || !Readdumpbytes(d, range.start, item, size)) return;
-  uint32_t value = 0;
-  std::memcpy(&value, item, std::min<uint32_t>(size, 4));
   const POINT point = Dumpdialogpoint(d);
   const Text title = Formatted("Modify data at %08X", range.start);
-  if (Getlongxy(title.c_str(), &value, static_cast<int>(size), 0, 0, point.x, point.y) != 0) return;
-  std::memcpy(item, &value, std::min<uint32_t>(size, 4));
+  if (Dumpkind(d.dumptype) == DUMPTYPE_FLOAT) {
+    if (Getfloatxy(title.c_str(), item, static_cast<int>(size), 0, 0, point.x, point.y) != 0) return;
+  } else {
+    uint32_t value = 0;
+    std::memcpy(&value, item, std::min<uint32_t>(size, 4));
+    if (Getlongxy(title.c_str(), &value, static_cast<int>(std::min<uint32_t>(size, 4)), 0, 0, point.x, point.y) != 0)
+      return;
+    std::memcpy(item, &value, std::min<uint32_t>(size, 4));
+  }
   Ensuredumpbackup(d);
   Writedumpbytes(d, range.start, {item, size});
 }
@@ -284,6 +327,8 @@ LRESULT Runcommand(Dumpdescriptor& d, HWND window, UINT id) {
       Recordplace(d);
       break;
     case DUMPCMD_MEMREMOVE: Setmembreakpoint(MEMBP_REMOVE, 0, 0); break;
+    case DUMPCMD_FOLLOWCODE: Followdword(d, true); break;
+    case DUMPCMD_FOLLOWDUMP: Followdword(d, false); break;
     case DUMPCMD_GOTO: Gotodumpaddress(d, window, false); break;
     case DUMPCMD_PREVIOUS: Stepdumphistory(d, window, false); break;
     case DUMPCMD_NEXT: Stepdumphistory(d, window, true); break;
@@ -331,6 +376,7 @@ LRESULT Trackdumpmenu(Dumpdescriptor& d, HWND window, HMENU ownermenu) {
   Addbinarymenu(context, menu);
   Addlabelitem(context, menu);
   Addbreakpointmenu(context, menu);
+  Addfollowitems(context, menu);
   Addgotomenu(context, menu);
   Addtypemenus(context, menu);
   if (!backupview && d.size != 0) Addpluginmenuitems(menu, Originof(d), &d);

@@ -40,15 +40,12 @@ struct Typestep {
 
 // Title clicks of column 1 walk these rings of related types.
 constexpr Typestep kTypesteps[] = {
-    {DUMP_HEXASCII16, DUMP_HEXASCII8},         {DUMP_HEXASCII8, DUMP_HEXASCII16},
-    {DUMP_HEXUNICODE16, DUMP_HEXUNICODE8},     {DUMP_HEXUNICODE8, DUMP_HEXUNICODE16},
-    {DUMP_ASCII64, DUMP_UNICODE64},            {DUMP_UNICODE64, DUMP_ASCII64},
-    {DUMP_ASCII32, DUMP_UNICODE32},            {DUMP_UNICODE32, DUMP_ASCII32},
-    {DUMP_SHORTSIGNED, DUMP_SHORTUNSIGNED},    {DUMP_SHORTUNSIGNED, DUMP_SHORTHEX},
-    {DUMP_SHORTHEX, DUMP_SHORTSIGNED},         {DUMP_LONGSIGNED, DUMP_LONGUNSIGNED},
-    {DUMP_LONGUNSIGNED, DUMP_LONGHEX},         {DUMP_LONGHEX, DUMP_LONGSIGNED},
-    {DUMP_FLOAT4, DUMP_FLOAT8},                {DUMP_FLOAT8, DUMP_FLOAT10},
-    {DUMP_FLOAT10, DUMP_FLOAT4},
+    {DUMP_HEXASCII16, DUMP_HEXASCII8},     {DUMP_HEXASCII8, DUMP_HEXASCII16}, {DUMP_HEXUNICODE16, DUMP_HEXUNICODE8},
+    {DUMP_HEXUNICODE8, DUMP_HEXUNICODE16}, {DUMP_ASCII64, DUMP_UNICODE64},    {DUMP_UNICODE64, DUMP_ASCII64},
+    {DUMP_ASCII32, DUMP_UNICODE32},        {DUMP_UNICODE32, DUMP_ASCII32},    {DUMP_SHORTSIGNED, DUMP_SHORTUNSIGNED},
+    {DUMP_SHORTUNSIGNED, DUMP_SHORTHEX},   {DUMP_SHORTHEX, DUMP_SHORTSIGNED}, {DUMP_LONGSIGNED, DUMP_LONGUNSIGNED},
+    {DUMP_LONGUNSIGNED, DUMP_LONGHEX},     {DUMP_LONGHEX, DUMP_LONGSIGNED},   {DUMP_FLOAT4, DUMP_FLOAT8},
+    {DUMP_FLOAT8, DUMP_FLOAT10},           {DUMP_FLOAT10, DUMP_FLOAT4},
 };
 
 constexpr int kAddresswidth = 9;
@@ -120,8 +117,10 @@ extern "C" void Setdumptype(Dumpdescriptor* dump, uint32_t type) {
     case DUMPTYPE_HEXASCII:
     case DUMPTYPE_HEXUNICODE:
       Setcolumn(bar, 1, "Hex dump", 3 * n, packed);
-      if (kind == DUMPTYPE_HEXASCII) Setcolumn(bar, 2, "ASCII", n + 1, notify);
-      else Setcolumn(bar, 2, "UNICODE", n / 2 + 1, notify);
+      if (kind == DUMPTYPE_HEXASCII)
+        Setcolumn(bar, 2, "ASCII", n + 1, notify);
+      else
+        Setcolumn(bar, 2, "UNICODE", n / 2 + 1, notify);
       columns = 3;
       break;
     case DUMPTYPE_ASCII:
@@ -156,8 +155,10 @@ extern "C" void Setdumptype(Dumpdescriptor* dump, uint32_t type) {
     case DUMPTYPE_ADDRUNICODE:
       stored = kind == DUMPTYPE_ADDRASCII ? DUMP_ADDRASCII : DUMP_ADDRUNICODE;
       Setcolumn(bar, 1, "Value", valuewidth, COLUMNMODE_FLAT);
-      if (kind == DUMPTYPE_ADDRASCII) Setcolumn(bar, 2, "ASCII", 5, notify);
-      else Setcolumn(bar, 2, "UNICODE", 3, notify);
+      if (kind == DUMPTYPE_ADDRASCII)
+        Setcolumn(bar, 2, "ASCII", 5, notify);
+      else
+        Setcolumn(bar, 2, "UNICODE", 3, notify);
       Setcolumn(bar, 3, "Comment", kCommentwidth, COLUMNMODE_FLAT);
       columns = 4;
       break;

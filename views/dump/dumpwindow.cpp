@@ -8,22 +8,23 @@
 #include "base/file.h"
 #include "base/flags.h"
 #include "base/text.h"
+#include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
+#include "engine/unbuilt/unbuilt.h"
 #include "framework/table/layout.h"
 #include "framework/table/tablewindow.h"
+#include "karveth/dialogs.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/modules.h"
-#include "views/dump/dumptype.h"
-#include "views/dump/navigation.h"
-#include "views/dump/awaited.h"
-#include "views/dump/commands.h"
-#include "views/dump/history.h"
-#include "engine/plugins/plugins.h"
-#include "engine/unbuilt/unbuilt.h"
 #include "karveth/names.h"
 #include "karveth/plugin.h"
+#include "views/dump/awaited.h"
+#include "views/dump/commands.h"
+#include "views/dump/dumptype.h"
+#include "views/dump/history.h"
+#include "views/dump/navigation.h"
 
 namespace {
 
@@ -31,12 +32,9 @@ constexpr char kMemoryclass[] = "ADUMP";
 constexpr char kFileclass[] = "ADUMPFILE";
 constexpr char kIcon[] = "ICO_DUMP";
 constexpr int kInitialrows = 20;
-constexpr int kNamelimit = 256;
 constexpr int kShortnamelimit = 8;
-constexpr int kHexonly = 2;                        // Getlongxy: hexadecimal input only
-constexpr int kCpumodepushdumpplace = 0x10;         // Setcpu: record the dump pane's place before and after
-constexpr uint32_t kWindowtablemode = TABLEMODE_TOPMOST | TABLEMODE_HIGHLIGHTMENU | TABLEMODE_CLASSKEY |
-                                      TABLEMODE_NODATA | TABLEMODE_APPEARANCE;
+constexpr uint32_t kWindowtablemode =
+    TABLEMODE_TOPMOST | TABLEMODE_HIGHLIGHTMENU | TABLEMODE_CLASSKEY | TABLEMODE_NODATA | TABLEMODE_APPEARANCE;
 
 // The record of a stand-alone dump and what it owns; the window frees it at WM_DESTROY.
 void Freedump(Dumpdescriptor* dump) {
@@ -197,6 +195,26 @@ LRESULT Syskeyinput(Dumpdescriptor& dump, HWND window, UINT message, WPARAM key,
   return 0;
 }
 
+// TWM_SHOWFILE: a file dump of the named file shows the query's place and hands back its copy of the file.
+LRESULT Claimfile(Dumpdescriptor& dump, HWND window, Showfilequery* query, const char* path) {
+  if (!Isfiledump(dump) || !query || !path || !Equalnocase(Fieldtext(dump.filename), path)) return 0;
+  Setdumptype(&dump, query->dumptype);
+  if (query->address < dump.size) {
+    dump.firstaddr = query->address;
+    dump.selstart = dump.selanchor = std::min(query->selstart, dump.size);
+    dump.selend = std::clamp(query->selend, dump.selstart, dump.size);
+  } else {
+    Moveselectionto(dump, dump.base);
+  }
+  InvalidateRect(window, nullptr, FALSE);
+  SendMessageA(gMdiclient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+  if (!IsZoomed(window)) SendMessageA(gMdiclient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(window), 0);
+  SetFocus(window);
+  query->filecopy = dump.filecopy;
+  query->filesize = dump.size;
+  return TWM_CLAIMED;
+}
+
 bool Overlapsblock(const Dumpdescriptor& dump, uint32_t start, uint32_t end) {
   return start < Dumpend(dump) && end > dump.base;
 }
@@ -225,7 +243,7 @@ int Gotodumpaddress(Dumpdescriptor& dump, HWND window, bool fromkey) {
       return 0;
   } else {
     address = gDumpgotoaddress;
-    if (Getlongxy("Enter address to follow", &address, 4, 0, kHexonly, point.x, point.y) != 0) return 0;
+    if (Getlongxy("Enter address to follow", &address, 4, 0, GETLONG_HEXONLY, point.x, point.y) != 0) return 0;
   }
   const Memoryblock* block = Findmemory(address);
   if (!block) {
@@ -234,7 +252,7 @@ int Gotodumpaddress(Dumpdescriptor& dump, HWND window, bool fromkey) {
   }
   gDumpgotoaddress = address;
   if (dump.threadid != 0) {
-    Setcpu(0, 0, address, 0, kCpumodepushdumpplace);
+    Setcpu(0, 0, address, 0, CPUMODE_PUSHDUMPPLACE);
     return 1;
   }
   if (address < dump.base || address >= Dumpend(dump)) Changeblock(dump, window, *block, fromkey);
@@ -292,8 +310,8 @@ LRESULT CALLBACK Dumpwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM
     case TWM_THUMB: return Thumbdump(*dump, static_cast<int>(lparam));
     case TWM_CLICK:
     case TWM_SHIFTCLICK: {
-      const int changed = Clickdump(*dump, message == TWM_SHIFTCLICK, static_cast<uint32_t>(wparam),
-                                    static_cast<int>(lparam));
+      const int changed =
+          Clickdump(*dump, message == TWM_SHIFTCLICK, static_cast<uint32_t>(wparam), static_cast<int>(lparam));
       if (changed > 0) Redraw(*dump, window);
       return changed;
     }
@@ -303,6 +321,8 @@ LRESULT CALLBACK Dumpwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM
       return handled;
     }
     case TWM_HEADER: return Headerclick(*dump, window, static_cast<int>(wparam), lparam);
+    case TWM_SHOWFILE:
+      return Claimfile(*dump, window, reinterpret_cast<Showfilequery*>(wparam), reinterpret_cast<const char*>(lparam));
     case TWM_REDRAW: InvalidateRect(window, nullptr, FALSE); return 0;
     case TWM_MEMCHANGED:
       if (!Isfiledump(*dump) && Overlapsblock(*dump, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam)))

@@ -16,9 +16,7 @@ struct Dumphistory {
 };
 Dumphistory gHistory;
 
-Dumpplace Placeof(const Dumpdescriptor& d) {
-  return {Dumpdisplaycode(d.dumptype), d.firstaddr, d.selstart, d.selend};
-}
+Dumpplace Placeof(const Dumpdescriptor& d) { return {Dumpdisplaycode(d.dumptype), d.firstaddr, d.selstart, d.selend}; }
 
 }  // namespace
 

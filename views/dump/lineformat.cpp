@@ -27,7 +27,7 @@ namespace {
 
 constexpr uint32_t kCachekeeplimit = 0x10000;  // a larger cache is given back once a paint needs less
 constexpr int kSymbollength = 232;
-constexpr int kAddresscolumn = 8;              // the relative form and a label are padded to this many characters
+constexpr int kAddresscolumn = 8;  // the relative form and a label are padded to this many characters
 
 enum Labelmode { LABELMODE_AFTER = 0, LABELMODE_BEFORE = 1, LABELMODE_INSTEAD = 2 };
 
@@ -124,9 +124,7 @@ int Disasmmode(const Dumpdescriptor& d, uint32_t* context) {
   return mode | gPaint.highlighting << DISASMMODE_SCHEMESHIFT;
 }
 
-void Emptyresult() {
-  gPaint.result.dump[0] = gPaint.result.text[0] = gPaint.result.comment[0] = '\0';
-}
+void Emptyresult() { gPaint.result.dump[0] = gPaint.result.text[0] = gPaint.result.comment[0] = '\0'; }
 
 // Decodes the command or structure item at gPaint.line and sets where the next line starts.
 void Decodeline(const Dumpdescriptor& d, uint32_t kind) {
@@ -292,7 +290,11 @@ int Drawhex(const Dumpdescriptor& d, char* text, char* mask, int* flags) {
 
 char Asciiof(uint8_t value) {
   switch (value) {
-    case 0: case '\n': case '\r': case '\f': case '\t': return '.';
+    case 0:
+    case '\n':
+    case '\r':
+    case '\f':
+    case '\t': return '.';
     default: return gAsciionlyprintable && !IstextA(value) ? '.' : static_cast<char>(value);
   }
 }
@@ -322,7 +324,14 @@ int Drawascii(const Dumpdescriptor& d, uint32_t kind, char* text, char* mask, in
 
 uint16_t Unicodeof(uint16_t value) {
   switch (value) {
-    case 0: case '\t': case '\n': case '\f': case '\r': case 0xFEFF: case 0xFFFE: case 0xFFFF: return u'.';
+    case 0:
+    case '\t':
+    case '\n':
+    case '\f':
+    case '\r':
+    case 0xFEFF:
+    case 0xFFFE:
+    case 0xFFFF: return u'.';
     default: return value;
   }
 }
@@ -381,15 +390,21 @@ void Formatitem(uint32_t kind, uint32_t address, uint32_t size, int width, Textb
   }
   const uint32_t value = Littleendian(address, size);
   if (size == 2) {
-    if (kind == DUMPTYPE_SIGNED) out.addf("%*hi ", field, static_cast<short>(value));
-    else if (kind == DUMPTYPE_UNSIGNED) out.addf("%*hu ", field, static_cast<unsigned short>(value));
-    else out.repeat(' ', static_cast<size_t>(std::max(width - 5, 0))).hex(value, 4).add(' ');
+    if (kind == DUMPTYPE_SIGNED)
+      out.addf("%*hi ", field, static_cast<short>(value));
+    else if (kind == DUMPTYPE_UNSIGNED)
+      out.addf("%*hu ", field, static_cast<unsigned short>(value));
+    else
+      out.repeat(' ', static_cast<size_t>(std::max(width - 5, 0))).hex(value, 4).add(' ');
     return;
   }
   const int32_t extended = size == 1 ? static_cast<int8_t>(value) : static_cast<int32_t>(value);
-  if (kind == DUMPTYPE_SIGNED) out.addf("%*li ", field, static_cast<long>(extended));
-  else if (kind == DUMPTYPE_UNSIGNED) out.addf("%*lu ", field, static_cast<unsigned long>(value));
-  else out.repeat(' ', static_cast<size_t>(std::max(width - 9, 0))).hex(value, 8).add(' ');
+  if (kind == DUMPTYPE_SIGNED)
+    out.addf("%*li ", field, static_cast<long>(extended));
+  else if (kind == DUMPTYPE_UNSIGNED)
+    out.addf("%*lu ", field, static_cast<unsigned long>(value));
+  else
+    out.repeat(' ', static_cast<size_t>(std::max(width - 9, 0))).hex(value, 8).add(' ');
 }
 
 int Drawnumbers(const Dumpdescriptor& d, uint32_t kind, char* text, char* mask, int* flags) {
@@ -448,7 +463,8 @@ int Drawcolumn(Dumpdescriptor& d, char* text, char* mask, int* flags, int column
     case DUMPTYPE_ADDRUNICODE:
       if (column == 1) return Drawstackvalue(d, text, mask, flags);
       if (column == 2) {
-        return kind == DUMPTYPE_ADDRASCII ? Drawascii(d, kind, text, mask, flags) : Drawunicode(d, kind, text, mask, flags);
+        return kind == DUMPTYPE_ADDRASCII ? Drawascii(d, kind, text, mask, flags)
+                                          : Drawunicode(d, kind, text, mask, flags);
       }
       return column == 3 ? Drawstackcomment(d, text, mask, flags) : 0;
     case DUMPTYPE_DISASM:

@@ -206,9 +206,12 @@ int Clickdump(Dumpdescriptor& d, bool shift, uint32_t place, int row) {
   if (Walked(d)) {
     start = Dumprowaddress(d, row);
     end = Dumplinesforward(d, static_cast<uint32_t>(start), 1);
-    if (!shift) d.selanchor = static_cast<uint32_t>(start);
-    else if (start >= d.selanchor) start = d.selanchor;
-    else end = Dumplinesforward(d, d.selanchor, 1);
+    if (!shift)
+      d.selanchor = static_cast<uint32_t>(start);
+    else if (start >= d.selanchor)
+      start = d.selanchor;
+    else
+      end = Dumplinesforward(d, d.selanchor, 1);
   } else {
     if (column == 0 && !Isaddresskind(Kind(d))) return shift ? 0 : -1;
     const Clickeditem item = Clickeditemof(d, column, character);

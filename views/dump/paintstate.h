@@ -15,7 +15,7 @@
 #include "karveth/threads.h"
 
 inline constexpr uint32_t DUMPLINE_COMMANDBYTES = 16;  // bytes a disassembly or structure line reads at most
-inline constexpr int DUMPLINE_MAXSCHEME = 4;            // syntax highlighting schemes 1 .. 4
+inline constexpr int DUMPLINE_MAXSCHEME = 4;           // syntax highlighting schemes 1 .. 4
 
 // The jump path of a disassembly paint.
 typedef enum Jumppathkind {
@@ -34,12 +34,12 @@ struct Jumppath {
 
 // What the address kinds prepare once per paint: the frame walk, the SEH chain and the current call's arguments.
 struct Stackstate {
-  uint32_t framestart = 0;   // the saved-EBP slot of the current frame
-  uint32_t frameend = 0;     // the slot of the next frame
-  uint32_t framelimit = 0;   // EBP while the current procedure's own frame is set up, else 0
-  bool threaddata = false;   // the block is a thread data block
-  std::vector<uint32_t> seh; // the SEH records from the first one not entirely above the view, in chain order
-  bool sehtoolong = false;   // the chain did not end within its limit
+  uint32_t framestart = 0;    // the saved-EBP slot of the current frame
+  uint32_t frameend = 0;      // the slot of the next frame
+  uint32_t framelimit = 0;    // EBP while the current procedure's own frame is set up, else 0
+  bool threaddata = false;    // the block is a thread data block
+  std::vector<uint32_t> seh;  // the SEH records from the first one not entirely above the view, in chain order
+  bool sehtoolong = false;    // the chain did not end within its limit
   bool sehflashed = false;
   Calldecode call{};
 };
@@ -64,7 +64,9 @@ extern Paintstate gPaint;
 
 inline bool Isfiledump(const Dumpdescriptor& d) { return d.filecopy != nullptr; }
 inline bool Showsbackup(const Dumpdescriptor& d) { return Hasflag(d.dumptype, DUMPTYPE_BACKUP) && d.backup; }
-inline bool Inblock(const Dumpdescriptor& d, uint32_t address) { return address >= d.base && address - d.base < d.size; }
+inline bool Inblock(const Dumpdescriptor& d, uint32_t address) {
+  return address >= d.base && address - d.base < d.size;
+}
 inline bool Incache(uint32_t address) { return address >= gPaint.start && address - gPaint.start < gPaint.length; }
 inline uint8_t Cached(uint32_t address) { return gPaint.cache[address - gPaint.start]; }
 // True when a backup exists and the byte there differs from it; bytes beyond the range never differ.
@@ -72,7 +74,9 @@ inline bool Changed(const Dumpdescriptor& d, uint32_t address) {
   return d.backup && Incache(address) && Inblock(d, address) && d.backup[address - d.base] != Cached(address);
 }
 // The analysis byte of an address of the range, 0 without a map.
-inline uint8_t Analysisbyte(uint32_t address) { return gPaint.decode && Incache(address) ? gPaint.decode[address - gPaint.start] : 0; }
+inline uint8_t Analysisbyte(uint32_t address) {
+  return gPaint.decode && Incache(address) ? gPaint.decode[address - gPaint.start] : 0;
+}
 // True when the current line is selected (the walked kinds: its command or item overlaps the selection).
 inline bool Walkedlineselected(const Dumpdescriptor& d) { return d.selstart < gPaint.next && gPaint.line < d.selend; }
 // Whether a byte lies in a relocation fixup inside the block; the fixup pointer moves forward only.

@@ -27,7 +27,7 @@ enum Threaddataoffset : uint32_t {
   TDB_SEHCHAIN = 0x00,
   TDB_STACKTOP = 0x04,
   TDB_STACKBOTTOM = 0x08,
-  TDB_THREADID = 0x24,    // NT platform only
+  TDB_THREADID = 0x24,  // NT platform only
   TDB_TLS = 0x2C,
   TDB_LASTERRORNT = 0x34,
   TDB_LASTERROR9X = 0x60,
@@ -95,8 +95,10 @@ bool Haslivethread(const Dumpdescriptor& d) {
 }
 uint32_t Esp() { return gPaint.thread->registers.general[4]; }
 
-uint32_t Linedword() { return static_cast<uint32_t>(Cached(gPaint.line) | Cached(gPaint.line + 1) << 8 |
-                                                    Cached(gPaint.line + 2) << 16 | uint32_t{Cached(gPaint.line + 3)} << 24); }
+uint32_t Linedword() {
+  return static_cast<uint32_t>(Cached(gPaint.line) | Cached(gPaint.line + 1) << 8 | Cached(gPaint.line + 2) << 16 |
+                               uint32_t{Cached(gPaint.line + 3)} << 24);
+}
 bool Wholedword() { return Incache(gPaint.line) && Incache(gPaint.line + 3); }
 
 uint32_t Itemsize(const Dumpdescriptor& d) { return (d.dumptype & DUMPTYPE_KINDMASK) == DUMPTYPE_ADDRESS ? 4 : 1; }
@@ -122,8 +124,10 @@ char Frameglyph(const Dumpdescriptor& d) {
     s.framestart = Stackframe(line, s.frameend, d.size - (s.frameend - base), &s.frameend, true);
     if (s.framestart < esp) s.framestart = s.frameend;
   }
-  if (s.framestart == line && s.framestart != s.frameend) glyph = glyph == GLYPH_END ? GLYPH_JOIN : GLYPH_BEGIN;
-  else if (s.framestart < line && line < s.frameend) glyph = GLYPH_INSIDE;
+  if (s.framestart == line && s.framestart != s.frameend)
+    glyph = glyph == GLYPH_END ? GLYPH_JOIN : GLYPH_BEGIN;
+  else if (s.framestart < line && line < s.frameend)
+    glyph = GLYPH_INSIDE;
   return glyph;
 }
 
@@ -317,8 +321,10 @@ int Drawstackcomment(const Dumpdescriptor& d, char* text, char* mask, int* flags
     if (length > 0) {
       char glyph = GLYPH_END;
       char following[TEXTLEN];
-      if (word == 0 && call.byjump) glyph = GLYPH_BEGIN;
-      else if (call.continues || Decodecallargument(&call, word + 1, following, nullptr, 0) > 0) glyph = GLYPH_INSIDE;
+      if (word == 0 && call.byjump)
+        glyph = GLYPH_BEGIN;
+      else if (call.continues || Decodecallargument(&call, word + 1, following, nullptr, 0) > 0)
+        glyph = GLYPH_INSIDE;
       text[0] = glyph;
       mask[0] = CHARATTR_GLYPH;
       std::memcpy(text + 1, argument, static_cast<size_t>(length));

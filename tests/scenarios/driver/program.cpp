@@ -107,12 +107,6 @@ std::string Joined(std::initializer_list<std::string_view> path) {
 
 std::atomic<int> gRuns;
 
-// The point at which a click reaches CONTROL, once nothing covers it.
-bool Reachable(HWND control, POINT point) {
-  HWND hit = WindowFromPoint(point);
-  return hit == control || IsChild(control, hit);
-}
-
 // Makes a fresh folder for PROGRAM with SETUP's files in it.
 std::string Preparefolder(std::string_view program, Setup& setup) {
   const std::string folder = (fs::path(Kitpath("runs")) / (std::to_string(++gRuns) + "-" + Scenarioname())).string();
@@ -322,14 +316,19 @@ void Program::click(POINT client, Button button, bool twice, HWND window) {
 }
 
 // A click goes to the window on top at its point, which is not always the one drawn there: Wine may keep a window
-// of another program above the active one. So the window to be clicked is brought to the top first.
+// of another program above the active one. So when a window outside the target's own top-level window covers the
+// point, the target's is brought to the top first. Within one top-level window the click lands where a person's would.
 void Program::reach(HWND target, POINT screen) {
-  if (Reachable(target, screen)) return;
   HWND root = GetAncestor(target, GA_ROOT);
-  Note("bringing the window to the top, since another covers the point");
+  auto uncovered = [&] {
+    HWND hit = WindowFromPoint(screen);
+    return hit == target || IsChild(target, hit) || GetAncestor(hit, GA_ROOT) == root;
+  };
+  if (uncovered()) return;
+  Note("bringing the window to the top, since another program's window covers the point");
   SetForegroundWindow(root);
   SetWindowPos(root, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  if (waitfor([&] { return Reachable(target, screen); })) return;
+  if (waitfor(uncovered)) return;
   char covering[256] = {};
   GetWindowTextA(GetAncestor(WindowFromPoint(screen), GA_ROOT), covering, sizeof covering);
   FAIL("the window \"" << covering << "\" covers the point " << screen.x << "," << screen.y);
@@ -422,6 +421,16 @@ void Program::expectmenustate(std::initializer_list<std::string_view> path, std:
     return seen == state;
   });
   CHECK_MESSAGE(matched, "the menu item " << Quoted(Joined(path)) << " is " << seen << ", not " << state);
+}
+
+void Program::expectdialogtext(std::string_view title, std::string_view text) {
+  Note("expect " + Quoted(title) + " to show " + Quoted(text));
+  HWND dialog = waitwindow(title);
+  const bool shown = waitfor([&] {
+    const std::vector<HWND> controls = Children(dialog);
+    return std::any_of(controls.begin(), controls.end(), [&](HWND control) { return Windowtext(control) == text; });
+  });
+  CHECK_MESSAGE(shown, "the dialog " << Quoted(title) << " does not show " << Quoted(text));
 }
 
 void Program::filldialog(std::string_view title, std::initializer_list<Field> fields) {
@@ -557,6 +566,13 @@ void Program::screenshot(std::string_view name) const {
   const std::string path =
       (fs::path(Keptfolder("shots")) / (Scenarioname() + "-" + std::string(name) + ".bmp")).string();
   Note("screenshot " + path);
+  // Painting waits until a program's queue is empty; finish what the foreground window owes, children included,
+  // so that the picture shows what the user will see.
+  if (HWND shown = GetForegroundWindow()) {
+    DWORD_PTR ignored;
+    SendMessageTimeoutA(shown, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+    RedrawWindow(shown, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
   Savescreen(path);
 }
 

@@ -73,6 +73,8 @@ class Program {
   // Fills the shown dialog titled TITLE, by its controls' labels.
   void filldialog(std::string_view title, std::initializer_list<Field> fields);
   void pressbutton(std::string_view dialog, std::string_view button);
+  // Expects a control of the shown dialog titled DIALOG, such as its message line, to read TEXT.
+  void expectdialogtext(std::string_view dialog, std::string_view text);
 
   std::string clipboard() const;
   void expectclipboard(std::string_view text);                    // the clipboard holds TEXT, among other text perhaps

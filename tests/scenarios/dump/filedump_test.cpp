@@ -33,3 +33,25 @@ TEST_CASE("A file dump shows the file's bytes, selects by clicks and steps its d
   karveth.press("Ctrl+G");
   karveth.screenshot("last");
 }
+
+TEST_CASE("A file dump of a program disassembles from a file offset and shows dwords with their comments") {
+  Program karveth = Debugger({}, {.files = {"debuggees\\counter.exe=>counter.exe"}});
+  karveth.pickmenu({"View", "File"});
+  karveth.filldialog("View file", {{"File name", "counter.exe"}});
+  karveth.pressbutton("View file", "Open");
+  karveth.expectnowindow("View file");
+  karveth.press("Shift+F10");
+  karveth.pickpopup({"Long", "Address"});
+  karveth.press("PgDn");
+  karveth.screenshot("address");
+  karveth.press("Shift+F10");
+  karveth.pickpopup({"Disassemble"});
+  karveth.press("PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn");
+  karveth.screenshot("disassembly");
+  karveth.press("Ctrl+End");
+  karveth.screenshot("end");
+  karveth.press("Home");
+  karveth.screenshot("home");
+  karveth.press("Shift");
+  karveth.screenshot("settled");
+}

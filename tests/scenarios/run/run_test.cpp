@@ -30,11 +30,10 @@ HWND Findchild(HWND parent, std::string_view title) {
 
 // The whole log as its window copies it to the clipboard.
 std::string Copylog(Program& karveth) {
-  HWND log = Findchild(karveth.window(), "Log data");
-  if (!log) {
-    karveth.press("Alt+L");
-    for (int i = 0; i < 100 && !log; ++i, Sleep(50)) log = Findchild(karveth.window(), "Log data");
-  }
+  // Alt+L opens the log or brings it in front of the other windows, such as the CPU window.
+  karveth.press("Alt+L");
+  HWND log = nullptr;
+  for (int i = 0; i < 100 && !log; ++i, Sleep(50)) log = Findchild(karveth.window(), "Log data");
   REQUIRE(log);
   // A console program's window comes up at the top left corner of the screen: Karveth keeps out of its way.
   SetWindowPos(karveth.window(), HWND_TOP, 640, 430, 640, 470, SWP_SHOWWINDOW);

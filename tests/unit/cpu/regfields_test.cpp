@@ -186,3 +186,22 @@ TEST_CASE("copies give the shown values") {
   CHECK(all.find("FST") == std::string::npos);
   CHECK(all.find("EIP 00000000\r\nC 0") != std::string::npos);  // the second half of EIP is left out
 }
+
+TEST_CASE("an edit of the FPU top or of the status word keeps both in step") {
+  Registers before{};
+  before.fputop = 0;
+  before.fpustatus = 0x4000;
+  Registers pushed = before;
+  pushed.fputop = 7;  // "Push FPU stack"
+  Keepfputop(pushed, before);
+  CHECK(pushed.fpustatus == (0x4000 | (7u << 11)));
+  Registers modified = before;
+  modified.fpustatus = 0x1800;  // "Modify FPU status" with top 3
+  Keepfputop(modified, before);
+  CHECK(modified.fputop == 3);
+  Registers untouched = before;
+  untouched.eflags = 1;
+  Keepfputop(untouched, before);
+  CHECK(untouched.fputop == 0);
+  CHECK(untouched.fpustatus == 0x4000);
+}

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "framework/dialogs/breakpointnames.h"
+#include "karveth/codenames.h"
 #include "tests/unit/check.h"
 
 TEST_CASE("dialogs: the log name of a conditional breakpoint") {
@@ -74,4 +75,24 @@ TEST_CASE("dialogs: what OK of the WinProc dialog stores") {
   names = Winprocbreaknames(0, 14, WINPROC_THISWINDOW, "[ESP+8] IN (2E)", "", 0x10);
   CHECK(names.condition == "[ESP+4]==00000010 && [ESP+8] IN (2E)");
   CHECK(names.log == "\x40");
+}
+
+TEST_CASE("dialogs: the WinProc message list follows the groups with the known messages") {
+  char text[] = "WM_PAINT\0WM_CREATE\0wm_activate";
+  Codepair pairs[] = {{0x0001, 9}, {0x0006, 19}, {0x000F, 0}};
+  const Codenames saved = gCodenames[CODESLOT_MESSAGES];
+  gCodenames[CODESLOT_MESSAGES] = {pairs, 3, text};
+  auto list = Buildmessagelist(false);
+  gCodenames[CODESLOT_MESSAGES] = saved;
+  REQUIRE(list.size() == Messagegroups().size() + 3);
+  CHECK(list[0].display == "Any message");
+  CHECK(list[23].display == "001 WM_CREATE");
+  CHECK(list[23].condition == "[ESP+8]==WM_CREATE");
+  CHECK(list[25].display == "00F WM_PAINT");
+
+  gCodenames[CODESLOT_MESSAGES] = {pairs, 3, text};
+  list = Buildmessagelist(true);  // by name, ignoring case
+  gCodenames[CODESLOT_MESSAGES] = saved;
+  CHECK(list[23].display == "006 wm_activate");
+  CHECK(list[24].display == "001 WM_CREATE");
 }

@@ -8,5 +8,4 @@ int Getbprelname(Module*, uint32_t, int32_t, char* text, int) {
   return 0;
 }
 int Getruntraceregisters(int, Registers*, Registers*, uint8_t*, char*) { return -1; }
-int Getactivebreakpoint(uint32_t) { return 0; }
 int Listmemory() { return -1; }

@@ -54,8 +54,7 @@ std::string Pathcolumn(const std::vector<std::vector<Cell>>& lines, size_t posit
 TEST_CASE("the jumps to a selected destination are drawn from the topmost to the lowest source") {
   // +0 JMP +5, +2 JZ +5, +4 NOP, +5 NOP (the destination), +6 JMP +5, +8 RET
   const std::vector<uint8_t> code = {0xEB, 0x03, 0x74, 0x01, 0x90, 0x90, 0xEB, 0xFD, 0xC3};
-  Codefixture fixture(code, {0, 2, 4, 6, 8}, 5,
-                      {{JREF_JUMP, 0, 5}, {JREF_CONDITIONAL, 2, 5}, {JREF_JUMP, 6, 5}});
+  Codefixture fixture(code, {0, 2, 4, 6, 8}, 5, {{JREF_JUMP, 0, 5}, {JREF_CONDITIONAL, 2, 5}, {JREF_JUMP, 6, 5}});
   gShowjumppath = gShowjumpfrompath = 1;
   Testdump dump(kCode, static_cast<uint32_t>(code.size()), DUMP_DISASM);
   dump.d.threadid = 1;

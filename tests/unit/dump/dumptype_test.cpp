@@ -24,8 +24,8 @@ constexpr Layoutcase kLayouts[] = {
     {0x4081, 0x4081, 2, "32-bit long", 97, 12},  // a short of one byte takes the 32-bit layout
     {DUMP_FLOAT10, DUMP_FLOAT10, 2, "80-bit long double", 32, 31},
     {DUMP_FLOAT8, DUMP_FLOAT8, 2, "64-bit double", 51, 25},
-    {0x28014, DUMP_ADDRESS, 3, "Value", 9, 0},       // the kinds with a canonical word drop Esc-closes
-    {0x21101, 0x21101, 3, "Hex dump", 48, 0},        // the others keep it
+    {0x28014, DUMP_ADDRESS, 3, "Value", 9, 0},  // the kinds with a canonical word drop Esc-closes
+    {0x21101, 0x21101, 3, "Hex dump", 48, 0},   // the others keep it
     {0x9321, DUMP_DISASM, 4, "Hex dump", 17, 0},
     {0xB000, DUMP_ADDRASCII, 4, "Value", 9, 0},
     {0xD001, DUMP_PEHEADER, 4, "Hex dump", 13, 0},
@@ -111,8 +111,8 @@ TEST_CASE("title clicks step through rings of related types") {
 
 TEST_CASE("a type whose longest cell passes a table cell does not fit a line") {
   CHECK(Dumptypefitsline(DUMP_HEXASCII16));
-  CHECK(Dumptypefitsline(0x1601));    // 96 bytes: 288 characters
-  CHECK(!Dumptypefitsline(0x1611));   // 97 bytes
-  CHECK(!Dumptypefitsline(0x4FF4));   // 255 longs of 12 characters
+  CHECK(Dumptypefitsline(0x1601));   // 96 bytes: 288 characters
+  CHECK(!Dumptypefitsline(0x1611));  // 97 bytes
+  CHECK(!Dumptypefitsline(0x4FF4));  // 255 longs of 12 characters
   CHECK(Dumptypefitsline(DUMP_DISASM));
 }

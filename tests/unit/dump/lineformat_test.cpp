@@ -108,7 +108,7 @@ TEST_CASE("selection and changes are marked by item, and the address-with-text k
   shorts.d.selend = kBase + 5;  // one byte of the third item
   const Cell cell = shorts.paint(1)[0][1];
   CHECK(cell.mask[0] == 0);
-  CHECK(cell.mask[7] == CHARATTR_HILITE);    // the second item holds the changed byte
+  CHECK(cell.mask[7] == CHARATTR_HILITE);     // the second item holds the changed byte
   CHECK(cell.mask[14] == CHARATTR_SELECTED);  // the third item overlaps the selection
   CHECK(cell.mask[20] == CHARATTR_SELECTED);
 

@@ -179,9 +179,9 @@ TEST_CASE("scrolling a disassembly to an address keeps lines after it") {
   Testdump code(kBase, 0x1000, DUMP_DISASM);
   code.d.firstaddr = kBase + 0x100;
   CHECK(Scrolldumpinrows(&code.d, kBase + 0x111, 0, 20) == kBase + 0x110);  // inside a command: its start
-  CHECK(code.d.firstaddr == kBase + 0x100);  // visible in the middle: unchanged
-  Scrolldumpinrows(&code.d, kBase + 0x100 + 2 * 19, 0, 20);  // on the last row
-  CHECK(code.d.firstaddr == kBase + 0x104);  // it becomes the third-last row
+  CHECK(code.d.firstaddr == kBase + 0x100);                                 // visible in the middle: unchanged
+  Scrolldumpinrows(&code.d, kBase + 0x100 + 2 * 19, 0, 20);                 // on the last row
+  CHECK(code.d.firstaddr == kBase + 0x104);                                 // it becomes the third-last row
   code.d.firstaddr = kBase + 0x100;
   Scrolldumpinrows(&code.d, kBase + 0x100 + 2 * 20, 0, 20);  // just below the view
   CHECK(code.d.firstaddr == kBase + 0x106);

@@ -62,7 +62,7 @@ TEST_CASE("a return address is the end of a CALL, unless the analysis says the b
   CHECK(destination == kCode + 5);
   CHECK(Isretaddr(kCode + 6, &destination) == 0);
   CHECK(destination == 0);
-  CHECK(Isretaddr(kCode + 1, nullptr) == 0);  // less than two bytes above the block's base
+  CHECK(Isretaddr(kCode + 1, nullptr) == 0);   // less than two bytes above the block's base
   CHECK(Isretaddr(0x00700000, nullptr) == 0);  // in no block
 
   std::vector<uint8_t> map(40, 0x13);  // every byte the continuation of a command

@@ -14,7 +14,9 @@ int Cpustacklocked() { return gTeststacklocked; }
 int Dumpbackup(Dumpdescriptor* dump, int action) {
   if (!dump || action != DUMPBACKUP_CREATE || dump->backup) return -1;
   dump->backup = static_cast<uint8_t*>(std::calloc(dump->size, 1));
-  if (dump->filecopy) std::memcpy(dump->backup, dump->filecopy, dump->size);
-  else Readmemory(dump->backup, dump->base, dump->size, MEMMODE_USER | MEMMODE_SILENT);
+  if (dump->filecopy)
+    std::memcpy(dump->backup, dump->filecopy, dump->size);
+  else
+    Readmemory(dump->backup, dump->base, dump->size, MEMMODE_USER | MEMMODE_SILENT);
   return 0;
 }

@@ -1,0 +1,265 @@
+// The order of the analysis, its bookkeeping and its failure paths. Each phase lives in its own file.
+
+#include "karveth/analyser.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "analysis/analyser/following.h"
+#include "analysis/analyser/loops.h"
+#include "analysis/analyser/host.h"
+#include "analysis/analyser/normalise.h"
+#include "analysis/analyser/procedures.h"
+#include "analysis/analyser/run.h"
+#include "analysis/analyser/structures.h"
+#include "analysis/analyser/switches.h"
+#include "analysis/records/jumpreferences.h"
+#include "analysis/calls/calltrace.h"
+#include "engine/modules/awaited.h"
+#include "engine/settings/options.h"
+#include "karveth/analysis.h"
+#include "karveth/known.h"
+#include "karveth/log.h"
+#include "karveth/memory.h"
+#include "karveth/messages.h"
+#include "karveth/names.h"
+#include "karveth/session.h"
+#include "karveth/sorteddata.h"
+#include "karveth/texthelpers.h"
+
+namespace {
+
+constexpr uint32_t kMincode = 8;
+constexpr uint32_t kUnreadablestep = 4096;
+constexpr uint32_t kStatisticsminimum = 8192;
+constexpr int64_t kStatisticsthreshold = 75;  // per mille of typical opcode bytes below which code looks packed
+constexpr int kGreyhighlight = 1;
+
+enum Progressmark {
+  PROGRESS_START = 1,
+  PROGRESS_HINTS = 2,
+  PROGRESS_IMPORTSLOTS = 3,
+  PROGRESS_DIRECTORIES = 4,
+  PROGRESS_VALIDATION = 5,
+  PROGRESS_LOOPSEND = 650,
+  PROGRESS_ITEMSEND = 770,
+  PROGRESS_DWORDTABLES = 998,
+  PROGRESS_NORMALISE = 999,
+};
+
+struct Checkpoints {
+  int following;   // P1
+  int procedures;  // P2
+  int structure;   // P3
+};
+
+Checkpoints Choosecheckpoints() {
+  Checkpoints points{230, 410, gAnalysestructure ? 550 : 650};
+  if (gAnalysislooseness == 2) {
+    points.following = 180;
+    points.procedures = 350;
+  }
+  return points;
+}
+
+std::string_view Shortname(const Module& module) {
+  return {module.shortname, strnlen(module.shortname, MODULE_SHORTNAMELEN)};
+}
+int Namelength(const Module& module) { return static_cast<int>(Shortname(module).size()); }
+
+// Reads the code section; unreadable pages read as zeros. False on a short read or when nothing could be read.
+bool Readcode(Analysisrun& run) {
+  const uint64_t end = uint64_t{run.codebase} + run.codesize;
+  bool anyread = false;
+  for (uint64_t address = run.codebase; address < end;) {
+    const Memoryblock* block = Findmemory(static_cast<uint32_t>(address));
+    if (!block) {
+      address += kUnreadablestep;
+      continue;
+    }
+    const uint64_t stop = std::min<uint64_t>(end, uint64_t{block->base} + block->size);
+    if (stop <= address) {
+      address += kUnreadablestep;
+      continue;
+    }
+    const uint32_t size = static_cast<uint32_t>(stop - address);
+    uint8_t* into = &run.copy[static_cast<uint32_t>(address - run.codebase)];
+    if (Readmemory(into, static_cast<uint32_t>(address), size, MEMMODE_USER) != size) return false;
+    anyread = true;
+    address = stop;
+  }
+  if (!anyread) {
+    Error("Module %.*s has empty code section", Namelength(*run.module), run.module->shortname);
+    return false;
+  }
+  return true;
+}
+
+bool Lookscompressed(const Analysisrun& run) {
+  std::array<uint32_t, 256> counts{};
+  for (const uint8_t byte : run.copy) ++counts[byte];
+  const int64_t meaningful = int64_t{run.codesize} - counts[0x00] - counts[0x90] - counts[0xCC];
+  const int64_t typical = int64_t{counts[0x83]} + counts[0x89] + counts[0x8B] + counts[0xE8] + counts[0xFF];
+  return meaningful >= kStatisticsminimum && typical * 1000 / meaningful < kStatisticsthreshold;
+}
+
+void Freemap(Module& module) {
+  Freebuffer(module.analysismap);
+}
+
+void Forgetoldresults(Analysisrun& run) {
+  Module& module = *run.module;
+  const uint32_t start = module.base;
+  const uint32_t end = module.base + module.size;
+  for (const int type : {NAMETYPE_ANALYSERCOMMENT, NAMETYPE_ARGCOMMENT, NAMETYPE_LOOPS, NAMETYPE_CASEVALUE})
+    Deletenamerange(start, end, type);
+  Deletesorteddatarange(&gProcedures, start, end);
+  Deletesorteddatarange(&gSwitches, start, end);
+  Deletecallpairs(start, end);
+  if (Startjumpreferences(&module) != 0) gJumpreferencecapacity = 0;
+}
+
+// The "one item per word" texts of the summary.
+std::string Procedurecount(int count) {
+  static constexpr const char* kLooseness[] = {"strict", "heuristical", "fuzzy"};
+  const int looseness = std::clamp(gAnalysislooseness, 0, 2);
+  char text[TEXTLEN];
+  std::snprintf(text, sizeof text, "%i %s procedure%s", count, kLooseness[looseness], count == 1 ? "" : "s");
+  return text;
+}
+
+void Summarise(const Analysisrun& run, const Analysisresults& results) {
+  const Module& module = *run.module;
+  const std::string procedures = Procedurecount(results.procedures);
+  Infoline("Analysing %.*s: %s", Namelength(module), module.shortname, procedures.c_str());
+  Addtolist(0, 0, "Analysing %.*s", Namelength(module), module.shortname);
+  Addtolist(0, kGreyhighlight, "  %s", procedures.c_str());
+  if (results.loops != 0 || results.switches != 0) {
+    std::string text;
+    if (results.loops != 0) text = std::to_string(results.loops) + " loops" + (results.switches != 0 ? ", " : "");
+    if (results.switches != 0)
+      text += std::to_string(results.switches) + " switches" + (gIfsasswitches ? " or cascaded if's" : "");
+    Addtolist(0, kGreyhighlight, "  %s", text.c_str());
+  }
+}
+
+// Steps out of a run that the user interrupted: the module is left unanalysed.
+int Abandon(Analysisrun& run) {
+  Mergequicknamesex(NAMEMERGE_PLAIN);  // what was written before the interruption stays
+  Progress(0, nullptr);
+  Message(0, "Analysis interrupted");
+  Havecopyofmemory(nullptr, 0, 0);
+  run.module->codecrc = 0;
+  Deletejumpreferences(run.module);
+  Freemap(*run.module);
+  return -1;
+}
+
+// Names the callees of the module's calls and comments their arguments, with the registers traced as set.
+bool Commentcalls(Analysisrun& run, Analysisresults& results) {
+  Startphase(run, PROGRESS_ITEMSEND, PROGRESS_DWORDTABLES);
+  Calltracing tracing;
+  tracing.module = run.module;
+  tracing.codebase = run.codebase;
+  tracing.codesize = run.codesize;
+  tracing.code = run.copy.data();
+  tracing.map = run.map;
+  tracing.interrupted = [&run](uint32_t position) { return Checkprogress(run, position); };
+  tracing.noreturn = [&run](uint32_t offset) { return run.kind(offset) == KIND_END; };
+  const bool completed = Tracecalls(tracing);
+  results.knowncalls = tracing.knowncalls;
+  results.guessedcalls = tracing.guessedcalls;
+  return completed;
+}
+
+}  // namespace
+
+int Analysecode(Module* module) {
+  if (module == nullptr) return -1;
+  if (module->codebase == 0 || module->codesize < kMincode) return 0;
+  Analysisrun run;
+  run.module = module;
+  run.codebase = module->codebase;
+  run.codesize = module->codesize;
+  run.copy = Buffer<uint8_t>(run.codesize);
+  if (!run.copy) {
+    Error("Unable to allocate %li bytes of memory", static_cast<long>(run.codesize));
+    return -1;
+  }
+  if (!Readcode(run)) return -1;
+  Repaintanalysedcode();
+  if (Lookscompressed(run) && !Askanalysecompressed(Shortname(*module))) {
+    Freemap(*module);
+    return -1;
+  }
+
+  run.seeds.reserve(1024);
+  run.dwordtables.reserve(256);
+  if (module->analysismap == nullptr) {
+    Buffer<uint8_t> map(run.codesize);
+    if (map) module->analysismap = map.release();
+  }
+  run.marks = Buffer<uint8_t>(run.codesize);
+  run.commands = Buffer<uint8_t>(run.codesize);
+  if (!module->analysismap || !run.marks || !run.commands) {
+    Freemap(*module);
+    Error("Unable to allocate %li bytes of memory", 2L * static_cast<long>(run.codesize));
+    return -1;
+  }
+  run.map = module->analysismap;
+
+  module->codecrc = 0;
+  const Busycursor busy;
+  const Checkpoints points = Choosecheckpoints();
+  Progress(PROGRESS_START, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
+  Havecopyofmemory(run.copy.data(), run.codebase, run.codesize);
+  std::fill_n(run.map, run.codesize, uint8_t{0});
+  Forgetoldresults(run);
+
+  Markhints(run);
+  Markrelocations(run);
+  Progress(PROGRESS_HINTS, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
+  Markimportslots(run);
+  Progress(PROGRESS_IMPORTSLOTS, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
+  Markimportdirectory(run);
+  Markexportdirectory(run);
+  Progress(PROGRESS_DIRECTORIES, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
+
+  Preparefollowing(run);
+  Startphase(run, PROGRESS_VALIDATION, points.following);
+  if (!Validatecommands(run)) return Abandon(run);
+  Pushseeds(run);
+  Startphase(run, points.following, points.procedures);
+  if (!Followcode(run)) return Abandon(run);
+  Enddiscovery(run);
+
+  Repaintanalysedcode();
+  Analysisresults results;
+  Startphase(run, points.procedures, points.structure);
+  if (!Recogniseprocedures(run, results)) return Abandon(run);
+  Repaintanalysedcode();
+  Startphase(run, points.structure, PROGRESS_LOOPSEND);
+  if (gAnalysestructure) {
+    Recogniseswitches(run, results);
+    if (!Recogniseloops(run, results)) return Abandon(run);
+  }
+  Repaintanalysedcode();
+  Startphase(run, PROGRESS_LOOPSEND, PROGRESS_ITEMSEND);
+  if (!Addprocedureitems(run, results)) return Abandon(run);
+  if (gKnownloaded && !Commentcalls(run, results)) return Abandon(run);
+
+  Progress(PROGRESS_DWORDTABLES, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
+  Markdwordtables(run);
+  Progress(PROGRESS_NORMALISE, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
+  Normalisemap(run.map, run.codesize);
+
+  Mergequicknamesex(NAMEMERGE_PLAIN);
+  Progress(0, nullptr);
+  Summarise(run, results);
+  Havecopyofmemory(nullptr, 0, 0);
+  module->codecrc = Calculatecrc(run.copy.data(), run.codebase, run.codesize, module,
+                                 module->base - module->preferredbase);
+  return 0;
+}

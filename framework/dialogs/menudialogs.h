@@ -1,0 +1,11 @@
+// Dialogs that the main menu opens.
+#pragma once
+
+// "Just-in-time debugging": registers the program as the system's just-in-time debugger or restores the previous
+// one. Returns -1; the dialog has only "Done".
+int Configurejit(void);
+// "Add to Windows Explorer": adds or removes the Explorer's "Open with" command. Returns 0.
+int Configureexplorer(void);
+void Showaboutbox(void);
+// The debuggee's arguments: 0 after OK with gArguments replaced, -1 after Cancel.
+int Editarguments(void);
