@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "engine/breakpoints/memory.h"
 #include "engine/listwindows/awaited.h"
+#include "views/search/searchstate.h"
 #include "engine/listwindows/blocksearch.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/listwindows/rowtexts.h"
@@ -203,7 +204,7 @@ HMENU Buildmenu(const Memoryblock* block) {
   }
   if (gMemory.count > 0) {
     AppendMenuA(menu, MF_STRING, kSearch, "Search\tCtrl+B");
-    if (gLastsearch == 1) AppendMenuA(menu, MF_STRING, kSearchnext, "Search next\tCtrl+L");
+    if (gLastsearch == SEARCHKIND_BINARY) AppendMenuA(menu, MF_STRING, kSearchnext, "Search next\tCtrl+L");
   }
   if (block) {
     if (Canguard(*block)) {
