@@ -14,7 +14,6 @@
 #include "karveth/session.h"
 #include "karveth/table.h"
 
-int32_t gReferencemode;
 
 namespace {
 

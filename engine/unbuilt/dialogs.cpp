@@ -15,3 +15,4 @@ int Getssexy(const char*, uint8_t*, int, int, int) { return -1; }
 int Getfloatxy(const char*, void*, int, int, int, int, int) { return -1; }
 
 
+uint32_t Selectswitchcasexy(uint32_t, uint32_t, int, int, int) { return 0; }

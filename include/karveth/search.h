@@ -89,6 +89,9 @@ KARVETH_API int Findallsequences(Dumpdescriptor* dump, const Sequencerow* sequen
 KARVETH_API int Findalldllcalls(Dumpdescriptor* dump, uint32_t origin, const char* title);
 KARVETH_API int Findallnames(Dumpdescriptor* dump, int nametype, uint32_t origin, const char* title);
 KARVETH_API int Findallswitches(uint32_t rangestart, uint32_t rangeend, uint32_t origin, const char* title);
+// Opens the References window on gReferences, or refreshes it, with the title (NULL or empty: the last one).
+KARVETH_API HWND Createreferencewindow(const char* title);
+
 // Selects the previous (< 0), next (> 0) or current (0) row of the References window and returns its address, 0
 // when there is none; the Ex form also gives the entry's size.
 KARVETH_API uint32_t Walkreference(int direction);

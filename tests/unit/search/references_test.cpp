@@ -1,8 +1,11 @@
 // The scans behind the reference searches, over a small block of code and analysed data.
 #include <cstring>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/references/collect.h"
+#include "analysis/references/refkeys.h"
 #include "framework/dialogs/sequence.h"
 #include "karveth/analysis.h"
 #include "tests/fake/debuggee.h"
@@ -120,4 +123,21 @@ TEST_CASE("all commands and all sequences are listed, a sequence with its length
   const std::vector<Reference> nops = {{kBase + 2, 1, REFTYPE_FOUND | REFTYPE_ORIGIN, 0},
                                        {kBase + 4, 1, REFTYPE_FOUND, 0}};
   CHECK(commands.Entries() == nops);
+}
+
+TEST_CASE("called functions are keyed by name past their decoration, and text is looked for at the first positions") {
+  for (const auto& [symbol, key] : std::vector<std::pair<std::string_view, std::string_view>>{
+           {"<&USER32.MessageBoxA>", "USER32.MessageBoxA>"},
+           {"&_printf", "printf"},
+           {"??_Gfoo", "Gfoo"},
+           {".@__imp", "imp"},
+           {"plain", "plain"}}) {
+    CAPTURE(symbol);
+    CHECK(Functionkey(symbol) == key);
+  }
+  CHECK(Containstext("Hello, world", "WORLD", 0, true));
+  CHECK(!Containstext("Hello, world", "WORLD", 0, false));
+  CHECK(Containstext("0123456789ABCDEFtext", "Ftext", 16, false));
+  CHECK(!Containstext("0123456789ABCDEFtext", "text", 16, false));  // starts past the 16th character
+  CHECK(!Containstext("abc", "", 0, false));
 }
