@@ -77,7 +77,9 @@ int Issuspicious(const uint8_t* bytes, uint32_t size, uint32_t address, uint32_t
   for (int slot = 0; slot < 2; slot++) {
     const int type = result.infotype[slot];
     if (type == 0 || (type & OPTYPE_REGISTER) || result.infostack[slot]) continue;
-    if (!result.infovalid[slot] && result.infoaddress[slot] == 0) continue;
+    // The address is known when the value was read or the information names the address, even one of 0 whose read
+    // failed: MOV EAX,[EAX] with EAX = 0 must be judged too.
+    if (!result.infovalid[slot] && result.operandinfo[slot][0] == '\0') continue;
     const uint32_t operand = result.infoaddress[slot];
     const Memoryblock* block = Blockof(operand);
     if (!block) {

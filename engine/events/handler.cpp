@@ -415,7 +415,7 @@ int Onloaddll() {
 
 int Onunloaddll(Registers* registers) {
   const uint32_t base = Address(gDebugevent.u.UnloadDll.lpBaseOfDll);
-  // The unload may leave the thread in a state where stepping on is safer: one silent trap, never weakening a stop.
+  // One silent trap step follows an unload; a stop that run control armed for this thread stays a stop.
   if (registers) registers->stepflags |= STEPFLAG_TRAP;
   Armsilenttrap(gDebugevent.dwThreadId);
   gModuleschanged = 1;

@@ -20,8 +20,3 @@ HWND Createprofilewindow(uint32_t base, uint32_t size);
 int Buildcalltree(uint32_t procedure, int mode);
 KARVETH_END
 
-#include "karveth/dialogs.h"
-// The binary-search history and the kind of the last search, shared with the dump windows, which own them.
-extern Binarystring gSearchstrings[BINARYSTRING_HISTORY];
-extern int gSearchkind;
-extern int gLastsearch;

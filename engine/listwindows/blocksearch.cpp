@@ -5,6 +5,7 @@
 
 #include "base/buffer.h"
 #include "engine/listwindows/awaited.h"
+#include "views/search/searchstate.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/listwindows/rowtexts.h"
 #include "engine/settings/options.h"
@@ -16,14 +17,14 @@
 
 namespace {
 
-constexpr int kBinarysearch = 1;  // the search kind of a binary string
+constexpr int kBinarysearch = SEARCHKIND_BINARY;
 constexpr uint32_t kDumphex = 0x21101;
 constexpr int kDialogcolumn = 1;
 
 bool Askstring(Tablewindow& table) {
   const POINT point = Dialogpoint(table, kDialogcolumn);
   if (Gethexstringxy("Enter binary string to search for", gSearchstrings, HEXSTRING_SEARCH | HEXSTRING_HISTORY,
-                     gDefaultfont, 0, point.x, point.y) < 0)
+                     gDefaultfont, 0, point.x, point.y) != 0)
     return false;
   return gSearchstrings[0].length > 0;
 }

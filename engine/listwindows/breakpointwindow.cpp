@@ -249,21 +249,9 @@ LRESULT CALLBACK Breakpointwindowproc(HWND window, UINT message, WPARAM wparam, 
       return 1;
     case TWM_CLOSING: gRestorewindows |= RESTORE_BREAKPOINTS; return 0;
     case TWM_REDRAW: InvalidateRect(window, nullptr, FALSE); return 0;
-    case WM_DESTROY:
-    case WM_TIMER:
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-      Tablefunction(&gBreakpointwindow, window, message, wparam, lparam);
-      return DefMDIChildProcA(window, message, wparam, lparam);
     default: break;
   }
-  if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_WINDOWPOSCHANGED ||
-      (message >= TWM_SCROLLBARS && message <= TWM_MOVE)) {
-    const LRESULT result = Tablefunction(&gBreakpointwindow, window, message, wparam, lparam);
-    if (message >= TWM_SCROLLBARS) return result;
-    if (message != WM_WINDOWPOSCHANGED) return DefMDIChildProcA(window, message, wparam, lparam);
-  }
-  return DefMDIChildProcA(window, message, wparam, lparam);
+  return Defaultlistproc(gBreakpointwindow, window, message, wparam, lparam);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "engine/breakpoints/memory.h"
 #include "engine/listwindows/awaited.h"
+#include "views/search/searchstate.h"
 #include "engine/listwindows/blocksearch.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/startup/startup.h"
@@ -82,7 +83,7 @@ HMENU Buildmenu(const Heapblock* block) {
   }
   if (gHeap.count > 0) {
     AppendMenuA(menu, MF_STRING, kSearch, "Search\tCtrl+B");
-    if (gLastsearch == 1) AppendMenuA(menu, MF_STRING, kSearchnext, "Search next\tCtrl+L");
+    if (gLastsearch == SEARCHKIND_BINARY) AppendMenuA(menu, MF_STRING, kSearchnext, "Search next\tCtrl+L");
   }
   if (block) {
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
@@ -146,7 +147,7 @@ LRESULT CALLBACK Heapwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM
     case TWM_REDRAW: InvalidateRect(window, nullptr, FALSE); return 0;
     default: break;
   }
-  return Tablefunction(&gHeapwindow, window, message, wparam, lparam);
+  return Defaultlistproc(gHeapwindow, window, message, wparam, lparam);
 }
 
 }  // namespace

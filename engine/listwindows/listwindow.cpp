@@ -18,9 +18,11 @@ void Setupbar(Tablewindow& table, std::span<const Columnspec> columns, uint32_t 
   table.barshown = 1;
   table.hscroll = static_cast<int16_t>(gHorizontalscroll != 0);
   table.font = gDefaultfont;
+  table.bar.font = gDefaultfont;
   table.colours = static_cast<int16_t>(gDefaultcolours);
   table.shift = 0;
   table.mode = mode;
+  Defaultbar(&table.bar);
 }
 
 HWND Openlistwindow(Tablewindow& table, const char* classname, const char* icon, WNDPROC procedure,
@@ -34,7 +36,7 @@ HWND Openlistwindow(Tablewindow& table, const char* classname, const char* icon,
     if (!window) return nullptr;
   }
   SendMessageA(gMdiclient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
-  if (!IsZoomed(window)) ShowWindow(window, SW_RESTORE);
+  if (!IsZoomed(window)) SendMessageA(gMdiclient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(window), 0);
   SetFocus(window);
   return window;
 }
@@ -64,3 +66,25 @@ POINT Dialogpoint(Tablewindow& table, int column) {
 }
 
 void Followincode(uint32_t address) { Setcpu(0, address, 0, 0, CPUMODE_PUSHCODEPLACE | CPUMODE_FOCUSCODE); }
+
+LRESULT Defaultlistproc(Tablewindow& table, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const bool mouse = message >= WM_MOUSEMOVE && message <= WM_RBUTTONDBLCLK;
+  const bool tablemessage = message >= TWM_MENU && message <= TWM_MOVE;
+  switch (message) {
+    case WM_TIMER:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+    case WM_WINDOWPOSCHANGED:
+    case TWM_KEY:
+    case TWM_SYSKEY:
+    case TWM_REDRAW: return Tablefunction(&table, window, message, wparam, lparam);
+    case WM_DESTROY:
+      Tablefunction(&table, window, message, wparam, lparam);
+      return DefMDIChildProcA(window, message, wparam, lparam);
+    default:
+      if (mouse || tablemessage) return Tablefunction(&table, window, message, wparam, lparam);
+      return DefMDIChildProcA(window, message, wparam, lparam);
+  }
+}

@@ -44,3 +44,7 @@ POINT Dialogpoint(Tablewindow& table, int column);
 
 // Shows a code address in the CPU window's disassembler, pushing the place and focusing the code.
 void Followincode(uint32_t address);
+
+// The default of a list window's procedure: the messages that the table handles go to Tablefunction, the rest to
+// the MDI child default, which creation and the frame need.
+LRESULT Defaultlistproc(Tablewindow& table, HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "engine/breakpoints/memory.h"
 #include "engine/listwindows/awaited.h"
+#include "views/search/searchstate.h"
 #include "engine/listwindows/blocksearch.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/listwindows/rowtexts.h"
@@ -42,6 +43,8 @@ enum Command : UINT {
   kViewcode = 2,
   kDumpincpu = 3,
   kDump = 4,
+  kResources = 5,
+  kResourcestrings = 6,
   kSearch = 7,
   kSearchnext = 8,
   kGuard = 9,
@@ -194,10 +197,14 @@ HMENU Buildmenu(const Memoryblock* block) {
     if (Iscode(*block)) AppendMenuA(menu, MF_STRING, kViewcode, "View in Disassembler\tEnter");
     AppendMenuA(menu, MF_STRING, kDumpincpu, "Dump in CPU");
     AppendMenuA(menu, MF_STRING, kDump, "Dump");
+    if ((block->type & MEMBLOCKTYPE_RESOURCE) != 0 && Findmodule(block->base)) {
+      AppendMenuA(menu, MF_STRING, kResources, "View all resources");
+      AppendMenuA(menu, MF_STRING, kResourcestrings, "View resource strings");
+    }
   }
   if (gMemory.count > 0) {
     AppendMenuA(menu, MF_STRING, kSearch, "Search\tCtrl+B");
-    if (gLastsearch == 1) AppendMenuA(menu, MF_STRING, kSearchnext, "Search next\tCtrl+L");
+    if (gLastsearch == SEARCHKIND_BINARY) AppendMenuA(menu, MF_STRING, kSearchnext, "Search next\tCtrl+L");
   }
   if (block) {
     if (Canguard(*block)) {
@@ -235,6 +242,12 @@ bool Runcommand(UINT command, Memoryblock* block) {
     case kViewcode: Followincode(block->base); return true;
     case kDumpincpu: Setcpu(0, 0, block->base, 0, CPUMODE_PUSHDUMPPLACE | CPUMODE_FOCUSDUMP); return true;
     case kDump: Dumpblock(*block); return true;
+    case kResources:
+      if (Module* module = Findmodule(block->base)) Createresourcewindow(module);
+      return true;
+    case kResourcestrings:
+      if (Module* module = Findmodule(block->base)) Createresourcestringwindow(module);
+      return true;
     case kGuard:
     case kUnguard: Toggleguard(*block); return true;
     case kMembpaccess: Setmembreakpoint(MEMBP_ACCESS | MEMBP_WRITE, block->base, block->size); return true;
@@ -293,7 +306,7 @@ LRESULT CALLBACK Memorywindowproc(HWND window, UINT message, WPARAM wparam, LPAR
     case TWM_REDRAW: InvalidateRect(window, nullptr, FALSE); return 0;
     default: break;
   }
-  return Tablefunction(&gMemorywindow, window, message, wparam, lparam);
+  return Defaultlistproc(gMemorywindow, window, message, wparam, lparam);
 }
 
 }  // namespace

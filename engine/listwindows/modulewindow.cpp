@@ -221,7 +221,7 @@ LRESULT CALLBACK Modulewindowproc(HWND window, UINT message, WPARAM wparam, LPAR
     }
     default: break;
   }
-  return Tablefunction(&gModulewindow, window, message, wparam, lparam);
+  return Defaultlistproc(gModulewindow, window, message, wparam, lparam);
 }
 
 }  // namespace

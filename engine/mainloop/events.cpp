@@ -4,15 +4,20 @@
 
 #include "base/text.h"
 #include "engine/breakpoints/memory.h"
+#include "engine/events/awaited.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "engine/unbuilt/unbuilt.h"
 #include "framework/statusline/statusline.h"
+#include "karveth/analyser.h"
+#include "karveth/breakpoints.h"
 #include "karveth/log.h"
 #include "karveth/messages.h"
+#include "karveth/modules.h"
 #include "karveth/names.h"
+#include "karveth/opening.h"
 #include "karveth/table.h"
 
 int gMembpatevent;
@@ -132,6 +137,46 @@ void Runbreakpointcommands(Registers* registers) {
   }
 }
 
+// The loader of a debugged DLL pauses at its ready address once the DLL's entry returned: show the DLL's code.
+void Finishdllinitialization(uint32_t eip) {
+  const Loaderfacts loader = Readloaderblock();
+  if (!loader.readable || loader.readyaddress == 0 || loader.readyaddress != eip) return;
+  Listmodules();
+  Listmemory();
+  if (Module* dll = Findmodule(loader.dllbase); dll && dll->base == loader.dllbase) {
+    gLoadeddll = dll->base;
+    Setcpu(0, dll->codebase, 0, 0, kStopcpumode);
+    if (gAutoanalyse && !Finddecode(dll->codebase, nullptr)) Analysecode(dll);
+  }
+  Message(0, "Initialization of debugged DLL finished");
+}
+
+// While tracing, commands that the user excluded from the run trace run through in one step. True when that step
+// was issued.
+bool Skipexcludedcode(Registers* registers) {
+  switch (gRunmode) {
+    case RUNMODE_ANIMATEINTO:
+    case RUNMODE_ANIMATEOVER:
+    case RUNMODE_TILLRETURN:
+    case RUNMODE_TILLUSER:
+    case RUNMODE_TRACEINTO:
+    case RUNMODE_TRACEOVER: break;
+    default: return false;
+  }
+  uint32_t left = 0;
+  const uint8_t* flags = Findhittrace(registers->eip, nullptr, &left);
+  if (!flags || !(flags[0] & HITTRACEBYTE_SKIP)) return false;
+  uint32_t count = 0;
+  while (count < left && (flags[count] & HITTRACEBYTE_SKIP)) count++;
+  if (count >= left) return false;
+  if (Go(0, registers->eip + count, STEPMODE_SKIP, 0, 1) == 0) {
+    Addtoruntrace(registers, 1);
+    return true;
+  }
+  Animate(RUNMODE_NONE);
+  return false;
+}
+
 bool Isfinalmode(int mode) {
   return mode == RUNMODE_NONE || mode == RUNMODE_ANIMATEINTO || mode == RUNMODE_ANIMATEOVER || mode == RUNMODE_STOP;
 }
@@ -147,10 +192,12 @@ void Stopped(Registers* registers) {
     }
     Readsseregisters();
     Setcpu(gDebugevent.dwThreadId, 0, 0, 0, kStopcpumode);
+    if (gDebuggingdll && registers) Finishdllinitialization(registers->eip);
     Broadcast(TWM_REDRAW, 0, 0);
     gContinuedbreaks = 0;
     gHittracehit = 0;
   }
+  if (registers && Skipexcludedcode(registers)) return;
   if (registers) Addtoruntrace(registers, 0);
 
   switch (gRunmode) {

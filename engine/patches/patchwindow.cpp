@@ -283,7 +283,7 @@ LRESULT CALLBACK Patchwindowproc(HWND window, UINT message, WPARAM wparam, LPARA
     case TWM_REDRAW: InvalidateRect(window, nullptr, FALSE); return 0;
     default: break;
   }
-  return Tablefunction(&gPatchwindow, window, message, wparam, lparam);
+  return Defaultlistproc(gPatchwindow, window, message, wparam, lparam);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/lowlevel/cpufeatures.h"
 #include "engine/memory/memory.h"
 #include "engine/session/runstate.h"
+#include "karveth/search.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
 #include "karveth/opening.h"

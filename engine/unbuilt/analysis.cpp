@@ -15,7 +15,6 @@ void Deletedebuginfo(Module*) {}
 int Createlinetable() { return 0; }
 void Clearcallstackcaches() {}
 void Freedebugscopes() {}
-int Comparereferences(const Itemheader*, const Itemheader*, int) { return 0; }
 int Comparesourcefiles(const Itemheader*, const Itemheader*, int) { return 0; }
 void Processimplibs() {}
 int Isretaddr(uint32_t, uint32_t*, uint32_t*) { return 0; }

@@ -31,7 +31,6 @@ HWND Createwinwindow(void);
 HWND Createhandlewindow(void);
 HWND Createsehwindow(void);
 HWND Createwatchwindow(void);
-HWND Createreferencewindow(const char* title);
 HWND Createsourcelistwindow(void);
 HWND Createtextfilewindow(const char* path);
 HWND Createcallstackwindow(uint32_t threadid);

@@ -9,7 +9,6 @@ HWND Createwinwindow(void) { return nullptr; }
 HWND Createhandlewindow(void) { return nullptr; }
 HWND Createsehwindow(void) { return nullptr; }
 HWND Createwatchwindow(void) { return nullptr; }
-HWND Createreferencewindow(const char*) { return nullptr; }
 HWND Createsourcelistwindow(void) { return nullptr; }
 HWND Createtextfilewindow(const char*) { return nullptr; }
 HWND Createcallstackwindow(uint32_t) { return nullptr; }

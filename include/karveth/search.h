@@ -12,6 +12,7 @@
 #include "karveth/dialogs.h"
 #include "karveth/dump.h"
 #include "karveth/platform.h"
+#include "karveth/sorteddata.h"
 
 KARVETH_BEGIN
 
@@ -48,6 +49,56 @@ KARVETH_API int Matchcommandsequence(const uint8_t* code, uint32_t count, uint32
 // The search commands of the CPU disassembler pane: kind 0 repeats the last search (or opens the default dialog),
 // 1 binary string, 7 command, 8 constant, 9 modified command, 10 next executed hit-trace point, 11 sequence.
 // `firstchar` is a key typed to open the dialog, or 0. The hit becomes the selection; none flashes "Item not found".
+// ---- Reference searches -----------------------------------------------------------------------------------------
+
+// An entry of the table of references (gReferences) or of a caller's table that Listreferences fills.
+enum {
+  REFTYPE_FOUND = 0x20,   // found by the search
+  REFTYPE_ORIGIN = 0x40,  // the address the search started from
+};
+typedef struct Reference {
+  uint32_t address;      // of the found command, string, name or switch: the key
+  uint32_t size;         // 1, or the length of a found sequence
+  uint32_t type;         // REFTYPE_ bits
+  uint32_t destination;  // intermodular calls: the call's final destination; else 0
+} Reference;
+KARVETH_ASSERT_SIZE(Reference, 16);
+
+// What gReferences holds, which chooses the References window's columns.
+typedef enum Referencemode {
+  REFMODE_REFERENCES = 0,
+  REFMODE_LABELS = 49,
+  REFMODE_COMMENTS = 54,
+  REFMODE_SWITCHES = 63,
+  REFMODE_CALLS = 254,
+  REFMODE_STRINGS = 255,
+} Referencemode;
+extern int32_t gReferencemode;
+
+// Each search replaces gReferences, adds the origin (0: none), opens the References window with the title and
+// returns the number of entries (the origin included), or -1.
+KARVETH_API int Findreferences(uint32_t base, uint32_t size, uint32_t rangestart, uint32_t rangeend, uint32_t origin,
+                               int followthunk, const char* title);
+// The same search into the caller's table of Reference items, without origin or window.
+KARVETH_API int Listreferences(uint32_t base, uint32_t size, uint32_t rangestart, uint32_t rangeend,
+                               Sorteddata* table, int followthunk);
+KARVETH_API int Findstrings(uint32_t base, uint32_t size, uint32_t origin, const char* title);
+KARVETH_API int Findallcommands(Dumpdescriptor* dump, const Asmmodel* models, uint32_t origin, const char* title);
+KARVETH_API int Findallsequences(Dumpdescriptor* dump, const Sequencerow* sequence, uint32_t origin,
+                                 const char* title);
+KARVETH_API int Findalldllcalls(Dumpdescriptor* dump, uint32_t origin, const char* title);
+KARVETH_API int Findallnames(Dumpdescriptor* dump, int nametype, uint32_t origin, const char* title);
+KARVETH_API int Findallswitches(uint32_t rangestart, uint32_t rangeend, uint32_t origin, const char* title);
+// Opens the References window on gReferences, or refreshes it, with the title (NULL or empty: the last one).
+KARVETH_API HWND Createreferencewindow(const char* title);
+
+// Selects the previous (< 0), next (> 0) or current (0) row of the References window and returns its address, 0
+// when there is none; the Ex form also gives the entry's size.
+KARVETH_API uint32_t Walkreference(int direction);
+KARVETH_API uint32_t Walkreferenceex(int direction, uint32_t* size);
+
+// ---- Search commands ----------------------------------------------------------------------------------------------
+
 KARVETH_API void Searchdisassembler(int kind, int firstchar);
 // The search commands of dumps: 0 next, 1 binary string, 2 16-bit value, 3 32-bit constant, 4, 5, 6 float of 4, 8,
 // 10 bytes, 7 command, 9 modified data. 0 when something was found and selected, -1 otherwise.

@@ -3,9 +3,15 @@
 
 #include <doctest/doctest.h>
 
+#include "driver/log.h"
 #include "driver/program.h"
 
 using scenario::Button;
+using scenario::Copylog;
+using scenario::Countinlog;
+using scenario::Expectlog;
+using scenario::Findchild;
+using scenario::Waitchild;
 using scenario::Debugger;
 using scenario::Field;
 using scenario::Output;

@@ -37,29 +37,6 @@ HWND Waitchild(Program& karveth, std::string_view title, const char* windowclass
   return found;
 }
 
-// The whole log as its window copies it to the clipboard.
-std::string Copylog(Program& karveth) {
-  karveth.press("Alt+L");
-  HWND log = Waitchild(karveth, "Log data");
-  RECT client;
-  GetClientRect(log, &client);
-  const POINT newest{client.right / 2, client.bottom - 6};
-  karveth.click(newest, Button::left, false, log);
-  karveth.click(newest, Button::right, false, log);
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-  return karveth.clipboard();
-}
-
-int Countinlog(Program& karveth, std::string_view text, int count) {
-  int found = 0;
-  for (const DWORD deadline = GetTickCount() + 30000; found < count && GetTickCount() < deadline; Sleep(500)) {
-    const std::string log = Copylog(karveth);
-    found = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
-  }
-  return found;
-}
-
 }  // namespace
 
 TEST_CASE("F2 on a command in a loop stops there at every pass") {

@@ -123,7 +123,7 @@ TEST_CASE("Go-to dialog: extra input and unallocated addresses keep the dialog o
   karveth.press("Enter");
   karveth.expectdialogtext("Enter expression to follow", "Syntax error (extra input?)");
   karveth.screenshot("goto-error");
-  karveth.press("End Shift+Home Delete");
+  karveth.press("End Shift+Home Del");
   karveth.type("1");
   karveth.press("Enter");
   karveth.expectdialogtext("Enter expression to follow", "No memory on the specified address");

@@ -7,38 +7,8 @@
 
 namespace {
 
-struct Childsearch {
-  std::string_view title;
-  HWND found;
-};
-
-BOOL CALLBACK Matchchild(HWND window, LPARAM parameter) {
-  auto& wanted = *reinterpret_cast<Childsearch*>(parameter);
-  char text[256] = {};
-  GetWindowTextA(window, text, sizeof text);
-  if (wanted.title != text) return TRUE;
-  wanted.found = window;
-  return FALSE;
-}
-
-// The MDI child of the frame with this title, or null.
-HWND Findchild(HWND frame, std::string_view title) {
-  Childsearch search{title, nullptr};
-  EnumChildWindows(frame, Matchchild, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// Waits for that child to come, for at most 20 seconds.
-HWND Waitchild(HWND frame, std::string_view title) {
-  for (int tries = 0; tries < 400; tries++) {
-    if (HWND child = Findchild(frame, title)) return child;
-    Sleep(50);
-  }
-  return nullptr;
-}
-
 // Copies the whole log through its context menu, which F10 opens once a message is selected.
-std::string Copylog(Program& karveth) {
+std::string Copylogbykeys(Program& karveth) {
   karveth.press("Alt+L");
   HWND log = Waitchild(karveth.window(), "Log data");
   REQUIRE(log != nullptr);
@@ -63,7 +33,7 @@ TEST_CASE("Frame: Without settings the frame opens at 640 x 480, ready, and Alt+
   karveth.expectmenustate({"Window", "Always on top"}, "enabled,checked");
   karveth.screenshot("ready");
 
-  const std::string log = Copylog(karveth);
+  const std::string log = Copylogbykeys(karveth);
   CHECK(log.find("Karveth v1.10") != std::string::npos);
   karveth.screenshot("log");
   karveth.press("F5");
@@ -117,7 +87,7 @@ TEST_CASE("Frame: A plug-in gets its menu, action, key, main-loop, close and des
   karveth.pickmenu({"Plugins", "1 Test plugin", "Tools", "Second action"});
   karveth.press("Ctrl+Shift+Q");
 
-  const std::string log = Copylog(karveth);
+  const std::string log = Copylogbykeys(karveth);
   CHECK(log.find("Plugin 'oldplugin' has invalid version (1.05)") != std::string::npos);
   CHECK(log.find("Test plugin: action 1") != std::string::npos);
 

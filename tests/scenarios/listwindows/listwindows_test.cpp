@@ -17,6 +17,13 @@ HWND Childof(const Program& karveth, const char* windowclass) {
   return child;
 }
 
+// The debuggee's message box, which shows that it runs and waits.
+void Waitdebuggee() {
+  HWND box = nullptr;
+  for (int i = 0; i < 400 && !box; ++i, Sleep(50)) box = FindWindowA(nullptr, "Waiter");
+  REQUIRE_MESSAGE(box, "the debuggee did not show its message box");
+}
+
 // Refreshes the table from the running debuggee, then copies it.
 void Copywholetable(Program& karveth, HWND table) {
   karveth.click({60, 60}, Button::right, false, table);
@@ -30,12 +37,12 @@ void Copywholetable(Program& karveth, HWND table) {
 // The debuggee waits in its message box while the windows are looked at.
 TEST_CASE("The memory map lists the debuggee's memory with its stack and PE header") {
   Program karveth = Debugger("waiter.exe");
-  karveth.waitwindow("Waiter");
+  Waitdebuggee();
   karveth.pickmenu({"View", "Memory"});
   const HWND memory = Childof(karveth, "AMEMORY");
   karveth.screenshot("memory-map");
   Copywholetable(karveth, memory);
-  karveth.expectclipboard("stack of main thread");
+  karveth.expectclipboard("stack of mai");  // a copy cuts each cell to its column's width
   const std::string table = karveth.clipboard();
   CHECK(table.find("PE header") != std::string::npos);
   CHECK(table.find("code") != std::string::npos);
@@ -43,7 +50,7 @@ TEST_CASE("The memory map lists the debuggee's memory with its stack and PE head
 
 TEST_CASE("The modules window lists the debuggee's modules") {
   Program karveth = Debugger("waiter.exe");
-  karveth.waitwindow("Waiter");
+  Waitdebuggee();
   karveth.pickmenu({"View", "Executable modules"});
   const HWND modules = Childof(karveth, "AMODULE");
   karveth.screenshot("modules");

@@ -8,70 +8,10 @@
 
 namespace {
 
-struct Childsearch {
-  std::string_view title;
-  HWND found;
-};
-
-BOOL CALLBACK Matchchild(HWND window, LPARAM data) {
-  auto* wanted = reinterpret_cast<Childsearch*>(data);
-  char text[256] = "";
-  GetWindowTextA(window, text, sizeof text);
-  if (!std::string_view(text).starts_with(wanted->title) || !IsWindowVisible(window)) return TRUE;
-  wanted->found = window;
-  return FALSE;
-}
-
-HWND Findchild(HWND parent, std::string_view title) {
-  Childsearch search{title, nullptr};
-  EnumChildWindows(parent, Matchchild, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// The whole log as its window copies it to the clipboard.
-std::string Copylog(Program& karveth) {
-  // Alt+L opens the log or brings it in front of the other windows, such as the CPU window.
-  karveth.press("Alt+L");
-  HWND log = nullptr;
-  for (int i = 0; i < 100 && !log; ++i, Sleep(50)) log = Findchild(karveth.window(), "Log data");
-  REQUIRE(log);
-  // A console program's window comes up at the top left corner of the screen: Karveth keeps out of its way.
-  SetWindowPos(karveth.window(), HWND_TOP, 640, 430, 640, 470, SWP_SHOWWINDOW);
-  SetForegroundWindow(karveth.window());
-  // The newest line is at the bottom.
-  RECT client;
-  GetClientRect(log, &client);
-  const POINT newest{client.right / 2, client.bottom - 6};
-  karveth.click(newest, Button::left, false, log);
-  karveth.click(newest, Button::right, false, log);
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-  return karveth.clipboard();
-}
-
-// Waits until the log holds every text, copying it anew while it does not yet.
-void Expectlog(Program& karveth, std::initializer_list<std::string_view> texts) {
-  std::string log;
-  const DWORD deadline = GetTickCount() + 30000;
-  for (;;) {
-    log = Copylog(karveth);
-    bool all = true;
-    for (std::string_view text : texts) all = all && log.find(text) != std::string::npos;
-    if (all) return;
-    if (GetTickCount() > deadline) break;
-    Sleep(500);
-  }
-  for (std::string_view text : texts) CHECK_MESSAGE(log.find(text) != std::string::npos, "the log lacks ", text, "\n", log);
-}
-
-// How often the log holds the text, once it holds it at least `count` times or the patience ran out.
-int Countinlog(Program& karveth, std::string_view text, int count) {
-  int found = 0;
-  for (const DWORD deadline = GetTickCount() + 30000; found < count && GetTickCount() < deadline; Sleep(500)) {
-    const std::string log = Copylog(karveth);
-    found = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
-  }
-  return found;
+// A program opens paused at its entry point; F9 runs it from there once the pause is logged.
+void Runfromentry(Program& karveth) {
+  Expectlog(karveth, {"Program entry point"});
+  karveth.press("F9");
 }
 
 }  // namespace
@@ -81,6 +21,7 @@ TEST_CASE("A console program started with arguments runs to its end and can be s
   setup.arguments = {"exit"};
   Program karveth = Debugger("faults.exe", std::move(setup));
   karveth.expecttitle("Karveth - faults.exe");
+  Runfromentry(karveth);
   Expectlog(karveth, {"Console file '", "faults.exe'", "Arguments 'exit'", "New process with ID ",
                       "Main thread with ID ", "Debug string: 50% $done", "Process terminated, exit code 3"});
   karveth.press("Ctrl+F2");
@@ -92,6 +33,7 @@ TEST_CASE("An access violation stops the program until it is passed to it, and t
   Setup setup;
   setup.arguments = {"write"};
   Program karveth = Debugger("faults.exe", std::move(setup));
+  Runfromentry(karveth);
   Expectlog(karveth, {"Access violation when writing to [00000000]"});
   karveth.press("F9");
   CHECK(Countinlog(karveth, "Access violation when writing to [00000000]", 2) == 2);
@@ -107,6 +49,7 @@ TEST_CASE("A passed access violation reaches the program's own handler") {
   Setup setup;
   setup.arguments = {"handled"};
   Program karveth = Debugger("faults.exe", std::move(setup));
+  Runfromentry(karveth);
   Expectlog(karveth, {"Access violation when writing to [00000000]"});
   karveth.press("Shift+F9");
   Expectlog(karveth, {"Process terminated, exit code 5"});
@@ -133,6 +76,7 @@ TEST_CASE("With access violations ignored the violation is logged and the progra
   setup.arguments = {"handled"};
   setup.texts = {{"karveth.ini", "[Settings]\nIgnore access violations=1\n"}};
   Program karveth = Debugger("faults.exe", std::move(setup));
+  Runfromentry(karveth);
   Expectlog(karveth, {"Access violation when writing to [00000000]", "Process terminated, exit code 5"});
 }
 
@@ -147,6 +91,7 @@ TEST_CASE("F3 opens a program chosen in the open dialog with the arguments typed
   karveth.filldialog("Open 32-bit executable", {{"File name", karveth.folder() + "\\faults.exe"}, {"Arguments", "exit"}});
   karveth.pressbutton("Open 32-bit executable", "Open");
   karveth.expecttitle("Karveth - faults.exe");
+  Runfromentry(karveth);
   Expectlog(karveth, {"Arguments 'exit'", "Process terminated, exit code 3"});
 }
 

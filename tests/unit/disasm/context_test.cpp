@@ -213,6 +213,15 @@ TEST_CASE("disasm: commands that are risky to execute") {
   const uint8_t load[] = {0x8B, 0x00};
   CHECK(Issuspicious(load, 2, kCode, kThread, &registers, reason) == 1);
   CHECK(std::string(reason) == "Access to non-existing memory");
+  // A null pointer is the commonest bad access; its address is known although it is 0.
+  Registers null = registers;
+  null.general[0] = 0;
+  constexpr uint32_t kNullthread = kThread + 4;
+  Fakethread(kNullthread, null);
+  CHECK(Issuspicious(load, 2, kCode, kNullthread, &null, reason) == 1);
+  CHECK(std::string(reason) == "Access to non-existing memory");
+  const uint8_t lea[] = {0x8D, 0x00};  // LEA computes the address and touches nothing
+  CHECK(Issuspicious(lea, 2, kCode, kNullthread, &null, reason) == 0);
   const uint8_t popf[] = {0x9D};
   CHECK(Issuspicious(popf, 1, kCode, kThread, &registers, reason) == 1);
   CHECK(std::string(reason) == "Single-step trap will be set");

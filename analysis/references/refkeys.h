@@ -1,0 +1,19 @@
+// How the References window orders intermodular calls by destination and finds entries by typed or searched text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "karveth/sorteddata.h"
+
+// The text that searched for strings in the References window, and its options.
+extern char gReftext[256];
+
+// The function name of a symbol for ordering and typed finding: past a leading '<', '&', '.', an at sign and the
+// runs of '?' and '_'.
+std::string_view Functionkey(std::string_view symbol);
+// The destination's symbol without module prefix; empty when it has none.
+std::string Destinationsymbol(uint32_t destination);
+// Whether `text` occurs in `candidate` starting at one of the first `positions` characters (0: anywhere).
+bool Containstext(std::string_view candidate, std::string_view text, int positions, bool ignorecase);

@@ -1,0 +1,86 @@
+#include "driver/log.h"
+
+#include <doctest/doctest.h>
+
+namespace scenario {
+namespace {
+
+struct Childsearch {
+  std::string_view title;
+  HWND found;
+};
+
+BOOL CALLBACK Matchchild(HWND window, LPARAM data) {
+  auto* wanted = reinterpret_cast<Childsearch*>(data);
+  char text[256] = "";
+  GetWindowTextA(window, text, sizeof text);
+  if (!std::string_view(text).starts_with(wanted->title) || !IsWindowVisible(window)) return TRUE;
+  wanted->found = window;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND Findchild(HWND parent, std::string_view title) {
+  Childsearch search{title, nullptr};
+  EnumChildWindows(parent, Matchchild, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND Waitchild(HWND parent, std::string_view title) {
+  HWND child = nullptr;
+  for (int i = 0; i < 400 && !child; ++i, Sleep(50)) child = Findchild(parent, title);
+  return child;
+}
+
+std::string Copylog(Program& karveth) {
+  // Alt+L opens the log or brings it in front of the other windows, such as the CPU window.
+  karveth.press("Alt+L");
+  HWND log = Waitchild(karveth.window(), "Log data");
+  REQUIRE(log);
+  // A console program's window comes up at the top left corner of the screen: Karveth keeps out of its way.
+  SetWindowPos(karveth.window(), HWND_TOP, 640, 430, 640, 470, SWP_SHOWWINDOW);
+  SetForegroundWindow(karveth.window());
+  // The newest line is at the bottom.
+  RECT client;
+  GetClientRect(log, &client);
+  const POINT newest{client.right / 2, client.bottom - 6};
+  // A stop of the program brings the CPU window to the front; when one came after Alt+L, Alt+L is pressed again.
+  auto infront = [&] {
+    POINT screen = newest;
+    ClientToScreen(log, &screen);
+    const HWND hit = WindowFromPoint(screen);
+    return hit == log || IsChild(log, hit);
+  };
+  for (int i = 0; i < 20 && !infront(); ++i, Sleep(250)) karveth.press("Alt+L");
+  karveth.click(newest, Button::left, false, log);
+  karveth.click(newest, Button::right, false, log);
+  karveth.pickpopup({"Copy to clipboard", "Whole table"});
+  return karveth.clipboard();
+}
+
+void Expectlog(Program& karveth, std::initializer_list<std::string_view> texts) {
+  std::string log;
+  const DWORD deadline = GetTickCount() + 30000;
+  for (;;) {
+    log = Copylog(karveth);
+    bool all = true;
+    for (std::string_view text : texts) all = all && log.find(text) != std::string::npos;
+    if (all) return;
+    if (GetTickCount() > deadline) break;
+    Sleep(500);
+  }
+  for (std::string_view text : texts) CHECK_MESSAGE(log.find(text) != std::string::npos, "the log lacks ", text, "\n", log);
+}
+
+int Countinlog(Program& karveth, std::string_view text, int count) {
+  int found = 0;
+  for (const DWORD deadline = GetTickCount() + 30000; found < count && GetTickCount() < deadline; Sleep(500)) {
+    const std::string log = Copylog(karveth);
+    found = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+  }
+  return found;
+}
+
+}  // namespace scenario

@@ -1,0 +1,26 @@
+// Reading Karveth's log as a person does: Alt+L, then "Copy to clipboard > Whole table" from the log's menu.
+#pragma once
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "driver/program.h"
+
+namespace scenario {
+
+// The visible child window of `parent` whose title begins with `title`, or null.
+HWND Findchild(HWND parent, std::string_view title);
+// Waits for that child, for at most 20 seconds; null when it did not come.
+HWND Waitchild(HWND parent, std::string_view title);
+
+// The whole log as its window copies it to the clipboard.
+std::string Copylog(Program& karveth);
+// Waits until the log holds every text, and fails the scenario with the log when it does not in 30 seconds.
+void Expectlog(Program& karveth, std::initializer_list<std::string_view> texts);
+// How often the log holds the text, once it holds it at least `count` times or 30 seconds have passed.
+int Countinlog(Program& karveth, std::string_view text, int count);
+
+}  // namespace scenario
