@@ -528,14 +528,8 @@ void Setcolumns() {
   table.mode = TABLEMODE_COPYMENU | TABLEMODE_APPEARANCE | TABLEMODE_PLACEMENT | TABLEMODE_TOPMOST |
                (calls ? TABLEMODE_SORTMENU : 0);
   if (first) {
-    table.font = gDefaultfont;
-    table.barshown = 1;
-    table.colours = static_cast<int16_t>(gDefaultcolours);
-    table.hscroll = static_cast<int16_t>(gHorizontalscroll);
     table.firstrow = 0;
-    table.shift = 0;
     table.drawcallback = Drawreference;
-    Defaultbar(&table.bar);
   }
 }
 
@@ -551,7 +545,8 @@ HWND Createreferencewindow(const char* title) {
     InvalidateRect(window, nullptr, FALSE);
   } else {
     if (Registerkxclass(kClass, "ICO_REF", Referencewindowproc) != 0) return nullptr;
-    window = Newtablewindow(&table, 10, 3, kClass, "References");
+    // Opens with the default font, colours, bar and scroll bar, then the saved appearance and placement.
+    window = Quicktablewindow(&table, 10, 3, kClass, "References");
     if (window == nullptr) return nullptr;
   }
   SetWindowTextA(window, gTitle);
