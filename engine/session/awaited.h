@@ -15,7 +15,6 @@
 // Sizes of the items of tables whose records are not declared yet; each goes when its record is.
 enum : uint32_t {
   ITEMSIZE_REFERENCE = 16,
-  ITEMSIZE_PROFILEITEM = 16,
   ITEMSIZE_SOURCEFILEITEM = 12,
   ITEMSIZE_WINDOWITEM = 600,
   ITEMSIZE_HANDLEITEM = 584,

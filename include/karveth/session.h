@@ -47,6 +47,16 @@ extern HANDLE gCreatedthread;
 extern int gProcessready;   // the first breakpoint of the process has been seen
 extern int gModuleslisted;  // modules were listed at the first breakpoint
 
+// A row of the Profile window: how often a command, or a group of adjacent commands executed equally often, ran
+// in the run trace.
+typedef struct Profileitem {
+  uint32_t address;  // first byte of the command or group
+  uint32_t size;     // 1 without grouping, else the bytes of the group
+  uint32_t type;     // 0
+  uint32_t hitcount;
+} Profileitem;
+KARVETH_ASSERT_SIZE(Profileitem, 16);
+
 // The tables of a session. Those with a window are the rows of that window's table record.
 extern Sorteddata gDllhandles;         // Dllhandle
 extern Tablewindow gModulewindow;      // Module
