@@ -54,7 +54,7 @@ std::string Copylog(Program& karveth) {
     for (int i = 0; i < 100 && !(menu = FindWindowA("#32768", nullptr)); ++i) Sleep(50);
     if (menu && logactive()) break;
     REQUIRE_MESSAGE(tries < 10, "the log does not come in front of the other windows");
-    if (menu) karveth.press("Escape");
+    if (menu) karveth.press("Esc");
     karveth.press("Alt+L");
   }
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
