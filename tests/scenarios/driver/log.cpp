@@ -45,16 +45,21 @@ std::string Copylog(Program& karveth) {
   RECT client;
   GetClientRect(log, &client);
   const POINT newest{client.right / 2, client.bottom - 6};
-  // A stop of the program brings the CPU window to the front; when one came after Alt+L, Alt+L is pressed again.
-  auto infront = [&] {
-    POINT screen = newest;
-    ClientToScreen(log, &screen);
-    const HWND hit = WindowFromPoint(screen);
-    return hit == log || IsChild(log, hit);
-  };
-  for (int i = 0; i < 20 && !infront(); ++i, Sleep(250)) karveth.press("Alt+L");
-  karveth.click(newest, Button::left, false, log);
-  karveth.click(newest, Button::right, false, log);
+  // A stop of the running program brings the CPU window to the front, and it may come between Alt+L and the
+  // clicks: then the menu that opened is the CPU window's, so it is closed and the log brought up again. While a
+  // menu is open, Karveth handles no debug event, so the log is still the active window when its menu opened.
+  HWND mdiclient = GetParent(log);
+  auto logactive = [&] { return reinterpret_cast<HWND>(SendMessageA(mdiclient, WM_MDIGETACTIVE, 0, 0)) == log; };
+  for (int tries = 0;; ++tries) {
+    karveth.click(newest, Button::left, false, log);
+    karveth.click(newest, Button::right, false, log);
+    HWND menu = nullptr;
+    for (int i = 0; i < 100 && !(menu = FindWindowA("#32768", nullptr)); ++i) Sleep(50);
+    if (menu && logactive()) break;
+    REQUIRE_MESSAGE(tries < 10, "the log does not come in front of the other windows");
+    if (menu) karveth.press("Esc");
+    karveth.press("Alt+L");
+  }
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
   return karveth.clipboard();
 }
