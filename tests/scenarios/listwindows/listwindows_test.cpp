@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "scenario.h"
 
@@ -17,11 +18,24 @@ HWND Childof(const Program& karveth, const char* windowclass) {
   return child;
 }
 
-// The debuggee's message box, which shows that it runs and waits.
-void Waitdebuggee() {
-  HWND box = nullptr;
-  for (int i = 0; i < 400 && !box; ++i, Sleep(50)) box = FindWindowA(nullptr, "Waiter");
-  REQUIRE_MESSAGE(box, "the debuggee did not show its message box");
+BOOL CALLBACK Findpausedcpu(HWND window, LPARAM found) {
+  char text[256] = "";
+  GetWindowTextA(window, text, sizeof text);
+  if (std::string_view(text).starts_with("CPU - main thread, module waiter") && IsWindowVisible(window)) {
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Waits until the debuggee's modules and memory are known: it stands at its entry, or it waits in its message box.
+void Waitdebuggee(const Program& karveth) {
+  bool ready = false;
+  for (int i = 0; i < 400 && !ready; ++i, Sleep(50)) {
+    EnumChildWindows(karveth.window(), Findpausedcpu, reinterpret_cast<LPARAM>(&ready));
+    ready = ready || FindWindowA(nullptr, "Waiter") != nullptr;
+  }
+  REQUIRE_MESSAGE(ready, "the debuggee neither paused nor showed its message box");
 }
 
 // Refreshes the table from the running debuggee, then copies it.
@@ -34,10 +48,9 @@ void Copywholetable(Program& karveth, HWND table) {
 
 }  // namespace
 
-// The debuggee waits in its message box while the windows are looked at.
 TEST_CASE("The memory map lists the debuggee's memory with its stack and PE header") {
   Program karveth = Debugger("waiter.exe");
-  Waitdebuggee();
+  Waitdebuggee(karveth);
   karveth.pickmenu({"View", "Memory"});
   const HWND memory = Childof(karveth, "AMEMORY");
   karveth.screenshot("memory-map");
@@ -50,7 +63,7 @@ TEST_CASE("The memory map lists the debuggee's memory with its stack and PE head
 
 TEST_CASE("The modules window lists the debuggee's modules") {
   Program karveth = Debugger("waiter.exe");
-  Waitdebuggee();
+  Waitdebuggee(karveth);
   karveth.pickmenu({"View", "Executable modules"});
   const HWND modules = Childof(karveth, "AMODULE");
   karveth.screenshot("modules");
