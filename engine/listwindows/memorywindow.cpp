@@ -291,9 +291,21 @@ LRESULT CALLBACK Memorywindowproc(HWND window, UINT message, WPARAM wparam, LPAR
       return 1;
     case TWM_CLOSING: gRestorewindows |= RESTORE_MEMORY; return 0;
     case TWM_REDRAW: InvalidateRect(window, nullptr, FALSE); return 0;
+    case WM_DESTROY:
+    case WM_TIMER:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      Tablefunction(&gMemorywindow, window, message, wparam, lparam);
+      return DefMDIChildProcA(window, message, wparam, lparam);
     default: break;
   }
-  return Tablefunction(&gMemorywindow, window, message, wparam, lparam);
+  // The table answers its own messages; what it leaves, creation among them, is the MDI child's default.
+  if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_WINDOWPOSCHANGED ||
+      (message >= TWM_SCROLLBARS && message <= TWM_MOVE)) {
+    const LRESULT result = Tablefunction(&gMemorywindow, window, message, wparam, lparam);
+    if (message >= TWM_SCROLLBARS || message == WM_WINDOWPOSCHANGED) return result;
+  }
+  return DefMDIChildProcA(window, message, wparam, lparam);
 }
 
 }  // namespace
