@@ -40,19 +40,21 @@ TEST_CASE("Frame: Without settings the frame opens at 640 x 480, ready, and Alt+
   karveth.expecttitle("Karveth - [Log data]");
   karveth.press("F5");
   karveth.expecttitle("Karveth");
+  karveth.press("Alt+M");
+  CHECK(Waitchild(karveth.window(), "Memory map") != nullptr);
 
   karveth.press("Alt+X");
   karveth.expectexit(0);
   const std::string settings = karveth.readfile("karveth.ini");
-  CHECK(settings.find("Restore windows=2\r\n") != std::string::npos);
+  CHECK(settings.find("Restore windows=10\r\n") != std::string::npos);
   CHECK(settings.find("Topmost window=1\r\n") != std::string::npos);
   CHECK(settings.find("KarvTest=") != std::string::npos);
 }
 
-TEST_CASE("Frame: The next start restores the frame's place and the log window; File|Exit keeps the saved place") {
+TEST_CASE("Frame: The next start restores the frame's place, the log and the memory map; File|Exit keeps the place") {
   Setup setup;
   setup.texts = {{"karveth.ini",
-                  "[Settings]\r\nCheck DLL versions=0\r\nRestore windows=2\r\n"
+                  "[Settings]\r\nCheck DLL versions=0\r\nRestore windows=10\r\n"
                   "[Placement]\r\nKarvTest=40,50,500,400,0\r\n"}};
   Program karveth = Debugger({}, setup);
   RECT place;
@@ -61,6 +63,7 @@ TEST_CASE("Frame: The next start restores the frame's place and the log window; 
   CHECK(place.top == 50);
   CHECK(place.right - place.left == 500);
   CHECK(Waitchild(karveth.window(), "Log data") != nullptr);
+  CHECK(Waitchild(karveth.window(), "Memory map") != nullptr);
 
   MoveWindow(karveth.window(), 10, 10, 520, 420, TRUE);
   karveth.pickmenu({"File", "Exit"});
