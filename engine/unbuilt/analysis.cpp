@@ -6,6 +6,7 @@
 #include "engine/session/awaited.h"
 #include "engine/events/awaited.h"
 #include "base/text.h"
+#include "engine/unbuilt/unbuilt.h"
 
 HANDLE gSymprocess;
 int Readdebuginfo(Module*, uint32_t, const char*) { return -1; }
@@ -18,3 +19,5 @@ void Freedebugscopes() {}
 int Comparesourcefiles(const Itemheader*, const Itemheader*, int) { return 0; }
 void Processimplibs() {}
 int Isretaddr(uint32_t, uint32_t*, uint32_t*) { return 0; }
+int Scanobjectfiles(uint32_t, int) { return -1; }
+Sourceline* Getlinefromaddress(uint32_t) { return nullptr; }

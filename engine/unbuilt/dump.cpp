@@ -8,3 +8,4 @@
 int Dumpbackup(Dumpdescriptor*, int) { return -1; }
 int Copydumpselection(HWND, Dumpdescriptor*, uint32_t, uint32_t) { return -1; }
 void Movecpufocus(HWND, int) {}
+int Savedumpselection(Dumpdescriptor*, uint32_t, uint32_t) { return -1; }

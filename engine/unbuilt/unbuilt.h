@@ -65,5 +65,15 @@ int Showsourcefromaddress(uint32_t address, int show);
 int Copydumpselection(HWND window, Dumpdescriptor* dump, uint32_t start, uint32_t end);
 // The entry dialogs at a screen point are in karveth/dialogs.h.
 
+// Saves a dump's range as text to a file the user chooses. 0 or -1.
+int Savedumpselection(Dumpdescriptor* dump, uint32_t start, uint32_t end);
+// The object-file scan of the module that holds the address: the dialog's result, -1 when refused or closed.
+int Scanobjectfiles(uint32_t address, int font);
+// Steps back of the nearest run-trace record at the address, at or older than `stepsback`; -1 none.
+int Findprevruntraceip(uint32_t address, int stepsback);
+// The source line that holds the address, NULL when none.
+struct Sourceline;
+Sourceline* Getlinefromaddress(uint32_t address);
+
 // As the session reset declares it.
 void Deleteruntrace();
