@@ -59,12 +59,12 @@ enum : int {
   ADDRMODE_PLAIN = 1,      // Decodeaddress for reference titles
   FILLCHUNK = 0x1000,
   EDITLIMIT = 256,
+  COMMENTS_REQUEST = 3,   // TWM_HEADER on the comment column: 0 cycles, 1 source, 2 profile, others comments
   UNDERLINE_MASKFIXUPS = 2,
   BINARYCOPY_LINEBYTES = 96,
-  ASKCOPY_NOLOCATION = 0x3,  // Askcopytoexecutable: Copy and Copy all disabled
 };
 
-enum Askcopyanswer : int { ASKCOPY_COPY = 1, ASKCOPY_COPYALL = 2, ASKCOPY_SKIP = 3, ASKCOPY_CANCEL = 0 };
+enum Askcopyanswer : int { ASKCOPY_COPY = 1, ASKCOPY_COPYALL = 2, ASKCOPY_SKIP = 0, ASKCOPY_CANCEL = -1 };
 
 constexpr uint8_t kNop = 0x90;
 constexpr int kEsp = 4;  // index of ESP among the general registers
@@ -91,14 +91,13 @@ Module* Blockmodule() { return Pane().size ? Findmodule(Pane().base) : nullptr; 
 
 // ---- Breakpoints and traces ----------------------------------------------------------------------------------------
 
+// At a window procedure where the thread stands, the window handle argument on the stack names the window.
 void Winprocbreakpoint(const Asmfacts& facts) {
   const Dumpdescriptor& pane = Pane();
   uint32_t window = 0;
-  if (facts.threadvalid && facts.thread->registers.eip == pane.selstart &&
-      Readmemory(&window, facts.thread->registers.general[kEsp] + 4, 4, MEMMODE_USER | MEMMODE_SILENT) != 4) {
-    window = 0;
-  } else if (!facts.threadvalid || facts.thread->registers.eip != pane.selstart) {
-    window = 0;
+  if (facts.threadvalid && facts.thread->registers.eip == pane.selstart) {
+    const uint32_t argument = facts.thread->registers.general[kEsp] + 4;
+    if (Readmemory(&window, argument, 4, MEMMODE_USER | MEMMODE_SILENT) != 4) window = 0;
   }
   const POINT at = Dialogpoint();
   Manualbreakpointxy(pane.selstart, KEY_NONE, SHIFT_NONE, static_cast<int>(window), pane.table.font, at.x, at.y);
@@ -321,7 +320,7 @@ void Copyalltoexe(Module* module) {
     const int font = pane.table.font;
     int answer = ASKCOPY_COPY;
     if (range.end == 0 || range.end - range.start != length) {
-      answer = Askcopytoexecutable(kUnlocated, font, ASKCOPY_NOLOCATION, at.x, at.y);
+      answer = Askcopytoexecutable(kUnlocated, font, ASKCOPY_NOCOPY, at.x, at.y);
     } else if (!copyall) {
       answer = Askcopytoexecutable("Copy selection to executable file?", font, 0, at.x, at.y);
     }
@@ -330,7 +329,7 @@ void Copyalltoexe(Module* module) {
     if (answer == ASKCOPY_COPYALL) copyall = true;
     const Showfilequery query = Showinfile(module, range);
     if (!query.filecopy || query.filesize < range.end) {
-      if (Askcopytoexecutable(kUnlocated, font, ASKCOPY_NOLOCATION, at.x, at.y) == ASKCOPY_CANCEL) break;
+      if (Askcopytoexecutable(kUnlocated, font, ASKCOPY_NOCOPY, at.x, at.y) == ASKCOPY_CANCEL) break;
       continue;
     }
     const std::span<uint8_t> bytes(buffer.data() + (region.start - pane.base), length);
@@ -888,7 +887,7 @@ bool Runasmcommand(UINT id, const Asmfacts& facts) {
     case ASMCMD_REFDESTINATION: Findaddressreferences(facts, command.destination); break;
     case ASMCMD_REFJUMPCONSTANT: Findaddressreferences(facts, command.jumpconstant); break;
     case ASMCMD_STOPRUNMODE: Animate(RUNMODE_NONE); break;
-    case ASMCMD_ORIGINALCOMMENTS: Dumpwindowproc(window, TWM_HEADER, 3, DUMPCOMMENT_COMMENTS); break;
+    case ASMCMD_ORIGINALCOMMENTS: Dumpwindowproc(window, TWM_HEADER, 3, COMMENTS_REQUEST); break;
     case ASMCMD_SOURCECOMMENTS: Dumpwindowproc(window, TWM_HEADER, 3, DUMPCOMMENT_SOURCE); break;
     case ASMCMD_PROFILECOMMENTS: Dumpwindowproc(window, TWM_HEADER, 3, DUMPCOMMENT_PROFILE); break;
     case ASMCMD_EXECUTABLEFILE:

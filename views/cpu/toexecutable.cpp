@@ -83,8 +83,6 @@ std::vector<Coderegion> Findmodifiedregions(std::span<const uint8_t> memory, std
   uint32_t lastdiffering = size;
   while (lastdiffering > 0 && memory[lastdiffering - 1] == backup[lastdiffering - 1]) --lastdiffering;
   if (lastdiffering == 0) return regions;
-  uint32_t firstdiffering = 0;
-  while (memory[firstdiffering] == backup[firstdiffering]) ++firstdiffering;
   const uint8_t* map = Finddecode(base, nullptr);
   uint32_t left = 0;
   Finddecode(base, &left);
@@ -96,16 +94,19 @@ std::vector<Coderegion> Findmodifiedregions(std::span<const uint8_t> memory, std
   auto differs = [&](uint32_t from, uint32_t to) {
     return std::memcmp(memory.data() + from, backup.data() + from, to - from) != 0;
   };
-  uint32_t offset = 0;
-  // With the analysis the command starts are known, so the walk may begin at the command of the first change.
-  if (analysed) {
-    offset = firstdiffering;
-    while (offset > 0 && (map[offset] & ANA_TYPEMASK) == ANA_CODECONT) --offset;
-  }
+  // With the analysis the command starts are known, so the walk may skip to the command of the next change.
+  auto skip = [&](uint32_t from) {
+    if (!analysed) return from;
+    uint32_t change = from;
+    while (change < lastdiffering && memory[change] == backup[change]) ++change;
+    while (change > from && (map[change] & ANA_TYPEMASK) == ANA_CODECONT) --change;
+    return change;
+  };
+  uint32_t offset = skip(0);
   while (offset < lastdiffering) {
     const uint32_t after = next(offset);
     if (!differs(offset, after)) {
-      offset = after;
+      offset = skip(after);
       continue;
     }
     Coderegion region{base + offset, base + after};
@@ -121,7 +122,7 @@ std::vector<Coderegion> Findmodifiedregions(std::span<const uint8_t> memory, std
       cursor = following;
     }
     regions.push_back(region);
-    offset = region.end - base;
+    offset = skip(region.end - base);
   }
   return regions;
 }

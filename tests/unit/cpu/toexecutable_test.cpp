@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "karveth/analysis.h"
 #include "tests/fake/debuggee.h"
 #include "tests/unit/check.h"
 #include "views/cpu/toexecutable.h"
@@ -116,4 +117,29 @@ TEST_CASE("modified regions: changes within three commands of each other form on
       CHECK(regions[i].end == test.regions[i].end);
     }
   }
+}
+
+TEST_CASE("modified regions over analysed code start at the command that holds the change") {
+  Fakereset();
+  std::vector<uint8_t> map(32);
+  for (size_t i = 0; i < map.size(); ++i) map[i] = i % 2 ? ANA_CODECONT : ANA_COMMAND;
+  Module module{};
+  module.base = kCode - 0x1000;
+  module.size = 0x2000;
+  module.codebase = kCode;
+  module.codesize = 32;
+  module.analysismap = map.data();
+  std::memcpy(module.shortname, "mapped", 6);
+  Fakemodule(module);
+  std::vector<uint8_t> backup(32);
+  for (size_t i = 0; i < backup.size(); i += 2) backup[i] = 0x89, backup[i + 1] = 0xC0;  // MOV EAX,EAX
+  std::vector<uint8_t> memory = backup;
+  memory[5] = 0xC9;   // the third command becomes MOV ECX,ECX
+  memory[29] = 0xDB;  // and the fifteenth MOV EBX,EBX
+  const std::vector<Coderegion> regions = Findmodifiedregions(memory, backup, kCode);
+  REQUIRE(regions.size() == 2);
+  CHECK(regions[0].start == kCode + 4);
+  CHECK(regions[0].end == kCode + 6);
+  CHECK(regions[1].start == kCode + 28);
+  CHECK(regions[1].end == kCode + 30);
 }

@@ -1,0 +1,70 @@
+// The disassembler's popup menu and command keys as a person uses them on counter.exe: breakpoints from the menu,
+// following a call, searching for a command and copying code to the executable file.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "scenario.h"
+
+namespace {
+
+// The disassembler pane, its selection on the entry (XOR EAX, EAX), the loop's CALL Tick on the next line.
+HWND Disassembler(Program& karveth) {
+  REQUIRE(Waitchild(karveth.window(), "CPU - main thread"));
+  HWND cpu = Findchild(karveth.window(), "CPU - main thread");
+  HWND code = FindWindowExA(cpu, nullptr, "ACPUASM", nullptr);
+  REQUIRE(code);
+  karveth.click({60, 6}, Button::left, false, code);
+  return code;
+}
+
+void Popup(Program& karveth, HWND code, int line) {
+  karveth.click({60, 6 + 12 * line}, Button::right, false, code);
+}
+
+}  // namespace
+
+TEST_CASE("Disassembler menu: the popup menu sets a breakpoint and a hardware breakpoint") {
+  Program karveth = Debugger("counter.exe");
+  HWND code = Disassembler(karveth);
+  karveth.press("Down");
+  Popup(karveth, code, 1);
+  karveth.screenshot("disassembler-popup");
+  karveth.pickpopup({"Breakpoint", "Toggle"});
+  karveth.press("F9");
+  CHECK(Countinlog(karveth, "Breakpoint at ", 1) == 1);
+  // INC EAX, after the call: a hardware breakpoint stops there when Tick has returned.
+  karveth.press("Down");
+  Popup(karveth, code, 2);
+  karveth.pickpopup({"Breakpoint", "Hardware, on execution"});
+  karveth.press("F9");
+  Expectlog(karveth, {"Hardware breakpoint 1 at "});
+}
+
+TEST_CASE("Disassembler menu: Enter follows the call, Minus comes back, and Ctrl+F finds a command below") {
+  Program karveth = Debugger("counter.exe");
+  Disassembler(karveth);
+  karveth.press("Down Enter F2 F9");
+  Expectlog(karveth, {"Breakpoint at counter.Tick"});
+  karveth.press("Minus");
+  karveth.press("Ctrl+F");
+  karveth.waitwindow("Find command");
+  karveth.type("CMP EAX,0A");
+  karveth.press("Enter");
+  karveth.expectnowindow("Find command");
+  karveth.press("F2 F9");
+  // The next stop is the CMP found below the call, not Tick again.
+  CHECK(Countinlog(karveth, "Breakpoint at ", 2) == 2);
+  const std::string log = Copylog(karveth);
+  CHECK(log.rfind("Breakpoint at counter.Tick") < log.rfind("Breakpoint at "));
+}
+
+TEST_CASE("Disassembler menu: Copy to executable shows the selection in a dump of the program's file") {
+  Program karveth = Debugger("counter.exe");
+  HWND code = Disassembler(karveth);
+  Popup(karveth, code, 0);
+  karveth.pickpopup({"Copy to executable", "Selection"});
+  REQUIRE(Waitchild(karveth.window(), "File "));
+  karveth.screenshot("copy-to-executable");
+}
