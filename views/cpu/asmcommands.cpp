@@ -103,13 +103,6 @@ void Winprocbreakpoint(const Asmfacts& facts) {
   Manualbreakpointxy(pane.selstart, KEY_NONE, SHIFT_NONE, static_cast<int>(window), pane.table.font, at.x, at.y);
 }
 
-int Hardwareslotat(uint32_t address) {
-  for (int slot = 0; slot < HARDBP_SLOTS; ++slot) {
-    if (gHardbp[slot].kind == HARDBPTYPE_EXEC && gHardbp[slot].address == address) return slot;
-  }
-  return -1;
-}
-
 // The run trace must exist before marks are added to it.
 bool Ensureruntrace(const Asmfacts& facts) {
   if (Runtracesize() != 0) return true;
@@ -762,11 +755,9 @@ bool Runasmcommand(UINT id, const Asmfacts& facts) {
     case ASMCMD_MEMORYWRITE: Setmembreakpoint(MEMBP_WRITE, pane.selstart, pane.selend - pane.selstart); break;
     case ASMCMD_MEMORYREMOVE: Setmembreakpoint(MEMBP_REMOVE, 0, 0); break;
     case ASMCMD_HARDWAREEXEC: Sethardwarebreakpoint(pane.selstart, HARDWARE_EXECSIZE, HARDBPTYPE_EXEC); break;
-    case ASMCMD_HARDWAREREMOVE: {
-      const int slot = Hardwareslotat(pane.selstart);
-      if (slot >= 0) Deletehardwarebreakpoint(slot);
+    case ASMCMD_HARDWAREREMOVE:
+      if (facts.hardwareslot >= 0) Deletehardwarebreakpoint(facts.hardwareslot);
       break;
-    }
     case ASMCMD_SFXENTRY:
       if (module) module->realsfxentry = pane.selstart;
       break;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "karveth/breakpoints.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
@@ -116,6 +117,9 @@ Asmfacts Gatherasmfacts(const Dumpdescriptor& pane) {
   facts.thread = pane.threadid ? Findthread(pane.threadid) : nullptr;
   facts.threadvalid = facts.thread && facts.thread->registersvalid;
   facts.elsewhere = facts.threadvalid && facts.thread->registers.eip != pane.selstart;
+  for (int slot = 0; slot < HARDBP_SLOTS; ++slot) {
+    if (gHardbp[slot].kind == HARDBPTYPE_EXEC && gHardbp[slot].address == pane.selstart) facts.hardwareslot = slot;
+  }
   if (facts.module) {
     Findswitch(pane, facts);
     facts.sources = Findjumpsources(pane.selstart);

@@ -48,6 +48,7 @@ struct Asmfacts {
   };
   Memoryoperand operands[2];
   int memoryoperands = 0;
+  int hardwareslot = -1;  // the hardware slot that holds an execution breakpoint at the selection start
 };
 
 // Gathers the facts of a disassembler pane; `threadid` gives T, `runtraceback` the step whose registers the command

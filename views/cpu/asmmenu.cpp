@@ -168,13 +168,6 @@ bool Winprocbreakpointoffered(uint32_t address) {
   return Findname(address, NAMETYPE_ASSUMED, text) > 0 && std::string_view(text) == "<WinProc>";
 }
 
-int Hardwareslotat(uint32_t address) {
-  for (int slot = 0; slot < HARDBP_SLOTS; ++slot) {
-    if (gHardbp[slot].kind == HARDBPTYPE_EXEC && gHardbp[slot].address == address) return slot;
-  }
-  return -1;
-}
-
 bool Sfxentryoffered(const Module* module) {
   if (!module) return false;
   const uint32_t realend = module->codebase + module->headercodesize;
@@ -201,7 +194,7 @@ void Addbreakpointmenu(Menus& menus, HMENU menu, const Asmfacts& facts) {
   if (gHardbpsupported) {
     Separator(breakpoint);
     Add(breakpoint, ASMCMD_HARDWAREEXEC, "&Hardware, on execution");
-    if (Hardwareslotat(selstart) >= 0) Add(breakpoint, ASMCMD_HARDWAREREMOVE, "Remove hardware breakpoint");
+    if (facts.hardwareslot >= 0) Add(breakpoint, ASMCMD_HARDWAREREMOVE, "Remove hardware breakpoint");
   }
   if (Sfxentryoffered(facts.module)) {
     Separator(breakpoint);

@@ -19,9 +19,16 @@ HWND Disassembler(Program& karveth) {
   return code;
 }
 
+// Right-clicks a line of the pane; returns once the popup menu is shown.
 void Popup(Program& karveth, HWND code, int line) {
   karveth.click({60, 6 + 12 * line}, Button::right, false, code);
+  HWND menu = nullptr;
+  for (int i = 0; i < 100 && !(menu && IsWindowVisible(menu)); ++i, Sleep(50)) menu = FindWindowA("#32768", nullptr);
+  REQUIRE(menu);
 }
+
+// Reading the log brings its window up; Alt+C brings the CPU window back over it.
+void Backtocpu(Program& karveth) { karveth.press("Alt+C"); }
 
 }  // namespace
 
@@ -34,6 +41,7 @@ TEST_CASE("Disassembler menu: the popup menu sets a breakpoint and a hardware br
   karveth.pickpopup({"Breakpoint", "Toggle"});
   karveth.press("F9");
   CHECK(Countinlog(karveth, "Breakpoint at ", 1) == 1);
+  Backtocpu(karveth);
   // INC EAX, after the call: a hardware breakpoint stops there when Tick has returned.
   karveth.press("Down");
   Popup(karveth, code, 2);
@@ -47,6 +55,7 @@ TEST_CASE("Disassembler menu: Enter follows the call, Minus comes back, and Ctrl
   Disassembler(karveth);
   karveth.press("Down Enter F2 F9");
   Expectlog(karveth, {"Breakpoint at counter.Tick"});
+  Backtocpu(karveth);
   karveth.press("Minus");
   karveth.press("Ctrl+F");
   karveth.waitwindow("Find command");
@@ -67,4 +76,20 @@ TEST_CASE("Disassembler menu: Copy to executable shows the selection in a dump o
   karveth.pickpopup({"Copy to executable", "Selection"});
   REQUIRE(Waitchild(karveth.window(), "File "));
   karveth.screenshot("copy-to-executable");
+}
+
+TEST_CASE("Disassembler menu: Ctrl+E edits the selected command, and the program computes with it") {
+  Program karveth = Debugger("counter.exe");
+  HWND code = Disassembler(karveth);
+  karveth.press("Down Down Down");  // CMP EAX,0A
+  karveth.press("Ctrl+E");
+  karveth.waitwindow("Edit code at 00401008");
+  karveth.type("83F805");  // CMP EAX,5: Tick adds 0 to 4
+  karveth.press("Enter");
+  karveth.expectnowindow("Edit code at 00401008");
+  Popup(karveth, code, 3);
+  karveth.screenshot("disassembler-edited");
+  karveth.press("Esc");
+  karveth.press("F9");
+  Expectlog(karveth, {"Process terminated, exit code A (10.)"});
 }
