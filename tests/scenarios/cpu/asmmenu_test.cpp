@@ -27,6 +27,14 @@ void Popup(Program& karveth, HWND code, int line) {
   REQUIRE(menu);
 }
 
+// F10 opens the popup menu at the selection, wherever it is shown.
+void Popupatselection(Program& karveth) {
+  karveth.press("F10");
+  HWND menu = nullptr;
+  for (int i = 0; i < 100 && !(menu && IsWindowVisible(menu)); ++i, Sleep(50)) menu = FindWindowA("#32768", nullptr);
+  REQUIRE(menu);
+}
+
 // Reading the log brings its window up; Alt+C brings the CPU window back over it.
 void Backtocpu(Program& karveth) { karveth.press("Alt+C"); }
 
@@ -92,4 +100,53 @@ TEST_CASE("Disassembler menu: Ctrl+E edits the selected command, and the program
   karveth.press("Esc");
   karveth.press("F9");
   Expectlog(karveth, {"Process terminated, exit code A (10.)"});
+}
+
+TEST_CASE("Disassembler menu: Ctrl+Plus goes to the next procedure, and F4 runs to the selection") {
+  Program karveth = Debugger("counter.exe");
+  Disassembler(karveth);
+  karveth.press("Ctrl+Plus F2 F9");  // the procedure after the entry is Tick
+  Expectlog(karveth, {"Breakpoint at counter.Tick"});
+  Backtocpu(karveth);
+  karveth.press("F2");  // Tick's breakpoint goes again
+  karveth.press("Ctrl+G");
+  karveth.waitwindow("Enter expression to follow");
+  karveth.type("Again");  // the loop's CALL Tick
+  karveth.press("Enter");
+  karveth.expectnowindow("Enter expression to follow");
+  karveth.press("Down F4");  // INC EAX, once Tick has returned
+  HWND cpu = Findchild(karveth.window(), "CPU - main thread");
+  HWND registers = FindWindowExA(cpu, nullptr, "ACPUREG", nullptr);
+  REQUIRE(registers);
+  std::string copied;
+  for (int i = 0; i < 40 && copied.find("EIP 00401007") == std::string::npos; ++i, Sleep(100)) {
+    if (OpenClipboard(nullptr)) {
+      EmptyClipboard();
+      CloseClipboard();
+    }
+    karveth.click({40, 40}, Button::right, false, registers);
+    karveth.pickpopup({"Copy all registers to clipboard"});
+    karveth.expectclipboard("EAX ");
+    copied = karveth.clipboard();
+  }
+  CHECK(copied.find("EIP 00401007") != std::string::npos);
+}
+
+TEST_CASE("Disassembler menu: a case of a twelve-case switch offers the switch base and more cases") {
+  Program karveth = Debugger("switcher.exe");
+  Disassembler(karveth);
+  karveth.press("Ctrl+G");
+  karveth.waitwindow("Enter expression to follow");
+  karveth.type("Choose");
+  karveth.press("Enter");
+  karveth.expectnowindow("Enter expression to follow");
+  karveth.press("Down Down Down Down");  // CMP, JA, JMP [cases+EAX*4], then the first case
+  Popupatselection(karveth);
+  karveth.screenshot("disassembler-switch-case");
+  karveth.pickpopup({"Go to", "More cases..."});  // ten cases are listed, the other two behind this item
+  Popupatselection(karveth);
+  karveth.pickpopup({"Go to", "Switch base"});
+  // The first case never runs, the switch does: a stop proves that the selection moved there.
+  karveth.press("F2 F9");
+  CHECK(Countinlog(karveth, "Breakpoint at ", 1) == 1);
 }
