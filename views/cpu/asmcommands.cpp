@@ -57,7 +57,6 @@ enum : int {
   HARDWARE_EXECSIZE = 1,
   PROFILE_ALL = -1,
   ADDRMODE_PLAIN = 1,      // Decodeaddress for reference titles
-  FILLCHUNK = 0x1000,
   EDITLIMIT = 256,
   COMMENTS_REQUEST = 3,   // TWM_HEADER on the comment column: 0 cycles, 1 source, 2 profile, others comments
   UNDERLINE_MASKFIXUPS = 2,
@@ -116,17 +115,6 @@ void Markprocedure(int operation) {
 
 // ---- Editing -------------------------------------------------------------------------------------------------------
 
-void Fillselection(uint8_t value) {
-  Dumpdescriptor& pane = Pane();
-  Ensuredumpbackup(pane);
-  std::vector<uint8_t> bytes(std::min<uint32_t>(pane.selend - pane.selstart, FILLCHUNK), value);
-  for (uint32_t address = pane.selstart; address < pane.selend;) {
-    const uint32_t piece = std::min<uint32_t>(pane.selend - address, FILLCHUNK);
-    if (Writememory(bytes.data(), address, piece, MEMMODE_USER | MEMMODE_INVALIDATE) != piece) break;
-    address += piece;
-  }
-}
-
 void Binarycopy(HWND window, bool maskfixups) {
   Dumpdescriptor copy = Pane();
   copy.dumptype = DUMPTYPE_HEXASCII | (32 << DUMPTYPE_COUNTSHIFT) | 1;
@@ -145,9 +133,7 @@ void Binarypaste(HWND window) {
   if (!OpenClipboard(window)) return;
   if (const HANDLE data = GetClipboardData(CF_TEXT)) {
     if (const auto* text = static_cast<const char*>(GlobalLock(data))) {
-      Dumpdescriptor& pane = Pane();
-      Ensuredumpbackup(pane);
-      Pastehexpairs(pane, std::string_view(text, strnlen(text, GlobalSize(data))));
+      Pastehexpairs(Pane(), std::string_view(text, strnlen(text, GlobalSize(data))));
       GlobalUnlock(data);
     }
   }
@@ -497,14 +483,14 @@ void Undoselection(bool compare) {
   Dumpdescriptor& pane = Pane();
   if (!pane.backup || pane.size == 0 || !Selectioninblock()) return;
   const uint32_t length = pane.selend - pane.selstart;
-  const uint8_t* saved = pane.backup + (pane.selstart - pane.base);
   bool write = true;
   if (compare) {
+    // Bytes that cannot be read are restored too.
     std::vector<uint8_t> actual(length);
-    write = Readmemory(actual.data(), pane.selstart, length, MEMMODE_USER | MEMMODE_SILENT) != length ||
-            std::memcmp(actual.data(), saved, length) != 0;
+    write = !Readdumpbytes(pane, pane.selstart, actual.data(), length) ||
+            std::memcmp(actual.data(), pane.backup + (pane.selstart - pane.base), length) != 0;
   }
-  if (write) Writememory(saved, pane.selstart, length, MEMMODE_USER | MEMMODE_INVALIDATE);
+  if (write) Restoreselection(pane);
   Broadcast(TWM_REDRAW, 0, 0);
 }
 
@@ -529,8 +515,7 @@ void Editselectedbytes() {
   if (Gethexstringxy(title, &string, mode, pane.table.font, 0, at.x, at.y) != 0) return;
   const auto edited = static_cast<uint32_t>(std::clamp<int32_t>(string.length, 0, EDITLIMIT));
   if (edited == 0) return;
-  Ensuredumpbackup(pane);
-  Writememory(string.data, pane.selstart, edited, MEMMODE_USER | MEMMODE_INVALIDATE);
+  Writeeditedbytes(pane, {string.data, edited});
   pane.selend = Disassembleforward(nullptr, pane.base, pane.size, pane.selstart, 1, 1);
 }
 
@@ -727,8 +712,8 @@ bool Runasmcommand(UINT id, const Asmfacts& facts) {
       break;
     }
     case ASMCMD_EDIT: Editselectedbytes(); break;
-    case ASMCMD_FILL00: Fillselection(0x00); break;
-    case ASMCMD_FILLNOP: Fillselection(kNop); break;
+    case ASMCMD_FILL00: Fillselection(pane, 0x00); break;
+    case ASMCMD_FILLNOP: Fillselection(pane, kNop); break;
     case ASMCMD_BINARYCOPY: Binarycopy(window, false); break;
     case ASMCMD_BINARYPASTE: Binarypaste(window); break;
     case ASMCMD_COPYMASKED: Binarycopy(window, true); break;

@@ -26,6 +26,7 @@
 #include "views/cpu/asmcommands.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/state.h"
+#include "views/dump/commands.h"
 #include "views/search/searchstate.h"
 
 namespace {
@@ -80,15 +81,6 @@ bool Analyserhandler(const Dumpdescriptor& pane) {
   char comment[TEXTLEN] = "";
   return Findname(pane.selstart, NAMETYPE_ANALYSERCOMMENT, comment) > 0 &&
          std::string_view(comment).starts_with("SE handler");
-}
-
-bool Selectiondiffersfrombackup() {
-  const Dumpdescriptor& pane = Pane();
-  if (!pane.backup) return false;
-  const uint32_t length = Selectionlength();
-  std::vector<uint8_t> actual(length);
-  if (Readmemory(actual.data(), pane.selstart, length, MEMMODE_USER | MEMMODE_SILENT) != length) return true;
-  return std::memcmp(actual.data(), pane.backup + (pane.selstart - pane.base), length) != 0;
 }
 
 bool Hasfixupinselection(Module* module) {
@@ -155,7 +147,7 @@ void Addcopymenus(Menus& menus, HMENU menu, const Asmfacts& facts) {
 void Addeditems(HMENU menu, const Asmfacts& facts) {
   const Dumpdescriptor& pane = Pane();
   if (const char* modify = Modifytext(facts)) Add(menu, ASMCMD_MODIFY, modify);
-  if (facts.hasbackup && Selectiondiffersfrombackup()) Add(menu, ASMCMD_UNDOSELECTION, "&Undo selection\tAlt+BkSp");
+  if (facts.hasbackup && Selectiondiffers(pane)) Add(menu, ASMCMD_UNDOSELECTION, "&Undo selection\tAlt+BkSp");
   Add(menu, ASMCMD_ASSEMBLE, "&Assemble\tSpace");
   char name[TEXTLEN];
   Add(menu, ASMCMD_LABEL, Findname(pane.selstart, NAMETYPE_LABEL, name) > 0 ? "Edit &label\t:" : "&Label\t:");
