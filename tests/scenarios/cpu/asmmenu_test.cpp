@@ -27,12 +27,27 @@ void Popup(Program& karveth, HWND code, int line) {
   REQUIRE(menu);
 }
 
+BOOL CALLBACK Countmenu(HWND window, LPARAM data) {
+  char name[64] = "";
+  GetClassNameA(window, name, sizeof name);
+  if (IsWindowVisible(window) && std::string_view(name) == "#32768") ++*reinterpret_cast<int*>(data);
+  return TRUE;
+}
+
+// Waits until `count` menus (a popup and its open submenus) are shown.
+void Waitmenus(int count) {
+  int shown = 0;
+  for (int i = 0; i < 100 && shown < count; ++i, Sleep(50)) {
+    shown = 0;
+    EnumWindows(Countmenu, reinterpret_cast<LPARAM>(&shown));
+  }
+  REQUIRE(shown >= count);
+}
+
 // F10 opens the popup menu at the selection, wherever it is shown.
 void Popupatselection(Program& karveth) {
   karveth.press("F10");
-  HWND menu = nullptr;
-  for (int i = 0; i < 100 && !(menu && IsWindowVisible(menu)); ++i, Sleep(50)) menu = FindWindowA("#32768", nullptr);
-  REQUIRE(menu);
+  Waitmenus(1);
 }
 
 // Reading the log brings its window up; Alt+C brings the CPU window back over it.
@@ -142,7 +157,12 @@ TEST_CASE("Disassembler menu: a case of a twelve-case switch offers the switch b
   karveth.expectnowindow("Enter expression to follow");
   karveth.press("Down Down Down Down");  // CMP, JA, JMP [cases+EAX*4], then the first case
   Popupatselection(karveth);
-  karveth.screenshot("disassembler-switch-case");
+  // "Go to" is the eleventh item: after the editing items, the three trace submenus and "New origin here".
+  karveth.press("Down Down Down Down Down Down Down Down Down Down Down Right");
+  Waitmenus(2);
+  karveth.screenshot("disassembler-switch-cases");
+  karveth.press("Esc Esc");
+  Popupatselection(karveth);
   karveth.pickpopup({"Go to", "More cases..."});  // ten cases are listed, the other two behind this item
   Popupatselection(karveth);
   karveth.pickpopup({"Go to", "Switch base"});
