@@ -8,5 +8,4 @@ int Getresourcestring(Module*, uint32_t, char* text) {
   if (text) text[0] = '\0';
   return 0;
 }
-void Buildcallstack(uint32_t) {}
 int Showsourcefromaddress(uint32_t, int) { return -1; }
