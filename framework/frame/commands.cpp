@@ -7,6 +7,7 @@
 #include "engine/unbuilt/unbuilt.h"
 #include "framework/dialogs/menudialogs.h"
 #include "framework/frame/frame.h"
+#include "framework/options/options.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/search.h"
 #include "karveth/dump.h"
