@@ -43,7 +43,6 @@ int Startruntrace(struct Registers* registers);
 int Runtracesteps(void);
 
 // Dialogs.
-int Optionsdialog(int appearance);
 int Edittracecondition(int font);
 int Opencalldlldialog(int mode);
 int Selectimplibs(int font);

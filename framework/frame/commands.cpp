@@ -8,6 +8,7 @@
 #include "karveth/callstack.h"
 #include "framework/dialogs/menudialogs.h"
 #include "framework/frame/frame.h"
+#include "framework/options/options.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/search.h"
 #include "karveth/dump.h"
