@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
+#include "karveth/sources.h"
 
 Sorteddata gLinetable;
 HANDLE gSymprocess;

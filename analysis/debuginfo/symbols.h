@@ -23,6 +23,3 @@ bool Symlinefromaddress(uint32_t address, Symbolline& line);
 bool Symlinefromname(std::string_view module, std::string_view file, uint32_t line, Symbolline& found);
 // The path with "." and ".." taken out; false when the system cannot do it, and `path` is then unchanged.
 bool Canonicalizepath(Path& path);
-
-// Stand-in of the source-file cache, which the line table empties when it is made anew.
-void Clearsourcecache();

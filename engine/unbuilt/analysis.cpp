@@ -5,7 +5,7 @@
 #include "engine/modules/awaited.h"
 #include "engine/session/awaited.h"
 #include "engine/events/awaited.h"
-#include "analysis/debuginfo/symbols.h"
+#include "karveth/sources.h"
 #include "base/text.h"
 
 void Clearcallstackcaches() {}

@@ -4,6 +4,7 @@
 #include "codec/known/database.h"
 #include "karveth/debuginfo.h"
 #include "karveth/known.h"
+#include "karveth/sources.h"
 
 #define KARVETH_WEAK __attribute__((weak))
 
