@@ -48,7 +48,7 @@ const Sessiontable kTables[] = {
     {&gBreakpoints, "Table of breakpoints", sizeof(Breakpoint), 64, nullptr, Destroybreakpoint, 0},
     {&gReferences, "Table of references", ITEMSIZE_REFERENCE, 1024, Comparereferences, nullptr, 0},
     {&gProfile, "Profile", sizeof(Profileitem), 1024, Compareprofileitems, nullptr, 0},
-    {&gSourcefiles, "Table of source files", ITEMSIZE_SOURCEFILEITEM, 128, Comparesourcefiles, nullptr, 0},
+    {&gSourcefiles, "Table of source files", sizeof(Sourcefileitem), 128, Comparesourcefiles, nullptr, 0},
     {&gProcedures, "Procedure data", sizeof(Proceduredata), 1024, nullptr, nullptr, 0},
     {&gSwitches, "Switch data", sizeof(Switchdata), 1024, nullptr, nullptr, 0},
     {&gWindows, "Table of windows", ITEMSIZE_WINDOWITEM, 256, Comparewindows, nullptr, 2},
