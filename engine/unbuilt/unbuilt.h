@@ -30,7 +30,6 @@ HWND Creatertracewindow(void);
 HWND Createwinwindow(void);
 HWND Createhandlewindow(void);
 HWND Createsehwindow(void);
-HWND Createwatchwindow(void);
 HWND Createsourcelistwindow(void);
 HWND Createtextfilewindow(const char* path);
 HWND Createcallstackwindow(uint32_t threadid);
@@ -49,8 +48,6 @@ int Optionsdialog(int appearance);
 int Edittracecondition(int font);
 int Opencalldlldialog(int mode);
 int Selectimplibs(int font);
-int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
-HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit, int secondlimit, uint32_t threadid);
 
 KARVETH_END
 
