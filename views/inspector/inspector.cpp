@@ -15,6 +15,7 @@
 #include "karveth/watches.h"
 #include "views/inspector/layout.h"
 #include "views/watches/rowview.h"
+#include "views/watches/valuecell.h"
 
 namespace {
 
@@ -47,15 +48,7 @@ int Cell(const Inspector& inspector, int row, int b, char* text, int* flags) {
   Exprresult result{};
   Evaluateexpression(&result, inspector.expression, static_cast<uint32_t>(row), static_cast<uint32_t>(b), nullptr,
                      0, 0, Threadof(inspector), 1);
-  if (result.kind == EXPR_UNICODE) {
-    const auto* wide = reinterpret_cast<const char16_t*>(result.text);
-    int length = 0;
-    while (length < TEXTLEN / 2 - 1 && wide[length] != 0) ++length;
-    std::memcpy(text, wide, static_cast<size_t>(length) * 2);
-    *flags |= DRAWFLAG_UNICODE;
-    return length;
-  }
-  return Copytext({text, TABLE_TEXTSIZE}, result.text);
+  return Valuecell(result, text, flags);
 }
 
 int Drawinspector(char* text, char*, int* flags, void* item, int column) {

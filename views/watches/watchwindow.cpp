@@ -16,6 +16,7 @@
 #include "karveth/session.h"
 #include "karveth/threads.h"
 #include "views/watches/rowview.h"
+#include "views/watches/valuecell.h"
 #include "views/watches/watchlist.h"
 
 namespace {
@@ -72,16 +73,8 @@ int Drawwatch(char* text, char* mask, int* flags, void* item, int column) {
     }
     return length;
   }
-  if (value.result.kind == EXPR_UNICODE) {
-    const auto* wide = reinterpret_cast<const char16_t*>(value.result.text);
-    int length = 0;
-    while (length < TEXTLEN / 2 - 1 && wide[length] != 0) ++length;
-    std::memcpy(text, wide, static_cast<size_t>(length) * 2);
-    *flags |= DRAWFLAG_UNICODE;
-    return length;
-  }
   if (failed) *flags |= DRAWFLAG_HILITE;
-  return Copytext({text, TABLE_TEXTSIZE}, value.result.text);
+  return Valuecell(value.result, text, flags);
 }
 
 int Visible(HWND window) {

@@ -10,8 +10,11 @@
 
 namespace {
 
-// Waits until the debuggee waits in its message box, so that its modules and memory are known.
-void Waitnotes(Program& karveth) { karveth.waitwindow("Notes"); }
+// Waits until the debuggee stands paused at its entry, so that its modules and memory are known.
+void Waitpaused(Program& karveth, std::string_view module) {
+  REQUIRE(Waitchild(karveth.window(), "CPU - main thread, module " + std::string(module)));
+}
+void Waitnotes(Program& karveth) { Waitpaused(karveth, "notes"); }
 
 // The rows of a copied table that begin with an address, in the order shown.
 std::vector<std::string> Addressrows(const std::string& table) {
@@ -100,6 +103,7 @@ TEST_CASE("Resources: a watch of EAX follows the steps and is back when the prog
   std::string udd;
   {
     Program karveth = Debugger("counter.exe", setup);
+    Waitpaused(karveth, "counter");
     karveth.pickmenu({"View", "Watches"});
     REQUIRE(Waitchild(karveth.window(), "Watch expressions"));
     karveth.press("E");
@@ -108,15 +112,22 @@ TEST_CASE("Resources: a watch of EAX follows the steps and is back when the prog
     karveth.press("Enter");
     karveth.expectnowindow("Add watch");
     karveth.screenshot("watch-added");
-    karveth.press("F7 F7 F7");
-    karveth.screenshot("watch-after-steps");
+    karveth.press("F7");
+    karveth.screenshot("watch-after-step-1");
+    karveth.press("F7 F7");
+    karveth.screenshot("watch-after-step-3");
+    // Closing the program writes its user data.
+    karveth.press("Alt+F2");
+    karveth.pressbutton("Process still active", "Yes");
     karveth.press("Alt+X");
     karveth.expectexit(0);
     udd = karveth.readfile("counter.udd");
   }
   REQUIRE(!udd.empty());
   setup.texts.push_back({"counter.udd", udd});
+  CHECK(udd.find("eAX") != std::string::npos);
   Program karveth = Debugger("counter.exe", setup);
+  Waitpaused(karveth, "counter");
   karveth.pickmenu({"View", "Watches"});
   REQUIRE(Waitchild(karveth.window(), "Watch expressions"));
   karveth.screenshot("watch-reopened");
@@ -124,12 +135,15 @@ TEST_CASE("Resources: a watch of EAX follows the steps and is back when the prog
 
 TEST_CASE("Resources: an inspector of [ESP+%A*4] over 4 rows shows the top stack dwords") {
   Program karveth = Debugger("counter.exe");
+  Waitpaused(karveth, "counter");
   karveth.pickmenu({"Debug", "Inspect"});
   karveth.waitwindow("Inspector settings");
   karveth.screenshot("inspector-settings");
   karveth.filldialog("Inspector settings", {{"Expression", "[ESP+%A*4]"}, {"%A range (number of rows)", "4"}});
   karveth.pressbutton("Inspector settings", "OK");
-  const HWND inspector = Waitchild(karveth.window(), "Inspect [ESP+%A*4] in active thread");
+  // The dialog offers the CPU window's thread, the main thread here.
+  const HWND inspector = Waitchild(karveth.window(), "Inspect [ESP+%A*4] in main thread");
   REQUIRE(inspector);
+  SendMessageA(GetParent(inspector), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(inspector), 0);
   karveth.screenshot("inspector");
 }
