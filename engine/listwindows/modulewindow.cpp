@@ -5,6 +5,8 @@
 #include "base/text.h"
 #include "engine/events/awaited.h"
 #include "engine/listwindows/awaited.h"
+#include "karveth/calltree.h"
+#include "karveth/namewindow.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/plugins/plugins.h"
 #include "engine/startup/startup.h"

@@ -18,8 +18,6 @@ enum : uint32_t {
   ITEMSIZE_SOURCEFILEITEM = 12,
   ITEMSIZE_WINDOWITEM = 600,
   ITEMSIZE_HANDLEITEM = 584,
-  ITEMSIZE_CALLSTACKITEM = 288,
-  ITEMSIZE_CALLTREEITEM = 24,
   ITEMSIZE_PATCHITEM = 524,
   ITEMSIZE_SEHITEM = 20,
 };
@@ -34,7 +32,6 @@ int Comparehandles(const Itemheader* first, const Itemheader* second, int criter
 // What the reset clears elsewhere.
 void Closecalldlldialog();
 int Createlinetable();
-void Clearcallstackcaches();
 void Freedebugscopes();
 void Cleardumphistory();
 void Deleteruntrace();

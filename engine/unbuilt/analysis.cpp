@@ -13,8 +13,6 @@ void Deletelinerange(uint32_t, uint32_t) {}
 void Deletedebuginfo(Module*) {}
 // Without a line table there is nothing that could have failed.
 int Createlinetable() { return 0; }
-void Clearcallstackcaches() {}
 void Freedebugscopes() {}
 int Comparesourcefiles(const Itemheader*, const Itemheader*, int) { return 0; }
 void Processimplibs() {}
-int Isretaddr(uint32_t, uint32_t*, uint32_t*) { return 0; }
