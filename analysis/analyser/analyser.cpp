@@ -25,6 +25,7 @@
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/names.h"
+#include "karveth/resources.h"
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"
 #include "karveth/texthelpers.h"
@@ -273,6 +274,8 @@ int Analysecode(Module* module) {
   Normalisemap(run.map, run.codesize);
 
   Mergequicknamesex(NAMEMERGE_PLAIN);
+  // The call comments name resource strings; the module's string tables are read again with each analysis.
+  if (gKnownloaded) Scanresourcestrings(module);
   Progress(0, nullptr);
   Summarise(run, results);
   Havecopyofmemory(nullptr, 0, 0);

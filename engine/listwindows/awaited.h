@@ -8,9 +8,6 @@
 #include "karveth/platform.h"
 
 KARVETH_BEGIN
-// The module's resources and resource strings.
-HWND Createresourcewindow(Module* module);
-HWND Createresourcestringwindow(Module* module);
 // The run trace's number of recorded steps, and the profile of a range.
 int Runtracesize(void);
 HWND Createprofilewindow(uint32_t base, uint32_t size);

@@ -17,6 +17,7 @@
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/plugin.h"
+#include "karveth/resources.h"
 #include "karveth/session.h"
 #include "karveth/userdata.h"
 

@@ -30,6 +30,7 @@
 #include "karveth/codenames.h"
 #include "karveth/log.h"
 #include "karveth/messages.h"
+#include "karveth/watches.h"
 
 int gRestoringwindows;
 int gPlatform;

@@ -30,7 +30,6 @@ HWND Creatertracewindow(void);
 HWND Createwinwindow(void);
 HWND Createhandlewindow(void);
 HWND Createsehwindow(void);
-HWND Createwatchwindow(void);
 HWND Createsourcelistwindow(void);
 HWND Createtextfilewindow(const char* path);
 int Showsourcefile(const char* path, int line, int flag);
@@ -46,8 +45,6 @@ int Runtracesteps(void);
 int Edittracecondition(int font);
 int Opencalldlldialog(int mode);
 int Selectimplibs(int font);
-int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
-HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit, int secondlimit, uint32_t threadid);
 
 KARVETH_END
 

@@ -14,6 +14,7 @@
 #include "karveth/dump.h"
 #include "karveth/log.h"
 #include "karveth/table.h"
+#include "karveth/watches.h"
 
 namespace {
 
@@ -73,8 +74,8 @@ void Closedebuggee() {
 }
 
 void Inspect() {
-  const uint32_t thread = Cputhread();
-  if (Editinspectorsettings(gInspectexpression, &gInspectfirst, &gInspectsecond, thread) != 0) return;
+  uint32_t thread = Cputhread();
+  if (Editinspectorsettings(gInspectexpression, &gInspectfirst, &gInspectsecond, &thread) != 0) return;
   if (gInspectexpression[0])
     Createinspectorwindow(0, gInspectexpression, gInspectfirst, gInspectsecond, thread);
 }
