@@ -10,3 +10,4 @@ int Getresourcestring(Module*, uint32_t, char* text) {
 }
 void Buildcallstack(uint32_t) {}
 int Showsourcefromaddress(uint32_t, int) { return -1; }
+Tablewindow gWatchwindow;
