@@ -26,6 +26,7 @@
 KARVETH_BEGIN
 
 // Lists and their windows.
+extern Tablewindow gWatchwindow;  // Watch
 HWND Creatertracewindow(void);
 HWND Createwinwindow(void);
 HWND Createhandlewindow(void);
