@@ -25,10 +25,8 @@ HWND Createmodulewindow(void);
 KARVETH_END
 void Closecalldlldialog();
 
-// The import libraries and the call-argument decoder.
-void Processimplibs();
-// 1 when `address` holds a return address that follows a CALL; its address and destination are given back.
-int Isretaddr(uint32_t address, uint32_t* calladdress, uint32_t* destination);
+// The import libraries and the call-argument decoder: Processimplibs.
+#include "karveth/objects.h"
 
 // The run trace's file, open while it is written.
 extern FILE* gRuntracefile;

@@ -26,15 +26,13 @@
 KARVETH_BEGIN
 
 // Lists and their windows.
+extern Tablewindow gWatchwindow;  // Watch
 HWND Creatertracewindow(void);
 HWND Createwinwindow(void);
 HWND Createhandlewindow(void);
 HWND Createsehwindow(void);
-HWND Createwatchwindow(void);
 HWND Createsourcelistwindow(void);
 HWND Createtextfilewindow(const char* path);
-HWND Createcallstackwindow(uint32_t threadid);
-HWND Createcalltreewindow(void* procedure);
 int Showsourcefile(const char* path, int line, int flag);
 void Updatewindowlist(void);
 void Updatehandlelist(void);
@@ -45,19 +43,15 @@ int Startruntrace(struct Registers* registers);
 int Runtracesteps(void);
 
 // Dialogs.
-int Optionsdialog(int appearance);
 int Edittracecondition(int font);
 int Opencalldlldialog(int mode);
 int Selectimplibs(int font);
-int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
-HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit, int secondlimit, uint32_t threadid);
 
 KARVETH_END
 
 // Stand-ins of the CPU window's neighbours, in C++ as their owners declare them.
 void Scrollruntracewindow(int stepsback);
-// The call stack and source windows.
-void Buildcallstack(uint32_t threadid);
+// The source windows.
 int Showsourcefromaddress(uint32_t address, int show);
 
 // Dumps: copying and searching.
@@ -67,13 +61,8 @@ int Copydumpselection(HWND window, Dumpdescriptor* dump, uint32_t start, uint32_
 
 // Saves a dump's range as text to a file the user chooses. 0 or -1.
 int Savedumpselection(Dumpdescriptor* dump, uint32_t start, uint32_t end);
-// The object-file scan of the module that holds the address: the dialog's result, -1 when refused or closed.
-int Scanobjectfiles(uint32_t address, int font);
 // Steps back of the nearest run-trace record at the address, at or older than `stepsback`; -1 none.
 int Findprevruntraceip(uint32_t address, int stepsback);
-// The source line that holds the address, NULL when none.
-struct Sourceline;
-Sourceline* Getlinefromaddress(uint32_t address);
 
 // As the session reset declares it.
 void Deleteruntrace();

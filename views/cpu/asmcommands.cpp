@@ -19,6 +19,8 @@
 #include "framework/schemes/schemes.h"
 #include "karveth/analyser.h"
 #include "karveth/breakpoints.h"
+#include "karveth/debuginfo.h"
+#include "karveth/calltree.h"
 #include "karveth/cpu.h"
 #include "karveth/dialogs.h"
 #include "karveth/known.h"
@@ -26,6 +28,8 @@
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/names.h"
+#include "karveth/namewindow.h"
+#include "karveth/objects.h"
 #include "karveth/opening.h"
 #include "karveth/run.h"
 #include "karveth/search.h"
@@ -342,10 +346,6 @@ void Steprecord(int direction) {
   if (gSynccpuruntrace) Scrollruntracewindow(step);
 }
 
-HWND Opencalltree(uint32_t procedure) {
-  return Createcalltreewindow(reinterpret_cast<void*>(static_cast<uintptr_t>(procedure)));
-}
-
 void Searchallcommands() {
   const POINT at = Dialogpoint();
   if (Getasmfindmodelxy(gCpucommandmodel, 0, 1, at.x, at.y) != 0 || gCpucommandmodel[0].length == 0) return;
@@ -602,9 +602,9 @@ void Showcalltree(const Asmfacts& facts) {
   if (!facts.hasanalysis) return;
   const uint32_t selstart = Pane().selstart;
   if ((facts.analysis & ANA_TYPEMASK) == ANA_CALLDEST) {
-    Opencalltree(Followcall(selstart));
+    Createcalltreewindow(Followcall(selstart));
   } else if (const uint32_t start = Findprocbegin(selstart)) {
-    Opencalltree(start);
+    Createcalltreewindow(start);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/startup/startup.h"
 #include "engine/unbuilt/unbuilt.h"
 #include "karveth/breakpoints.h"
+#include "karveth/debuginfo.h"
 #include "karveth/cpu.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
