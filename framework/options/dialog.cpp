@@ -417,11 +417,19 @@ bool Changerow(int index, HWND control, int notification) {
         InvalidateRect(GetDlgItem(gOptions.tab, OPTIONS_FIRSTCONTROL + i), nullptr, FALSE);
     return false;
   }
-  if (Islist(row.type) && notification == CBN_SELCHANGE) {
+  if (Islist(row.type) && (notification == CBN_SELCHANGE || notification == CBN_CLOSEUP)) {
+    // While the list is dropped the selection only moves; it is taken when the list closes, so that a rebuild of
+    // the page does not take the list away under the user's keys.
+    if (notification == CBN_SELCHANGE && SendMessageA(control, CB_GETDROPPEDSTATE, 0, 0)) return false;
     const int selection = static_cast<int>(SendMessageA(control, CB_GETCURSEL, 0, 0));
     if (selection < 0) return false;
-    if (row.type == OPTION_HEIGHTLIST) return Editscheme(gOptions.dialog, row.type, selection);
-    *row.variable = row.type == OPTION_HILITEEDITLIST ? selection + 1 : selection;
+    if (row.type == OPTION_HEIGHTLIST) {
+      if (selection == Editedheightadjust() + HEIGHTADJUST_LIMIT) return false;
+      return Editscheme(gOptions.dialog, row.type, selection);
+    }
+    const int value = row.type == OPTION_HILITEEDITLIST ? selection + 1 : selection;
+    if (*row.variable == value) return false;
+    *row.variable = value;
     return gOptions.kind == OPTIONS_APPEARANCE || row.type == OPTION_HILITEEDITLIST;
   }
   if (row.type == OPTION_PATH && notification == EN_CHANGE) {
@@ -458,8 +466,23 @@ bool Changerow(int index, HWND control, int notification) {
   return Editscheme(gOptions.dialog, row.type, 0);
 }
 
+// The tab control draws its page in its own colour, which need not be the button face of the controls on it.
+void Paintpage(HWND tab) {
+  RECT area;
+  GetClientRect(tab, &area);
+  TabCtrl_AdjustRect(tab, FALSE, &area);
+  const HDC dc = GetDC(tab);  // the tab control clips its children
+  FillRect(dc, &area, gBtnfacebrush ? gBtnfacebrush : GetSysColorBrush(COLOR_BTNFACE));
+  ReleaseDC(tab, dc);
+}
+
 LRESULT CALLBACK Pageproc(HWND tab, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case WM_PAINT: {
+      const LRESULT result = CallWindowProcA(gOptions.tabproc, tab, message, wparam, lparam);
+      Paintpage(tab);
+      return result;
+    }
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
       SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNFACE));
@@ -467,8 +490,14 @@ LRESULT CALLBACK Pageproc(HWND tab, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_COMMAND: {
       const int index = LOWORD(wparam) - OPTIONS_FIRSTCONTROL;
       if (index < 0 || index >= static_cast<int>(gOptions.table.size())) break;
+      // A notification from a control that a rebuild has already replaced.
+      if (GetDlgItem(tab, LOWORD(wparam)) != reinterpret_cast<HWND>(lparam)) return 0;
       const bool rebuild = Changerow(index, reinterpret_cast<HWND>(lparam), HIWORD(wparam));
-      if (rebuild) Buildpage();
+      if (rebuild) {
+        const bool focused = GetFocus() == reinterpret_cast<HWND>(lparam);
+        Buildpage();
+        if (focused) SetFocus(GetDlgItem(tab, LOWORD(wparam)));
+      }
       if (gOptions.kind == OPTIONS_APPEARANCE)
         RedrawWindow(tab, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
       Broadcast(TWM_REDRAW, 1, 0);
@@ -494,6 +523,22 @@ LRESULT CALLBACK Exceptionlistproc(HWND list, UINT message, WPARAM wparam, LPARA
   }
   if (message == WM_GETDLGCODE) return DLGC_WANTARROWS | DLGC_WANTCHARS;
   return CallWindowProcA(gOptions.exceptionlistproc, list, message, wparam, lparam);
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the pages, wherever the focus is in the dialog.
+HHOOK gPagekeys;
+LRESULT CALLBACK Pagekeyproc(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* message = reinterpret_cast<const MSG*>(lparam);
+  if (code == MSGF_DIALOGBOX && message->message == WM_KEYDOWN && message->wParam == VK_TAB &&
+      (GetKeyState(VK_CONTROL) & 0x8000) && gOptions.tab &&
+      (message->hwnd == gOptions.dialog || IsChild(gOptions.dialog, message->hwnd))) {
+    const int pages = Pagecount(gOptions.table);
+    const int step = (GetKeyState(VK_SHIFT) & 0x8000) ? pages - 1 : 1;
+    TabCtrl_SetCurSel(gOptions.tab, (TabCtrl_GetCurSel(gOptions.tab) + step) % pages);
+    Buildpage();
+    return 1;
+  }
+  return CallNextHookEx(gPagekeys, code, wparam, lparam);
 }
 
 void Restoreposition(HWND dialog) {
@@ -523,7 +568,8 @@ void Initdialog(HWND dialog) {
                                 reinterpret_cast<HMENU>(OPTIONS_SWITCH), GetModuleHandleA(nullptr), nullptr);
   SendMessageA(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(gOptions.othericon));
   const Units units = Dialogunits();
-  gOptions.tab = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TCS_MULTILINE, 1, 0,
+  gOptions.tab = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | TCS_MULTILINE | WS_TABSTOP,
+                                 1, 0,
                                  client.right - 2, client.bottom - units.Py(kButtonstrip), dialog,
                                  reinterpret_cast<HMENU>(OPTIONS_TAB), GetModuleHandleA(nullptr), nullptr);
   SendMessageA(gOptions.tab, WM_SETFONT, reinterpret_cast<WPARAM>(gOptions.font), FALSE);
@@ -600,8 +646,11 @@ int Optionsdialog(int kind) {
     const int last = Lastcard(gOptions.kind);
     gOptions.page = last >= 0 && last < pages ? last : 0;
     Saveall();
+    gPagekeys = SetWindowsHookExA(WH_MSGFILTER, Pagekeyproc, nullptr, GetCurrentThreadId());
     const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), "DIA_OPTIONS", gMdiclient ? gMdiclient : gMainwindow,
                                            Optionsproc, 0);
+    if (gPagekeys) UnhookWindowsHookEx(gPagekeys);
+    gPagekeys = nullptr;
     if (lstrcmpiA(gPluginpath, gOptions.saved.pluginpath) != 0)
       MessageBoxA(gMainwindow, "You have changed plugin path. To activate this option, you must restart Karveth.",
                   "Plugin path changed", MB_ICONWARNING | MB_TASKMODAL);
