@@ -21,8 +21,8 @@ Program Startatentry() {
 
 TEST_CASE("Assembler dialog: a short command over a longer one is filled with NOPs and the dialog moves on") {
   Program karveth = Startatentry();
-  HWND cpu = Waitchild(karveth.window(), "CPU - main thread, module counter");
-  REQUIRE(cpu);
+  MoveWindow(karveth.window(), 0, 0, 1024, 740, TRUE);
+  REQUIRE(Waitchild(karveth.window(), "CPU - main thread, module counter"));
 
   // The command after the entry is the destination of the loop's conditional jump.
   karveth.press("Down");
@@ -51,11 +51,13 @@ TEST_CASE("Assembler dialog: a short command over a longer one is filled with NO
   karveth.press("Esc");
   karveth.expectnowindow(kCaptionprefix);
   Expectlog(karveth, {"Dialog plugin: assembler closed with -1"});
-  karveth.screenshot("cpu-after-assembling");
+  karveth.press("Alt+C");
+  karveth.screenshot("cpu-after-assembling");  // XOR EAX,EAX, three NOPs and the comment
 }
 
 TEST_CASE("Assembler dialog, and the other dialogs of the menus and the CPU window look right") {
   Program karveth = Startatentry();
+  MoveWindow(karveth.window(), 0, 0, 1024, 740, TRUE);
   REQUIRE(Waitchild(karveth.window(), "CPU - main thread, module counter"));
   karveth.pickmenu({"Debug", "Arguments"});
   karveth.waitwindow("Arguments");
