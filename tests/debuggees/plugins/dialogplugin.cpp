@@ -20,7 +20,6 @@ Service Find(const char* name) {
   return reinterpret_cast<Service>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(nullptr), name)));
 }
 
-
 }  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, void*) { return TRUE; }

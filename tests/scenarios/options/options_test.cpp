@@ -136,7 +136,8 @@ TEST_CASE("Options: a ticked option shows at once, Undo and Cancel put it back, 
 }
 
 TEST_CASE("Options: an exception range is added, shown and kept; Cancel drops a deleted one") {
-  Program karveth = Debugger({}, {.texts = {{"karveth.ini", Settings(3) + "[Exceptions]\r\nCustom[0]=C0000094,C0000096\r\n"}}});
+  Program karveth =
+      Debugger({}, {.texts = {{"karveth.ini", Settings(3) + "[Exceptions]\r\nCustom[0]=C0000094,C0000096\r\n"}}});
   karveth.press("Alt+O");
   HWND dialog = karveth.waitwindow("Debugging options");
   CHECK(Eventually([&] { return Listcount(dialog) == 1; }));
