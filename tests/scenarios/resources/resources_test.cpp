@@ -147,3 +147,19 @@ TEST_CASE("Resources: an inspector of [ESP+%A*4] over 4 rows shows the top stack
   SendMessageA(GetParent(inspector), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(inspector), 0);
   karveth.screenshot("inspector");
 }
+
+TEST_CASE("Resources: Wine's notepad shows its menu bar and its strings") {
+  Setup setup;
+  setup.arguments = {"C:\\windows\\notepad.exe"};
+  Program karveth = Debugger({}, setup);
+  Waitpaused(karveth, "notepad");
+  Frommodules(karveth, "View all resources");
+  const HWND resources = Waitchild(karveth.window(), "Resources of module notepad");
+  REQUIRE(resources);
+  karveth.screenshot("notepad-resources");
+  CHECK(Copytable(karveth, resources).find("&File,&Edit") != std::string::npos);
+  Frommodules(karveth, "View resource strings");
+  const HWND strings = Waitchild(karveth.window(), "Resource strings in module notepad");
+  REQUIRE(strings);
+  karveth.screenshot("notepad-strings");
+}
