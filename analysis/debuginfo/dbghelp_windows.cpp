@@ -274,6 +274,19 @@ bool Opensession(const Symfunctions& sym) {
   return true;
 }
 
+// Puts the functions in address order when none overlaps another: the table then stores the same scopes whatever
+// the order, and appends each instead of moving its items, which for the handler's own order costs time in the
+// square of the count. Overlapping functions keep the handler's order, on which replacing and refusing depend.
+void Orderfunctions(std::vector<Symfunctionitem>& functions) {
+  std::vector<Symfunctionitem> sorted = functions;
+  std::ranges::stable_sort(sorted, {}, &Symfunctionitem::address);
+  for (size_t index = 1; index < sorted.size(); ++index) {
+    const Symfunctionitem& previous = sorted[index - 1];
+    if (uint64_t{previous.address} + std::max<uint32_t>(previous.size, 1) > sorted[index].address) return;
+  }
+  functions = std::move(sorted);
+}
+
 // Collects functions with their locals as scopes; the handler's newer interface.
 void Readsymbols(const Symfunctions& sym, Symread& read) {
   Module& module = *read.module;
@@ -281,6 +294,7 @@ void Readsymbols(const Symfunctions& sym, Symread& read) {
   read.collecting = true;
   sym.enumsourcefiles(gSymprocess, module.base, nullptr, Addsymsourcefile, &read);
   sym.enumsymbols(gSymprocess, module.base, nullptr, Addsymsymbol, &read);
+  Orderfunctions(read.functions);
   for (const Symfunctionitem& function : read.functions) {
     Debugscope scope{function.address, function.size, DEBUGKIND_GLOBALPROC, function.address + function.bodyoffset,
                      function.namekey, 0, -1, -1, -1};
