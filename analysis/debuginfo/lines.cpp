@@ -27,9 +27,7 @@ Lineanswer gLastline;
 // The last line that the symbol handler gave; it covers the line's first address up to the address asked for.
 Sourceline gSymbolline;
 
-bool Contains(const Sourceline& line, uint32_t address) {
-  return Range{line.address, line.size}.contains(address);
-}
+bool Contains(const Sourceline& line, uint32_t address) { return Range{line.address, line.size}.contains(address); }
 
 // The name keys of the source files of each module, by lower-case name; the lowest key for a name. Built again
 // when the Table of source files changes, which happens whenever a module's debug information is read or goes.

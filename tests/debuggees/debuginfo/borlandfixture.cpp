@@ -17,8 +17,19 @@ uint32_t Dword(const std::vector<uint8_t>& file, size_t at) {
 }
 
 enum Name : uint32_t {
-  NAME_FILE = 1, NAME_PAINT, NAME_HWND, NAME_PRC, NAME_COUNT, NAME_RC, NAME_BUF,
-  NAME_LEFT, NAME_TOP, NAME_RIGHT, NAME_BOTTOM, NAME_AREA, NAME_MODULE,
+  NAME_FILE = 1,
+  NAME_PAINT,
+  NAME_HWND,
+  NAME_PRC,
+  NAME_COUNT,
+  NAME_RC,
+  NAME_BUF,
+  NAME_LEFT,
+  NAME_TOP,
+  NAME_RIGHT,
+  NAME_BOTTOM,
+  NAME_AREA,
+  NAME_MODULE,
 };
 
 borland::Bytes Painterdata(uint32_t start) {
@@ -30,16 +41,22 @@ borland::Bytes Painterdata(uint32_t start) {
   data.add(0x0125, Symbols({Procedure(0x0205, paint, 1, 0x17, kPaint, NAME_PAINT), Bprel(8, 0x75, NAME_HWND),
                             Bprel(12, kPointer, NAME_PRC), Bprel(16, 0x74, NAME_COUNT), Bprel(-16, kRect, NAME_RC),
                             Bprel(-32, kArray, NAME_BUF), End()}));
-  data.add(0x0127, Sourcemodule(NAME_FILE, 1, {{start, 7}, {start + 0x14, 12}, {start + 0x1C, 13}, {paint, 16},
-                                               {paint + 3, 18}, {paint + 0x15, 24}, {paint + 0x17, 25}}));
-  data.add(0x0129, Globalsymbols({Data(0x0202, start + 0x180, 1, kRect, NAME_AREA),
-                                  Record(0x0210, 10, {{4, start}}, {{8, 1}})}));
-  data.add(0x012B, Types({Fieldlist({{0x74, NAME_LEFT, 0}, {0x74, NAME_TOP, 4}, {0x74, NAME_RIGHT, 8},
-                                     {0x74, NAME_BOTTOM, 12}}),
-                          Structuretype(4, kFields, 16), Arraytype(0x74, 16), Pointertype(),
-                          Proceduretype(0x03, 0x00, 3)}));
-  data.add(0x0130, Names({"painter.asm", "Paint", "hwnd", "prc", "count", "rc", "buf", "left", "top", "right",
-                          "bottom", "Area", "painter"}));
+  data.add(0x0127, Sourcemodule(NAME_FILE, 1,
+                                {{start, 7},
+                                 {start + 0x14, 12},
+                                 {start + 0x1C, 13},
+                                 {paint, 16},
+                                 {paint + 3, 18},
+                                 {paint + 0x15, 24},
+                                 {paint + 0x17, 25}}));
+  data.add(0x0129, Globalsymbols(
+                       {Data(0x0202, start + 0x180, 1, kRect, NAME_AREA), Record(0x0210, 10, {{4, start}}, {{8, 1}})}));
+  data.add(
+      0x012B,
+      Types({Fieldlist({{0x74, NAME_LEFT, 0}, {0x74, NAME_TOP, 4}, {0x74, NAME_RIGHT, 8}, {0x74, NAME_BOTTOM, 12}}),
+             Structuretype(4, kFields, 16), Arraytype(0x74, 16), Pointertype(), Proceduretype(0x03, 0x00, 3)}));
+  data.add(0x0130, Names({"painter.asm", "Paint", "hwnd", "prc", "count", "rc", "buf", "left", "top", "right", "bottom",
+                          "Area", "painter"}));
   return Withtrailer(data.build());
 }
 
