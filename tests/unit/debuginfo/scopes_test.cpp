@@ -175,3 +175,31 @@ TEST_CASE("EBP-relative names are those of the procedure's body at the address")
   CHECK(Bprelname(kPaint + 3, -16, 21) == "averyveryverylong...");
   CHECK(Bprelname(kPaint + 3, -16, 22) == "averyveryverylongname");
 }
+
+TEST_CASE("Numeric leaves give their value and length, and nothing when cut short") {
+  const struct {
+    std::vector<uint8_t> bytes;
+    uint32_t value;
+    int length;
+  } cases[] = {
+      {{0x34, 0x12}, 0x1234, 2},
+      {{0x00, 0x80, 0xFE}, 0xFFFFFFFE, 3},
+      {{0x01, 0x80, 0x00, 0x80}, 0xFFFF8000, 4},
+      {{0x02, 0x80, 0x00, 0x80}, 0x8000, 4},
+      {{0x03, 0x80, 0x78, 0x56, 0x34, 0x12}, 0x12345678, 6},
+      {{0x04, 0x80, 0xFF, 0xFF, 0xFF, 0xFF}, 0xFFFFFFFF, 6},
+      {{0x05, 0x80, 0x01, 0x02}, 0, 0},  // a kind that is not known
+      {{0x03, 0x80, 0x78}, 0, 0},        // cut short
+      {{0x34}, 0, 0},
+  };
+  for (const auto& [bytes, value, length] : cases) {
+    const Numericleaf leaf = Readleaf(bytes);
+    CAPTURE(value);
+    CHECK(leaf.value == value);
+    CHECK(leaf.length == length);
+  }
+  int length = -1;
+  const uint8_t wide[6] = {0x04, 0x80, 1, 0, 0, 0};
+  CHECK(Readnumericleaf(wide, &length) == 1);
+  CHECK(length == 6);
+}
