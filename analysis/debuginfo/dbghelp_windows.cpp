@@ -1,6 +1,7 @@
 // Microsoft-format symbols, source files, lines and locals through the system symbol handler, bound at run time.
-#include <dbghelp.h>
 #include <windows.h>
+// The symbol handler's declarations need windows.h first.
+#include <dbghelp.h>
 
 #include <algorithm>
 #include <string>
