@@ -22,6 +22,7 @@
 #include "karveth/messages.h"
 #include "karveth/modules.h"
 #include "karveth/plugin.h"
+#include "karveth/resources.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
 

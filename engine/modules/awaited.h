@@ -1,5 +1,5 @@
 // Services of the call pairs and the watches that the module code relies
-// on, declared here until their owners declare them. Until they are built, engine/unbuilt holds stand-ins.
+// Services of the debug information and the call pairs that the module code relies on, declared here until their owners declare them. Until they are built, engine/unbuilt holds stand-ins.
 #pragma once
 
 #include <cstdint>
@@ -9,5 +9,3 @@
 #include "karveth/modules.h"
 #include "karveth/userdata.h"
 
-// The watch expressions are to be evaluated again.
-extern int gWatchesdirty;

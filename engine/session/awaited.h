@@ -18,8 +18,6 @@ enum : uint32_t {
   ITEMSIZE_REFERENCE = 16,
   ITEMSIZE_WINDOWITEM = 600,
   ITEMSIZE_HANDLEITEM = 584,
-  ITEMSIZE_CALLSTACKITEM = 288,
-  ITEMSIZE_CALLTREEITEM = 24,
   ITEMSIZE_PATCHITEM = 524,
   ITEMSIZE_SEHITEM = 20,
 };
@@ -32,7 +30,6 @@ int Comparehandles(const Itemheader* first, const Itemheader* second, int criter
 
 // What the reset clears elsewhere.
 void Closecalldlldialog();
-void Clearcallstackcaches();
 void Cleardumphistory();
 void Deleteruntrace();
 void Clearprofile();

@@ -14,6 +14,8 @@
 #include "engine/session/runstate.h"
 #include "engine/startup/startup.h"
 #include "karveth/analysis.h"
+#include "karveth/callstack.h"
+#include "karveth/calltree.h"
 #include "karveth/codenames.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
@@ -51,8 +53,8 @@ const Sessiontable kTables[] = {
     {&gSwitches, "Switch data", sizeof(Switchdata), 1024, nullptr, nullptr, 0},
     {&gWindows, "Table of windows", ITEMSIZE_WINDOWITEM, 256, Comparewindows, nullptr, 2},
     {&gHandles, "Table of handles", ITEMSIZE_HANDLEITEM, 256, Comparehandles, nullptr, 1},
-    {&gCallstack, "Call stack", ITEMSIZE_CALLSTACKITEM, 256, nullptr, nullptr, 0},
-    {&gCalltree, "Call tree", ITEMSIZE_CALLTREEITEM, 256, nullptr, nullptr, 0},
+    {&gCallstack, "Call stack", sizeof(Callstackitem), 256, nullptr, nullptr, 0},
+    {&gCalltree, "Call tree", sizeof(Calltreeitem), 256, nullptr, nullptr, 0},
     {&gPatches, "List of patches", ITEMSIZE_PATCHITEM, 64, nullptr, nullptr, 0},
     {&gAnalysishints, "Analysis hints", sizeof(Analysishint), 256, nullptr, nullptr, 0},
     {&gSehchain, "SEH chain", ITEMSIZE_SEHITEM, 64, nullptr, nullptr, 0},

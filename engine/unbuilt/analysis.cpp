@@ -8,8 +8,6 @@
 #include "karveth/sources.h"
 #include "base/text.h"
 
-void Clearcallstackcaches() {}
 // The source-file cache holds nothing yet.
 void Clearsourcecache() {}
 void Processimplibs() {}
-int Isretaddr(uint32_t, uint32_t*, uint32_t*) { return 0; }
