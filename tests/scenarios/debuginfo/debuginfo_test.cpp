@@ -40,6 +40,9 @@ HWND Cpu(Program& karveth) {
 // Selects the command at an expression in the disassembler and returns what the information pane says of it.
 std::string Informationat(Program& karveth, std::string_view expression) {
   HWND cpu = Cpu(karveth);
+  HWND disassembler = FindWindowExA(cpu, nullptr, "ACPUASM", nullptr);
+  REQUIRE(disassembler);
+  karveth.click({100, 30}, Button::left, false, disassembler);  // takes the focus from another pane
   karveth.press("Ctrl+G");
   karveth.waitwindow("Enter expression to follow");
   karveth.type(expression);
