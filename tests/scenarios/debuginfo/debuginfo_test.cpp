@@ -79,6 +79,15 @@ TEST_CASE("Debug information: Borland data names a program's procedures, globals
   karveth.screenshot("borland-arguments");
 }
 
+TEST_CASE("Debug information: damaged Borland data gives no names and no error box") {
+  Program karveth = Startpaused("damaged.exe");
+  Expectlog(karveth, {"System startup breakpoint"});
+  const std::string call = Informationat(karveth, "40100C");
+  CHECK_MESSAGE(call.find("Paint") == std::string::npos, call);
+  CHECK(Copylog(karveth).find("Borland format") == std::string::npos);
+  karveth.expectnowindow("Error");
+}
+
 TEST_CASE("Debug information: a program with a PDB gets names and source lines through the symbol handler") {
   Program karveth = Startpaused("pdbprog.exe", {}, {"pdbprog.pdb"});
   Expectlog(karveth, {"  Debugging information (PDB format) available"});
