@@ -10,5 +10,3 @@
 #include "karveth/platform.h"
 
 int gWatchesdirty;
-int Comparewindows(const Itemheader*, const Itemheader*, int) { return 0; }
-int Comparehandles(const Itemheader*, const Itemheader*, int) { return 0; }

@@ -11,6 +11,7 @@
 #include "karveth/cpu.h"
 #include "karveth/dialogs.h"
 #include "karveth/dump.h"
+#include "karveth/infowindows.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/opening.h"
@@ -27,17 +28,12 @@ KARVETH_BEGIN
 
 // Lists and their windows.
 HWND Creatertracewindow(void);
-HWND Createwinwindow(void);
-HWND Createhandlewindow(void);
-HWND Createsehwindow(void);
 HWND Createwatchwindow(void);
 HWND Createsourcelistwindow(void);
 HWND Createtextfilewindow(const char* path);
 HWND Createcallstackwindow(uint32_t threadid);
 HWND Createcalltreewindow(void* procedure);
 int Showsourcefile(const char* path, int line, int flag);
-void Updatewindowlist(void);
-void Updatehandlelist(void);
 
 
 // Run trace.

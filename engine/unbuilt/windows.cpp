@@ -5,9 +5,6 @@
 #include "engine/listwindows/awaited.h"
 
 HWND Creatertracewindow(void) { return nullptr; }
-HWND Createwinwindow(void) { return nullptr; }
-HWND Createhandlewindow(void) { return nullptr; }
-HWND Createsehwindow(void) { return nullptr; }
 HWND Createwatchwindow(void) { return nullptr; }
 HWND Createsourcelistwindow(void) { return nullptr; }
 HWND Createtextfilewindow(const char*) { return nullptr; }
@@ -15,8 +12,6 @@ HWND Createcallstackwindow(uint32_t) { return nullptr; }
 HWND Createcalltreewindow(void*) { return nullptr; }
 HWND Createinspectorwindow(int, const char*, int, int, uint32_t) { return nullptr; }
 int Showsourcefile(const char*, int, int) { return -1; }
-void Updatewindowlist(void) {}
-void Updatehandlelist(void) {}
 
 // Awaited by the list windows (engine/listwindows/awaited.h).
 HWND Createnamewindow(Module*) { return nullptr; }
