@@ -56,9 +56,6 @@ void Scrollruntracewindow(int stepsback);
 void Buildcallstack(uint32_t threadid);
 int Showsourcefromaddress(uint32_t address, int show);
 
-// Dumps: copying and searching.
-// Copies a dump's range as text, as the dump's copy command does. 0 or -1.
-int Copydumpselection(HWND window, Dumpdescriptor* dump, uint32_t start, uint32_t end);
 // The entry dialogs at a screen point are in karveth/dialogs.h.
 
 // As the session reset declares it.
