@@ -197,7 +197,7 @@ Saveanswer Savefileas(Dumpdescriptor& d, const char* name) {
     Error("Unable to create file '%s'. Please try another name", name);
     return Saveanswer::kRetry;
   }
-  if (!replacement.file().write(Byteview(d.filecopy, d.size)) || !replacement.file().close()) {
+  if (!replacement.file().write(Byteview(d.filecopy, d.size))) {
     Error("Error writing file '%s'. Please try another name", name);
     return Saveanswer::kRetry;
   }

@@ -28,7 +28,7 @@ void Editselectedbyte(Program& karveth, std::string_view digits) {
 
 }  // namespace
 
-TEST_CASE("Ctrl+C copies only the selected bytes in their places, and To file writes the same lines") {
+TEST_CASE("Copies and backups: Ctrl+C copies only the selected bytes in their places, and To file writes the same lines") {
   Program karveth = Debugger({}, {.texts = {{"sample.bin", kSample}}});
   Openfiledump(karveth);
   karveth.click(kThirdbyte);
@@ -50,7 +50,7 @@ TEST_CASE("Ctrl+C copies only the selected bytes in their places, and To file wr
   karveth.screenshot("copied");
 }
 
-TEST_CASE("A backup shows what changed, and Alt+Backspace restores it") {
+TEST_CASE("Copies and backups: a backup shows what changed, and Alt+Backspace restores it") {
   Program karveth = Debugger({}, {.texts = {{"sample.bin", kSample}}});
   Openfiledump(karveth);
   karveth.press("Shift+F10");
@@ -70,7 +70,7 @@ TEST_CASE("A backup shows what changed, and Alt+Backspace restores it") {
   karveth.screenshot("restored");
 }
 
-TEST_CASE("A changed file dump asks on close, and saving over its file keeps the old one as .bak") {
+TEST_CASE("Copies and backups: a changed file dump asks on close, and saving over its file keeps the old one as .bak") {
   Program karveth = Debugger({}, {.texts = {{"sample.bin", kSample}}});
   Openfiledump(karveth);
   karveth.click(kThirdbyte);

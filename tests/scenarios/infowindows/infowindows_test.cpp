@@ -11,14 +11,11 @@ namespace {
 constexpr int kFaultbutton = 1001;  // the fixture's "Fault" and "Add" buttons
 constexpr int kAddbutton = 1002;
 
-// The MDI child of a window class.
-HWND Childof(const Program& karveth, const char* windowclass) {
-  const HWND client = FindWindowExA(karveth.window(), nullptr, "MDIClient", nullptr);
-  HWND child = nullptr;
-  for (int i = 0; i < 200 && !child; ++i, Sleep(50))
-    child = client ? FindWindowExA(client, nullptr, windowclass, nullptr) : nullptr;
-  REQUIRE_MESSAGE(child, "no window of the class " << windowclass);
-  return child;
+// The information window of that title, once it is open.
+HWND Openedwindow(const Program& karveth, std::string_view title) {
+  const HWND window = Waitchild(karveth.window(), title);
+  REQUIRE_MESSAGE(window, "no window titled " << title);
+  return window;
 }
 
 // Starts the fixture and runs it to the stop it makes itself, just after its registration is linked in.
@@ -31,9 +28,12 @@ void Runtoregistration(Program& karveth) {
 // Lets the fixture open its dialog and returns one of its buttons.
 HWND Fixturebutton(Program& karveth, int id) {
   karveth.press("F9");
-  const HWND dialog = karveth.waitwindow("Fixture dialog");
+  // The debuggee is no process of Karveth's own, so its dialog is found as any other program's.
   HWND button = nullptr;
-  for (int i = 0; i < 100 && !button; ++i, Sleep(50)) button = GetDlgItem(dialog, id);
+  for (int i = 0; i < 400 && !button; ++i, Sleep(50)) {
+    const HWND dialog = FindWindowA(nullptr, "Fixture dialog");
+    button = dialog ? GetDlgItem(dialog, id) : nullptr;
+  }
   REQUIRE(button);
   return button;
 }
@@ -55,7 +55,7 @@ TEST_CASE("The Windows list shows the dialog's controls as a tree and finds a ne
   Runtoregistration(karveth);
   const HWND add = Fixturebutton(karveth, kAddbutton);
   karveth.pickmenu({"View", "Windows"});
-  const HWND windows = Childof(karveth, "AWINDOWS");
+  const HWND windows = Openedwindow(karveth, "Windows");
   std::string table = Copytable(karveth, windows);
   CHECK(table.find("Fixture dialog") != std::string::npos);
   CHECK(table.find("Objects for the debugger") != std::string::npos);
@@ -73,7 +73,7 @@ TEST_CASE("The Handles window names a registry key under its root, and Tab shows
   Program karveth = Debugger("sysobjects.exe");
   Runtoregistration(karveth);
   karveth.pickmenu({"View", "Handles"});
-  const HWND handles = Childof(karveth, "AHANDLES");
+  const HWND handles = Openedwindow(karveth, "Handles");
   std::string table = Copytable(karveth, handles);
   CHECK(table.find("HKEY_LOCAL_MACHINE\\") != std::string::npos);
   CHECK(table.find("sysobjects.dat") != std::string::npos);
@@ -82,6 +82,7 @@ TEST_CASE("The Handles window names a registry key under its root, and Tab shows
   karveth.screenshot("handles");
   karveth.press("Tab");
   table = Copytable(karveth, handles);
+  CharUpperA(table.data());  // Windows names the roots in capitals, Wine not
   CHECK(table.find("\\REGISTRY\\MACHINE\\") != std::string::npos);
   karveth.screenshot("handles-native");
 }
@@ -90,12 +91,12 @@ TEST_CASE("The SEH chain window lists the main thread's registrations, and F2 on
   Program karveth = Debugger("sysobjects.exe");
   Runtoregistration(karveth);
   karveth.pickmenu({"View", "SEH chain"});
-  REQUIRE(Waitchild(karveth.window(), "SEH chain of main thread"));
-  const HWND seh = Childof(karveth, "ASEH");
+  const HWND seh = Openedwindow(karveth, "SEH chain of main thread");
   const std::string table = Copytable(karveth, seh);
   CHECK(table.find("Fixturehandler") != std::string::npos);
   karveth.click({60, 30}, Button::left, false, seh);
-  karveth.press("Home F2");
+  karveth.press("Home");
+  karveth.press("F2");
   karveth.screenshot("seh");
   const HWND fault = Fixturebutton(karveth, kFaultbutton);
   karveth.click({10, 8}, Button::left, false, fault);
