@@ -27,12 +27,10 @@
 KARVETH_BEGIN
 
 // Lists and their windows.
+extern Tablewindow gWatchwindow;  // Watch
 HWND Creatertracewindow(void);
-HWND Createwatchwindow(void);
 HWND Createsourcelistwindow(void);
 HWND Createtextfilewindow(const char* path);
-HWND Createcallstackwindow(uint32_t threadid);
-HWND Createcalltreewindow(void* procedure);
 int Showsourcefile(const char* path, int line, int flag);
 
 
@@ -41,19 +39,15 @@ int Startruntrace(struct Registers* registers);
 int Runtracesteps(void);
 
 // Dialogs.
-int Optionsdialog(int appearance);
 int Edittracecondition(int font);
 int Opencalldlldialog(int mode);
 int Selectimplibs(int font);
-int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
-HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit, int secondlimit, uint32_t threadid);
 
 KARVETH_END
 
 // Stand-ins of the CPU window's neighbours, in C++ as their owners declare them.
 void Scrollruntracewindow(int stepsback);
-// The call stack and source windows.
-void Buildcallstack(uint32_t threadid);
+// The source windows.
 int Showsourcefromaddress(uint32_t address, int show);
 
 // The entry dialogs at a screen point are in karveth/dialogs.h.
