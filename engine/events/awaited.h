@@ -12,6 +12,7 @@
 #include "engine/memory/awaited.h"
 #include "karveth/breakpoints.h"
 #include "karveth/modules.h"
+#include "karveth/infowindows.h"
 #include "karveth/platform.h"
 #include "karveth/threads.h"
 
@@ -19,8 +20,6 @@
 KARVETH_BEGIN
 void Addtoruntrace(Registers* registers, int skipped);
 void Addruntracemessage(const char* text);
-void Updatewindowlist(void);
-void Updatehandlelist(void);
 HWND Createmodulewindow(void);
 KARVETH_END
 void Closecalldlldialog();

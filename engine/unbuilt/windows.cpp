@@ -5,14 +5,9 @@
 #include "engine/listwindows/awaited.h"
 
 HWND Creatertracewindow(void) { return nullptr; }
-HWND Createwinwindow(void) { return nullptr; }
-HWND Createhandlewindow(void) { return nullptr; }
-HWND Createsehwindow(void) { return nullptr; }
 HWND Createsourcelistwindow(void) { return nullptr; }
 HWND Createtextfilewindow(const char*) { return nullptr; }
 int Showsourcefile(const char*, int, int) { return -1; }
-void Updatewindowlist(void) {}
-void Updatehandlelist(void) {}
 
 // Awaited by the list windows (engine/listwindows/awaited.h).
 int Runtracesize(void) { return 0; }
