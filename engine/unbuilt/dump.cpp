@@ -6,4 +6,3 @@
 #include "views/dump/awaited.h"
 
 void Movecpufocus(HWND, int) {}
-int Savedumpselection(Dumpdescriptor*, uint32_t, uint32_t) { return -1; }

@@ -53,7 +53,6 @@ int Showsourcefromaddress(uint32_t address, int show);
 // The entry dialogs at a screen point are in karveth/dialogs.h.
 
 // Saves a dump's range as text to a file the user chooses. 0 or -1.
-int Savedumpselection(Dumpdescriptor* dump, uint32_t start, uint32_t end);
 // Steps back of the nearest run-trace record at the address, at or older than `stepsback`; -1 none.
 int Findprevruntraceip(uint32_t address, int stepsback);
 

@@ -39,6 +39,7 @@
 #include "views/cpu/state.h"
 #include "views/cpu/toexecutable.h"
 #include "views/dump/commands.h"
+#include "views/dump/copy.h"
 #include "views/search/searchstate.h"
 
 int gLastletterkind = LETTERKIND_ASSEMBLE;
