@@ -6,6 +6,7 @@
 
 #include "karveth/modules.h"
 #include "karveth/platform.h"
+#include "karveth/runtrace.h"
 
 KARVETH_BEGIN
 // The module's Names window.
@@ -13,9 +14,6 @@ HWND Createnamewindow(Module* module);
 // The module's resources and resource strings.
 HWND Createresourcewindow(Module* module);
 HWND Createresourcestringwindow(Module* module);
-// The run trace's number of recorded steps, and the profile of a range.
-int Runtracesize(void);
-HWND Createprofilewindow(uint32_t base, uint32_t size);
 // Rebuilds the call tree from a procedure (0: the one shown).
 int Buildcalltree(uint32_t procedure, int mode);
 KARVETH_END

@@ -9,7 +9,9 @@
 #include "engine/breakpoints/memory.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
+#include "engine/runtrace/profile.h"
 #include "karveth/platform.h"
+#include "karveth/runtrace.h"
 #include "karveth/sorteddata.h"
 
 // Sizes of the items of tables whose records are not declared yet; each goes when its record is.
@@ -26,7 +28,6 @@ enum : uint32_t {
 
 // The callbacks of those tables.
 int Comparereferences(const Itemheader* first, const Itemheader* second, int criterion);
-int Compareprofileitems(const Itemheader* first, const Itemheader* second, int criterion);
 int Comparesourcefiles(const Itemheader* first, const Itemheader* second, int criterion);
 int Comparewindows(const Itemheader* first, const Itemheader* second, int criterion);
 int Comparehandles(const Itemheader* first, const Itemheader* second, int criterion);
@@ -37,8 +38,6 @@ int Createlinetable();
 void Clearcallstackcaches();
 void Freedebugscopes();
 void Cleardumphistory();
-void Deleteruntrace();
-void Clearprofile();
 
 // The debug event that the main loop and the close share.
 extern DEBUG_EVENT gDebugevent;

@@ -17,6 +17,7 @@
 #include "karveth/patches.h"
 #include "karveth/platform.h"
 #include "karveth/run.h"
+#include "karveth/runtrace.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
 #include "views/dump/awaited.h"
@@ -26,7 +27,6 @@
 KARVETH_BEGIN
 
 // Lists and their windows.
-HWND Creatertracewindow(void);
 HWND Createwinwindow(void);
 HWND Createhandlewindow(void);
 HWND Createsehwindow(void);
@@ -40,13 +40,8 @@ void Updatewindowlist(void);
 void Updatehandlelist(void);
 
 
-// Run trace.
-int Startruntrace(struct Registers* registers);
-int Runtracesteps(void);
-
 // Dialogs.
 int Optionsdialog(int appearance);
-int Edittracecondition(int font);
 int Opencalldlldialog(int mode);
 int Selectimplibs(int font);
 int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
@@ -55,7 +50,6 @@ HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit,
 KARVETH_END
 
 // Stand-ins of the CPU window's neighbours, in C++ as their owners declare them.
-void Scrollruntracewindow(int stepsback);
 // The call stack and source windows.
 void Buildcallstack(uint32_t threadid);
 int Showsourcefromaddress(uint32_t address, int show);
@@ -65,5 +59,3 @@ int Showsourcefromaddress(uint32_t address, int show);
 int Copydumpselection(HWND window, Dumpdescriptor* dump, uint32_t start, uint32_t end);
 // The entry dialogs at a screen point are in karveth/dialogs.h.
 
-// As the session reset declares it.
-void Deleteruntrace();

@@ -4,7 +4,6 @@
 #include "engine/unbuilt/unbuilt.h"
 #include "engine/listwindows/awaited.h"
 
-HWND Creatertracewindow(void) { return nullptr; }
 HWND Createwinwindow(void) { return nullptr; }
 HWND Createhandlewindow(void) { return nullptr; }
 HWND Createsehwindow(void) { return nullptr; }
@@ -22,6 +21,4 @@ void Updatehandlelist(void) {}
 HWND Createnamewindow(Module*) { return nullptr; }
 HWND Createresourcewindow(Module*) { return nullptr; }
 HWND Createresourcestringwindow(Module*) { return nullptr; }
-int Runtracesize(void) { return 0; }
-HWND Createprofilewindow(uint32_t, uint32_t) { return nullptr; }
 int Buildcalltree(uint32_t, int) { return -1; }
