@@ -19,6 +19,7 @@
 FILE* gRuntracefile;
 Runtraceview gRuntraceview;
 uint32_t gRuntracemark;
+uint32_t gRuntraceversion;
 
 namespace {
 
@@ -286,6 +287,7 @@ int Startruntrace(Registers* registers) {
   gTrace.logline[0] = '\0';
   gTrace.index[0] = {registers->eip, 0};
   gRuntraceview = {};
+  gRuntraceversion++;
   Redrawruntracewindow();
   return 0;
 }
@@ -360,6 +362,7 @@ int Addtoruntrace(Registers* registers, int ranto) {
   gRuntraceview.topback = std::min(gRuntraceview.topback + 1, last);
   gRuntraceview.selectedback = std::min(gRuntraceview.selectedback + 1, last);
   gTrace.registers = now;
+  gRuntraceversion++;
 
   if (command.length && hasargument) {
     const Argumentcomment comment = Buildargumentcomment(argument, command);
@@ -379,6 +382,7 @@ int Addruntracemessage(const char* text) {
   if (gTrace.previouslap > 0 && gTrace.index[gTrace.oldest].offset < gTrace.writepos + message.size() + 2)
     return -1;  // only the newest step is left and its records are in the way
   Puttext(message);
+  gRuntraceversion++;
   if (gRuntracefile) std::fprintf(gRuntracefile, "    %.*s\n", static_cast<int>(message.size()), message.data());
   return 0;
 }
@@ -405,6 +409,7 @@ void Deleteruntrace() {
   gTrace.registers = {};
   gRuntraceview = {};
   gRuntracemark = 0;
+  gRuntraceversion++;
   Redrawruntracewindow();
 }
 

@@ -36,6 +36,8 @@ struct Runtraceview {
   int selectedback = 0;
 };
 extern Runtraceview gRuntraceview;
+// Changes with every change of the trace, so that readers can keep what they rebuilt until it does.
+extern uint32_t gRuntraceversion;
 // The address marked in the Run trace window, 0 none. Cleared with the trace.
 extern uint32_t gRuntracemark;
 
