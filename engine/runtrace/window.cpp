@@ -411,7 +411,11 @@ bool Runcommand(UINT command) {
   }
 }
 
+// The table's copy commands take the selection as a visible row.
+void Syncselectedrow() { gRuntracewindow.rows.selectedrow = gRuntraceview.topback - gRuntraceview.selectedback; }
+
 LRESULT Menu(HWND window) {
+  Syncselectedrow();
   HMENU highlight = nullptr;
   HMENU menu = Buildmenu(highlight);
   Addpluginmenuitems(menu, ORIGIN_RUNTRACE, &gRuntraceview.selectedback);
@@ -469,7 +473,10 @@ LRESULT Click(WPARAM wparam, LPARAM lparam, bool shifted) {
 LRESULT CALLBACK Runtracewindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   const int steps = Runtracesize();
   switch (message) {
-    case WM_PAINT: Painttable(window, &gRuntracewindow, Drawruntrace); return 0;
+    case WM_PAINT:
+      Syncselectedrow();
+      Painttable(window, &gRuntracewindow, Drawruntrace);
+      return 0;
     case WM_KEYDOWN:
     case TWM_KEY: return Keydown(window, message, wparam, lparam);
     case WM_SYSKEYDOWN:
