@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "scenario.h"
 
@@ -23,10 +24,13 @@ std::string Copy(Program& karveth, const char* what) {
   return karveth.clipboard();
 }
 
-// Traces until the program pauses again.
-void Tracetopause(Program& karveth) {
+// Traces until the log tells of the pause, for as long as a trace of some thousand steps takes in the guest.
+void Tracetopause(Program& karveth, std::string_view pause) {
   karveth.press("Ctrl+F11");
-  karveth.expectmenustate({"Debug", "Run"}, "enabled");
+  bool paused = false;
+  for (int tries = 0; tries < 300 && !paused; tries++, Sleep(2000))
+    paused = scenario::Copylog(karveth).find(pause) != std::string::npos;
+  REQUIRE_MESSAGE(paused, "the trace did not pause with " << std::string(pause));
 }
 
 }  // namespace
@@ -45,8 +49,7 @@ TEST_CASE("A traced loop pauses after its count, steps back with its registers, 
   karveth.expectnowindow(kConditions);
 
   karveth.press("Ctrl+F11");  // opens the run trace at the entry
-  Tracetopause(karveth);
-  Expectlog(karveth, {"Conditional pause: 10000. commands traced"});
+  Tracetopause(karveth, "Conditional pause: 10000. commands traced");
 
   karveth.pickmenu({"View", "Run trace"});
   Expectchild(karveth, "Run trace");
@@ -78,8 +81,7 @@ TEST_CASE("A traced loop pauses after its count, steps back with its registers, 
   karveth.filldialog(kConditions, {{"Command count is", "off"}, {"Command is suspicious or possibly invalid", "on"}});
   karveth.pressbutton(kConditions, "OK");
   karveth.expectnowindow(kConditions);
-  Tracetopause(karveth);
-  Expectlog(karveth, {"Conditional pause: Privileged command"});
+  Tracetopause(karveth, "Conditional pause: Privileged command");
 }
 
 TEST_CASE("The pause conditions refuse an empty range and keep what was set") {
@@ -88,12 +90,16 @@ TEST_CASE("The pause conditions refuse an empty range and keep what was set") {
   karveth.press("Ctrl+T");
   karveth.filldialog(kConditions, {{"EIP is in range", "on"}});
   karveth.pressbutton(kConditions, "OK");
-  karveth.waitwindow("Invalid IN range");
-  karveth.press("Escape");
-  karveth.expectnowindow(kConditions);
-  karveth.press("Ctrl+T");
+  CHECK(Waitchild(karveth.waitwindow(kConditions), "Invalid IN range"));
   karveth.filldialog(kConditions, {{"EIP is in range", "off"}, {"Condition is TRUE", "on"}});
   karveth.pressbutton(kConditions, "OK");
-  karveth.waitwindow("Condition is empty");
-  karveth.press("Escape");
+  CHECK(Waitchild(karveth.waitwindow(kConditions), "Condition is empty"));
+  karveth.pressbutton(kConditions, "Cancel");
+  karveth.expectnowindow(kConditions);
+  // Cancel kept the conditions as they were: none, so the dialog opens with every box off.
+  karveth.press("Ctrl+T");
+  karveth.filldialog(kConditions, {{"Command count is", "on"}});
+  karveth.pressbutton(kConditions, "OK");
+  CHECK(Waitchild(karveth.waitwindow(kConditions), "Trace count is 0"));
+  karveth.pressbutton(kConditions, "Cancel");
 }

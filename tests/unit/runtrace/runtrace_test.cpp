@@ -9,10 +9,12 @@
 #include "engine/runtrace/conditions.h"
 #include "engine/runtrace/profile.h"
 #include "engine/runtrace/record.h"
+#include "engine/runtrace/view.h"
 #include "engine/session/runstate.h"
 #include "engine/settings/options.h"
 #include "framework/dialogs/sequence.h"
 #include "karveth/session.h"
+#include "karveth/table.h"
 #include "tests/fake/debuggee.h"
 #include "tests/unit/check.h"
 
@@ -349,4 +351,44 @@ TEST_CASE("The profile counts executed commands and groups those that ran equall
   gProcesshandle = process;
   Destroysorteddata(&gProfile);
   Destroysorteddata(&gMemory);
+}
+
+TEST_CASE("The Run trace window's view stays within the steps and keeps the selection in sight") {
+  constexpr int kSteps = 100, kVisible = 10;
+  Runtraceview view{20, 15};
+  // Scrolling down towards the newest stops once the newest fills the last row.
+  CHECK(Scrollruntraceview(view, kSteps, kVisible, 5, -1) >= 0);
+  CHECK(view.topback == 15);
+  Scrollruntraceview(view, kSteps, kVisible, 50, -1);
+  CHECK(view.topback == kVisible - 1);
+  CHECK(Scrollruntraceview(view, kSteps, kVisible, 1, -1) == -1);
+  CHECK(Scrollruntraceview(view, kSteps, kVisible, 0, 0) >= 0);  // the thumb at the top shows the oldest
+  CHECK(view.topback == kSteps - 1);
+
+  view = {20, 15};
+  Moveruntraceselection(view, kSteps, kVisible, -10);  // Up by ten rows: older, above the top
+  CHECK(view.selectedback == 25);
+  CHECK(view.topback == 25);
+  Moveruntraceselection(view, kSteps, kVisible, TWM_MOVELAST);
+  CHECK(view.selectedback == 0);
+  CHECK(view.topback == kVisible - 1);
+  Moveruntraceselection(view, kSteps, kVisible, TWM_MOVEFIRST);
+  CHECK(view.selectedback == kSteps - 1);
+  CHECK(view.topback == kSteps - 1);
+
+  // Showing the oldest step leaves no empty row above it; showing a far newer one centres it.
+  view = {20, 15};
+  CHECK(Showruntraceback(view, kSteps, kVisible, 500));
+  CHECK(view.selectedback == kSteps - 1);
+  CHECK(view.topback == kSteps - 1);
+  CHECK(Showruntraceback(view, kSteps, kVisible, 40));
+  CHECK(view.topback == 45);
+  CHECK_FALSE(Showruntraceback(view, kSteps, kVisible, 40));
+  CHECK(Showruntraceback(view, kSteps, kVisible, 46));  // one above the top: it becomes the top
+  CHECK(view.topback == 46);
+
+  view = {20, 15};
+  Pageruntraceview(view, kSteps, kVisible, -30);
+  CHECK(view.topback == kVisible - 1);
+  CHECK(view.selectedback == 0);
 }
