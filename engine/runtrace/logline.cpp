@@ -11,6 +11,7 @@ constexpr size_t kAddresscolumn = 17;   // a longer symbol is cut here and marke
 constexpr size_t kCommandcolumn = 18;
 constexpr size_t kChangescolumn = 60;
 constexpr int kSymbolmode = 0x2E;
+constexpr int kSymbollimit = 232;
 constexpr int kEsp = 4;
 constexpr uint32_t kShownflags = 0xDD5;
 
@@ -43,6 +44,21 @@ Changespan Appendregisterchanges(Textbuilder& text, const Registers& before, con
     if (r == highlight) span.end = text.length();
   }
   return span;
+}
+
+bool Addlabeledaddress(Textbuilder& text, uint32_t address) {
+  char symbol[TEXTLEN];
+  const int length = Decodeaddress(address, 0, kSymbolmode, symbol, kSymbollimit, nullptr);
+  if (length <= 0) {
+    text.hex(address, 8);
+    return false;
+  }
+  switch (gLabeldisplaymode) {
+    case 1: text.add(symbol).padto(8).add(' ').hex(address, 8); break;
+    case 2: text.add(symbol); break;
+    default: text.hex(address, 8).add(' ').add(symbol); break;
+  }
+  return true;
 }
 
 void Startlogline(Textbuilder& line, uint32_t eip, uint32_t threadid) {

@@ -21,8 +21,6 @@ namespace {
 // As the Executable modules window.
 constexpr uint32_t kWindowmode = TABLEMODE_COPYMENU | TABLEMODE_SORTMENU | TABLEMODE_APPEARANCE |
                                  TABLEMODE_PLACEMENT | TABLEMODE_TOPMOST;
-constexpr int kSymbolmode = 0x2E;
-constexpr int kSymbollimit = 232;
 constexpr int kFollowmode = 13;  // push the place, centre, focus the code
 
 enum Column { kCount, kAddress, kCommand, kComment, kColumns };
@@ -36,15 +34,7 @@ constexpr Columnspec kColumnspecs[kColumns] = {
 enum Command : UINT { kActualize = 1, kFollow = 2, kFindintrace = 3 };
 
 int Drawaddress(Textbuilder& out, int* flags, uint32_t address) {
-  char symbol[TEXTLEN];
-  const int length = Decodeaddress(address, 0, kSymbolmode, symbol, kSymbollimit, nullptr);
-  if (length > 0 && gHighlightsymboliclabels) *flags |= DRAWFLAG_HILITE;
-  if (length <= 0) return out.hex(address, 8).length();
-  switch (gLabeldisplaymode) {
-    case 1: out.add(symbol).padto(8).add(' ').hex(address, 8); break;
-    case 2: out.add(symbol); break;
-    default: out.hex(address, 8).add(' ').add(symbol); break;
-  }
+  if (Addlabeledaddress(out, address) && gHighlightsymboliclabels) *flags |= DRAWFLAG_HILITE;
   return out.length();
 }
 

@@ -53,5 +53,8 @@ struct Changespan {
 Changespan Appendregisterchanges(Textbuilder& text, const Registers& before, const Registers& after, int highlight);
 // The start of a log line for the step at `eip` of `threadid`: its address and thread, then room up to the command.
 void Startlogline(Textbuilder& line, uint32_t eip, uint32_t threadid);
+// The address as the disassembler shows labels, by "Label display mode": the address and its symbol, the symbol and
+// the address, or the symbol alone. True when there is a symbol.
+bool Addlabeledaddress(Textbuilder& text, uint32_t address);
 // Completes a log line with its change text and writes it with its end of line.
 void Writelogline(FILE* file, std::string_view line, std::string_view changes);

@@ -35,8 +35,6 @@ constexpr uint32_t kWindowmode = TABLEMODE_COPYMENU | TABLEMODE_APPEARANCE | TAB
                                  TABLEMODE_REPAINTNOW | TABLEMODE_HIGHLIGHTMENU | TABLEMODE_TOPMOST;
 constexpr int kBackstepmode = CPUMODE_TRACEBACKSTEP | CPUMODE_CENTRE;
 constexpr int kSyncmode = kBackstepmode | CPUMODE_KEEPCLOSED | CPUMODE_PAINTNOW;
-constexpr int kSymbolmode = 0x2E;
-constexpr int kSymbollimit = 232;
 constexpr uint8_t kGlyphbit = 0x80;
 constexpr char kLastglyph = 'E', kBracketglyph = 'S';  // marks after which an argument tree ends
 
@@ -143,15 +141,7 @@ int Drawcommand(Textbuilder& out, char* mask, int* flags, const Rowcache& row, b
 }
 
 int Drawaddress(Textbuilder& out, int* flags, uint32_t address) {
-  char symbol[TEXTLEN];
-  const int length = Decodeaddress(address, 0, kSymbolmode, symbol, kSymbollimit, nullptr);
-  if (length > 0 && gHighlightsymboliclabels) *flags |= DRAWFLAG_HILITE;
-  if (length <= 0) return out.hex(address, 8).length();
-  switch (gLabeldisplaymode) {
-    case 1: out.add(symbol).padto(8).add(' ').hex(address, 8); break;
-    case 2: out.add(symbol); break;
-    default: out.hex(address, 8).add(' ').add(symbol); break;
-  }
+  if (Addlabeledaddress(out, address) && gHighlightsymboliclabels) *flags |= DRAWFLAG_HILITE;
   return out.length();
 }
 
