@@ -1,11 +1,14 @@
-// Times Karveth from inside, as a plug-in reaching the program's exported services: at the first pause it sets up
-// the run (a run trace with a count condition, or a breakpoint whose condition is false) and starts it through the
-// main menu's command; at the next pause it writes the seconds that passed into the file KARVETH_BENCHOUT names.
+// Times Karveth from inside, as a plug-in reaching the program's exported services: once the debuggee is paused at
+// its entry it sets up the run (a run trace with a count condition, or a breakpoint whose condition is false) and
+// starts it through the main menu's command; at the next pause it writes the seconds that passed into the file that
+// KARVETH_BENCHOUT names.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "karveth/threads.h"
 
 namespace {
 
@@ -15,8 +18,10 @@ constexpr unsigned long kLoop = 0x00401005;
 constexpr unsigned long kSetkeep = 0x24200;  // an active breakpoint that keeps its condition
 constexpr int kConditionname = 0x38;
 
+constexpr int kPaused = 1;         // Getstatus
+
 HWND gMainwindow;
-int gPauses;
+bool gStarted, gFinished;
 LARGE_INTEGER gStart;
 
 template <typename Service>
@@ -24,12 +29,17 @@ Service Find(const char* name) {
   return reinterpret_cast<Service>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(nullptr), name)));
 }
 
-void Start(void* registers) {
+void Start() {
   const char* mode = std::getenv("KARVETH_BENCH");
   if (!mode) return;
+  const uint32_t threadid = Find<uint32_t (*)()>("Getcputhreadid")();
+  Thread* thread = Find<Thread* (*)(uint32_t)>("Findthread")(threadid);
+  if (!thread) return;
+  gStarted = true;
+  Registers* registers = &thread->registers;
   if (std::strncmp(mode, "trace ", 6) == 0) {
     Find<void (*)(unsigned long)>("Settracecount")(std::strtoul(mode + 6, nullptr, 10));
-    Find<int (*)(void*)>("Startruntrace")(registers);
+    Find<int (*)(Registers*)>("Startruntrace")(registers);
     QueryPerformanceCounter(&gStart);
     PostMessageA(gMainwindow, WM_COMMAND, kTracecommand, 0);
   } else {
@@ -64,9 +74,14 @@ extern "C" __declspec(dllexport) int _KRVT_Plugininit(int, HWND mainwindow, unsi
   return 0;
 }
 
-extern "C" __declspec(dllexport) int _KRVT_Paused(int, void* registers) {
-  gPauses++;
-  if (gPauses == 1 && registers) Start(registers);
-  if (gPauses == 2) Finish();
+extern "C" __declspec(dllexport) void _KRVT_Pluginmainloop(DEBUG_EVENT*) {
+  if (!gStarted && Find<int (*)()>("Getstatus")() == kPaused) Start();
+}
+
+extern "C" __declspec(dllexport) int _KRVT_Paused(int, void*) {
+  if (gStarted && !gFinished) {
+    gFinished = true;
+    Finish();
+  }
   return 0;
 }
