@@ -12,11 +12,11 @@
 #include "framework/log/log.h"
 #include "framework/schemes/schemesgdi.h"
 #include "karveth/codenames.h"
+#include "karveth/debuginfo.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
 
 void Closecalldlldialog();
-void Freedebugscopes();
 
 namespace {
 

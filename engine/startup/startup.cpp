@@ -21,6 +21,8 @@
 #include "engine/settings/settings.h"
 #include "engine/startup/shutdown.h"
 #include "engine/unbuilt/unbuilt.h"
+#include "karveth/callstack.h"
+#include "karveth/calltree.h"
 #include "framework/schemes/schemesgdi.h"
 #include "framework/frame/frame.h"
 #include "framework/log/log.h"
@@ -28,6 +30,7 @@
 #include "karveth/codenames.h"
 #include "karveth/log.h"
 #include "karveth/messages.h"
+#include "karveth/watches.h"
 
 int gRestoringwindows;
 int gPlatform;
@@ -249,7 +252,7 @@ const Restorable kRestorable[] = {
     {RESTORE_RUNTRACE, [] { Creatertracewindow(); }},
     {RESTORE_WINDOWS, [] { Createwinwindow(); }},
     {RESTORE_CALLSTACK, [] { Createcallstackwindow(0); }},
-    {RESTORE_CALLTREE, [] { Createcalltreewindow(nullptr); }},
+    {RESTORE_CALLTREE, [] { Createcalltreewindow(0); }},
     {RESTORE_HEAP, [] { Createheapwindow(); }},
     {RESTORE_HANDLES, [] { Createhandlewindow(); }},
     {RESTORE_PATCHES, [] { Createpatchwindow(); }},

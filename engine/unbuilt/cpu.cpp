@@ -9,6 +9,5 @@
 #include "karveth/memory.h"
 #include "karveth/platform.h"
 
-int gWatchesdirty;
 int Comparewindows(const Itemheader*, const Itemheader*, int) { return 0; }
 int Comparehandles(const Itemheader*, const Itemheader*, int) { return 0; }

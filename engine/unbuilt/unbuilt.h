@@ -27,31 +27,25 @@
 KARVETH_BEGIN
 
 // Lists and their windows.
+extern Tablewindow gWatchwindow;  // Watch
 HWND Createwinwindow(void);
 HWND Createhandlewindow(void);
 HWND Createsehwindow(void);
-HWND Createwatchwindow(void);
 HWND Createsourcelistwindow(void);
 HWND Createtextfilewindow(const char* path);
-HWND Createcallstackwindow(uint32_t threadid);
-HWND Createcalltreewindow(void* procedure);
 int Showsourcefile(const char* path, int line, int flag);
 void Updatewindowlist(void);
 void Updatehandlelist(void);
 
 
 // Dialogs.
-int Optionsdialog(int appearance);
 int Opencalldlldialog(int mode);
 int Selectimplibs(int font);
-int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
-HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit, int secondlimit, uint32_t threadid);
 
 KARVETH_END
 
 // Stand-ins of the CPU window's neighbours, in C++ as their owners declare them.
-// The call stack and source windows.
-void Buildcallstack(uint32_t threadid);
+// The source windows.
 int Showsourcefromaddress(uint32_t address, int show);
 
 // Dumps: copying and searching.

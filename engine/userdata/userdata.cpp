@@ -22,6 +22,7 @@
 #include "karveth/messages.h"
 #include "karveth/names.h"
 #include "karveth/patches.h"
+#include "karveth/watches.h"
 #include "karveth/session.h"
 #include "karveth/texthelpers.h"
 

@@ -5,13 +5,16 @@
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "engine/unbuilt/unbuilt.h"
+#include "karveth/callstack.h"
 #include "framework/dialogs/menudialogs.h"
 #include "framework/frame/frame.h"
+#include "framework/options/options.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/search.h"
 #include "karveth/dump.h"
 #include "karveth/log.h"
 #include "karveth/table.h"
+#include "karveth/watches.h"
 
 namespace {
 
@@ -79,8 +82,8 @@ void Closedebuggee() {
 }
 
 void Inspect() {
-  const uint32_t thread = Cputhread();
-  if (Editinspectorsettings(gInspectexpression, &gInspectfirst, &gInspectsecond, thread) != 0) return;
+  uint32_t thread = Cputhread();
+  if (Editinspectorsettings(gInspectexpression, &gInspectfirst, &gInspectsecond, &thread) != 0) return;
   if (gInspectexpression[0])
     Createinspectorwindow(0, gInspectexpression, gInspectfirst, gInspectsecond, thread);
 }

@@ -2,6 +2,7 @@
 #include "engine/memory/awaited.h"
 #include "engine/modules/awaited.h"
 #include "engine/session/awaited.h"
+#include "karveth/callstack.h"
 #include "karveth/codenames.h"
 #include "karveth/known.h"
 #include "karveth/session.h"

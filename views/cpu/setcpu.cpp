@@ -9,6 +9,7 @@
 #include "engine/session/runstate.h"
 #include "engine/settings/options.h"
 #include "engine/unbuilt/unbuilt.h"
+#include "karveth/callstack.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"
 #include "karveth/frame.h"
