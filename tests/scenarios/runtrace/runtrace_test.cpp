@@ -37,7 +37,6 @@ void Tracetopause(Program& karveth, std::string_view pause) {
 
 TEST_CASE("A traced loop pauses after its count, steps back with its registers, is profiled and stops before a HLT") {
   Program karveth = Debugger("looper.exe");
-  karveth.patience(600);
   Expectlog(karveth, {"Program entry point"});
 
   karveth.press("Ctrl+T");
@@ -69,11 +68,12 @@ TEST_CASE("A traced loop pauses after its count, steps back with its registers, 
   karveth.press("F10");
   karveth.pickpopup({"Global profile"});
   Expectchild(karveth, "Profile of whole memory");
+  karveth.press("Home");
   karveth.screenshot("runtrace-profile");
   const std::string rows = Copy(karveth, "Whole table");
-  // The loop body ran 2,499 times and is one group of its four commands.
+  // The loop body ran 2,499 times and is one group of its four commands, the most executed first.
   CHECK(rows.find("2499.") != std::string::npos);
-  CHECK(rows.find("looper.Loop") != std::string::npos);
+  CHECK(rows.find("2499.") < rows.find("MOV ECX"));
   CHECK(rows.find("INC EAX") != std::string::npos);
   CHECK(rows.find("ADD EDX") == std::string::npos);
 
