@@ -2,7 +2,6 @@
 // their error path. A service leaves this file when it is built; the file goes when it is empty.
 
 #include "engine/unbuilt/unbuilt.h"
-#include "engine/listwindows/awaited.h"
 
 HWND Createwinwindow(void) { return nullptr; }
 HWND Createhandlewindow(void) { return nullptr; }
