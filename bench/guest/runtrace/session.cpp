@@ -98,7 +98,7 @@ double Timekarveth(const std::string& mode) {
   const std::string folder = std::string(temp) + "karveth-bench-" + std::to_string(GetCurrentProcessId()) + "\\";
   CreateDirectoryA(folder.c_str(), nullptr);
   CopyFileA(Kitfile("dist\\karveth.exe").c_str(), (folder + "karveth.exe").c_str(), FALSE);
-  CopyFileA(Kitfile("benchplugin.dll").c_str(), (folder + "benchplugin.dll").c_str(), FALSE);
+  CopyFileA(Kitfile("debuggees\\benchplugin.dll").c_str(), (folder + "benchplugin.dll").c_str(), FALSE);
   CopyFileA(Kitfile("debuggees\\looper.exe").c_str(), (folder + "looper.exe").c_str(), FALSE);
   const std::string result = folder + "result.txt";
   DeleteFileA(result.c_str());
