@@ -8,7 +8,7 @@
 
 #include "base/buffer.h"
 #include "base/text.h"
-#include "engine/listwindows/awaited.h"
+#include "karveth/runtrace.h"
 #include "engine/plugins/plugins.h"
 #include "engine/session/runstate.h"
 #include "engine/settings/options.h"
