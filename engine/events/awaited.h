@@ -10,6 +10,7 @@
 #include "base/range.h"
 #include "engine/breakpoints/memory.h"
 #include "engine/memory/awaited.h"
+#include "engine/runtrace/record.h"
 #include "karveth/breakpoints.h"
 #include "karveth/modules.h"
 #include "karveth/infowindows.h"
@@ -18,17 +19,12 @@
 
 // Declared as the frame's stand-ins declare them.
 KARVETH_BEGIN
-void Addtoruntrace(Registers* registers, int skipped);
-void Addruntracemessage(const char* text);
 HWND Createmodulewindow(void);
 KARVETH_END
 void Closecalldlldialog();
 
-// The import libraries and the call-argument decoder.
-void Processimplibs();
-
-// The run trace's file, open while it is written.
-extern FILE* gRuntracefile;
+// The import libraries and the call-argument decoder: Processimplibs.
+#include "karveth/objects.h"
 
 // The loader program that runs a debugged DLL.
 struct Loaderfacts {

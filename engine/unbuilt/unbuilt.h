@@ -18,6 +18,7 @@
 #include "karveth/patches.h"
 #include "karveth/platform.h"
 #include "karveth/run.h"
+#include "karveth/runtrace.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
 #include "views/dump/awaited.h"
@@ -28,29 +29,22 @@ KARVETH_BEGIN
 
 // Lists and their windows.
 extern Tablewindow gWatchwindow;  // Watch
-HWND Creatertracewindow(void);
 HWND Createsourcelistwindow(void);
 HWND Createtextfilewindow(const char* path);
 int Showsourcefile(const char* path, int line, int flag);
 
 
-// Run trace.
-int Startruntrace(struct Registers* registers);
-int Runtracesteps(void);
-
 // Dialogs.
-int Edittracecondition(int font);
 int Opencalldlldialog(int mode);
 int Selectimplibs(int font);
 
 KARVETH_END
 
 // Stand-ins of the CPU window's neighbours, in C++ as their owners declare them.
-void Scrollruntracewindow(int stepsback);
 // The source windows.
 int Showsourcefromaddress(uint32_t address, int show);
 
 // The entry dialogs at a screen point are in karveth/dialogs.h.
 
-// As the session reset declares it.
-void Deleteruntrace();
+// Saves a dump's range as text to a file the user chooses. 0 or -1.
+
