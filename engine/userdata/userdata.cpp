@@ -16,6 +16,7 @@
 #include "engine/userdata/format.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
+#include "karveth/callpairs.h"
 #include "karveth/compress.h"
 #include "karveth/log.h"
 #include "karveth/memory.h"
@@ -162,6 +163,33 @@ void Writeanalysis(Uddwriter& file, const Module& module) {
     switchdata.defaultcase -= module.base;
     file.add(UDDTAG_SWITCH, Recordbytes(switchdata));
   });
+}
+
+// A call pair as stored: the call relative to the module, the callee relative to the module that holds it (named
+// by its short name when that is another module), or absolute when no module holds it.
+struct Storedcallmodule {
+  uint32_t call;
+  uint32_t callee;
+  char shortname[MODULE_SHORTNAMELEN];
+};
+
+void Writecallpairs(Uddwriter& file, const Module& module) {
+  Sortcallpairs();
+  for (int i = Findcallsfrom(module.base); i < gCallpaircount; ++i) {
+    const Callpair& pair = gCallpairs[i];
+    const uint32_t call = pair.caller - module.base;
+    if (call >= module.size) break;
+    const Module* holder = Findmodule(pair.callee);
+    if (holder == &module) {
+      file.addwords(UDDTAG_CALLINSIDE, {call, pair.callee - module.base});
+    } else if (holder) {
+      Storedcallmodule stored{call, pair.callee - holder->base, {}};
+      std::memcpy(stored.shortname, holder->shortname, sizeof stored.shortname);
+      file.add(UDDTAG_CALLMODULE, Recordbytes(stored));
+    } else {
+      file.addwords(UDDTAG_CALLABSOLUTE, {call, pair.callee});
+    }
+  }
 }
 
 void Writehardbreakpoints(Uddwriter& file, const Module& module) {
@@ -380,6 +408,35 @@ void Loadswitch(const Loadstate& state, const Uddrecord& record) {
   Addsorteddata(&gSwitches, &*switchdata);
 }
 
+// The module whose short name is the stored one, or NULL.
+const Module* Modulenamed(const char (&shortname)[MODULE_SHORTNAMELEN]) {
+  for (int i = 0; i < gModules.count; ++i) {
+    const auto* module = static_cast<const Module*>(Getsortedbyselection(&gModules, i));
+    if (std::memcmp(module->shortname, shortname, MODULE_SHORTNAMELEN) == 0) return module;
+  }
+  return nullptr;
+}
+
+// A call pair of the module; a callee that no longer lies where it was stored becomes unknown.
+void Loadcallpair(const Loadstate& state, const Uddrecord& record) {
+  const Module& module = state.module;
+  const bool othermodule = record.tag == UDDTAG_CALLMODULE;
+  if (record.data.size() != (othermodule ? sizeof(Storedcallmodule) : 2 * sizeof(uint32_t))) return;
+  Storedcallmodule stored{};  // the two words of the other records are its first two fields
+  std::memcpy(&stored, record.data.data(), record.data.size());
+  if (stored.call >= module.size) return;
+  uint32_t callee = CALLPAIR_UNKNOWN;
+  if (record.tag == UDDTAG_CALLINSIDE) {
+    if (stored.callee < module.size) callee = module.base + stored.callee;
+  } else if (othermodule) {
+    const Module* holder = Modulenamed(stored.shortname);
+    if (holder && stored.callee < holder->size) callee = holder->base + stored.callee;
+  } else {
+    callee = stored.callee;
+  }
+  Addcallpair(module.base + stored.call, callee);
+}
+
 void Loadhint(const Loadstate& state, const Uddrecord& record) {
   std::optional<Analysishint> hint = Readrecord<Analysishint>(record);
   if (!hint || uint64_t{hint->address} + hint->size >= state.module.size) return;
@@ -490,10 +547,12 @@ bool Loadrecord(Loadstate& state, const Uddrecord& record) {
     case UDDTAG_ANALYSISPACKED: return Loadanalysismap(state, record);
     case UDDTAG_TRACE:
     case UDDTAG_TRACEPACKED:
-    case UDDTAG_VARIABLE:
+    case UDDTAG_VARIABLE: return true;
     case UDDTAG_CALLINSIDE:
+      if (!state.sfx) Loadcallpair(state, record);
+      return true;
     case UDDTAG_CALLMODULE:
-    case UDDTAG_CALLABSOLUTE: return true;
+    case UDDTAG_CALLABSOLUTE: Loadcallpair(state, record); return true;
     default:
       if (state.sfx) return true;
       if ((record.tag & 0x00FFFFFF) == UDDTAG_NAME) {
@@ -654,6 +713,7 @@ int Saveuserdata(Module* module) {
   Writenames(file, *module, true);
   Writenames(file, *module, false);
   Writeanalysis(file, *module);
+  Writecallpairs(file, *module);
   Writebreakpoints(file, *module);
   Writehardbreakpoints(file, *module);
   Writejumpreferences(file, *module);
