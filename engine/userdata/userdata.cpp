@@ -14,6 +14,7 @@
 #include "engine/startup/startup.h"
 #include "engine/modules/awaited.h"
 #include "engine/userdata/format.h"
+#include "engine/userdata/variables.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
 #include "karveth/callpairs.h"
@@ -238,6 +239,28 @@ void Writetracemap(Uddwriter& file, const Module& module) {
   Writemap(file, Byteview(module.hittracemap, module.codesize), UDDTAG_TRACEPACKED, UDDTAG_TRACE);
 }
 
+// Each element of the saved variables, without its trailing zero bytes, into the main module's file. A variable
+// whose element and row words would not fit in 4096 bytes (the two command texts) is left out.
+constexpr uint32_t kMostvariablerecord = 4096;
+
+void Writevariables(Uddwriter& file, const Module& module) {
+  if (!Ismain(module)) return;
+  for (uint16_t row = 0; row < UDD_VARIABLEROWS; ++row) {
+    const Uddvariable& variable = gUddvariables[row];
+    if (!variable.address || variable.size + sizeof(uint32_t) > kMostvariablerecord) continue;
+    for (uint16_t element = 0; element < variable.count; ++element) {
+      const auto* value = static_cast<const uint8_t*>(variable.address) + size_t{element} * variable.size;
+      uint32_t length = variable.size;
+      while (length > 0 && value[length - 1] == 0) --length;
+      std::vector<uint8_t> data(sizeof row + sizeof element);
+      std::memcpy(data.data(), &row, sizeof row);
+      std::memcpy(data.data() + sizeof row, &element, sizeof element);
+      data.insert(data.end(), value, value + length);
+      file.add(UDDTAG_VARIABLE, data);
+    }
+  }
+}
+
 void Writepatches(Uddwriter& file, Module& module) {
   Scanpatches(&module);
   for (const Patchitem& patch :
@@ -447,6 +470,21 @@ void Loadcallpair(const Loadstate& state, const Uddrecord& record) {
   Addcallpair(module.base + stored.call, callee);
 }
 
+// One element of a saved variable; the bytes that the file leaves out are zero.
+void Loadvariable(const Uddrecord& record) {
+  if (record.data.size() < 2 * sizeof(uint16_t)) return;
+  uint16_t row = 0, element = 0;
+  std::memcpy(&row, record.data.data(), sizeof row);
+  std::memcpy(&element, record.data.data() + sizeof row, sizeof element);
+  const size_t length = record.data.size() - sizeof row - sizeof element;
+  if (row >= UDD_VARIABLEROWS) return;
+  const Uddvariable& variable = gUddvariables[row];
+  if (!variable.address || element >= variable.count || length > variable.size) return;
+  auto* value = static_cast<uint8_t*>(variable.address) + size_t{element} * variable.size;
+  std::memcpy(value, record.data.data() + sizeof row + sizeof element, length);
+  std::memset(value + length, 0, variable.size - length);
+}
+
 void Loadhint(const Loadstate& state, const Uddrecord& record) {
   std::optional<Analysishint> hint = Readrecord<Analysishint>(record);
   if (!hint || uint64_t{hint->address} + hint->size >= state.module.size) return;
@@ -557,7 +595,7 @@ bool Loadrecord(Loadstate& state, const Uddrecord& record) {
     case UDDTAG_ANALYSISPACKED: return Loadanalysismap(state, record);
     case UDDTAG_TRACE:
     case UDDTAG_TRACEPACKED:
-    case UDDTAG_VARIABLE: return true;
+    case UDDTAG_VARIABLE: Loadvariable(record); return true;
     case UDDTAG_CALLINSIDE:
       if (!state.sfx) Loadcallpair(state, record);
       return true;
@@ -729,6 +767,7 @@ int Saveuserdata(Module* module) {
   Writejumpreferences(file, *module);
   Writehintsandmap(file, *module);
   Writetracemap(file, *module);
+  Writevariables(file, *module);
   Writepatches(file, *module);
   Writepluginrecords(file, *module);
   file.add(UDDTAG_END, {});
