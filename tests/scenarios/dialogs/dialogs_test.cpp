@@ -116,7 +116,8 @@ TEST_CASE("Registration dialog: a program that crashes outside the debugger is c
   karveth.expectdialogtext("Just-in-time debugging",
                            " - Karveth is a JIT debugger\r\n - Debugger attaches without confirmation");
   karveth.pressbutton("Just-in-time debugging", "Done");
-  karveth.press("Alt+X");
+  karveth.expectnowindow("Just-in-time debugging");
+  karveth.pickmenu({"File", "Exit"});
   karveth.expectexit(0);
 
   // The system starts the registered debugger on the crash; it attaches and stops at the violation.
