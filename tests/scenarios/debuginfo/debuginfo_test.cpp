@@ -37,8 +37,8 @@ HWND Cpu(Program& karveth) {
   return cpu;
 }
 
-// Selects the command at an expression in the disassembler and returns what the information pane says of it.
-std::string Informationat(Program& karveth, std::string_view expression) {
+// Selects the command at an expression in the CPU window's disassembler.
+HWND Follow(Program& karveth, std::string_view expression) {
   HWND cpu = Cpu(karveth);
   HWND disassembler = FindWindowExA(cpu, nullptr, "ACPUASM", nullptr);
   REQUIRE(disassembler);
@@ -49,7 +49,12 @@ std::string Informationat(Program& karveth, std::string_view expression) {
   karveth.press("Enter");
   karveth.expectnowindow("Enter expression to follow");
   Settle(karveth);
-  HWND information = FindWindowExA(cpu, nullptr, "ACPUINFO", nullptr);
+  return cpu;
+}
+
+// What the information pane says of the command at an expression.
+std::string Informationat(Program& karveth, std::string_view expression) {
+  HWND information = FindWindowExA(Follow(karveth, expression), nullptr, "ACPUINFO", nullptr);
   REQUIRE(information);
   Clearclipboard();
   karveth.click({40, 8}, Button::right, false, information);
@@ -72,10 +77,10 @@ TEST_CASE("Debug information: Borland data names a program's procedures, globals
   const std::string push = Informationat(karveth, "401002");
   CHECK_MESSAGE(push.find("painter.Area") != std::string::npos, push);
   // Paint's commands show its locals and arguments by name: [LOCAL.rc.right] and [ARG.count] in this picture.
-  Informationat(karveth, "40110C");
+  Follow(karveth, "40110C");
   karveth.screenshot("borland-locals");
   // After the analysis, the call of Paint comments its arguments by their names, in this picture.
-  Informationat(karveth, "401000");
+  Follow(karveth, "401000");
   karveth.screenshot("borland-arguments");
 }
 
