@@ -9,13 +9,17 @@
 
 namespace {
 
-// Karveth paused at the system's start-up breakpoint of a program, its frame filling the screen.
-Program Startpaused(std::string_view program, std::string settings = {}, std::vector<std::string> files = {}) {
+// Karveth on a program, its frame filling the screen; it pauses at the program's entry, where the main module has
+// been analysed, unless the settings say otherwise.
+Program Start(std::string_view program, std::string settings = {}, std::vector<std::string> files = {}) {
   Setup setup;
   setup.files = std::move(files);
-  setup.texts = {{"karveth.ini", "[Settings]\nFirst pause=0\n" + settings + "[Placement]\nKarvTest=0,0,1280,900,1\n"}};
+  setup.texts = {{"karveth.ini", "[Settings]\n" + settings + "[Placement]\nKarvTest=0,0,1280,900,1\n"}};
   return Debugger(program, std::move(setup));
 }
+
+// Paused at the system's start-up breakpoint instead, before the main module's analysis.
+constexpr const char* kStartuppause = "First pause=0\n";
 
 void Clearclipboard() {
   for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(20);
@@ -66,9 +70,8 @@ std::string Informationat(Program& karveth, std::string_view expression) {
 }  // namespace
 
 TEST_CASE("Debug information: Borland data names a program's procedures, globals, arguments and locals") {
-  Program karveth =
-      Startpaused("painter.exe", "Show ARG and LOCAL in procedures=1\nAnalyse main module automatically=1\n");
-  Expectlog(karveth, {"  Debugging information (Borland format) available"});
+  Program karveth = Start("painter.exe", "Show ARG and LOCAL in procedures=1\nAnalyse main module automatically=1\n");
+  Expectlog(karveth, {"  Debugging information (Borland format) available", "Program entry point"});
   karveth.screenshot("borland-opened");
 
   // The call of Paint and the push of its argument Area name them.
@@ -79,13 +82,13 @@ TEST_CASE("Debug information: Borland data names a program's procedures, globals
   // Paint's commands show its locals and arguments by name: [LOCAL.rc.right] and [ARG.count] in this picture.
   Follow(karveth, "40110C");
   karveth.screenshot("borland-locals");
-  // After the analysis, the call of Paint comments its arguments by their names, in this picture.
+  // The analysis comments the call of Paint with its arguments by their names, in this picture.
   Follow(karveth, "401000");
   karveth.screenshot("borland-arguments");
 }
 
 TEST_CASE("Debug information: damaged Borland data gives no names and no error box") {
-  Program karveth = Startpaused("damaged.exe");
+  Program karveth = Start("damaged.exe", kStartuppause);
   Expectlog(karveth, {"System startup breakpoint"});
   const std::string call = Informationat(karveth, "40100C");
   CHECK_MESSAGE(call.find("Paint") == std::string::npos, call);
@@ -94,7 +97,7 @@ TEST_CASE("Debug information: damaged Borland data gives no names and no error b
 }
 
 TEST_CASE("Debug information: a program with a PDB gets names and source lines through the symbol handler") {
-  Program karveth = Startpaused("pdbprog.exe", {}, {"pdbprog.pdb"});
+  Program karveth = Start("pdbprog.exe", kStartuppause, {"pdbprog.pdb"});
   Expectlog(karveth, {"  Debugging information (PDB format) available"});
   const std::string call = Informationat(karveth, "401559");
   karveth.screenshot("pdb-main");
