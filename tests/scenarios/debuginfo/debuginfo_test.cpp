@@ -71,7 +71,8 @@ std::string Informationat(Program& karveth, std::string_view expression) {
 
 TEST_CASE("Debug information: Borland data names a program's procedures, globals, arguments and locals") {
   Program karveth = Start("painter.exe", "Show ARG and LOCAL in procedures=1\nAnalyse main module automatically=1\n");
-  Expectlog(karveth, {"  Debugging information (Borland format) available", "Program entry point"});
+  // The data names the main program, where the program pauses once its module is analysed.
+  Expectlog(karveth, {"  Debugging information (Borland format) available", "Main program", "Analysing painter"});
   karveth.screenshot("borland-opened");
 
   // The call of Paint and the push of its argument Area name them.
@@ -79,11 +80,15 @@ TEST_CASE("Debug information: Borland data names a program's procedures, globals
   CHECK_MESSAGE(call.find("painter.Paint") != std::string::npos, call);
   const std::string push = Informationat(karveth, "401002");
   CHECK_MESSAGE(push.find("painter.Area") != std::string::npos, push);
-  // Paint's commands show its locals and arguments by name: [LOCAL.rc.right] and [ARG.count] in this picture.
+  // Paint's commands show its locals and arguments by name, [LOCAL.rc.right] and [ARG.count], in this picture: the
+  // disassembler's lines cannot be copied yet.
   Follow(karveth, "40110C");
   karveth.screenshot("borland-locals");
   // The analysis comments the call of Paint with its arguments by their names, in this picture.
-  Follow(karveth, "401000");
+  HWND cpu = Follow(karveth, "401000");
+  SetWindowPos(karveth.window(), HWND_TOP, 0, 0, 1280, 900, SWP_SHOWWINDOW);
+  SendMessageA(GetParent(cpu), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(cpu), 0);
+  Settle(karveth);
   karveth.screenshot("borland-arguments");
 }
 
