@@ -4,9 +4,5 @@
 #include "codec/known/neighbours.h"
 #include "engine/unbuilt/unbuilt.h"
 
-int Getresourcestring(Module*, uint32_t, char* text) {
-  if (text) text[0] = '\0';
-  return 0;
-}
-void Buildcallstack(uint32_t) {}
 int Showsourcefromaddress(uint32_t, int) { return -1; }
+Tablewindow gWatchwindow;
