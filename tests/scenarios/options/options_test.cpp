@@ -129,7 +129,7 @@ TEST_CASE("Options: a ticked option shows at once, Undo and Cancel put it back, 
   Waitcpu(karveth);
   karveth.press("Alt+O");
   HWND dialog = karveth.waitwindow("Debugging options");
-  SetWindowPos(dialog, nullptr, 560, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);  // beside the CPU window
+  SetWindowPos(dialog, nullptr, 640, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);  // beside the CPU window
   karveth.filldialog("Debugging options", {{"Disassemble in lowercase", "on"}});
   karveth.screenshot("lowercase-on");  // the CPU window behind the dialog is in lower case
   karveth.pressbutton("Debugging options", "Undo");
@@ -205,7 +205,7 @@ TEST_CASE("Options, scheme editors: a colour and a height change show at once; C
   Waitcpu(karveth);
   Openappearance(karveth);
   HWND dialog = karveth.waitwindow("Appearance");
-  SetWindowPos(dialog, nullptr, 560, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);  // beside the CPU window
+  SetWindowPos(dialog, nullptr, 640, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);  // beside the CPU window
   karveth.filldialog("Appearance", {{"Normal background", "on"}});
   HWND grid = FindWindowExA(Tabs(dialog), nullptr, "ACOLORSEL", nullptr);
   REQUIRE(grid);
@@ -236,11 +236,12 @@ TEST_CASE("Options, scheme editors: a height adjustment makes the rows taller at
   Program karveth = Debugger("counter.exe", {.texts = {{"karveth.ini", Settings(kFontspage)}}});
   Waitcpu(karveth);
   Openappearance(karveth);
-  SetWindowPos(karveth.waitwindow("Appearance"), nullptr, 560, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SetWindowPos(karveth.waitwindow("Appearance"), nullptr, 640, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   karveth.screenshot("fonts-before");
   karveth.filldialog("Appearance", {{"Height adjust", " +3 pixels"}});
   karveth.expectdialogtext("Appearance", " +3 pixels");
-  karveth.screenshot("fonts-taller");
+  karveth.expectdialogtext("Appearance", " Height\t: 15\n Width\t: 7\n Normal\n OEM");  // 12 pixels and 3
+  karveth.screenshot("fonts-taller");  // the CPU window's rows are taller
   karveth.pressbutton("Appearance", "OK");
   karveth.expectnowindow("Appearance");
   karveth.press("Alt+X");
