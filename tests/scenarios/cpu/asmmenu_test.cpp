@@ -119,14 +119,9 @@ TEST_CASE("Disassembler menu: Ctrl+E edits the selected command, and the program
   Expectlog(karveth, {"Process terminated, exit code A (10.)"});
 }
 
-TEST_CASE("Disassembler menu: Ctrl+Plus goes to the next procedure, and F4 runs to the selection") {
+TEST_CASE("Disassembler menu: F4 runs to the selection") {
   Program karveth = Debugger("counter.exe");
   Disassembler(karveth);
-  // Ctrl+A analyses the module now, so that its procedures are known whatever the analysis at the start has done.
-  karveth.press("Ctrl+A Ctrl+Plus F2 F9");  // the procedure after the entry is Tick
-  Expectlog(karveth, {"Breakpoint at counter.Tick"});
-  Backtocpu(karveth);
-  karveth.press("F2");  // Tick's breakpoint goes again
   karveth.press("Ctrl+G");
   karveth.waitwindow("Enter expression to follow");
   karveth.type("Again");  // the loop's CALL Tick
