@@ -52,6 +52,7 @@ void Shutdown() {
   Saveschemes();
   Discardknowndata();
   Endsession(gLogfile);
+  Flushruntraceline();  // the newest step's line is still pending
   Endsession(gRuntracefile);
   // The modules go while the plug-ins still exist; their destroy callbacks close files and unload.
   Destroysorteddata(&gDllhandles);

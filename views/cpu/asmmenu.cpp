@@ -8,7 +8,7 @@
 
 #include "engine/breakpoints/memory.h"
 #include "engine/events/awaited.h"
-#include "engine/listwindows/awaited.h"
+#include "karveth/runtrace.h"
 #include "engine/plugins/plugins.h"
 #include "engine/session/runstate.h"
 #include "engine/settings/settings.h"

@@ -3,5 +3,4 @@
 #include "codec/disasm/neighbours.h"
 #include "karveth/memory.h"
 
-int Getruntraceregisters(int, Registers*, Registers*, uint8_t*, char*) { return -1; }
 int Listmemory() { return -1; }

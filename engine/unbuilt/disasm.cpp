@@ -1,7 +1,0 @@
-// Declared services that the disassembler calls, not built yet: of the analyser and the run trace.
-// Each reports failure as its declaration says, so that callers take their error path. A service leaves this file
-// when it is built; the file goes when it is empty.
-
-#include "codec/disasm/neighbours.h"
-
-int Getruntraceregisters(int, Registers*, Registers*, uint8_t*, char*) { return -1; }
