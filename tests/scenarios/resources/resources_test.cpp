@@ -13,6 +13,7 @@ namespace {
 // Waits until the debuggee stands paused at its entry, so that its modules and memory are known.
 void Waitpaused(Program& karveth, std::string_view module) {
   REQUIRE(Waitchild(karveth.window(), "CPU - main thread, module " + std::string(module)));
+  Expectlog(karveth, {"Program entry point"});
 }
 void Waitnotes(Program& karveth) { Waitpaused(karveth, "notes"); }
 
