@@ -12,7 +12,10 @@ namespace {
 
 // Waits until the debuggee stands paused at its entry, so that its modules and memory are known.
 void Waitpaused(Program& karveth, std::string_view module) {
-  REQUIRE(Waitchild(karveth.window(), "CPU - main thread, module " + std::string(module)));
+  // A large program such as notepad takes a while to be loaded and analysed in a busy guest.
+  HWND cpu = nullptr;
+  for (int tries = 0; tries < 3 && !cpu; ++tries) cpu = Waitchild(karveth.window(), "CPU - main thread, module " + std::string(module));
+  REQUIRE(cpu);
   Expectlog(karveth, {"Program entry point"});
 }
 void Waitnotes(Program& karveth) { Waitpaused(karveth, "notes"); }
@@ -72,6 +75,8 @@ TEST_CASE("Resources: the memory map opens the program's PE header decoded field
   // Down the items and back up: the view lands on field starts again.
   karveth.press("PgDn PgDn Up Up Up");
   karveth.screenshot("pe-header-scrolled");
+  karveth.press("PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn");
+  karveth.screenshot("pe-header-sections");
 }
 
 TEST_CASE("Resources: all resources of the program, with the menu's items, the dialog's title and the description") {
