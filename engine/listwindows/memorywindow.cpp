@@ -6,7 +6,6 @@
 
 #include "base/text.h"
 #include "engine/breakpoints/memory.h"
-#include "engine/listwindows/awaited.h"
 #include "views/search/searchstate.h"
 #include "views/structures/structure.h"
 #include "engine/listwindows/blocksearch.h"

@@ -4,7 +4,7 @@
 
 #include "base/text.h"
 #include "engine/events/awaited.h"
-#include "engine/listwindows/awaited.h"
+#include "karveth/runtrace.h"
 #include "karveth/calltree.h"
 #include "karveth/namewindow.h"
 #include "engine/listwindows/listwindow.h"

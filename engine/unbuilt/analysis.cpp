@@ -5,14 +5,10 @@
 #include "engine/modules/awaited.h"
 #include "engine/session/awaited.h"
 #include "engine/events/awaited.h"
+#include "karveth/sources.h"
 #include "base/text.h"
 
-HANDLE gSymprocess;
-int Readdebuginfo(Module*, uint32_t, const char*) { return -1; }
-void Deletelinerange(uint32_t, uint32_t) {}
-void Deletedebuginfo(Module*) {}
-// Without a line table there is nothing that could have failed.
-int Createlinetable() { return 0; }
-void Freedebugscopes() {}
-int Comparesourcefiles(const Itemheader*, const Itemheader*, int) { return 0; }
+// The source-file cache holds nothing yet.
+void Clearsourcecache() {}
 void Processimplibs() {}
+int Scanobjectfiles(uint32_t, int) { return -1; }

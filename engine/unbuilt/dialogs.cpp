@@ -3,6 +3,5 @@
 
 #include "engine/unbuilt/unbuilt.h"
 
-int Edittracecondition(int) { return -1; }
 int Opencalldlldialog(int) { return -1; }
 int Selectimplibs(int) { return -1; }

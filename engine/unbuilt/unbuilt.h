@@ -11,12 +11,14 @@
 #include "karveth/cpu.h"
 #include "karveth/dialogs.h"
 #include "karveth/dump.h"
+#include "karveth/infowindows.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/opening.h"
 #include "karveth/patches.h"
 #include "karveth/platform.h"
 #include "karveth/run.h"
+#include "karveth/runtrace.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
 #include "views/dump/awaited.h"
@@ -26,37 +28,23 @@
 KARVETH_BEGIN
 
 // Lists and their windows.
-HWND Creatertracewindow(void);
-HWND Createwinwindow(void);
-HWND Createhandlewindow(void);
-HWND Createsehwindow(void);
+extern Tablewindow gWatchwindow;  // Watch
 HWND Createsourcelistwindow(void);
 HWND Createtextfilewindow(const char* path);
 int Showsourcefile(const char* path, int line, int flag);
-void Updatewindowlist(void);
-void Updatehandlelist(void);
 
-
-// Run trace.
-int Startruntrace(struct Registers* registers);
-int Runtracesteps(void);
 
 // Dialogs.
-int Edittracecondition(int font);
 int Opencalldlldialog(int mode);
 int Selectimplibs(int font);
 
 KARVETH_END
 
 // Stand-ins of the CPU window's neighbours, in C++ as their owners declare them.
-void Scrollruntracewindow(int stepsback);
 // The source windows.
 int Showsourcefromaddress(uint32_t address, int show);
 
-// Dumps: copying and searching.
-// Copies a dump's range as text, as the dump's copy command does. 0 or -1.
-int Copydumpselection(HWND window, Dumpdescriptor* dump, uint32_t start, uint32_t end);
 // The entry dialogs at a screen point are in karveth/dialogs.h.
 
-// As the session reset declares it.
-void Deleteruntrace();
+// Saves a dump's range as text to a file the user chooses. 0 or -1.
+

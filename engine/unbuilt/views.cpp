@@ -5,3 +5,4 @@
 #include "engine/unbuilt/unbuilt.h"
 
 int Showsourcefromaddress(uint32_t, int) { return -1; }
+Tablewindow gWatchwindow;

@@ -2,18 +2,9 @@
 // their error path. A service leaves this file when it is built; the file goes when it is empty.
 
 #include "engine/unbuilt/unbuilt.h"
-#include "engine/listwindows/awaited.h"
 
-HWND Creatertracewindow(void) { return nullptr; }
-HWND Createwinwindow(void) { return nullptr; }
-HWND Createhandlewindow(void) { return nullptr; }
-HWND Createsehwindow(void) { return nullptr; }
 HWND Createsourcelistwindow(void) { return nullptr; }
 HWND Createtextfilewindow(const char*) { return nullptr; }
 int Showsourcefile(const char*, int, int) { return -1; }
-void Updatewindowlist(void) {}
-void Updatehandlelist(void) {}
 
 // Awaited by the list windows (engine/listwindows/awaited.h).
-int Runtracesize(void) { return 0; }
-HWND Createprofilewindow(uint32_t, uint32_t) { return nullptr; }

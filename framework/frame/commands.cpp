@@ -36,9 +36,17 @@ void Step(int runmode, int stepmode, int shift) {
   Go(0, 0, stepmode, shift, 1);
 }
 
+// Starts the run trace from the registers of the thread that the CPU window shows.
+void Openruntrace() {
+  Thread* thread = Findthread(Cputhread());
+  Startruntrace(thread && thread->registersvalid ? &thread->registers : nullptr);
+}
+
 void Trace(int runmode, int stepmode, int shift) {
-  if (Runtracesteps() == 0) Startruntrace(nullptr);
-  else Step(runmode, stepmode, shift);
+  if (Runtracesize() == 0)
+    Openruntrace();
+  else
+    Step(runmode, stepmode, shift);
 }
 
 void Openexecutable() {
@@ -161,7 +169,7 @@ void Runcommand(Command command, int shift) {
     case animateover: Step(RUNMODE_ANIMATEOVER, STEPMODE_OVER, shift); return;
     case tillreturn: Step(RUNMODE_TILLRETURN, STEPMODE_OVER, shift); return;
     case tilluser: Step(RUNMODE_TILLUSER, STEPMODE_OVER, shift); return;
-    case openruntrace: Startruntrace(nullptr); return;
+    case openruntrace: Openruntrace(); return;
     case traceinto: Trace(RUNMODE_TRACEINTO, STEPMODE_INTO, shift); return;
     case traceover: Trace(RUNMODE_TRACEOVER, STEPMODE_OVER, shift); return;
     case tracecondition: Edittracecondition(gDefaultfont); return;
