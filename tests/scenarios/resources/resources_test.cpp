@@ -164,6 +164,8 @@ TEST_CASE("Resources: an inspector of [ESP+%A*4] over 4 rows shows the top stack
 TEST_CASE("Resources: Wine's notepad shows its menu bar and its strings") {
   Setup setup;
   setup.arguments = {"C:\\windows\\notepad.exe"};
+  // The resources need no analysis, which takes long for a program of this size in a busy guest.
+  setup.texts = {{"karveth.ini", "[Settings]\r\nAnalyse main module automatically=0\r\n"}};
   Program karveth = Debugger({}, setup);
   Waitpaused(karveth, "notepad");
   Frommodules(karveth, "View all resources");
