@@ -168,9 +168,7 @@ class Borlandreader {
       case SUBSECTION_GLOBALSYMBOLS: return readglobalsymbols(bytes);
       case SUBSECTION_GLOBALTYPES: return readtypes(bytes);
       case SUBSECTION_NAMES: readnames(bytes); return true;
-      default:
-        Addtolist(0, kHighlight, "Unknown debug data subsection type %03X", kind);
-        return true;
+      default: Addtolist(0, kHighlight, "Unknown debug data subsection type %03X", kind); return true;
     }
   }
 
@@ -291,9 +289,7 @@ class Borlandreader {
         addvariable(level, DEBUGKIND_REGISTER, type, reg, record.u32());
         return true;
       }
-      case SYMBOL_END:
-        Closedebugscope(level);
-        return --level >= 0;
+      case SYMBOL_END: Closedebugscope(level); return --level >= 0;
       case SYMBOL_BPREL: {
         record.seek(4);
         const uint32_t offset = record.u32();
@@ -314,7 +310,7 @@ class Borlandreader {
         const std::optional<uint32_t> start = sectionaddress(section, offset);
         if (!start || !openlevel(level)) return false;
         Debugscope scope{*start, length, kind, *start + Findbodyoffset(*start, length), namekey(name), type,
-                         -1, -1, -1};
+                         -1,     -1,     -1};
         Adddebugscope(level, &scope);
         return true;
       }

@@ -1,5 +1,6 @@
 // Microsoft-format symbols, source files, lines and locals through the system symbol handler, bound at run time.
 #include <windows.h>
+// The symbol handler's declarations need windows.h first.
 #include <dbghelp.h>
 
 #include <algorithm>
@@ -39,7 +40,6 @@ Function* Asfunction(FARPROC bound) {
   return reinterpret_cast<Function*>(reinterpret_cast<void*>(bound));
 }
 
-
 // The module-information record of the oldest handler interface, which every version accepts.
 struct Symmoduleinfo {
   DWORD sizeofstruct;
@@ -68,8 +68,15 @@ using Symlinefromaddressfunction = BOOL WINAPI(HANDLE, DWORD, PDWORD, Symline*);
 using Symlinefromnamefunction = BOOL WINAPI(HANDLE, PCSTR, PCSTR, DWORD, PLONG, Symline*);
 using Canonicalizefunction = BOOL WINAPI(LPSTR, LPCSTR);
 
-enum Symtype : DWORD { SYMTYPE_NONE = 0, SYMTYPE_COFF = 1, SYMTYPE_CODEVIEW = 2, SYMTYPE_PDB = 3, SYMTYPE_EXPORT = 4,
-                       SYMTYPE_SYM = 6, SYMTYPE_DIA = 7 };
+enum Symtype : DWORD {
+  SYMTYPE_NONE = 0,
+  SYMTYPE_COFF = 1,
+  SYMTYPE_CODEVIEW = 2,
+  SYMTYPE_PDB = 3,
+  SYMTYPE_EXPORT = 4,
+  SYMTYPE_SYM = 6,
+  SYMTYPE_DIA = 7
+};
 
 const char* Symtypename(DWORD type) {
   switch (type) {
@@ -123,8 +130,8 @@ struct Symread {
   Module* module;
   uint32_t counter = 1;  // the next debug string; string 0 is the module's short name
   std::vector<Symfunctionitem> functions;
-  bool collecting = false;  // functions are collected as items
-  std::vector<std::string> sourcefiles;  // lower case, of the Table of source files' entries of this read
+  bool collecting = false;                    // functions are collected as items
+  std::vector<std::string> sourcefiles;       // lower case, of the Table of source files' entries of this read
   const Symfunctionitem* function = nullptr;  // whose locals are being enumerated
 
   bool full() const { return counter >= module->size; }
@@ -201,8 +208,9 @@ BOOL CALLBACK Addsymlocal(PSYMBOL_INFO symbol, ULONG, PVOID context) {
   const std::string name = Symbolname(std::string_view(symbol->Name, strnlen(symbol->Name, symbol->NameLen)));
   if (name.empty()) return TRUE;
   const uint32_t key = read->store(name, true);
-  Debugvariable variable{-1, DEBUGKIND_LOCALDATA, 0, static_cast<int32_t>(symbol->Address),
-                         static_cast<int32_t>(symbol->Size), -1, static_cast<int32_t>(key)};
+  Debugvariable variable{
+      -1, DEBUGKIND_LOCALDATA,      0, static_cast<int32_t>(symbol->Address), static_cast<int32_t>(symbol->Size),
+      -1, static_cast<int32_t>(key)};
   if (symbol->Flags & SYMFLAG_REGREL) {
     if (std::ranges::find(kEbpregisters, symbol->Register) == std::end(kEbpregisters)) return TRUE;
     variable.kind = DEBUGKIND_BPREL;
@@ -222,8 +230,7 @@ BOOL CALLBACK Addenumeratedsymbol(PCSTR text, ULONG address, ULONG, PVOID contex
   Symline line{sizeof(Symline), nullptr, 0, nullptr, 0};
   DWORD displacement = 0;
   auto* getline = Asfunction<Symlinefromaddressfunction>(gSymgetlinefromaddr);
-  if (!getline(gSymprocess, address, &displacement, &line) || !line.filename || line.filename[0] == '\0')
-    return TRUE;
+  if (!getline(gSymprocess, address, &displacement, &line) || !line.filename || line.filename[0] == '\0') return TRUE;
   std::string lower = Symbolname(line.filename);
   Makelower(lower.data());
   if (std::ranges::find(read->sourcefiles, lower) != read->sourcefiles.end()) return TRUE;
@@ -274,6 +281,19 @@ bool Opensession(const Symfunctions& sym) {
   return true;
 }
 
+// Puts the functions in address order when none overlaps another: the table then stores the same scopes whatever
+// the order, and appends each instead of moving its items, which for the handler's own order costs time in the
+// square of the count. Overlapping functions keep the handler's order, on which replacing and refusing depend.
+void Orderfunctions(std::vector<Symfunctionitem>& functions) {
+  std::vector<Symfunctionitem> sorted = functions;
+  std::ranges::stable_sort(sorted, {}, &Symfunctionitem::address);
+  for (size_t index = 1; index < sorted.size(); ++index) {
+    const Symfunctionitem& previous = sorted[index - 1];
+    if (uint64_t{previous.address} + std::max<uint32_t>(previous.size, 1) > sorted[index].address) return;
+  }
+  functions = std::move(sorted);
+}
+
 // Collects functions with their locals as scopes; the handler's newer interface.
 void Readsymbols(const Symfunctions& sym, Symread& read) {
   Module& module = *read.module;
@@ -281,9 +301,17 @@ void Readsymbols(const Symfunctions& sym, Symread& read) {
   read.collecting = true;
   sym.enumsourcefiles(gSymprocess, module.base, nullptr, Addsymsourcefile, &read);
   sym.enumsymbols(gSymprocess, module.base, nullptr, Addsymsymbol, &read);
+  Orderfunctions(read.functions);
   for (const Symfunctionitem& function : read.functions) {
-    Debugscope scope{function.address, function.size, DEBUGKIND_GLOBALPROC, function.address + function.bodyoffset,
-                     function.namekey, 0, -1, -1, -1};
+    Debugscope scope{function.address,
+                     function.size,
+                     DEBUGKIND_GLOBALPROC,
+                     function.address + function.bodyoffset,
+                     function.namekey,
+                     0,
+                     -1,
+                     -1,
+                     -1};
     Adddebugscope(DEBUG_LEVELPROCEDURE, &scope);
     if (function.bodyoffset != 0) {
       IMAGEHLP_STACK_FRAME frame{};
@@ -303,7 +331,9 @@ void Readsymbols(const Symfunctions& sym, Symread& read) {
 }  // namespace
 
 int Readdbghelpinfo(Module* module, uint32_t, const char* path) {
-  if (!gDbghelp || !module || !path) return -1;
+  // The system's own DLLs are passed over: where the symbol handler finds their information (as it does for every
+  // built-in DLL under Wine) reading it takes seconds a DLL, at every start, for names that the exports give anyway.
+  if (!gDbghelp || !module || !path || module->systemdll) return -1;
   Symfunctions sym;
   sym.bind();
   if (sym.setoptions) sym.setoptions(kSymboloptions | (gDemangle ? SYMOPT_UNDNAME : 0));
@@ -321,11 +351,10 @@ int Readdbghelpinfo(Module* module, uint32_t, const char* path) {
   }
   HANDLE symbolfile = INVALID_HANDLE_VALUE;
   if (sym.finddebuginfofile) {
-    const std::string searchpath =
-        std::string(folder) + ";" + gSymbolicdatapath + ";" + gProgramdir;
+    const std::string searchpath = std::string(folder) + ";" + gSymbolicdatapath + ";" + gProgramdir;
     char found[MAX_PATH] = "";
-    symbolfile = sym.finddebuginfofile(std::string(stem).c_str(), searchpath.c_str(), found, Checksymfiletime,
-                                       &moduletime);
+    symbolfile =
+        sym.finddebuginfofile(std::string(stem).c_str(), searchpath.c_str(), found, Checksymfiletime, &moduletime);
     if (symbolfile == nullptr || symbolfile == INVALID_HANDLE_VALUE)
       symbolfile = Opensymbolfile(stem, folder, &moduletime);
   }
@@ -378,8 +407,7 @@ bool Symlinefromaddress(uint32_t address, Symbolline& found) {
 
 bool Symlinefromname(std::string_view module, std::string_view file, uint32_t number, Symbolline& found) {
   if (!Symlinesbyname()) return false;
-  auto* getline =
-      Asfunction<Symlinefromnamefunction>(gSymgetlinefromname);
+  auto* getline = Asfunction<Symlinefromnamefunction>(gSymgetlinefromname);
   Symline line{sizeof(Symline), nullptr, 0, nullptr, 0};
   LONG displacement = 0;
   if (!getline(gSymprocess, std::string(module).c_str(), std::string(file).c_str(), number, &displacement, &line))

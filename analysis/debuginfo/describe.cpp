@@ -12,8 +12,8 @@
 namespace {
 
 constexpr size_t kFirstroom = 64 * 1024;
-constexpr int kSlots = 31;               // arguments at EBP+8 .. EBP+128
-constexpr int32_t kFirstargument = 8;    // EBP offset of the first argument
+constexpr int kSlots = 31;             // arguments at EBP+8 .. EBP+128
+constexpr int32_t kFirstargument = 8;  // EBP offset of the first argument
 constexpr uint32_t kVoid = 0x03;
 constexpr size_t kArgumentnamelength = 32;
 constexpr uint8_t kCdecl[] = {0x00, 0x40};

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 #include "analysis/debuginfo/scopes.h"
@@ -26,19 +27,39 @@ Lineanswer gLastline;
 // The last line that the symbol handler gave; it covers the line's first address up to the address asked for.
 Sourceline gSymbolline;
 
-bool Contains(const Sourceline& line, uint32_t address) {
-  return Range{line.address, line.size}.contains(address);
+bool Contains(const Sourceline& line, uint32_t address) { return Range{line.address, line.size}.contains(address); }
+
+// The name keys of the source files of each module, by lower-case name; the lowest key for a name. Built again
+// when the Table of source files changes, which happens whenever a module's debug information is read or goes.
+struct Sourcekeys {
+  uint32_t version = 0;
+  std::unordered_map<uint32_t, std::unordered_map<std::string, uint32_t>> modules;
+};
+
+std::string Lowercase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = Tolower(c);
+  return lower;
 }
 
-// The name key of a module's debug string equal to a file name, 0 when none. The strings are numbered without gaps
-// from the module base.
+// The name key of a module's source file of that name, 0 when none. The symbol handler names only files that its
+// reader stored as the module's source files, before any other debug string, so the lowest such key is the first
+// debug string of that name.
 uint32_t Findsourcekey(const Module& module, std::string_view file) {
-  char name[TEXTLEN];
-  for (uint32_t key = module.base; key < Moduleend(module); ++key) {
-    if (Findname(key, NAMETYPE_DEBUGSTRING, name) == 0) return 0;
-    if (Equalnocase(name, file)) return key;
+  static Sourcekeys cache;
+  if (cache.version != gSourcefiles.version) cache = {gSourcefiles.version, {}};
+  auto [entry, added] = cache.modules.try_emplace(module.base);
+  if (added) {
+    const auto* items = static_cast<const Sourcefileitem*>(gSourcefiles.items);
+    const int first = Findsorteddataindex(&gSourcefiles, module.base, Moduleend(module));
+    char name[TEXTLEN];
+    for (int index = first; first >= 0 && index < gSourcefiles.count && items[index].namekey < Moduleend(module);
+         ++index)
+      if (Findname(items[index].namekey, NAMETYPE_DEBUGSTRING, name) > 0)
+        entry->second.try_emplace(Lowercase(name), items[index].namekey);
   }
-  return 0;
+  const auto found = entry->second.find(Lowercase(file));
+  return found == entry->second.end() ? 0 : found->second;
 }
 
 // Asks the symbol handler for the line of an address in a module that it loaded.

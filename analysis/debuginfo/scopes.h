@@ -1,4 +1,4 @@
-// Internal helpers of the scope store shared by the readers.
+// What the readers share of the scope store.
 #pragma once
 
 #include "base/range.h"

@@ -97,7 +97,9 @@ uint32_t Sizeoftype(Module* module, uint32_t type, int steps) {
       return primitive ? primitive->size : 0;
     }
     const std::span<const uint8_t> record = Typerecord(module, type);
-    const auto leafsize = [&](uint32_t offset) { return Readleaf(record.subspan(std::min<size_t>(offset, record.size()))).value; };
+    const auto leafsize = [&](uint32_t offset) {
+      return Readleaf(record.subspan(std::min<size_t>(offset, record.size()))).value;
+    };
     switch (Leafof(record)) {
       case LEAF_MODIFIER:
       case LEAF_ENUMERATION: {

@@ -13,19 +13,18 @@
 #include "engine/runtrace/record.h"
 #include "karveth/breakpoints.h"
 #include "karveth/modules.h"
+#include "karveth/infowindows.h"
 #include "karveth/platform.h"
 #include "karveth/threads.h"
 
 // Declared as the frame's stand-ins declare them.
 KARVETH_BEGIN
-void Updatewindowlist(void);
-void Updatehandlelist(void);
 HWND Createmodulewindow(void);
 KARVETH_END
 void Closecalldlldialog();
 
-// The import libraries and the call-argument decoder.
-void Processimplibs();
+// The import libraries and the call-argument decoder: Processimplibs.
+#include "karveth/objects.h"
 
 // The loader program that runs a debugged DLL.
 struct Loaderfacts {

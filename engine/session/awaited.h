@@ -18,16 +18,11 @@
 // Sizes of the items of tables whose records are not declared yet; each goes when its record is.
 enum : uint32_t {
   ITEMSIZE_REFERENCE = 16,
-  ITEMSIZE_WINDOWITEM = 600,
-  ITEMSIZE_HANDLEITEM = 584,
   ITEMSIZE_PATCHITEM = 524,
-  ITEMSIZE_SEHITEM = 20,
 };
 
 // The callbacks of those tables.
 int Comparereferences(const Itemheader* first, const Itemheader* second, int criterion);
-int Comparewindows(const Itemheader* first, const Itemheader* second, int criterion);
-int Comparehandles(const Itemheader* first, const Itemheader* second, int criterion);
 
 // What the reset clears elsewhere.
 void Closecalldlldialog();

@@ -17,6 +17,7 @@
 #include "karveth/callstack.h"
 #include "karveth/calltree.h"
 #include "karveth/codenames.h"
+#include "karveth/infowindows.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
@@ -51,13 +52,13 @@ const Sessiontable kTables[] = {
     {&gSourcefiles, "Table of source files", sizeof(Sourcefileitem), 128, Comparesourcefiles, nullptr, 0},
     {&gProcedures, "Procedure data", sizeof(Proceduredata), 1024, nullptr, nullptr, 0},
     {&gSwitches, "Switch data", sizeof(Switchdata), 1024, nullptr, nullptr, 0},
-    {&gWindows, "Table of windows", ITEMSIZE_WINDOWITEM, 256, Comparewindows, nullptr, 2},
-    {&gHandles, "Table of handles", ITEMSIZE_HANDLEITEM, 256, Comparehandles, nullptr, 1},
+    {&gWindows, "Table of windows", sizeof(Windowitem), 256, Comparewindows, nullptr, 2},
+    {&gHandles, "Table of handles", sizeof(Handleitem), 256, Comparehandles, nullptr, 1},
     {&gCallstack, "Call stack", sizeof(Callstackitem), 256, nullptr, nullptr, 0},
     {&gCalltree, "Call tree", sizeof(Calltreeitem), 256, nullptr, nullptr, 0},
     {&gPatches, "List of patches", ITEMSIZE_PATCHITEM, 64, nullptr, nullptr, 0},
     {&gAnalysishints, "Analysis hints", sizeof(Analysishint), 256, nullptr, nullptr, 0},
-    {&gSehchain, "SEH chain", ITEMSIZE_SEHITEM, 64, nullptr, nullptr, 0},
+    {&gSehchain, "SEH chain", sizeof(Sehitem), 64, nullptr, nullptr, 0},
 };
 
 constexpr char kAllnames[MODULE_SHORTNAMELEN] = {'a', 'l', 'l', ' ', 'm', 'o', 'd', 's'};

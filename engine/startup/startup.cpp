@@ -28,6 +28,7 @@
 #include "framework/log/log.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/codenames.h"
+#include "karveth/infowindows.h"
 #include "karveth/log.h"
 #include "karveth/messages.h"
 #include "karveth/watches.h"
@@ -328,6 +329,7 @@ bool Startup(HINSTANCE instance, const char* commandline, const char* arguments)
   InvalidateRect(gMainwindow, nullptr, FALSE);
   Checksystemdlls();
   if (!Bindlibraries()) return false;
+  Initregistrykeynames();
   if (Resetsession() != 0) {
     Refuse(gMainwindow, "Unable to allocate internal tables");
     return false;

@@ -11,3 +11,4 @@
 // The source-file cache holds nothing yet.
 void Clearsourcecache() {}
 void Processimplibs() {}
+int Scanobjectfiles(uint32_t, int) { return -1; }

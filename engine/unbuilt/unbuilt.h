@@ -11,6 +11,7 @@
 #include "karveth/cpu.h"
 #include "karveth/dialogs.h"
 #include "karveth/dump.h"
+#include "karveth/infowindows.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/opening.h"
@@ -28,14 +29,9 @@ KARVETH_BEGIN
 
 // Lists and their windows.
 extern Tablewindow gWatchwindow;  // Watch
-HWND Createwinwindow(void);
-HWND Createhandlewindow(void);
-HWND Createsehwindow(void);
 HWND Createsourcelistwindow(void);
 HWND Createtextfilewindow(const char* path);
 int Showsourcefile(const char* path, int line, int flag);
-void Updatewindowlist(void);
-void Updatehandlelist(void);
 
 
 // Dialogs.
@@ -48,8 +44,7 @@ KARVETH_END
 // The source windows.
 int Showsourcefromaddress(uint32_t address, int show);
 
-// Dumps: copying and searching.
-// Copies a dump's range as text, as the dump's copy command does. 0 or -1.
-int Copydumpselection(HWND window, Dumpdescriptor* dump, uint32_t start, uint32_t end);
 // The entry dialogs at a screen point are in karveth/dialogs.h.
+
+// Saves a dump's range as text to a file the user chooses. 0 or -1.
 

@@ -3,13 +3,8 @@
 
 #include "engine/unbuilt/unbuilt.h"
 
-HWND Createwinwindow(void) { return nullptr; }
-HWND Createhandlewindow(void) { return nullptr; }
-HWND Createsehwindow(void) { return nullptr; }
 HWND Createsourcelistwindow(void) { return nullptr; }
 HWND Createtextfilewindow(const char*) { return nullptr; }
 int Showsourcefile(const char*, int, int) { return -1; }
-void Updatewindowlist(void) {}
-void Updatehandlelist(void) {}
 
 // Awaited by the list windows (engine/listwindows/awaited.h).

@@ -107,8 +107,7 @@ struct Keptbreakpoint {
   uint32_t passcount = 0;
   char names[4][TEXTLEN] = {};
 };
-constexpr int kBreakpointnames[4] = {NAMETYPE_BPCONDITION, NAMETYPE_BPEXPLANATION, NAMETYPE_BPLOG,
-                                     NAMETYPE_BPCOMMANDS};
+constexpr int kBreakpointnames[4] = {NAMETYPE_BPCONDITION, NAMETYPE_BPEXPLANATION, NAMETYPE_BPLOG, NAMETYPE_BPCOMMANDS};
 
 Keptbreakpoint Notebreakpoint(uint32_t address) {
   Keptbreakpoint kept;

@@ -65,8 +65,8 @@ INT_PTR CALLBACK Selectproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
         if (const uint32_t address = Chosen(dialog, *state)) Setcpu(0, address, 0, 0, kPreviewmode);
         return TRUE;
       }
-      const bool follow = id == IDC_SELLIST_FOLLOW || id == IDOK ||
-                          (id == IDC_SELLIST_LIST && HIWORD(wparam) == LBN_DBLCLK);
+      const bool follow =
+          id == IDC_SELLIST_FOLLOW || id == IDOK || (id == IDC_SELLIST_LIST && HIWORD(wparam) == LBN_DBLCLK);
       if (follow) {
         if (const uint32_t address = Chosen(dialog, *state)) EndDialog(dialog, static_cast<INT_PTR>(address));
         return TRUE;

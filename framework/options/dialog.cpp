@@ -1,6 +1,7 @@
 // The options dialogs: a tab control whose pages are made from the option tables, one control a row, each change
 // written into its variable at once.
 #include <windows.h>
+// after windows.h, which it needs
 #include <commctrl.h>
 
 #include <algorithm>
@@ -30,18 +31,24 @@ namespace {
 
 constexpr char kPositionsection[] = "System";
 constexpr char kPositionkey[] = "Options position";
-constexpr int kSwitchsize = 21;      // pixels of the icon button
+constexpr int kSwitchsize = 21;  // pixels of the icon button
 constexpr int kSwitchfrombottom = 23;
-constexpr int kButtonstrip = 16;     // dialog units below the tab control
-constexpr int kFirstline = 9;        // dialog units from the top of the page to its first row
+constexpr int kButtonstrip = 16;  // dialog units below the tab control
+constexpr int kFirstline = 9;     // dialog units from the top of the page to its first row
 constexpr int kRowheight = 12;
 constexpr int kRowstep = 12;
-constexpr int kListheight = 100;     // a drop-down list with its list shown
+constexpr int kListheight = 100;  // a drop-down list with its list shown
 constexpr int kLineslistheight = 150;
 constexpr int kExceptionlistwidth = 154;
 constexpr int kDescriptionheight = 58;
 constexpr int kRenameheight = 13;
 constexpr int kButtonheight = 14;
+constexpr int kHeadingstep = 17;
+constexpr int kButtonstep = 16;
+constexpr int kBrowsestep = 18;
+constexpr int kDescriptionstep = 63;
+constexpr int kGridrow = 18;  // dialog units a row of colour cells takes
+constexpr int kGridmargin = 6;
 
 // What the variables held when the dialog opened, for "Undo" and "Cancel".
 struct Savedstate {
@@ -62,7 +69,7 @@ struct Savedstate {
 struct Optionsstate {
   int kind = OPTIONS_DEBUGGING;
   std::span<const Optionrow> table;
-  int page = 0;                 // index among the page rows
+  int page = 0;  // index among the page rows
   HWND dialog = nullptr;
   HWND tab = nullptr;
   WNDPROC tabproc = nullptr;
@@ -77,9 +84,8 @@ Optionsstate gOptions;
 int& Lastcard(int kind) { return kind == OPTIONS_APPEARANCE ? gLastappearancecard : gLastoptionscard; }
 
 int Pagecount(std::span<const Optionrow> table) {
-  return static_cast<int>(std::count_if(table.begin(), table.end(), [](const Optionrow& row) {
-    return row.type == OPTION_PAGE;
-  }));
+  return static_cast<int>(
+      std::count_if(table.begin(), table.end(), [](const Optionrow& row) { return row.type == OPTION_PAGE; }));
 }
 
 // The rows of the current page: [first, end).
@@ -197,9 +203,7 @@ int Filllist(HWND combo, const Optionrow& row) {
   return selection;
 }
 
-bool Islist(int type) {
-  return (type >= OPTION_FONTLIST && type <= OPTION_LINESAFTER) || type == OPTION_HEIGHTLIST;
-}
+bool Islist(int type) { return (type >= OPTION_FONTLIST && type <= OPTION_LINESAFTER) || type == OPTION_HEIGHTLIST; }
 bool Ischeckbox(int type) {
   return type == OPTION_CHECK || type == OPTION_TOOLBAR || (type >= OPTION_SSE && type <= OPTION_OPERANDS);
 }
@@ -229,12 +233,97 @@ void Refillexceptions() {
 
 HWND Makecontrol(const char* windowclass, const char* text, DWORD style, DWORD exstyle, int index, int x, int y,
                  int width, int height) {
-  HWND control = CreateWindowExA(exstyle, windowclass, text ? text : "", WS_CHILD | WS_VISIBLE | style, x, y, width,
-                                 height, gOptions.tab,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(OPTIONS_FIRSTCONTROL + index)),
-                                 GetModuleHandleA(nullptr), nullptr);
+  HWND control = CreateWindowExA(
+      exstyle, windowclass, text ? text : "", WS_CHILD | WS_VISIBLE | style, x, y, width, height, gOptions.tab,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(OPTIONS_FIRSTCONTROL + index)), GetModuleHandleA(nullptr), nullptr);
   if (control) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(gOptions.font), FALSE);
   return control;
+}
+
+// Where the next row of a page goes, in dialog units.
+struct Pagecursor {
+  int left;        // of the page
+  int line;        // the running line
+  int besideline;  // top of a control placed beside the row before it
+};
+
+// Makes the control of row `i` and moves the cursor past it.
+void Makerow(int i, const Units& units, Pagecursor& cursor) {
+  const Optionrow& row = gOptions.table[i];
+  int& line = cursor.line;
+  int& besideline = cursor.besideline;
+  const int x = units.Px(cursor.left + row.x + 8), width = units.Px(row.width);
+  auto place = [&](const char* windowclass, const char* text, DWORD style, DWORD exstyle, int top, int height) {
+    return Makecontrol(windowclass, text, style, exstyle, i, x, units.Py(top), width, units.Py(height));
+  };
+  if (row.type == OPTION_GAP) {
+    line += row.width;
+  } else if (row.type == OPTION_LABEL || row.type == OPTION_HEADING) {
+    const int top = line + (row.type == OPTION_LABEL ? 2 : 4);
+    place("Static", row.text, SS_LEFT | SS_NOPREFIX, 0, top, 10);
+    besideline = top - 2;
+    line += row.type == OPTION_LABEL ? kRowstep : kHeadingstep;
+  } else if (Radiovalue(row) >= 0) {
+    const DWORD group = row.type == OPTION_RADIO ? WS_GROUP : 0;
+    HWND button = place("Button", row.text, BS_RADIOBUTTON | WS_TABSTOP | group, 0, line, kRowheight);
+    const bool disabled = Isoperandbutton(row) && !Operandsedited();
+    SendMessageA(button, BM_SETCHECK, !disabled && *row.variable == Radiovalue(row) ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (disabled) EnableWindow(button, FALSE);
+    besideline = line - 1;
+    line += kRowstep;
+  } else if (Ischeckbox(row.type)) {
+    const char* missing = Missingfeature(row);
+    HWND box = place("Button", missing ? missing : row.text, BS_CHECKBOX | WS_TABSTOP, 0, line, kRowheight);
+    int checked = row.variable ? *row.variable : 0;
+    if (missing) {
+      *row.variable = 0;
+      checked = 0;
+      EnableWindow(box, FALSE);
+    } else if (row.type == OPTION_NTONLY && gPlatform != PLATFORM_NT) {
+      checked = 0;
+      EnableWindow(box, FALSE);
+    } else if (row.type == OPTION_OPERANDS) {
+      checked = Operandsedited();
+    }
+    SendMessageA(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    besideline = line - 1;
+    line += kRowstep;
+  } else if (Islist(row.type)) {
+    const int height = row.type == OPTION_LINESAFTER ? kLineslistheight : kListheight;
+    HWND combo = place("ComboBox", nullptr, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, besideline, height);
+    SendMessageA(combo, CB_SETCURSEL, Filllist(combo, row), 0);
+  } else if (row.type == OPTION_EXCEPTIONS) {
+    gOptions.exceptionlist =
+        Makecontrol("ListBox", nullptr, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
+                    i, x, units.Py(line + 3), units.Px(kExceptionlistwidth), units.Py(row.width));
+    gOptions.exceptionlistproc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(gOptions.exceptionlist, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Exceptionlistproc)));
+    Refillexceptions();
+  } else if (Isbutton(row.type)) {
+    const bool browse = row.type == OPTION_BROWSE;
+    HWND button = place("Button", browse ? "Browse" : row.text, BS_PUSHBUTTON | WS_TABSTOP, 0, browse ? line : line + 4,
+                        browse ? kRowheight : kButtonheight);
+    if (row.type == OPTION_ADDLAST && gLastexception == 0) EnableWindow(button, FALSE);
+    line += browse ? kBrowsestep : kButtonstep;
+  } else if (row.type >= OPTION_RENAMEFONT && row.type <= OPTION_RENAMEHILITE) {
+    place("Button", row.text, BS_PUSHBUTTON | WS_TABSTOP, 0, besideline, kRenameheight);
+  } else if (row.type == OPTION_FONTDESCRIPTION) {
+    place("Static", Editedfontdescription().c_str(), SS_LEFT | SS_NOPREFIX, WS_EX_CLIENTEDGE, line, kDescriptionheight);
+    line += kDescriptionstep;
+  } else if (Isgrid(row.type)) {
+    Registercolourgrid();
+    const int rows = Gridrows(row.type);
+    int gridwidth = width, gridheight = units.Py(rows * kGridrow + kGridmargin);
+    Fitcolourgrid(row.type, gridwidth, gridheight);
+    HWND grid =
+        Makecontrol(kColourgridclass, nullptr, 0, WS_EX_CLIENTEDGE, i, x, units.Py(line), gridwidth, gridheight);
+    SetWindowLongA(grid, 0, row.type);
+    InvalidateRect(grid, nullptr, TRUE);
+    line += rows * kGridrow + kGridmargin;
+  } else if (row.type == OPTION_PATH) {
+    HWND edit = place("Edit", row.path, ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, line, kRowheight);
+    SendMessageA(edit, EM_LIMITTEXT, PATHLEN - 1, 0);
+  }
 }
 
 void Buildpage() {
@@ -249,87 +338,10 @@ void Buildpage() {
   RECT area;
   GetClientRect(gOptions.tab, &area);
   TabCtrl_AdjustRect(gOptions.tab, FALSE, &area);
-  const int left = units.Ux(area.left);
-  int line = units.Uy(area.top) + kFirstline;
-  int besideline = line;  // top of a control placed beside the row before it
+  const int top = units.Uy(area.top) + kFirstline;
+  Pagecursor cursor{units.Ux(area.left), top, top};
   const auto [first, end] = Pagerows(gOptions.page);
-  for (int i = first; i < end; i++) {
-    const Optionrow& row = gOptions.table[i];
-    const int x = units.Px(left + row.x + 8), width = units.Px(row.width);
-    auto place = [&](const char* windowclass, const char* text, DWORD style, DWORD exstyle, int top, int height) {
-      return Makecontrol(windowclass, text, style, exstyle, i, x, units.Py(top), width, units.Py(height));
-    };
-    if (row.type == OPTION_GAP) {
-      line += row.width;
-    } else if (row.type == OPTION_LABEL || row.type == OPTION_HEADING) {
-      const int top = line + (row.type == OPTION_LABEL ? 2 : 4);
-      place("Static", row.text, SS_LEFT | SS_NOPREFIX, 0, top, 10);
-      besideline = top - 2;
-      line += row.type == OPTION_LABEL ? kRowstep : 17;
-    } else if (Radiovalue(row) >= 0) {
-      const DWORD group = row.type == OPTION_RADIO ? WS_GROUP : 0;
-      HWND button = place("Button", row.text, BS_RADIOBUTTON | WS_TABSTOP | group, 0, line, kRowheight);
-      const bool disabled = Isoperandbutton(row) && !Operandsedited();
-      SendMessageA(button, BM_SETCHECK, !disabled && *row.variable == Radiovalue(row) ? BST_CHECKED : BST_UNCHECKED,
-                   0);
-      if (disabled) EnableWindow(button, FALSE);
-      besideline = line - 1;
-      line += kRowstep;
-    } else if (Ischeckbox(row.type)) {
-      const char* missing = Missingfeature(row);
-      HWND box = place("Button", missing ? missing : row.text, BS_CHECKBOX | WS_TABSTOP, 0, line, kRowheight);
-      int checked = row.variable ? *row.variable : 0;
-      if (missing) {
-        *row.variable = 0;
-        checked = 0;
-        EnableWindow(box, FALSE);
-      } else if (row.type == OPTION_NTONLY && gPlatform != PLATFORM_NT) {
-        checked = 0;
-        EnableWindow(box, FALSE);
-      } else if (row.type == OPTION_OPERANDS) {
-        checked = Operandsedited();
-      }
-      SendMessageA(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-      besideline = line - 1;
-      line += kRowstep;
-    } else if (Islist(row.type)) {
-      const int height = row.type == OPTION_LINESAFTER ? kLineslistheight : kListheight;
-      HWND combo = place("ComboBox", nullptr, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, besideline, height);
-      SendMessageA(combo, CB_SETCURSEL, Filllist(combo, row), 0);
-    } else if (row.type == OPTION_EXCEPTIONS) {
-      gOptions.exceptionlist =
-          Makecontrol("ListBox", nullptr, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
-                      WS_EX_CLIENTEDGE, i, x, units.Py(line + 3), units.Px(kExceptionlistwidth), units.Py(row.width));
-      gOptions.exceptionlistproc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-          gOptions.exceptionlist, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Exceptionlistproc)));
-      Refillexceptions();
-    } else if (Isbutton(row.type)) {
-      const bool browse = row.type == OPTION_BROWSE;
-      HWND button = place("Button", browse ? "Browse" : row.text, BS_PUSHBUTTON | WS_TABSTOP, 0,
-                          browse ? line : line + 4, browse ? kRowheight : kButtonheight);
-      if (row.type == OPTION_ADDLAST && gLastexception == 0) EnableWindow(button, FALSE);
-      line += browse ? 18 : 16;
-    } else if (row.type >= OPTION_RENAMEFONT && row.type <= OPTION_RENAMEHILITE) {
-      place("Button", row.text, BS_PUSHBUTTON | WS_TABSTOP, 0, besideline, kRenameheight);
-    } else if (row.type == OPTION_FONTDESCRIPTION) {
-      place("Static", Editedfontdescription().c_str(), SS_LEFT | SS_NOPREFIX, WS_EX_CLIENTEDGE, line,
-            kDescriptionheight);
-      line += 63;
-    } else if (Isgrid(row.type)) {
-      Registercolourgrid();
-      const int rows = Gridrows(row.type);
-      int gridwidth = width, gridheight = units.Py(rows * 18 + 6);
-      Fitcolourgrid(row.type, gridwidth, gridheight);
-      HWND grid = Makecontrol(kColourgridclass, nullptr, 0, WS_EX_CLIENTEDGE, i, x, units.Py(line), gridwidth,
-                              gridheight);
-      SetWindowLongA(grid, 0, row.type);
-      InvalidateRect(grid, nullptr, TRUE);
-      line += rows * 18 + 6;
-    } else if (row.type == OPTION_PATH) {
-      HWND edit = place("Edit", row.path, ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, line, kRowheight);
-      SendMessageA(edit, EM_LIMITTEXT, PATHLEN - 1, 0);
-    }
-  }
+  for (int i = first; i < end; i++) Makerow(i, units, cursor);
   SendMessageA(gOptions.dialog, WM_SETREDRAW, TRUE, 0);
   RedrawWindow(gOptions.dialog, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
@@ -356,8 +368,8 @@ int Ask(const char* text, const char* title, UINT buttons) {
 bool Offerdirectory(char* path, const char* kind) {
   const std::string folder = Directorypart(path);
   char text[2 * PATHLEN + 128];
-  std::snprintf(text, sizeof(text), "%s path '%s' is not a directory. Do you want to use directory '%s' instead?",
-                kind, path, folder.c_str());
+  std::snprintf(text, sizeof(text), "%s path '%s' is not a directory. Do you want to use directory '%s' instead?", kind,
+                path, folder.c_str());
   if (Ask(text, "Not a directory", MB_YESNO) != IDYES) return false;
   Copytext(std::span(path, PATHLEN), folder);
   return true;
@@ -417,11 +429,19 @@ bool Changerow(int index, HWND control, int notification) {
         InvalidateRect(GetDlgItem(gOptions.tab, OPTIONS_FIRSTCONTROL + i), nullptr, FALSE);
     return false;
   }
-  if (Islist(row.type) && notification == CBN_SELCHANGE) {
+  if (Islist(row.type) && (notification == CBN_SELCHANGE || notification == CBN_CLOSEUP)) {
+    // While the list is dropped the selection only moves; it is taken when the list closes, so that a rebuild of
+    // the page does not take the list away under the user's keys.
+    if (notification == CBN_SELCHANGE && SendMessageA(control, CB_GETDROPPEDSTATE, 0, 0)) return false;
     const int selection = static_cast<int>(SendMessageA(control, CB_GETCURSEL, 0, 0));
     if (selection < 0) return false;
-    if (row.type == OPTION_HEIGHTLIST) return Editscheme(gOptions.dialog, row.type, selection);
-    *row.variable = row.type == OPTION_HILITEEDITLIST ? selection + 1 : selection;
+    if (row.type == OPTION_HEIGHTLIST) {
+      if (selection == Editedheightadjust() + HEIGHTADJUST_LIMIT) return false;
+      return Editscheme(gOptions.dialog, row.type, selection);
+    }
+    const int value = row.type == OPTION_HILITEEDITLIST ? selection + 1 : selection;
+    if (*row.variable == value) return false;
+    *row.variable = value;
     return gOptions.kind == OPTIONS_APPEARANCE || row.type == OPTION_HILITEEDITLIST;
   }
   if (row.type == OPTION_PATH && notification == EN_CHANGE) {
@@ -436,9 +456,8 @@ bool Changerow(int index, HWND control, int notification) {
       Refillexceptions();
       return false;
     case OPTION_DELETERANGE: {
-      const int line = gOptions.exceptionlist
-                           ? static_cast<int>(SendMessageA(gOptions.exceptionlist, LB_GETCURSEL, 0, 0))
-                           : -1;
+      const int line =
+          gOptions.exceptionlist ? static_cast<int>(SendMessageA(gOptions.exceptionlist, LB_GETCURSEL, 0, 0)) : -1;
       if (line < 0 || line >= gExceptionrangecount) return false;
       std::copy(gExceptionranges + line + 1, gExceptionranges + gExceptionrangecount, gExceptionranges + line);
       gExceptionrangecount--;
@@ -458,8 +477,23 @@ bool Changerow(int index, HWND control, int notification) {
   return Editscheme(gOptions.dialog, row.type, 0);
 }
 
+// The tab control draws its page in its own colour, which need not be the button face of the controls on it.
+void Paintpage(HWND tab) {
+  RECT area;
+  GetClientRect(tab, &area);
+  TabCtrl_AdjustRect(tab, FALSE, &area);
+  const HDC dc = GetDC(tab);  // the tab control clips its children
+  FillRect(dc, &area, gBtnfacebrush ? gBtnfacebrush : GetSysColorBrush(COLOR_BTNFACE));
+  ReleaseDC(tab, dc);
+}
+
 LRESULT CALLBACK Pageproc(HWND tab, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
+    case WM_PAINT: {
+      const LRESULT result = CallWindowProcA(gOptions.tabproc, tab, message, wparam, lparam);
+      Paintpage(tab);
+      return result;
+    }
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
       SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNFACE));
@@ -467,8 +501,14 @@ LRESULT CALLBACK Pageproc(HWND tab, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_COMMAND: {
       const int index = LOWORD(wparam) - OPTIONS_FIRSTCONTROL;
       if (index < 0 || index >= static_cast<int>(gOptions.table.size())) break;
+      // A notification from a control that a rebuild has already replaced.
+      if (GetDlgItem(tab, LOWORD(wparam)) != reinterpret_cast<HWND>(lparam)) return 0;
       const bool rebuild = Changerow(index, reinterpret_cast<HWND>(lparam), HIWORD(wparam));
-      if (rebuild) Buildpage();
+      if (rebuild) {
+        const bool focused = GetFocus() == reinterpret_cast<HWND>(lparam);
+        Buildpage();
+        if (focused) SetFocus(GetDlgItem(tab, LOWORD(wparam)));
+      }
       if (gOptions.kind == OPTIONS_APPEARANCE)
         RedrawWindow(tab, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
       Broadcast(TWM_REDRAW, 1, 0);
@@ -494,6 +534,22 @@ LRESULT CALLBACK Exceptionlistproc(HWND list, UINT message, WPARAM wparam, LPARA
   }
   if (message == WM_GETDLGCODE) return DLGC_WANTARROWS | DLGC_WANTCHARS;
   return CallWindowProcA(gOptions.exceptionlistproc, list, message, wparam, lparam);
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the pages, wherever the focus is in the dialog.
+HHOOK gPagekeys;
+LRESULT CALLBACK Pagekeyproc(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* message = reinterpret_cast<const MSG*>(lparam);
+  if (code == MSGF_DIALOGBOX && message->message == WM_KEYDOWN && message->wParam == VK_TAB &&
+      (GetKeyState(VK_CONTROL) & 0x8000) && gOptions.tab &&
+      (message->hwnd == gOptions.dialog || IsChild(gOptions.dialog, message->hwnd))) {
+    const int pages = Pagecount(gOptions.table);
+    const int step = (GetKeyState(VK_SHIFT) & 0x8000) ? pages - 1 : 1;
+    TabCtrl_SetCurSel(gOptions.tab, (TabCtrl_GetCurSel(gOptions.tab) + step) % pages);
+    Buildpage();
+    return 1;
+  }
+  return CallNextHookEx(gPagekeys, code, wparam, lparam);
 }
 
 void Restoreposition(HWND dialog) {
@@ -523,12 +579,13 @@ void Initdialog(HWND dialog) {
                                 reinterpret_cast<HMENU>(OPTIONS_SWITCH), GetModuleHandleA(nullptr), nullptr);
   SendMessageA(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(gOptions.othericon));
   const Units units = Dialogunits();
-  gOptions.tab = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TCS_MULTILINE, 1, 0,
-                                 client.right - 2, client.bottom - units.Py(kButtonstrip), dialog,
+  gOptions.tab = CreateWindowExA(0, WC_TABCONTROLA, "",
+                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | TCS_MULTILINE | WS_TABSTOP,
+                                 1, 0, client.right - 2, client.bottom - units.Py(kButtonstrip), dialog,
                                  reinterpret_cast<HMENU>(OPTIONS_TAB), GetModuleHandleA(nullptr), nullptr);
   SendMessageA(gOptions.tab, WM_SETFONT, reinterpret_cast<WPARAM>(gOptions.font), FALSE);
-  gOptions.tabproc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(gOptions.tab, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Pageproc)));
+  gOptions.tabproc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrA(gOptions.tab, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Pageproc)));
   int page = 0;
   for (const Optionrow& row : gOptions.table) {
     if (row.type != OPTION_PAGE) continue;
@@ -600,8 +657,11 @@ int Optionsdialog(int kind) {
     const int last = Lastcard(gOptions.kind);
     gOptions.page = last >= 0 && last < pages ? last : 0;
     Saveall();
-    const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), "DIA_OPTIONS", gMdiclient ? gMdiclient : gMainwindow,
-                                           Optionsproc, 0);
+    gPagekeys = SetWindowsHookExA(WH_MSGFILTER, Pagekeyproc, nullptr, GetCurrentThreadId());
+    const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), "DIA_OPTIONS",
+                                           gMdiclient ? gMdiclient : gMainwindow, Optionsproc, 0);
+    if (gPagekeys) UnhookWindowsHookEx(gPagekeys);
+    gPagekeys = nullptr;
     if (lstrcmpiA(gPluginpath, gOptions.saved.pluginpath) != 0)
       MessageBoxA(gMainwindow, "You have changed plugin path. To activate this option, you must restart Karveth.",
                   "Plugin path changed", MB_ICONWARNING | MB_TASKMODAL);

@@ -15,26 +15,26 @@
 // new control group.
 enum Optionrowtype : int32_t {
   OPTION_END = 0,
-  OPTION_PAGE = 1,         // a tab named by the text
-  OPTION_LABEL = 2,        // static text, 2 units below the line
-  OPTION_HEADING = 3,      // static text, 4 units below the line, with more room after it
-  OPTION_GAP = 4,          // the width is the vertical distance; a negative one starts a column higher up
+  OPTION_PAGE = 1,     // a tab named by the text
+  OPTION_LABEL = 2,    // static text, 2 units below the line
+  OPTION_HEADING = 3,  // static text, 4 units below the line, with more room after it
+  OPTION_GAP = 4,      // the width is the vertical distance; a negative one starts a column higher up
   OPTION_CHECK = 5,
-  OPTION_RADIO = 6,        // 6 .. 35: the radio button of value type - 6
+  OPTION_RADIO = 6,  // 6 .. 35: the radio button of value type - 6
   OPTION_RADIOLAST = 35,
-  OPTION_FONTLIST = 45,       // the user fonts' names
-  OPTION_SCHEMELIST = 46,     // the colour schemes' names
-  OPTION_HILITELIST = 47,     // the 5 highlighting schemes
-  OPTION_HILITEEDITLIST = 48, // highlighting schemes 1..4; the value is the selection + 1
+  OPTION_FONTLIST = 45,        // the user fonts' names
+  OPTION_SCHEMELIST = 46,      // the colour schemes' names
+  OPTION_HILITELIST = 47,      // the 5 highlighting schemes
+  OPTION_HILITEEDITLIST = 48,  // highlighting schemes 1..4; the value is the selection + 1
   OPTION_LOGSIZE = 49,
   OPTION_TRACESIZE = 50,
   OPTION_LINESAFTER = 51,
-  OPTION_TOOLBAR = 52,        // a check box that shows or hides the toolbar at once
-  OPTION_EXCEPTIONS = 53,     // the list of custom exception ranges; the width is its height
+  OPTION_TOOLBAR = 52,     // a check box that shows or hides the toolbar at once
+  OPTION_EXCEPTIONS = 53,  // the list of custom exception ranges; the width is its height
   OPTION_ADDLAST = 54,
   OPTION_ADDRANGE = 55,
   OPTION_DELETERANGE = 56,
-  OPTION_SCHEMEGRID = 57,     // colour grids of the scheme editors
+  OPTION_SCHEMEGRID = 57,  // colour grids of the scheme editors
   OPTION_TEXTGRID = 58,
   OPTION_BACKGRID = 59,
   OPTION_FONTDESCRIPTION = 60,
@@ -46,22 +46,22 @@ enum Optionrowtype : int32_t {
   OPTION_RENAMEFONT = 66,
   OPTION_RENAMESCHEME = 67,
   OPTION_RENAMEHILITE = 68,
-  OPTION_SSE = 69,            // only where the processor has SSE
-  OPTION_HARDBP = 70,         // only where hardware breakpoints work
-  OPTION_REBUILD = 71,        // a check box whose change rebuilds the page
-  OPTION_NTONLY = 72,         // enabled on the NT platform only
-  OPTION_OPERANDS = 73,       // "Highlight operands:"
-  OPTION_PATH = 74,           // an edit box of a path
-  OPTION_BROWSE = 75,         // the folder browser for the path row before it; the text is its title
+  OPTION_SSE = 69,       // only where the processor has SSE
+  OPTION_HARDBP = 70,    // only where hardware breakpoints work
+  OPTION_REBUILD = 71,   // a check box whose change rebuilds the page
+  OPTION_NTONLY = 72,    // enabled on the NT platform only
+  OPTION_OPERANDS = 73,  // "Highlight operands:"
+  OPTION_PATH = 74,      // an edit box of a path
+  OPTION_BROWSE = 75,    // the folder browser for the path row before it; the text is its title
 };
 
 struct Optionrow {
-  int32_t type;       // Optionrowtype
-  int32_t x;          // dialog units from the left of the page
-  int32_t width;      // dialog units; for a gap its vertical distance
+  int32_t type;   // Optionrowtype
+  int32_t x;      // dialog units from the left of the page
+  int32_t width;  // dialog units; for a gap its vertical distance
   const char* text;
-  int* variable;      // NULL for rows without a value
-  char* path;         // OPTION_PATH: the PATHLEN text it edits
+  int* variable;  // NULL for rows without a value
+  char* path;     // OPTION_PATH: the PATHLEN text it edits
 };
 
 enum Optionskind {

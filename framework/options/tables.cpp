@@ -24,8 +24,7 @@ constexpr Optionrow Label(const char* text, int x = kLeft, int width = kWide + 4
 constexpr Optionrow Heading(const char* text, int x = kLeft, int width = 87) {
   return {OPTION_HEADING, x, width, text, nullptr, nullptr};
 }
-constexpr Optionrow Check(const char* text, int* variable, int x = kLeft, int width = kWide,
-                          int type = OPTION_CHECK) {
+constexpr Optionrow Check(const char* text, int* variable, int x = kLeft, int width = kWide, int type = OPTION_CHECK) {
   return {type, x, width, text, variable, nullptr};
 }
 constexpr Optionrow Radio(int value, const char* text, int* variable, int x = kIndent, int width = kWide) {
@@ -133,7 +132,10 @@ const Optionrow kDebugging[] = {
     Check("Allow diacritical symbols (\xE0,\xF1,\xF8...) in strings", &gAllowdiacritics),
     Gap(4),
     Label("Mode of string decoding:"),
-    Radio(0, "Plain (\"abc\x7F" "def\")", &gStringdecoding),
+    Radio(0,
+          "Plain (\"abc\x7F"
+          "def\")",
+          &gStringdecoding),
     Radio(1, "Assembler (\"abc\",LF,\"def\")", &gStringdecoding),
     Radio(2, "C (\"abc\\ndef\")", &gStringdecoding),
 
@@ -392,7 +394,7 @@ const Optionrow kAppearance[] = {
 };
 
 constexpr std::array kLogsizes = {"64 K", "128 K", "256 K", "512 K", "1 M", "2 M", "4 M", "8 M"};
-constexpr std::array kTracesizeswithcommands = {"512 K / 20 K", "1 M / 45 K",   "2 M / 90 K",    "4 M / 180 K",
+constexpr std::array kTracesizeswithcommands = {"512 K / 20 K", "1 M / 45 K",   "2 M / 90 K",   "4 M / 180 K",
                                                 "8 M / 350 K",  "16 M / 750 K", "32 M / 1.5 M", "64 M / 3 M"};
 constexpr std::array kTracesizes = {"512 K / 30 K", "1 M / 60 K", "2 M / 120 K", "4 M / 250 K",
                                     "8 M / 500 K",  "16 M / 1 M", "32 M / 2 M",  "64 M / 4 M"};

@@ -1,6 +1,7 @@
 #include "framework/schemes/editors.h"
 
 #include <windows.h>
+// after windows.h, which it needs
 #include <commdlg.h>
 
 #include <algorithm>
@@ -110,8 +111,8 @@ bool Changefont(HWND owner) {
   choice.lStructSize = sizeof(choice);
   choice.hwndOwner = gMainwindow ? gMainwindow : owner;
   choice.lpLogFont = &definition;
-  choice.Flags = CF_SCREENFONTS | CF_FIXEDPITCHONLY | CF_NOVERTFONTS | CF_FORCEFONTEXIST | CF_LIMITSIZE |
-                 CF_INITTOLOGFONTSTRUCT;
+  choice.Flags =
+      CF_SCREENFONTS | CF_FIXEDPITCHONLY | CF_NOVERTFONTS | CF_FORCEFONTEXIST | CF_LIMITSIZE | CF_INITTOLOGFONTSTRUCT;
   choice.rgbColors = gPalette[PALETTE_BLACK];
   choice.nSizeMin = kSmallestpoint;
   choice.nSizeMax = kLargestpoint;
@@ -160,7 +161,7 @@ std::string Editedfontdescription() {
   LOGFONTA font{};
   GetObjectA(gFonts[gEditfont], sizeof(font), &font);
   const Fontfacts facts{gLineheight[gEditfont], gCharwidth[gEditfont], static_cast<int>(font.lfWeight),
-                        font.lfItalic != 0, font.lfCharSet, std::string(Fieldtext(font.lfFaceName))};
+                        font.lfItalic != 0,     font.lfCharSet,        std::string(Fieldtext(font.lfFaceName))};
   return Fontdescription(facts);
 }
 
@@ -189,8 +190,12 @@ bool Editscheme(HWND owner, int type, int value) {
       return true;
     }
     case OPTION_RENAMEFONT: Rename("Rename font", gFontnames[gEditfont], NAMETYPE_HISTFONTNAME); return true;
-    case OPTION_RENAMESCHEME: Rename("Rename colour scheme", gSchemenames[gEditscheme], NAMETYPE_HISTSCHEMENAME); return true;
-    case OPTION_RENAMEHILITE: Rename("Rename highlighting", gSyntaxnames[gEdithighlight], NAMETYPE_HISTHILITENAME); return true;
+    case OPTION_RENAMESCHEME:
+      Rename("Rename colour scheme", gSchemenames[gEditscheme], NAMETYPE_HISTSCHEMENAME);
+      return true;
+    case OPTION_RENAMEHILITE:
+      Rename("Rename highlighting", gSyntaxnames[gEdithighlight], NAMETYPE_HISTHILITENAME);
+      return true;
     case OPTION_OPERANDS: gSyntax[gEdithighlight].operands[OPERANDS_HIGHLIGHT] = value ? 1 : 0; return true;
   }
   return false;

@@ -52,8 +52,6 @@ void Lockcpustack(int) {}
 void Clearcpuhistory() {}
 void Cleardumphistory() {}
 void Closecalldlldialog() {}
-int Comparewindows(const Itemheader*, const Itemheader*, int) { return 0; }
-int Comparehandles(const Itemheader*, const Itemheader*, int) { return 0; }
 void Deleteruntrace() {}
 void Clearprofile() {}
 int Compareprofileitems(const Itemheader*, const Itemheader*, int) { return 0; }

@@ -255,6 +255,8 @@ int Listresourcestrings(Sorteddata* target, Module* module) {
       p += count + 1;
     }
   }
+  // In address order every row is an append.
+  std::ranges::sort(rows, {}, &Resourcestring::address);
   for (const Resourcestring& row : rows) Addsorteddata(target, &row);
   return 0;
 }

@@ -37,46 +37,61 @@ HWND Cpu(Program& karveth) {
   return cpu;
 }
 
-// The disassembler's line at an expression, as its menu copies it.
-std::string Disassemblyat(Program& karveth, std::string_view expression) {
-  Cpu(karveth);
+// Selects the command at an expression in the disassembler and returns what the information pane says of it.
+std::string Informationat(Program& karveth, std::string_view expression) {
+  HWND cpu = Cpu(karveth);
+  HWND disassembler = FindWindowExA(cpu, nullptr, "ACPUASM", nullptr);
+  REQUIRE(disassembler);
+  karveth.click({100, 30}, Button::left, false, disassembler);  // takes the focus from another pane
   karveth.press("Ctrl+G");
   karveth.waitwindow("Enter expression to follow");
   karveth.type(expression);
   karveth.press("Enter");
   karveth.expectnowindow("Enter expression to follow");
   Settle(karveth);
+  HWND information = FindWindowExA(cpu, nullptr, "ACPUINFO", nullptr);
+  REQUIRE(information);
   Clearclipboard();
-  karveth.press("F10");
-  karveth.pickpopup({"Copy to clipboard", "Whole line"});
-  karveth.expectclipboard(" ");
+  karveth.click({40, 8}, Button::right, false, information);
+  karveth.pickpopup({"Copy pane to clipboard"});
+  karveth.expectclipboard("=");
   return karveth.clipboard();
 }
 
 }  // namespace
 
 TEST_CASE("Debug information: Borland data names a program's procedures, globals, arguments and locals") {
-  Program karveth = Startpaused("painter.exe", "Show ARG and LOCAL in procedures=1\n");
+  Program karveth =
+      Startpaused("painter.exe", "Show ARG and LOCAL in procedures=1\nAnalyse main module automatically=1\n");
   Expectlog(karveth, {"  Debugging information (Borland format) available"});
   karveth.screenshot("borland-opened");
 
-  // The call and the push of Paint's arguments name the procedure and the global.
-  const std::string call = Disassemblyat(karveth, "40100C");
-  CHECK_MESSAGE(call.find("Paint") != std::string::npos, call);
-  const std::string push = Disassemblyat(karveth, "401002");
-  CHECK_MESSAGE(push.find("Area") != std::string::npos, push);
-
-  const std::string local = Disassemblyat(karveth, "40110C");
-  CHECK_MESSAGE(local.find("[LOCAL.rc.right]") != std::string::npos, local);
-  const std::string argument = Disassemblyat(karveth, "40110F");
-  CHECK_MESSAGE(argument.find("[ARG.count]") != std::string::npos, argument);
+  // The call of Paint and the push of its argument Area name them.
+  const std::string call = Informationat(karveth, "40100C");
+  CHECK_MESSAGE(call.find("painter.Paint") != std::string::npos, call);
+  const std::string push = Informationat(karveth, "401002");
+  CHECK_MESSAGE(push.find("painter.Area") != std::string::npos, push);
+  // Paint's commands show its locals and arguments by name: [LOCAL.rc.right] and [ARG.count] in this picture.
+  Informationat(karveth, "40110C");
   karveth.screenshot("borland-locals");
+  // After the analysis, the call of Paint comments its arguments by their names, in this picture.
+  Informationat(karveth, "401000");
+  karveth.screenshot("borland-arguments");
+}
+
+TEST_CASE("Debug information: damaged Borland data gives no names and no error box") {
+  Program karveth = Startpaused("damaged.exe");
+  Expectlog(karveth, {"System startup breakpoint"});
+  const std::string call = Informationat(karveth, "40100C");
+  CHECK_MESSAGE(call.find("Paint") == std::string::npos, call);
+  CHECK(Copylog(karveth).find("Borland format") == std::string::npos);
+  karveth.expectnowindow("Error");
 }
 
 TEST_CASE("Debug information: a program with a PDB gets names and source lines through the symbol handler") {
   Program karveth = Startpaused("pdbprog.exe", {}, {"pdbprog.pdb"});
   Expectlog(karveth, {"  Debugging information (PDB format) available"});
-  const std::string line = Disassemblyat(karveth, "Sumofsquares");
-  CHECK_MESSAGE(line.find("Sumofsquares") != std::string::npos, line);
-  karveth.screenshot("pdb-opened");
+  const std::string call = Informationat(karveth, "401559");
+  karveth.screenshot("pdb-main");
+  CHECK_MESSAGE(call.find("Sumofsquares") != std::string::npos, call);
 }

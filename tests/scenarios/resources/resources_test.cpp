@@ -34,7 +34,7 @@ std::vector<std::string> Addressrows(const std::string& table) {
 std::string Copytable(Program& karveth, HWND window) {
   SetForegroundWindow(karveth.window());
   SendMessageA(GetParent(window), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
-  karveth.press("F10");
+  karveth.press("Ctrl+PgUp F10");  // copying wants a selected row
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
   return karveth.clipboard();
 }
@@ -105,17 +105,23 @@ TEST_CASE("Resources: a watch of EAX follows the steps and is back when the prog
     Program karveth = Debugger("counter.exe", setup);
     Waitpaused(karveth, "counter");
     karveth.pickmenu({"View", "Watches"});
-    REQUIRE(Waitchild(karveth.window(), "Watch expressions"));
+    const HWND watches = Waitchild(karveth.window(), "Watch expressions");
+    REQUIRE(watches);
     karveth.press("E");
     karveth.waitwindow("Add watch");
     karveth.type("AX");
     karveth.press("Enter");
     karveth.expectnowindow("Add watch");
     karveth.screenshot("watch-added");
-    karveth.press("F7");
-    karveth.screenshot("watch-after-step-1");
-    karveth.press("F7 F7");
-    karveth.screenshot("watch-after-step-3");
+    // A step brings the CPU window to the front; the watches are brought back over it to be seen.
+    const auto step = [&](const char* keys, const char* shot) {
+      karveth.press(keys);
+      REQUIRE(Waitchild(karveth.window(), "CPU - main thread, module counter"));
+      SendMessageA(GetParent(watches), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(watches), 0);
+      karveth.screenshot(shot);
+    };
+    step("F7", "watch-after-step-1");
+    step("F7 F7", "watch-after-step-3");
     // Closing the program writes its user data.
     karveth.press("Alt+F2");
     karveth.pressbutton("Process still active", "Yes");
@@ -146,4 +152,20 @@ TEST_CASE("Resources: an inspector of [ESP+%A*4] over 4 rows shows the top stack
   REQUIRE(inspector);
   SendMessageA(GetParent(inspector), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(inspector), 0);
   karveth.screenshot("inspector");
+}
+
+TEST_CASE("Resources: Wine's notepad shows its menu bar and its strings") {
+  Setup setup;
+  setup.arguments = {"C:\\windows\\notepad.exe"};
+  Program karveth = Debugger({}, setup);
+  Waitpaused(karveth, "notepad");
+  Frommodules(karveth, "View all resources");
+  const HWND resources = Waitchild(karveth.window(), "Resources of module notepad");
+  REQUIRE(resources);
+  karveth.screenshot("notepad-resources");
+  CHECK(Copytable(karveth, resources).find("&File,&Edit") != std::string::npos);
+  Frommodules(karveth, "View resource strings");
+  const HWND strings = Waitchild(karveth.window(), "Resource strings in module notepad");
+  REQUIRE(strings);
+  karveth.screenshot("notepad-strings");
 }

@@ -33,8 +33,7 @@ struct Procedurecase {
 std::string Describe(Debugfixture& fixture, const Procedurecase& test) {
   Deletenamerange(kBase, kBase + 0x10000, NAMETYPE_ANY);
   Deletedebuginfo(fixture.module);
-  const Bytes types = Types({Proceduretype(test.returns, test.convention, test.parameters),
-                             Structuretype(0, 0, 8)});
+  const Bytes types = Types({Proceduretype(test.returns, test.convention, test.parameters), Structuretype(0, 0, 8)});
   Bytebuffer copy(types.size());
   std::copy(types.data.begin(), types.data.end(), copy.begin());
   Settypesblock(fixture.module, std::move(copy));
@@ -69,20 +68,56 @@ TEST_CASE("Procedures are described from their types so that every description c
   Debugfixture fixture;
   const std::string many = "FUNCTION PROG.Draw\n" + Intlines(31) + "  ...\nEND\n\n";
   const Procedurecase cases[] = {
-      {"a void procedure without declared parameters takes those its frame addresses", "Draw", 0x00, 0x03, 0, true,
-       {{8, 0x74, "x"}, {12, 0x22, "y"}}, "FUNCTION PROG.Draw\n  \"x\" INT\n  \"y\" HEX\nEND\n\n"},
+      {"a void procedure without declared parameters takes those its frame addresses",
+       "Draw",
+       0x00,
+       0x03,
+       0,
+       true,
+       {{8, 0x74, "x"}, {12, 0x22, "y"}},
+       "FUNCTION PROG.Draw\n  \"x\" INT\n  \"y\" HEX\nEND\n\n"},
       {"but not with a result", "Draw", 0x00, 0x74, 0, true, {{8, 0x74, "x"}}, "FUNCTION PROG.Draw\nEND\n\n"},
       {"nor without a frame", "Draw", 0x00, 0x03, 0, false, {{8, 0x74, "x"}}, "FUNCTION PROG.Draw\nEND\n\n"},
-      {"a structure argument ends the list", "Draw", 0x00, 0x03, 3, true,
+      {"a structure argument ends the list",
+       "Draw",
+       0x00,
+       0x03,
+       3,
+       true,
        {{8, 0x74, "x"}, {12, 0x403, "p"}, {16, kStruct8, "s"}},
        "FUNCTION PROG.Draw\n  \"x\" INT\n  \"p\" PTR\n  ...\nEND\n\n"},
-      {"which a stdcall procedure cannot describe", "Draw", 0x07, 0x03, 3, true,
-       {{8, 0x74, "x"}, {12, 0x403, "p"}, {16, kStruct8, "s"}}, ""},
-      {"a stdcall procedure", "Draw", 0x47, 0x03, 1, true, {{8, 0x10, "c"}}, "STDFUNC PROG.Draw\n  \"c\" CHAR\nEND\n\n"},
+      {"which a stdcall procedure cannot describe",
+       "Draw",
+       0x07,
+       0x03,
+       3,
+       true,
+       {{8, 0x74, "x"}, {12, 0x403, "p"}, {16, kStruct8, "s"}},
+       ""},
+      {"a stdcall procedure",
+       "Draw",
+       0x47,
+       0x03,
+       1,
+       true,
+       {{8, 0x10, "c"}},
+       "STDFUNC PROG.Draw\n  \"c\" CHAR\nEND\n\n"},
       {"another calling convention", "Draw", 0x02, 0x03, 1, true, {{8, 0x74, "x"}}, ""},
-      {"a name of other characters is quoted", "TForm1::Create", 0x00, 0x03, 1, true, {{8, 0x74, "x"}},
+      {"a name of other characters is quoted",
+       "TForm1::Create",
+       0x00,
+       0x03,
+       1,
+       true,
+       {{8, 0x74, "x"}},
        "FUNCTION PROG.\"TForm1::Create\"\n  \"x\" INT\nEND\n\n"},
-      {"a nameless argument is numbered", "Draw", 0x00, 0x03, 2, true, {{8, 0x74, "x"}, {12, 0x74, ""}},
+      {"a nameless argument is numbered",
+       "Draw",
+       0x00,
+       0x03,
+       2,
+       true,
+       {{8, 0x74, "x"}, {12, 0x74, ""}},
        "FUNCTION PROG.Draw\n  \"x\" INT\n  \"Arg2\" INT\nEND\n\n"},
       {"more parameters than slots", "Draw", 0x00, 0x03, 40, true, Integers(31), many.c_str()},
   };
@@ -114,8 +149,7 @@ TEST_CASE("The driver names what Borland data declares and describes its procedu
   CHECK(Name(kTotal, NAMETYPE_LIBRARY) == "gTotal");
   CHECK(fixture.module->debugvariables[0].size == 4);  // completed from the types
   REQUIRE(gFakesymbols.descriptions.size() == 1);
-  CHECK(gFakesymbols.descriptions[0] ==
-        "FUNCTION PROG.Paint\n  \"hwnd\" HEX\n  \"prc\" PTR\n  \"count\" INT\nEND\n\n");
+  CHECK(gFakesymbols.descriptions[0] == "FUNCTION PROG.Paint\n  \"hwnd\" HEX\n  \"prc\" PTR\n  \"count\" INT\nEND\n\n");
 
   // Read again, the module's information is replaced, not added to.
   REQUIRE(Readdebuginfo(fixture.module, 0, image.c_str()) == 0);

@@ -13,6 +13,10 @@ void Namesources(Debugfixture& fixture, const char* first, const char* second) {
   REQUIRE(Insertname(kBase, NAMETYPE_DEBUGSTRING, "PROG") == 0);
   REQUIRE(Insertname(kBase + 1, NAMETYPE_DEBUGSTRING, first) == 0);
   REQUIRE(Insertname(kBase + 2, NAMETYPE_DEBUGSTRING, second) == 0);
+  for (const uint32_t key : {kBase + 1, kBase + 2}) {
+    const Sourcefileitem file{key, 1, 0};
+    REQUIRE(Addsorteddata(&gSourcefiles, &file));
+  }
 }
 
 std::string Sourcepath(uint32_t key) {

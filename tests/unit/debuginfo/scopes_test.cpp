@@ -88,13 +88,13 @@ TEST_CASE("Type sizes come from the primitive table and the module's type record
     uint32_t type;
     uint32_t size;
   } cases[] = {
-      {0x474, 4},   {0x4FF, 4},      // pointers, with a row or without
-      {0x42, 10},   {0x99, 0},       // a primitive, and an unknown one
-      {0x1000, 16}, {0x1001, 16},    // a structure, and a modifier of it
-      {0x1002, 0},                   // a modifier of itself
-      {0x1003, 2},  {0x1004, 2},     // an enumeration of ushort, and a reference to it
-      {0x1005, 0},                   // a structure record too short for its size
-      {0x1006, 0},                   // past the block
+      {0x474, 4},   {0x4FF, 4},    // pointers, with a row or without
+      {0x42, 10},   {0x99, 0},     // a primitive, and an unknown one
+      {0x1000, 16}, {0x1001, 16},  // a structure, and a modifier of it
+      {0x1002, 0},                 // a modifier of itself
+      {0x1003, 2},  {0x1004, 2},   // an enumeration of ushort, and a reference to it
+      {0x1005, 0},                 // a structure record too short for its size
+      {0x1006, 0},                 // past the block
   };
   for (const auto& [type, size] : cases) {
     CAPTURE(type);
@@ -116,8 +116,8 @@ TEST_CASE("Full variable names walk arrays and structures down to the byte") {
     int offset;
     const char* name;
   } cases[] = {
-      {&buf, 9, "buf[2]+1"}, {&buf, 0, "buf"},        {&buf, 4, "buf[1]"},  {&rc, 8, "rc.right"},
-      {&rc, 10, "rc.right+2"}, {&rc, 0, "rc"},        {&rc, 12, "rc.bottom"}, {&rc, 20, "rc+14"},
+      {&buf, 9, "buf[2]+1"},   {&buf, 0, "buf"}, {&buf, 4, "buf[1]"},    {&rc, 8, "rc.right"},
+      {&rc, 10, "rc.right+2"}, {&rc, 0, "rc"},   {&rc, 12, "rc.bottom"}, {&rc, 20, "rc+14"},
   };
   for (const auto& [variable, offset, expected] : cases) {
     char name[TEXTLEN];
@@ -138,8 +138,8 @@ TEST_CASE("Type walks over damaged records end") {
   REQUIRE(Insertname(kBase + 2, NAMETYPE_DEBUGSTRING, "m") == 0);
   Bytes selfcontinued = Record(0x0204, Bytes().u16(0x0405).u32(0x1001).zeros(8));
   Bytes shortmember = Record(0x0204, Bytes().u16(0x0406).u32(0x74));  // the member's name and offset are cut
-  Settypes(fixture.module, Types({Structuretype(2, 0x1001, 8), selfcontinued, Structuretype(2, 0x1003, 8),
-                                  shortmember, Arraytype(0x1004, 16), Record(0x0001, 10, {{6, 0x1004}})}));
+  Settypes(fixture.module, Types({Structuretype(2, 0x1001, 8), selfcontinued, Structuretype(2, 0x1003, 8), shortmember,
+                                  Arraytype(0x1004, 16), Record(0x0001, 10, {{6, 0x1004}})}));
   const struct {
     uint32_t type;
     const char* name;
@@ -164,9 +164,9 @@ TEST_CASE("EBP-relative names are those of the procedure's body at the address")
   CHECK(Bprelname(kPaint + 3, -8) == "rc.right");
   CHECK(Bprelname(kPaint + 0x20, 12) == "prc");
   CHECK(Bprelname(kPaint + 0x20, -30) == "buf+2");
-  CHECK(Bprelname(kPaint + 0x20, 20).empty());       // no argument there
-  CHECK(Bprelname(kPaint + 1, -8).empty());          // before the frame is set up
-  CHECK(Bprelname(kPaint + 0x40, -8).empty());       // past the procedure
+  CHECK(Bprelname(kPaint + 0x20, 20).empty());          // no argument there
+  CHECK(Bprelname(kPaint + 1, -8).empty());             // before the frame is set up
+  CHECK(Bprelname(kPaint + 0x40, -8).empty());          // past the procedure
   CHECK(Bprelname(kPaint + 3, -8, 15) == "unchanged");  // too small a buffer is left alone
 
   // A name that does not fit is cut with "...".
@@ -174,4 +174,32 @@ TEST_CASE("EBP-relative names are those of the procedure's body at the address")
   CHECK(Bprelname(kPaint + 3, -16, 16) == "averyveryver...");
   CHECK(Bprelname(kPaint + 3, -16, 21) == "averyveryverylong...");
   CHECK(Bprelname(kPaint + 3, -16, 22) == "averyveryverylongname");
+}
+
+TEST_CASE("Numeric leaves give their value and length, and nothing when cut short") {
+  const struct {
+    std::vector<uint8_t> bytes;
+    uint32_t value;
+    int length;
+  } cases[] = {
+      {{0x34, 0x12}, 0x1234, 2},
+      {{0x00, 0x80, 0xFE}, 0xFFFFFFFE, 3},
+      {{0x01, 0x80, 0x00, 0x80}, 0xFFFF8000, 4},
+      {{0x02, 0x80, 0x00, 0x80}, 0x8000, 4},
+      {{0x03, 0x80, 0x78, 0x56, 0x34, 0x12}, 0x12345678, 6},
+      {{0x04, 0x80, 0xFF, 0xFF, 0xFF, 0xFF}, 0xFFFFFFFF, 6},
+      {{0x05, 0x80, 0x01, 0x02}, 0, 0},  // a kind that is not known
+      {{0x03, 0x80, 0x78}, 0, 0},        // cut short
+      {{0x34}, 0, 0},
+  };
+  for (const auto& [bytes, value, length] : cases) {
+    const Numericleaf leaf = Readleaf(bytes);
+    CAPTURE(value);
+    CHECK(leaf.value == value);
+    CHECK(leaf.length == length);
+  }
+  int length = -1;
+  const uint8_t wide[6] = {0x04, 0x80, 1, 0, 0, 0};
+  CHECK(Readnumericleaf(wide, &length) == 1);
+  CHECK(length == 6);
 }

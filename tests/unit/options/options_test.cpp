@@ -37,10 +37,10 @@ constexpr uint64_t kMegabyte = 1u << 20;
 }  // namespace
 
 TEST_CASE("options: both dialogs have their pages, in order") {
-  CHECK(Pagenames(OPTIONS_DEBUGGING) ==
-        std::vector<std::string>{"Security", "Debug", "Events", "Exceptions", "Trace", "SFX", "Strings", "Addresses",
-                                 "Commands", "Disasm", "CPU", "Registers", "Stack", "Analysis 1", "Analysis 2",
-                                 "Analysis 3"});
+  CHECK(Pagenames(OPTIONS_DEBUGGING) == std::vector<std::string>{"Security", "Debug", "Events", "Exceptions", "Trace",
+                                                                 "SFX", "Strings", "Addresses", "Commands", "Disasm",
+                                                                 "CPU", "Registers", "Stack", "Analysis 1",
+                                                                 "Analysis 2", "Analysis 3"});
   CHECK(Pagenames(OPTIONS_APPEARANCE) == std::vector<std::string>{"General", "Defaults", "Dialogs", "Directories",
                                                                   "Fonts", "Colours", "Code highlighting"});
   for (int kind : {OPTIONS_DEBUGGING, OPTIONS_APPEARANCE}) CHECK(Optionstable(kind).front().type == OPTION_PAGE);
@@ -101,12 +101,12 @@ TEST_CASE("options: a large buffer is cut to what the free memory allows") {
     uint64_t freebytes;
     int proposed;
   } cases[] = {
-      {7, 40 * kMegabyte, 6},     // 64 MB asked, limit 36 MB: 32 MB offered
-      {7, 3 * kMegabyte, 1},      // limit 2 MB: 1 MB offered
-      {7, 68 * kMegabyte, 7},     // fits with 4 MB to spare
-      {1, 0, 1},                  // 1 MB is never checked
+      {7, 40 * kMegabyte, 6},  // 64 MB asked, limit 36 MB: 32 MB offered
+      {7, 3 * kMegabyte, 1},   // limit 2 MB: 1 MB offered
+      {7, 68 * kMegabyte, 7},  // fits with 4 MB to spare
+      {1, 0, 1},               // 1 MB is never checked
       {0, 0, 0},
-      {3, 5 * kMegabyte, 1},      // 4 MB asked, the limit never below 2 MB
+      {3, 5 * kMegabyte, 1},  // 4 MB asked, the limit never below 2 MB
   };
   for (const auto& test : cases) {
     CAPTURE(test.index);
@@ -152,7 +152,7 @@ TEST_CASE("scheme editors: colour words, texts and first indices") {
   CHECK(gEditfont == 3);
   CHECK(gEditscheme == 2);
   CHECK(gEdithighlight == 1);  // "No highlighting" is not editable
-  Starteditindices(5, 5, 4);  // set indices keep their values between dialogs
+  Starteditindices(5, 5, 4);   // set indices keep their values between dialogs
   CHECK(gEditfont == 3);
   CHECK(gEdithighlight == 1);
 }
