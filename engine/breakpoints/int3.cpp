@@ -161,8 +161,10 @@ int Setbreakpointext(uint32_t address, uint32_t type, uint8_t originalbyte, uint
     if (type & BPTYPE_PASSCOUNT) breakpoint->passcount = passcount;
   }
   // Putting back an INT3 that a step lifted changes nothing that a window shows: no broadcast at every pass.
-  const bool rearmed = result == 0 && existed && (type & BPTYPE_NOREDRAW) && (type & BPTYPE_KEEPNAMES) && !(type & BPTYPE_PASSCOUNT) &&
-                       (breakpoint->type & ~uint32_t(BPTYPE_INMEMORY)) == before;
+  const bool quietrequest =
+      (type & BPTYPE_NOREDRAW) && (type & BPTYPE_KEEPNAMES) && !(type & BPTYPE_PASSCOUNT);
+  const bool rearmed =
+      result == 0 && existed && quietrequest && (breakpoint->type & ~uint32_t(BPTYPE_INMEMORY)) == before;
   if (!rearmed) Breakpointschanged(!(type & BPTYPE_NOREDRAW));
   return result;
 }
