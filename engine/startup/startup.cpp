@@ -28,6 +28,7 @@
 #include "karveth/codenames.h"
 #include "karveth/log.h"
 #include "karveth/messages.h"
+#include "karveth/sources.h"
 
 int gRestoringwindows;
 int gPlatform;

@@ -18,3 +18,4 @@ void Freedebugscopes() {}
 int Comparesourcefiles(const Itemheader*, const Itemheader*, int) { return 0; }
 void Processimplibs() {}
 int Isretaddr(uint32_t, uint32_t*, uint32_t*) { return 0; }
+

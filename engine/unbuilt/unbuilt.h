@@ -31,11 +31,8 @@ HWND Createwinwindow(void);
 HWND Createhandlewindow(void);
 HWND Createsehwindow(void);
 HWND Createwatchwindow(void);
-HWND Createsourcelistwindow(void);
-HWND Createtextfilewindow(const char* path);
 HWND Createcallstackwindow(uint32_t threadid);
 HWND Createcalltreewindow(void* procedure);
-int Showsourcefile(const char* path, int line, int flag);
 void Updatewindowlist(void);
 void Updatehandlelist(void);
 
@@ -56,9 +53,8 @@ KARVETH_END
 
 // Stand-ins of the CPU window's neighbours, in C++ as their owners declare them.
 void Scrollruntracewindow(int stepsback);
-// The call stack and source windows.
+// The call stack window.
 void Buildcallstack(uint32_t threadid);
-int Showsourcefromaddress(uint32_t address, int show);
 
 // Dumps: copying and searching.
 // Copies a dump's range as text, as the dump's copy command does. 0 or -1.

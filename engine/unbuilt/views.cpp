@@ -9,4 +9,3 @@ int Getresourcestring(Module*, uint32_t, char* text) {
   return 0;
 }
 void Buildcallstack(uint32_t) {}
-int Showsourcefromaddress(uint32_t, int) { return -1; }

@@ -9,12 +9,9 @@ HWND Createwinwindow(void) { return nullptr; }
 HWND Createhandlewindow(void) { return nullptr; }
 HWND Createsehwindow(void) { return nullptr; }
 HWND Createwatchwindow(void) { return nullptr; }
-HWND Createsourcelistwindow(void) { return nullptr; }
-HWND Createtextfilewindow(const char*) { return nullptr; }
 HWND Createcallstackwindow(uint32_t) { return nullptr; }
 HWND Createcalltreewindow(void*) { return nullptr; }
 HWND Createinspectorwindow(int, const char*, int, int, uint32_t) { return nullptr; }
-int Showsourcefile(const char*, int, int) { return -1; }
 void Updatewindowlist(void) {}
 void Updatehandlelist(void) {}
 

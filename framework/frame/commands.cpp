@@ -11,6 +11,7 @@
 #include "karveth/search.h"
 #include "karveth/dump.h"
 #include "karveth/log.h"
+#include "karveth/sources.h"
 #include "karveth/table.h"
 
 namespace {

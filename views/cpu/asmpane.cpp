@@ -15,6 +15,7 @@
 #include "karveth/modules.h"
 #include "karveth/names.h"
 #include "karveth/plugin.h"
+#include "karveth/sources.h"
 #include "karveth/table.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/state.h"
