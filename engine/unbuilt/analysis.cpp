@@ -16,6 +16,5 @@ int Createlinetable() { return 0; }
 void Clearcallstackcaches() {}
 void Freedebugscopes() {}
 int Comparesourcefiles(const Itemheader*, const Itemheader*, int) { return 0; }
-void Processimplibs() {}
 int Isretaddr(uint32_t, uint32_t*, uint32_t*) { return 0; }
 

@@ -6,7 +6,6 @@
 int Optionsdialog(int) { return -1; }
 int Edittracecondition(int) { return -1; }
 int Opencalldlldialog(int) { return -1; }
-int Selectimplibs(int) { return -1; }
 int Editinspectorsettings(char*, int*, int*, uint32_t) { return -1; }
 
 

@@ -8,6 +8,7 @@
 #include "framework/dialogs/menudialogs.h"
 #include "framework/frame/frame.h"
 #include "framework/statusline/statusline.h"
+#include "karveth/objects.h"
 #include "karveth/search.h"
 #include "karveth/dump.h"
 #include "karveth/log.h"

@@ -15,6 +15,7 @@
 #include "karveth/modules.h"
 #include "karveth/names.h"
 #include "karveth/plugin.h"
+#include "karveth/objects.h"
 #include "karveth/sources.h"
 #include "karveth/table.h"
 #include "views/cpu/panes.h"
@@ -204,6 +205,9 @@ LRESULT Keydown(HWND window, UINT message, WPARAM key, LPARAM lparam) {
     return 1;
   } else if (key == 'G' && ctrl) {
     Gotoexpression();
+  } else if (key == 'O' && ctrl && !shift) {
+    Scanobjectfiles(pane.selstart ? pane.selstart : pane.firstaddr, pane.table.font);
+    return 1;
   } else if (!Dumpwindowproc(window, message, key, lparam)) {
     if (!Callpluginshortcut(ORIGIN_CPUASM, ctrl, 0, shift, static_cast<int>(key), &pane)) return 0;
     return 1;
