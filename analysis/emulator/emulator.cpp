@@ -88,20 +88,47 @@ void Emulatemov(Disasmresult* result) {
   }
 }
 
-void Emulatexor(Disasmresult* result) {
+// How XOR, AND and OR treat a register combined with a register or a constant. `absorbing`: the operand value that
+// fixes the result whatever the register held (0 for AND, all ones for OR); `selfcancels`: the register combined with
+// itself gives 0 (XOR).
+struct Bitwiserule {
+  uint32_t (*combine)(uint32_t, uint32_t);
+  bool hasabsorbing;
+  uint32_t absorbing;
+  bool selfcancels;
+};
+
+uint32_t Exclusiveor(uint32_t first, uint32_t second) { return first ^ second; }
+uint32_t Bitand(uint32_t first, uint32_t second) { return first & second; }
+uint32_t Bitor(uint32_t first, uint32_t second) { return first | second; }
+
+constexpr Bitwiserule kXor{Exclusiveor, false, 0, true};
+constexpr Bitwiserule kAnd{Bitand, true, 0, false};
+constexpr Bitwiserule kOr{Bitor, true, 0xFFFFFFFFu, false};
+
+template <const Bitwiserule& rule>
+void Emulatebitwise(Disasmresult* result) {
   Knownregisters& known = result->known;
   const int reg = Destination(*result);
   if (reg < 0) return;
+  const bool constant = known.states[reg] == KNOWN_CONSTANT;
   if (Isreg32(*result, kSource)) {
     const int source = Regnumber(*result, kSource);
-    if (source == reg)
+    const uint32_t value = known.values[source];
+    if (rule.selfcancels && source == reg)
       Set(known, reg, 0, KNOWN_CONSTANT);
-    else if (known.states[reg] == KNOWN_CONSTANT && known.states[source] == KNOWN_CONSTANT)
-      known.values[reg] ^= known.values[source];
+    else if (known.states[source] == KNOWN_CONSTANT && (constant || (rule.hasabsorbing && value == rule.absorbing)))
+      Set(known, reg, rule.combine(known.values[reg], value), KNOWN_CONSTANT);
     else
       Forget(known, reg);
-  } else if (Isimmediate(*result, kSource) && !Isrelocated(*result) && known.states[reg] == KNOWN_CONSTANT) {
-    known.values[reg] ^= Immediate(*result, kSource);
+  } else if (Isimmediate(*result, kSource)) {
+    const uint32_t value = Immediate(*result, kSource);
+    if (rule.hasabsorbing && value == rule.absorbing)
+      Set(known, reg, value, KNOWN_CONSTANT);
+    else if (!Isrelocated(*result) && constant)
+      Set(known, reg, rule.combine(known.values[reg], value), KNOWN_CONSTANT);
+    else
+      Forget(known, reg);
   } else {
     Forget(known, reg);
   }
@@ -157,45 +184,6 @@ void Emulatesub(Disasmresult* result) {
     known.values[reg] -= Immediate(*result, kSource);
   } else {
     state = KNOWN_UNKNOWN;
-  }
-}
-
-void Emulateand(Disasmresult* result) {
-  Knownregisters& known = result->known;
-  const int reg = Destination(*result);
-  if (reg < 0) return;
-  if (Isreg32(*result, kSource)) {
-    const int source = Regnumber(*result, kSource);
-    if (known.states[source] == KNOWN_CONSTANT && (known.states[reg] == KNOWN_CONSTANT || known.values[source] == 0))
-      Set(known, reg, known.values[reg] & known.values[source], KNOWN_CONSTANT);
-    else
-      Forget(known, reg);
-  } else if (Isimmediate(*result, kSource) && Immediate(*result, kSource) == 0) {
-    Set(known, reg, 0, KNOWN_CONSTANT);
-  } else if (Isimmediate(*result, kSource) && !Isrelocated(*result) && known.states[reg] == KNOWN_CONSTANT) {
-    known.values[reg] &= Immediate(*result, kSource);
-  } else {
-    Forget(known, reg);
-  }
-}
-
-void Emulateor(Disasmresult* result) {
-  Knownregisters& known = result->known;
-  const int reg = Destination(*result);
-  if (reg < 0) return;
-  if (Isreg32(*result, kSource)) {
-    const int source = Regnumber(*result, kSource);
-    if (known.states[source] == KNOWN_CONSTANT &&
-        (known.states[reg] == KNOWN_CONSTANT || known.values[source] == 0xFFFFFFFFu))
-      Set(known, reg, known.values[reg] | known.values[source], KNOWN_CONSTANT);
-    else
-      Forget(known, reg);
-  } else if (Isimmediate(*result, kSource) && Immediate(*result, kSource) == 0xFFFFFFFFu) {
-    Set(known, reg, 0xFFFFFFFFu, KNOWN_CONSTANT);
-  } else if (Isimmediate(*result, kSource) && !Isrelocated(*result) && known.states[reg] == KNOWN_CONSTANT) {
-    known.values[reg] |= Immediate(*result, kSource);
-  } else {
-    Forget(known, reg);
   }
 }
 
@@ -332,11 +320,11 @@ void Installemulators() {
       {EMU_EDI, Forgetset<EDI>},
       {EMU_ESI, Forgetset<ESI>},
       {EMU_MOV, Emulatemov},
-      {EMU_XOR, Emulatexor},
+      {EMU_XOR, Emulatebitwise<kXor>},
       {EMU_ADD, Emulateadd},
       {EMU_SUB, Emulatesub},
-      {EMU_AND, Emulateand},
-      {EMU_OR, Emulateor},
+      {EMU_AND, Emulatebitwise<kAnd>},
+      {EMU_OR, Emulatebitwise<kOr>},
       {EMU_INC, Emulateunary<Increment, true>},
       {EMU_DEC, Emulateunary<Decrement, true>},
       {EMU_NOT, Emulateunary<Complement, false>},

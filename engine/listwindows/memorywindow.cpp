@@ -8,6 +8,7 @@
 #include "engine/breakpoints/memory.h"
 #include "engine/listwindows/awaited.h"
 #include "views/search/searchstate.h"
+#include "views/structures/structure.h"
 #include "engine/listwindows/blocksearch.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/listwindows/rowtexts.h"
@@ -166,7 +167,9 @@ uint32_t Dumptypeof(const Memoryblock& block) {
 }
 
 void Dumpblock(const Memoryblock& block) {
-  Createdumpwindow(nullptr, block.base, block.size, block.base, Dumptypeof(block), nullptr);
+  const uint32_t type = Dumptypeof(block);
+  Createdumpwindow(nullptr, block.base, block.size, block.base, type,
+                   (type & DUMPTYPE_KINDMASK) == DUMPTYPE_SPECIAL ? Decodepeheader : nullptr);
 }
 
 // Gives the whole block a new protection; a running debuggee is held still meanwhile and keeps its memory breakpoint.

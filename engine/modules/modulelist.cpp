@@ -111,6 +111,51 @@ std::optional<std::vector<Listedmodule>> Enumeratemodules(int& result) {
   return modules;
 }
 
+// The path of a DLL's file from the handle that its load event carried; empty when the system cannot tell.
+Path Pathofhandle(HANDLE file) {
+  DWORD(WINAPI * finalpath)(HANDLE, char*, DWORD, DWORD) = nullptr;
+  Path path;
+  if (!file || !Bindfunction(finalpath, Kernel32(), "GetFinalPathNameByHandleA")) return path;
+  char text[PATHLEN];
+  const DWORD length = finalpath(file, text, sizeof text, 0);
+  if (length == 0 || length >= sizeof text) return path;
+  constexpr std::string_view kLongprefix = "\\\\?\\";
+  std::string_view name(text, length);
+  if (name.starts_with(kLongprefix)) name.remove_prefix(kLongprefix.size());
+  return Path(name);
+}
+
+// The size of the image mapped at `base`, from its PE header in the debuggee; 0 when no image is mapped there.
+uint32_t Mappedimagesize(uint32_t base) {
+  constexpr uint32_t kNewheaderoffset = 0x3C;
+  constexpr uint32_t kSizeofimageoffset = 0x50;  // from the PE signature
+  constexpr uint32_t kPesignature = 0x00004550;
+  uint16_t dossignature = 0;
+  uint32_t newheader = 0, signature = 0, size = 0;
+  constexpr uint32_t kMode = MEMMODE_SILENT;
+  if (Readmemory(&dossignature, base, sizeof dossignature, kMode) != sizeof dossignature || dossignature != 0x5A4D ||
+      Readmemory(&newheader, base + kNewheaderoffset, sizeof newheader, kMode) != sizeof newheader ||
+      newheader >= MEMORY_PAGESIZE ||
+      Readmemory(&signature, base + newheader, sizeof signature, kMode) != sizeof signature ||
+      signature != kPesignature ||
+      Readmemory(&size, base + newheader + kSizeofimageoffset, sizeof size, kMode) != sizeof size)
+    return 0;
+  return size;
+}
+
+// Under some systems a DLL that has just been loaded is not yet in the loader's list while its load event is being
+// handled: the DLLs known from their load events and still mapped join the list.
+void Addloadeddlls(std::vector<Listedmodule>& listed) {
+  for (int i = 0; i < gDllhandles.count; ++i) {
+    const auto* dll = static_cast<const Dllhandle*>(Getsortedbyselection(&gDllhandles, i));
+    if (!dll || std::any_of(listed.begin(), listed.end(), [&](const Listedmodule& m) { return m.base == dll->base; }))
+      continue;
+    const uint32_t size = Mappedimagesize(dll->base);
+    Path path = size ? Pathofhandle(dll->file) : Path();
+    if (!path.empty()) listed.push_back({dll->base, size, path});
+  }
+}
+
 void Takemodule(const Listedmodule& listed) {
   Module* known = Findmodule(listed.base);
   if (known && known->base == listed.base && Equalnocase(Fieldtext(known->path), listed.path)) {
@@ -209,6 +254,7 @@ int Listmodules() {
   if (!listed) listed = Enumeratemodules(result);
   // A list that could not be had says nothing of which modules went: the table stays as it was.
   if (!listed) return 1;
+  Addloadeddlls(*listed);
   auto* modules = static_cast<Module*>(gModules.items);
   for (int i = 0; i < gModules.count; ++i) modules[i].type &= ~MODULETYPE_CONFIRMED;
   for (const Listedmodule& module : *listed) Takemodule(module);

@@ -2,6 +2,7 @@
 #include "engine/threads/threadwindow.h"
 
 #include "base/text.h"
+#include "engine/listwindows/listwindow.h"
 #include "engine/memory/awaited.h"
 #include "engine/plugins/plugins.h"
 #include "engine/startup/startup.h"
@@ -227,7 +228,7 @@ LRESULT CALLBACK Threadwindowproc(HWND window, UINT message, WPARAM wparam, LPAR
     }
     default: break;
   }
-  return Tablefunction(&gThreadwindow, window, message, wparam, lparam);
+  return Defaultlistproc(gThreadwindow, window, message, wparam, lparam);
 }
 
 }  // namespace

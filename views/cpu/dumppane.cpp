@@ -53,15 +53,8 @@ LRESULT Key(HWND window, UINT message, WPARAM key, LPARAM lparam, int alt) {
 
 LRESULT CALLBACK Cpudumpproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   Dumpdescriptor& pane = Pane();
+  if (LRESULT reply = 0; Commonpanemessage(pane, window, message, wparam, lparam, reply)) return reply;
   switch (message) {
-    case WM_DESTROY: pane.table.window = nullptr; break;
-    case WM_PAINT: Painttable(window, &pane.table, Drawdumpline); return 0;
-    case WM_SETCURSOR:
-      if (LOWORD(lparam) == HTCLIENT) return 1;
-      break;
-    case WM_WINDOWPOSCHANGED: return Tablefunction(&pane.table, window, message, wparam, lparam);
-    case WM_NCLBUTTONDOWN:
-    case WM_NCRBUTTONDOWN: Focuscpupane(window); break;
     case WM_KEYDOWN:
     case TWM_KEY: return Key(window, message, wparam, lparam, 0);
     case WM_SYSKEYDOWN:
@@ -70,19 +63,6 @@ LRESULT CALLBACK Cpudumpproc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       if (wparam == ':' && pane.selstart < pane.selend) Labelselection();
       else Dumpwindowproc(window, message, wparam, lparam);
       return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-      Focuscpupane(window);
-      Tablefunction(&pane.table, window, message, wparam, lparam);
-      return 0;
-    case WM_TIMER:
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
-    case TWM_SCROLLBARS: Tablefunction(&pane.table, window, message, wparam, lparam); return 0;
     case TWM_MENU: {
       const LRESULT result = Dumpwindowproc(window, TWM_MENU, 0, 0);
       if (result >= TABLEMENU_FONTALL && result <= TABLEMENU_LAST) {

@@ -517,6 +517,43 @@ void Focuscpupane(HWND pane) {
   if (gCpu.frame && pane) SendMessageA(gCpu.frame, TWM_CPUFOCUS, 0, reinterpret_cast<LPARAM>(pane));
 }
 
+bool Commonpanemessage(Dumpdescriptor& pane, HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                       LRESULT& reply) {
+  switch (message) {
+    case WM_DESTROY:
+      pane.table.window = nullptr;
+      reply = DefWindowProcA(window, message, wparam, lparam);
+      return true;
+    case WM_PAINT:
+      Painttable(window, &pane.table, Drawdumpline);
+      reply = 0;
+      return true;
+    case WM_SETCURSOR:
+      reply = LOWORD(lparam) == HTCLIENT ? 1 : DefWindowProcA(window, message, wparam, lparam);
+      return true;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+      Focuscpupane(window);
+      reply = DefWindowProcA(window, message, wparam, lparam);
+      return true;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+      Focuscpupane(window);
+      reply = Tablefunction(&pane.table, window, message, wparam, lparam);
+      return true;
+    case WM_WINDOWPOSCHANGED:
+    case WM_TIMER:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case TWM_SCROLLBARS: reply = Tablefunction(&pane.table, window, message, wparam, lparam); return true;
+    default: return false;
+  }
+}
+
 LRESULT CALLBACK Cpuframeproc(HWND frame, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case TWM_CPULAYOUT: Layout(frame); return 0;

@@ -2,6 +2,7 @@
 // do alike (focus, leaving the back step, run-trace and history stepping, the registers of the shown thread).
 #pragma once
 
+#include "karveth/dump.h"
 #include "karveth/platform.h"
 #include "karveth/threads.h"
 
@@ -17,6 +18,9 @@ int Drawinfoline(char* text, char* mask, int* flags, void* item, int column);
 
 // Gives a pane the focus through the frame, which moves the border.
 void Focuscpupane(HWND pane);
+// The messages that the disassembler, dump and stack panes handle alike: painting, the cursor, the focus on a click,
+// and what the table does for them. True when `message` is one of them, its reply then in `reply`.
+bool Commonpanemessage(Dumpdescriptor& pane, HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT& reply);
 // Esc in any pane: back to the live registers, the panes keeping their addresses.
 void Leavebackstep();
 // '-' (back) and '+' (ahead) in the disassembler, stack and information panes: through the run trace while it holds

@@ -334,15 +334,8 @@ LRESULT Contextmenu(HWND window) {
 
 LRESULT CALLBACK Cpustackproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   Dumpdescriptor& pane = Pane();
+  if (LRESULT reply = 0; Commonpanemessage(pane, window, message, wparam, lparam, reply)) return reply;
   switch (message) {
-    case WM_DESTROY: pane.table.window = nullptr; break;
-    case WM_PAINT: Painttable(window, &pane.table, Drawdumpline); return 0;
-    case WM_SETCURSOR:
-      if (LOWORD(lparam) == HTCLIENT) return 1;
-      break;
-    case WM_WINDOWPOSCHANGED: return Tablefunction(&pane.table, window, message, wparam, lparam);
-    case WM_NCLBUTTONDOWN:
-    case WM_NCRBUTTONDOWN: Focuscpupane(window); break;
     case WM_KEYDOWN:
     case TWM_KEY: return Keydown(window, message, wparam, lparam);
     case WM_CHAR: return Character(wparam);
@@ -353,19 +346,6 @@ LRESULT CALLBACK Cpustackproc(HWND window, UINT message, WPARAM wparam, LPARAM l
       Getkeymodifiers(message, lparam, &shift, &ctrl);
       return Callpluginshortcut(ORIGIN_CPUSTACK, ctrl, 1, shift, static_cast<int>(wparam), &pane);
     }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-      Focuscpupane(window);
-      Tablefunction(&pane.table, window, message, wparam, lparam);
-      return 0;
-    case WM_TIMER:
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
-    case TWM_SCROLLBARS: Tablefunction(&pane.table, window, message, wparam, lparam); return 0;
     case TWM_MENU: return Contextmenu(window);
     case TWM_SCROLL:
     case TWM_THUMB:

@@ -20,6 +20,7 @@
 #include "views/dump/dumpwindow.h"
 #include "views/dump/history.h"
 #include "views/dump/navigation.h"
+#include "views/structures/structure.h"
 
 namespace {
 
@@ -210,7 +211,6 @@ void Addtypemenus(const Menucontext& c, HMENU menu) {
   };
   for (const Dumptypeentry& entry : kDumptypes) {
     const bool structure = Dumpkind(entry.code) == DUMPTYPE_SPECIAL;
-    if (structure && !d.decoder) continue;  // a structure needs the decoder the dump was opened with
     const UINT id = structure ? UINT{DUMP_PEHEADERCOMMAND} : entry.code;
     if (!entry.submenu) {
       close();
@@ -276,6 +276,7 @@ void Editlabel(Dumpdescriptor& d) {
 void Settype(Dumpdescriptor& d, UINT id) {
   Recordplace(d);
   if (Dumpkind(id) == DUMPTYPE_SPECIAL) {
+    d.decoder = id == DUMP_PEHEADERCOMMAND ? Decodepeheader : nullptr;
     Setdumptype(&d, DUMP_PEHEADER);
   } else if (id != Dumpdisplaycode(d.dumptype)) {
     Setdumptype(&d, id | (d.dumptype & DUMPTYPE_ESCCLOSES));

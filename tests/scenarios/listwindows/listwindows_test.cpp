@@ -72,3 +72,14 @@ TEST_CASE("The modules window lists the debuggee's modules") {
   const std::string table = karveth.clipboard();
   CHECK(table.find("kernel32") != std::string::npos);
 }
+
+TEST_CASE("The threads window lists the debuggee's main thread") {
+  Program karveth = Debugger("waiter.exe");
+  Waitdebuggee(karveth);
+  karveth.pickmenu({"View", "Threads"});
+  const HWND threads = Childof(karveth, "ATHREAD");
+  karveth.screenshot("threads");
+  Copywholetable(karveth, threads);
+  karveth.expectclipboard("Data block");  // a copy cuts each cell to its column's width: "(main)" does not fit
+  CHECK(karveth.clipboard().find("Active") != std::string::npos);
+}

@@ -112,3 +112,18 @@ TEST_CASE("From the system breakpoint F7 steps by the trap flag and F9 runs the 
   CHECK(log.find("Process terminated, exit code 3") != std::string::npos);
   CHECK(log.find("Single step event") == std::string::npos);
 }
+
+TEST_CASE("With Stop on new DLL the program pauses when it loads a DLL, and the modules window shows it") {
+  Setup setup;
+  setup.files = {"exports.dll"};
+  setup.texts = {{"karveth.ini", "[Settings]\nStop on new DLL=1\n"}};
+  Program karveth = Debugger("threaded.exe", std::move(setup));
+  Runfromentry(karveth);
+  Expectlog(karveth, {"Break on new module(s)"});
+  const HWND modules = Waitchild(karveth.window(), "Executable modules");
+  REQUIRE_MESSAGE(modules, "the modules window did not open at the new DLL");
+  karveth.screenshot("new-dll");
+  karveth.click({60, 60}, Button::right, false, modules);
+  karveth.pickpopup({"Copy to clipboard", "Whole table"});
+  karveth.expectclipboard("exports");
+}
