@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/objects/filerows.h"
 #include "analysis/objects/scanstate.h"
 #include "base/path.h"
 #include "base/text.h"
@@ -111,7 +112,7 @@ void Askforfiles(Filelist& list, int row, uint32_t groups) {
   if (result == 0) return;
   if (list.kind->objects) groups = static_cast<uint32_t>(result) & OBJGROUP_ALL;
   std::string last;
-  if ((result & 0x80) == 0) {
+  if ((result & BROWSE_SEVERALFILES) == 0) {
     last = buffer.c_str();
     Addfile(list, last, row, groups);
   } else {
@@ -134,12 +135,10 @@ void Loadlist(Filelist& list) {
     std::string_view text(value);
     uint32_t groups = OBJGROUP_ALL;
     if (list.kind->objects) {
-      size_t digits = 0;
-      groups = 0;
-      while (digits < 2 && digits < text.size() && Isdigit(text[digits]))
-        groups = groups * 10 + static_cast<uint32_t>(text[digits++] - '0');
-      if (digits == 0 || digits >= text.size() || text[digits] != ',') continue;
-      text.remove_prefix(digits + 1);
+      const std::optional<Objectsetting> setting = Parseobjectsetting(text);
+      if (!setting) continue;
+      groups = setting->groups;
+      text = setting->path;
     }
     Addfile(list, text, list.table.rows.count, groups);
   }
@@ -223,15 +222,7 @@ int Drawrow(char* textbuffer, char*, int* flags, void* item, int column) {
   Filelist& list = Listofkind(Objects);
   const std::span<char> text(textbuffer, TEXTLEN);
   if (column == 0) return Copytext(text, list.fullpath ? std::string_view(file.path) : Filenameof(file.path));
-  if (Objects && column == 1) {
-    Textbuilder out(text);
-    for (int group = 0; group < OBJGROUP_COUNT; ++group) {
-      if ((file.groups & (1u << group)) == 0) continue;
-      if (!out.empty()) out.add(',');
-      out.add(static_cast<char>('1' + group));
-    }
-    return out.length();
-  }
+  if (Objects && column == 1) return Formatgroups(file.groups, text);
   if (column == (Objects ? 2 : 1)) {
     if (file.success) *flags = DRAWFLAG_HILITE;
     return Copytext(text, file.result);

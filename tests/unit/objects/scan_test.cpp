@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/objects/filerows.h"
 #include "analysis/objects/readers.h"
 #include "base/file.h"
 #include "karveth/names.h"
@@ -308,4 +309,33 @@ TEST_CASE("Findmaskedpattern finds the first aligned place where the known bytes
     CHECK(Findmaskedpattern(big.data(), static_cast<uint32_t>(big.size()), big.data() + from, mask.data(), length,
                             step) == expected);
   }
+}
+
+TEST_CASE("An object-file setting gives its groups and path, and a file's groups read as digits") {
+  struct Case {
+    const char* value;
+    bool taken;
+    uint32_t groups;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"5,C:\\lib\\a.obj", true, 0x5, "C:\\lib\\a.obj"},
+      {"12,b.lib", true, 0xC, "b.lib"},
+      {"123,c.lib", false, 0, ""},
+      {"x,c.lib", false, 0, ""},
+      {"3,", false, 0, ""},
+      {"", false, 0, ""},
+  };
+  for (const Case& item : cases) {
+    CAPTURE(item.value);
+    const std::optional<Objectsetting> setting = Parseobjectsetting(item.value);
+    REQUIRE(setting.has_value() == item.taken);
+    if (!setting) continue;
+    CHECK(setting->groups == item.groups);
+    CHECK(setting->path == item.path);
+  }
+  char text[TEXTLEN];
+  CHECK(Formatgroups(0x5, text) == 3);
+  CHECK(text == "1,3"s);
+  CHECK(Formatgroups(0, text) == 0);
 }
