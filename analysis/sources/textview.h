@@ -8,8 +8,8 @@
 #include "karveth/table.h"
 
 struct Sourceview {
-  Tablewindow table;  // first, so that the table that the framework hands to callbacks is the view
-  Sourcetext file;    // the text window's own copy; the source window's copy of a cache entry
+  Tablewindow table{};  // first, so that the table that the framework hands to callbacks is the view
+  Sourcetext file{};    // the text window's own copy; the source window's copy of a cache entry
   bool sourcewindow = false;
   uint32_t rangestart = 0;  // the code range of the shown source module (source window)
   uint32_t rangeend = 0xFFFFFFFF;
