@@ -411,7 +411,7 @@ int Scanobjectfiles(uint32_t address, int font) {
   if (!Createlist(gObjects, kObjectlist, font)) return -1;
   gObjects.module = module;
   const auto result = static_cast<int>(
-      DialogBoxParamA(gInstance, kObjectlist.templatename, gMdiclient ? gMdiclient : gMainwindow, Scanobjdialogproc, 0));
+      DialogBoxParamA(gInstance, kObjectlist.templatename, gMainwindow, Scanobjdialogproc, 0));
   Closelist(gObjects);
   return result;
 }
@@ -419,7 +419,7 @@ int Scanobjectfiles(uint32_t address, int font) {
 int Selectimplibs(int font) {
   if (!Createlist(gImplibs, kImpliblist, font)) return -1;
   const auto result = static_cast<int>(
-      DialogBoxParamA(gInstance, kImpliblist.templatename, gMdiclient ? gMdiclient : gMainwindow, Scanimpdialogproc, 0));
+      DialogBoxParamA(gInstance, kImpliblist.templatename, gMainwindow, Scanimpdialogproc, 0));
   Closelist(gImplibs);
   return result;
 }

@@ -49,7 +49,9 @@ int Findmaskedpattern(const uint8_t* block, uint32_t blocksize, const uint8_t* p
   if (step == 0) step = 1;
   const uint32_t last = blocksize - length;
   const Run anchor = Longestknownrun(mask, length);
-  if (anchor.length < kMinanchor) {
+  // The searcher skips about a run's length per look, a plain walk one step with an early exit; measured on 4 MB of
+  // code, the walk wins once the step reaches a quarter of the run.
+  if (anchor.length < kMinanchor || anchor.length <= 4 * step) {
     for (uint64_t offset = 0; offset <= last; offset += step)
       if (Fitsat(block + offset, pattern, mask, length)) return static_cast<int>(offset);
     return -1;

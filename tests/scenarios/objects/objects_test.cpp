@@ -25,6 +25,12 @@ void Addfile(Program& karveth, const char* dialog, const char* browser, const ch
   karveth.expectnowindow(browser);
 }
 
+// Under Wine the frame may come to lie over its modal dialog while the dialog works; the picture wants the dialog.
+void Raise(HWND dialog) {
+  SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(dialog);
+}
+
 }  // namespace
 
 TEST_CASE("Ctrl+O scans an object file against the stripped program, names its code, and keeps the list") {
@@ -35,13 +41,15 @@ TEST_CASE("Ctrl+O scans an object file against the stripped program, names its c
     Program karveth = Debugger("objects.exe", std::move(setup));
     Waitcpu(karveth, "CPU - main thread, module objects");
     karveth.press("Ctrl+O");
-    karveth.waitwindow("Scan object files");
+    const HWND dialog = karveth.waitwindow("Scan object files");
     Addfile(karveth, "Scan object files", "Select object files or libraries", object, "Group 1");
     karveth.pressbutton("Scan object files", "Scan 1");
+    Raise(dialog);
     karveth.screenshot(std::string("scan-object-files-") + object);
     karveth.pressbutton("Scan object files", "Close");
     karveth.expectnowindow("Scan object files");
     Expectlog(karveth, {"Scanning object file", "  Found 1 matching segment"});
+    karveth.press("Alt+C");
     karveth.screenshot(std::string("named-code-") + object);
     const std::string settings = karveth.readfile("karveth.ini");
     CHECK(settings.find("[Object files]") != std::string::npos);
@@ -55,17 +63,23 @@ TEST_CASE("An import library resolves the ordinal that a program imports, and is
   Program karveth = Debugger("ordinals.exe", std::move(setup));
   Waitcpu(karveth, "CPU - main thread, module ordinals");
   karveth.pickmenu({"Debug", "Select import libraries"});
-  karveth.waitwindow("Select import libraries");
-  Addfile(karveth, "Select import libraries", "Select import libraries", "ord.lib", "Open");
+  const HWND dialog = karveth.waitwindow("Select import libraries");
+  // The open dialog has the list's title too; its file name box has the focus.
+  karveth.pressbutton("Select import libraries", "Add");
+  karveth.type("ord.lib");
+  karveth.pressbutton("Select import libraries", "Open");
   karveth.pressbutton("Select import libraries", "Process");
+  Raise(dialog);
   karveth.screenshot("select-import-libraries");
   karveth.pressbutton("Select import libraries", "Close");
   karveth.expectnowindow("Select import libraries");
   Expectlog(karveth, {"Scanning import library", "  Resolved 1 ordinal"});
   karveth.press("Ctrl+F2");
+  karveth.pressbutton("Process still active", "Yes");
   Waitcpu(karveth, "CPU - main thread, module ordinals");
   // At the restart the listed library is read again without a window.
   CHECK(Countinlog(karveth, "Scanning import library", 2) >= 2);
+  karveth.press("Alt+C");
   karveth.screenshot("ordinal-named");
   CHECK(karveth.readfile("karveth.ini").find("Implib[0]=") != std::string::npos);
 }
