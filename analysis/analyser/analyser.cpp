@@ -25,6 +25,7 @@
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/names.h"
+#include "karveth/resources.h"
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"
 #include "karveth/texthelpers.h"
@@ -130,12 +131,29 @@ std::string Procedurecount(int count) {
   return text;
 }
 
+// "N calls to known functions, M calls to guessed functions", or the part that is not zero; empty when both are.
+std::string Callcounts(int known, int guessed) {
+  std::string text;
+  if (known > 0) {
+    text = known == 1 ? "1 call to known" : std::to_string(known) + " calls to known";
+    text += guessed != 0 ? ", " : known == 1 ? " function" : " functions";
+  }
+  if (guessed == 1) text += "1 call to guessed functions";
+  if (guessed > 1) text += std::to_string(guessed) + " calls to guessed functions";
+  return text;
+}
+
 void Summarise(const Analysisrun& run, const Analysisresults& results) {
   const Module& module = *run.module;
   const std::string procedures = Procedurecount(results.procedures);
-  Infoline("Analysing %.*s: %s", Namelength(module), module.shortname, procedures.c_str());
+  const std::string calls = Callcounts(results.knowncalls, results.guessedcalls);
+  if (calls.empty())
+    Infoline("Analysing %.*s: %s", Namelength(module), module.shortname, procedures.c_str());
+  else
+    Infoline("Analysing %.*s: %s, %s", Namelength(module), module.shortname, procedures.c_str(), calls.c_str());
   Addtolist(0, 0, "Analysing %.*s", Namelength(module), module.shortname);
   Addtolist(0, kGreyhighlight, "  %s", procedures.c_str());
+  if (!calls.empty()) Addtolist(0, kGreyhighlight, "  %s", calls.c_str());
   if (results.loops != 0 || results.switches != 0) {
     std::string text;
     if (results.loops != 0) text = std::to_string(results.loops) + " loops" + (results.switches != 0 ? ", " : "");
@@ -256,6 +274,8 @@ int Analysecode(Module* module) {
   Normalisemap(run.map, run.codesize);
 
   Mergequicknamesex(NAMEMERGE_PLAIN);
+  // The call comments name resource strings; the module's string tables are read again with each analysis.
+  if (gKnownloaded) Scanresourcestrings(module);
   Progress(0, nullptr);
   Summarise(run, results);
   Havecopyofmemory(nullptr, 0, 0);

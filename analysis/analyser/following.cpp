@@ -9,6 +9,7 @@
 #include "base/bytes.h"
 #include "base/text.h"
 #include "engine/settings/options.h"
+#include "karveth/callpairs.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"
@@ -306,6 +307,8 @@ void Followcallat(Analysisrun& run, uint32_t offset) {
   Disasmresult result;
   Decodeat(run, offset, result, DISASMMODE_COMMENTS);
   if (Followinlinetext(run, offset, result)) return;
+  // The comment mode also reads the destination of a call through memory, such as an import slot.
+  Addcallpair(run.codebase + offset, result.jumpconstant ? result.jumpconstant : result.destination);
   uint32_t destination = result.jumpconstant ? result.jumpconstant : 0;
   if (destination && run.insideaddress(destination)) {
     const uint32_t target = destination - run.codebase;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "karveth/calltree.h"
 #include "karveth/disasm.h"
 
 Callpair* gCallpairs = nullptr;
@@ -32,6 +33,7 @@ void Freestore() {
   gCallpairs = gCalleepairs = nullptr;
   gCallpaircount = gCallpaircapacity = 0;
   gCallpairssorted = gCalleepairssorted = 1;
+  Clearcalltreehistory();
 }
 
 // Room for one more pair in both arrays; false when memory runs out, with the store as it was.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/references/refkeys.h"
+#include "engine/listwindows/listwindow.h"
 #include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
 #include "engine/settings/settings.h"
@@ -507,7 +508,8 @@ LRESULT CALLBACK Referencewindowproc(HWND window, UINT message, WPARAM wparam, L
     }
     default: break;
   }
-  return Tablefunction(&gReferencewindow, window, message, wparam, lparam);
+  // The MDI child default must see creation and the frame's messages, or the window never comes into being.
+  return Defaultlistproc(gReferencewindow, window, message, wparam, lparam);
 }
 
 void Setcolumns() {

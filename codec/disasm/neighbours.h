@@ -5,15 +5,11 @@
 
 #include <cstdint>
 
+#include "karveth/debuginfo.h"  // Getbprelname
+#include "karveth/runtrace.h"
 #include "karveth/threads.h"
 
 extern "C" {
-// The name of the debug-information local variable or argument at an EBP offset in the procedure that holds
-// `address`; its length, 0 when none or when the buffer is 15 characters or less. NULL means the module of the address.
-int Getbprelname(struct Module* module, uint32_t address, int32_t offset, char* text, int textlength);
-// The registers of the run-trace step `back` steps before the newest (and those of the step before it, the command
-// bytes and the comment, each when asked for): the number of command bytes copied, -1 when there is no such step.
-int Getruntraceregisters(int back, Registers* registers, Registers* previous, uint8_t* command, char* comment);
 // 0x200 when an active user INT3 breakpoint is at the address (plus 0x10000 for a run-trace mark), else 0.
 int Getactivebreakpoint(uint32_t address);
 }

@@ -10,27 +10,21 @@
 #include "base/range.h"
 #include "engine/breakpoints/memory.h"
 #include "engine/memory/awaited.h"
+#include "engine/runtrace/record.h"
 #include "karveth/breakpoints.h"
 #include "karveth/modules.h"
+#include "karveth/infowindows.h"
 #include "karveth/platform.h"
 #include "karveth/threads.h"
 
 // Declared as the frame's stand-ins declare them.
 KARVETH_BEGIN
-void Addtoruntrace(Registers* registers, int skipped);
-void Addruntracemessage(const char* text);
-void Updatewindowlist(void);
-void Updatehandlelist(void);
 HWND Createmodulewindow(void);
 KARVETH_END
 void Closecalldlldialog();
 
-// The import libraries and the call-argument decoder.
-// 1 when `address` holds a return address that follows a CALL; its address and destination are given back.
-int Isretaddr(uint32_t address, uint32_t* calladdress, uint32_t* destination);
-
-// The run trace's file, open while it is written.
-extern FILE* gRuntracefile;
+// The import libraries and the call-argument decoder: Processimplibs.
+#include "karveth/objects.h"
 
 // The loader program that runs a debugged DLL.
 struct Loaderfacts {

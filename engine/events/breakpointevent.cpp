@@ -14,6 +14,7 @@
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "karveth/disasm.h"
+#include "karveth/dump.h"
 #include "karveth/expression.h"
 #include "karveth/known.h"
 #include "karveth/log.h"
@@ -207,8 +208,9 @@ int Onfirstbreakpoint(Exceptionevent& event) {
 uint32_t Debugbreakcaller(const Registers& registers) {
   uint32_t returnaddress = 0;
   if (Readmemory(&returnaddress, registers.general[REGISTER_ESP], 4, MEMMODE_USER | MEMMODE_SILENT) != 4) return 0;
-  uint32_t call = 0, destination = 0;
-  if (!Isretaddr(returnaddress, &call, &destination)) return 0;
+  uint32_t destination = 0;
+  const uint32_t call = Isretaddr(returnaddress, &destination);
+  if (call == 0) return 0;
   char label[TEXTLEN];
   for (uint32_t place : {destination, Followcall(destination)}) {
     if (place && Findlabel(place, label) > 0 && std::string_view(label) == "DebugBreak") return call;

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "base/buffer.h"
-#include "engine/listwindows/awaited.h"
 #include "views/search/searchstate.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/listwindows/rowtexts.h"

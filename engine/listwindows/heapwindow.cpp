@@ -5,7 +5,6 @@
 
 #include "base/text.h"
 #include "engine/breakpoints/memory.h"
-#include "engine/listwindows/awaited.h"
 #include "views/search/searchstate.h"
 #include "engine/listwindows/blocksearch.h"
 #include "engine/listwindows/listwindow.h"

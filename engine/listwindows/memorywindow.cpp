@@ -6,7 +6,6 @@
 
 #include "base/text.h"
 #include "engine/breakpoints/memory.h"
-#include "engine/listwindows/awaited.h"
 #include "views/search/searchstate.h"
 #include "views/structures/structure.h"
 #include "engine/listwindows/blocksearch.h"
@@ -22,6 +21,7 @@
 #include "karveth/messages.h"
 #include "karveth/modules.h"
 #include "karveth/plugin.h"
+#include "karveth/resources.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
 

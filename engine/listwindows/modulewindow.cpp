@@ -4,7 +4,9 @@
 
 #include "base/text.h"
 #include "engine/events/awaited.h"
-#include "engine/listwindows/awaited.h"
+#include "karveth/runtrace.h"
+#include "karveth/calltree.h"
+#include "karveth/namewindow.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/plugins/plugins.h"
 #include "engine/startup/startup.h"
@@ -15,6 +17,7 @@
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/plugin.h"
+#include "karveth/resources.h"
 #include "karveth/session.h"
 #include "karveth/userdata.h"
 

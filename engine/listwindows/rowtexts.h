@@ -19,6 +19,11 @@ struct Breakpointfacts {
 // the length written.
 int Breakpointstatetext(std::span<char> text, const Breakpointfacts& facts);
 
+// Marks a cell that shows a code address for the breakpoint there: an active INT3 breakpoint gives the highlighted
+// background, and one with a condition, a log expression or plug-in commands also draws the cell selected and, with
+// `withcondition`, appends a blank and its condition (or its explanation). Returns the text's new length.
+int Markbreakpointcell(std::span<char> text, int length, int* flags, uint32_t address, bool withcondition);
+
 // The access text of a page protection (low byte), padded as the memory map shows it: "R  ", "RWE", ...
 std::string_view Accesstext(uint32_t protection);
 

@@ -1,5 +1,6 @@
 #include "engine/mainloop/events.h"
 
+#include <optional>
 #include <string_view>
 
 #include "base/text.h"
@@ -7,6 +8,7 @@
 #include "engine/events/awaited.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/plugins/plugins.h"
+#include "engine/runtrace/conditions.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "engine/unbuilt/unbuilt.h"
@@ -30,6 +32,7 @@ constexpr DWORD kNothandled = 0x80010001;
 constexpr uint32_t kSystemhalf = 0x80000000;  // addresses of the 9x system above it belong to no program
 constexpr int kStopcpumode = int(CPUMODE_PUSHCODEPLACE) | int(CPUMODE_VIEWBYCOMMAND);
 constexpr int kCentredcpumode = kStopcpumode | int(CPUMODE_CENTRE);
+constexpr int kPausereasonlimit = 224;
 
 bool Isexception(const DEBUG_EVENT& event) { return event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT; }
 
@@ -177,6 +180,26 @@ bool Skipexcludedcode(Registers* registers) {
   return false;
 }
 
+// Animating and tracing stop where one of the run trace's pause conditions holds.
+void Checktracepause(Registers* registers) {
+  switch (gRunmode) {
+    case RUNMODE_ANIMATEINTO:
+    case RUNMODE_ANIMATEOVER:
+    case RUNMODE_TRACEINTO:
+    case RUNMODE_TRACEOVER: break;
+    default: return;
+  }
+  const std::optional<Text> reason = Tracepausereason(*registers);
+  if (!reason) return;
+  Setcpu(gDebugevent.dwThreadId, 0, 0, 0, kCentredcpumode);
+  Message(registers->eip, "Conditional pause: %.*s", kPausereasonlimit, reason->c_str());
+  if (!gPausemessage[0]) {
+    Formattext(gPausemessage, "Pause: %.*s", kPausereasonlimit, reason->c_str());
+    Addruntracemessage(gPausemessage);
+  }
+  Animate(RUNMODE_NONE);
+}
+
 bool Isfinalmode(int mode) {
   return mode == RUNMODE_NONE || mode == RUNMODE_ANIMATEINTO || mode == RUNMODE_ANIMATEOVER || mode == RUNMODE_STOP;
 }
@@ -198,6 +221,7 @@ void Stopped(Registers* registers) {
     gHittracehit = 0;
   }
   if (registers && Skipexcludedcode(registers)) return;
+  if (registers) Checktracepause(registers);
   if (registers) Addtoruntrace(registers, 0);
 
   switch (gRunmode) {

@@ -19,6 +19,7 @@
 #include "karveth/names.h"
 #include "karveth/session.h"
 #include "karveth/table.h"
+#include "karveth/watches.h"
 
 #include <psapi.h>
 #include <tlhelp32.h>

@@ -9,36 +9,24 @@
 #include "engine/breakpoints/memory.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
+#include "engine/runtrace/profile.h"
+#include "karveth/debuginfo.h"
 #include "karveth/platform.h"
+#include "karveth/runtrace.h"
 #include "karveth/sorteddata.h"
 
 // Sizes of the items of tables whose records are not declared yet; each goes when its record is.
 enum : uint32_t {
   ITEMSIZE_REFERENCE = 16,
-  ITEMSIZE_SOURCEFILEITEM = 12,
-  ITEMSIZE_WINDOWITEM = 600,
-  ITEMSIZE_HANDLEITEM = 584,
-  ITEMSIZE_CALLSTACKITEM = 288,
-  ITEMSIZE_CALLTREEITEM = 24,
   ITEMSIZE_PATCHITEM = 524,
-  ITEMSIZE_SEHITEM = 20,
 };
 
 // The callbacks of those tables.
 int Comparereferences(const Itemheader* first, const Itemheader* second, int criterion);
-int Compareprofileitems(const Itemheader* first, const Itemheader* second, int criterion);
-int Comparesourcefiles(const Itemheader* first, const Itemheader* second, int criterion);
-int Comparewindows(const Itemheader* first, const Itemheader* second, int criterion);
-int Comparehandles(const Itemheader* first, const Itemheader* second, int criterion);
 
 // What the reset clears elsewhere.
 void Closecalldlldialog();
-int Createlinetable();
-void Clearcallstackcaches();
-void Freedebugscopes();
 void Cleardumphistory();
-void Deleteruntrace();
-void Clearprofile();
 
 // The debug event that the main loop and the close share.
 extern DEBUG_EVENT gDebugevent;

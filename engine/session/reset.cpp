@@ -14,7 +14,10 @@
 #include "engine/session/runstate.h"
 #include "engine/startup/startup.h"
 #include "karveth/analysis.h"
+#include "karveth/callstack.h"
+#include "karveth/calltree.h"
 #include "karveth/codenames.h"
+#include "karveth/infowindows.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
@@ -46,16 +49,16 @@ const Sessiontable kTables[] = {
     {&gBreakpoints, "Table of breakpoints", sizeof(Breakpoint), 64, nullptr, Destroybreakpoint, 0},
     {&gReferences, "Table of references", ITEMSIZE_REFERENCE, 1024, Comparereferences, nullptr, 0},
     {&gProfile, "Profile", sizeof(Profileitem), 1024, Compareprofileitems, nullptr, 0},
-    {&gSourcefiles, "Table of source files", ITEMSIZE_SOURCEFILEITEM, 128, Comparesourcefiles, nullptr, 0},
+    {&gSourcefiles, "Table of source files", sizeof(Sourcefileitem), 128, Comparesourcefiles, nullptr, 0},
     {&gProcedures, "Procedure data", sizeof(Proceduredata), 1024, nullptr, nullptr, 0},
     {&gSwitches, "Switch data", sizeof(Switchdata), 1024, nullptr, nullptr, 0},
-    {&gWindows, "Table of windows", ITEMSIZE_WINDOWITEM, 256, Comparewindows, nullptr, 2},
-    {&gHandles, "Table of handles", ITEMSIZE_HANDLEITEM, 256, Comparehandles, nullptr, 1},
-    {&gCallstack, "Call stack", ITEMSIZE_CALLSTACKITEM, 256, nullptr, nullptr, 0},
-    {&gCalltree, "Call tree", ITEMSIZE_CALLTREEITEM, 256, nullptr, nullptr, 0},
+    {&gWindows, "Table of windows", sizeof(Windowitem), 256, Comparewindows, nullptr, 2},
+    {&gHandles, "Table of handles", sizeof(Handleitem), 256, Comparehandles, nullptr, 1},
+    {&gCallstack, "Call stack", sizeof(Callstackitem), 256, nullptr, nullptr, 0},
+    {&gCalltree, "Call tree", sizeof(Calltreeitem), 256, nullptr, nullptr, 0},
     {&gPatches, "List of patches", ITEMSIZE_PATCHITEM, 64, nullptr, nullptr, 0},
     {&gAnalysishints, "Analysis hints", sizeof(Analysishint), 256, nullptr, nullptr, 0},
-    {&gSehchain, "SEH chain", ITEMSIZE_SEHITEM, 64, nullptr, nullptr, 0},
+    {&gSehchain, "SEH chain", sizeof(Sehitem), 64, nullptr, nullptr, 0},
 };
 
 constexpr char kAllnames[MODULE_SHORTNAMELEN] = {'a', 'l', 'l', ' ', 'm', 'o', 'd', 's'};

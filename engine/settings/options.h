@@ -100,7 +100,7 @@
   OPTION(gAligndialogs, "Align dialogs", 1)                                                    \
   OPTION(gDialogfontmode, "Use font of calling window", 0)                                     \
   RANGED(gDialogfont, "Specified dialog font", 0, 0, 7, 0)  /* outside: gDefaultfont */        \
-  RANGED(gLinesaftereip, "Number of lines that follow EIP", 0, 0, 9, 0)                        \
+  RANGED(gLinesaftereip, "Number of lines that follow EIP", 0, 0, 10, 0)                       \
   OPTION(gRestorepositions, "Restore window positions", 1)                                     \
   OPTION(gRestorecolumnwidths, "Restore width of columns", 0)                                  \
   OPTION(gHighlightsortedcolumn, "Highlight sorted column", 0)                                 \

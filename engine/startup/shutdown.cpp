@@ -12,11 +12,11 @@
 #include "framework/log/log.h"
 #include "framework/schemes/schemesgdi.h"
 #include "karveth/codenames.h"
+#include "karveth/debuginfo.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
 
 void Closecalldlldialog();
-void Freedebugscopes();
 
 namespace {
 
@@ -52,6 +52,7 @@ void Shutdown() {
   Saveschemes();
   Discardknowndata();
   Endsession(gLogfile);
+  Flushruntraceline();  // the newest step's line is still pending
   Endsession(gRuntracefile);
   // The modules go while the plug-ins still exist; their destroy callbacks close files and unload.
   Destroysorteddata(&gDllhandles);

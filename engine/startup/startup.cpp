@@ -21,14 +21,18 @@
 #include "engine/settings/settings.h"
 #include "engine/startup/shutdown.h"
 #include "engine/unbuilt/unbuilt.h"
+#include "karveth/callstack.h"
+#include "karveth/calltree.h"
 #include "framework/schemes/schemesgdi.h"
 #include "framework/frame/frame.h"
 #include "framework/log/log.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/codenames.h"
+#include "karveth/infowindows.h"
 #include "karveth/log.h"
 #include "karveth/messages.h"
 #include "karveth/sources.h"
+#include "karveth/watches.h"
 
 int gRestoringwindows;
 int gPlatform;
@@ -250,7 +254,7 @@ const Restorable kRestorable[] = {
     {RESTORE_RUNTRACE, [] { Creatertracewindow(); }},
     {RESTORE_WINDOWS, [] { Createwinwindow(); }},
     {RESTORE_CALLSTACK, [] { Createcallstackwindow(0); }},
-    {RESTORE_CALLTREE, [] { Createcalltreewindow(nullptr); }},
+    {RESTORE_CALLTREE, [] { Createcalltreewindow(0); }},
     {RESTORE_HEAP, [] { Createheapwindow(); }},
     {RESTORE_HANDLES, [] { Createhandlewindow(); }},
     {RESTORE_PATCHES, [] { Createpatchwindow(); }},
@@ -326,6 +330,7 @@ bool Startup(HINSTANCE instance, const char* commandline, const char* arguments)
   InvalidateRect(gMainwindow, nullptr, FALSE);
   Checksystemdlls();
   if (!Bindlibraries()) return false;
+  Initregistrykeynames();
   if (Resetsession() != 0) {
     Refuse(gMainwindow, "Unable to allocate internal tables");
     return false;

@@ -3,12 +3,4 @@
 
 #include "engine/unbuilt/unbuilt.h"
 
-int Optionsdialog(int) { return -1; }
-int Edittracecondition(int) { return -1; }
 int Opencalldlldialog(int) { return -1; }
-int Editinspectorsettings(char*, int*, int*, uint32_t) { return -1; }
-
-
-int Assembleselectionxy(Dumpdescriptor*, int, int, int) { return 0; }
-uint32_t Selectswitchcasexy(uint32_t, uint32_t, int, int, int) { return 0; }
-uint32_t Selectjumpsourcexy(uint32_t, int, int, int) { return 0; }

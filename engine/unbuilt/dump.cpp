@@ -5,6 +5,4 @@
 #include "karveth/dump.h"
 #include "views/dump/awaited.h"
 
-int Dumpbackup(Dumpdescriptor*, int) { return -1; }
-int Copydumpselection(HWND, Dumpdescriptor*, uint32_t, uint32_t) { return -1; }
 void Movecpufocus(HWND, int) {}

@@ -11,12 +11,14 @@
 #include "karveth/cpu.h"
 #include "karveth/dialogs.h"
 #include "karveth/dump.h"
+#include "karveth/infowindows.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/opening.h"
 #include "karveth/patches.h"
 #include "karveth/platform.h"
 #include "karveth/run.h"
+#include "karveth/runtrace.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
 #include "views/dump/awaited.h"
@@ -26,39 +28,17 @@
 KARVETH_BEGIN
 
 // Lists and their windows.
-HWND Creatertracewindow(void);
-HWND Createwinwindow(void);
-HWND Createhandlewindow(void);
-HWND Createsehwindow(void);
-HWND Createwatchwindow(void);
-HWND Createcallstackwindow(uint32_t threadid);
-HWND Createcalltreewindow(void* procedure);
-void Updatewindowlist(void);
-void Updatehandlelist(void);
+extern Tablewindow gWatchwindow;  // Watch
 
-
-// Run trace.
-int Startruntrace(struct Registers* registers);
-int Runtracesteps(void);
 
 // Dialogs.
-int Optionsdialog(int appearance);
-int Edittracecondition(int font);
 int Opencalldlldialog(int mode);
-int Editinspectorsettings(char* expression, int* firstlimit, int* secondlimit, uint32_t threadid);
-HWND Createinspectorwindow(int reserved, const char* expression, int firstlimit, int secondlimit, uint32_t threadid);
 
 KARVETH_END
 
 // Stand-ins of the CPU window's neighbours, in C++ as their owners declare them.
-void Scrollruntracewindow(int stepsback);
-// The call stack window.
-void Buildcallstack(uint32_t threadid);
 
-// Dumps: copying and searching.
-// Copies a dump's range as text, as the dump's copy command does. 0 or -1.
-int Copydumpselection(HWND window, Dumpdescriptor* dump, uint32_t start, uint32_t end);
 // The entry dialogs at a screen point are in karveth/dialogs.h.
 
-// As the session reset declares it.
-void Deleteruntrace();
+// Saves a dump's range as text to a file the user chooses. 0 or -1.
+

@@ -4,8 +4,4 @@
 #include "codec/known/neighbours.h"
 #include "engine/unbuilt/unbuilt.h"
 
-int Getresourcestring(Module*, uint32_t, char* text) {
-  if (text) text[0] = '\0';
-  return 0;
-}
-void Buildcallstack(uint32_t) {}
+Tablewindow gWatchwindow;

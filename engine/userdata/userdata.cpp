@@ -22,6 +22,7 @@
 #include "karveth/messages.h"
 #include "karveth/names.h"
 #include "karveth/patches.h"
+#include "karveth/watches.h"
 #include "karveth/session.h"
 #include "karveth/texthelpers.h"
 
@@ -179,24 +180,34 @@ void Writejumpreferences(Uddwriter& file, const Module& module) {
                                   static_cast<size_t>(module.jumpreferencecount) * sizeof(Jumpreference)));
 }
 
+// A map of one byte per code byte: compressed when the option allows and it can be, else raw.
+void Writemap(Uddwriter& file, Byteview map, uint32_t packedtag, uint32_t rawtag) {
+  if (gCompressanalysis) {
+    Bytebuffer packed(uint64_t{map.size()} + 4096);
+    if (packed) {
+      const unsigned long length = Compress(map.data(), map.size(), packed.data(), packed.size());
+      if (length != 0) {
+        file.add(packedtag, Byteview(packed.data(), length));
+        return;
+      }
+    }
+  }
+  file.add(rawtag, map);
+}
+
 void Writehintsandmap(Uddwriter& file, const Module& module) {
   Foritemsin<Analysishint>(gAnalysishints, module, [&](Analysishint hint) {
     hint.address -= module.base;
     file.add(UDDTAG_HINT, Recordbytes(hint));
   });
   if (!gSaveanalysis || !module.analysismap || module.codesize == 0) return;
-  const Byteview map(module.analysismap, module.codesize);
-  if (gCompressanalysis) {
-    Bytebuffer packed(uint64_t{module.codesize} + 4096);
-    if (packed) {
-      const unsigned long length = Compress(map.data(), map.size(), packed.data(), packed.size());
-      if (length != 0) {
-        file.add(UDDTAG_ANALYSISPACKED, Byteview(packed.data(), length));
-        return;
-      }
-    }
-  }
-  file.add(UDDTAG_ANALYSIS, map);
+  Writemap(file, Byteview(module.analysismap, module.codesize), UDDTAG_ANALYSISPACKED, UDDTAG_ANALYSIS);
+}
+
+// The module's hit-trace map, as the analysis map is kept.
+void Writetracemap(Uddwriter& file, const Module& module) {
+  if (!gSavetrace || !module.hittracemap || module.codesize == 0) return;
+  Writemap(file, Byteview(module.hittracemap, module.codesize), UDDTAG_TRACEPACKED, UDDTAG_TRACE);
 }
 
 void Writepatches(Uddwriter& file, Module& module) {
@@ -657,6 +668,7 @@ int Saveuserdata(Module* module) {
   Writehardbreakpoints(file, *module);
   Writejumpreferences(file, *module);
   Writehintsandmap(file, *module);
+  Writetracemap(file, *module);
   Writepatches(file, *module);
   Writepluginrecords(file, *module);
   file.add(UDDTAG_END, {});

@@ -5,8 +5,10 @@
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "engine/unbuilt/unbuilt.h"
+#include "karveth/callstack.h"
 #include "framework/dialogs/menudialogs.h"
 #include "framework/frame/frame.h"
+#include "framework/options/options.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/objects.h"
 #include "karveth/search.h"
@@ -14,6 +16,7 @@
 #include "karveth/log.h"
 #include "karveth/sources.h"
 #include "karveth/table.h"
+#include "karveth/watches.h"
 
 namespace {
 
@@ -35,9 +38,17 @@ void Step(int runmode, int stepmode, int shift) {
   Go(0, 0, stepmode, shift, 1);
 }
 
+// Starts the run trace from the registers of the thread that the CPU window shows.
+void Openruntrace() {
+  Thread* thread = Findthread(Cputhread());
+  Startruntrace(thread && thread->registersvalid ? &thread->registers : nullptr);
+}
+
 void Trace(int runmode, int stepmode, int shift) {
-  if (Runtracesteps() == 0) Startruntrace(nullptr);
-  else Step(runmode, stepmode, shift);
+  if (Runtracesize() == 0)
+    Openruntrace();
+  else
+    Step(runmode, stepmode, shift);
 }
 
 void Openexecutable() {
@@ -73,8 +84,8 @@ void Closedebuggee() {
 }
 
 void Inspect() {
-  const uint32_t thread = Cputhread();
-  if (Editinspectorsettings(gInspectexpression, &gInspectfirst, &gInspectsecond, thread) != 0) return;
+  uint32_t thread = Cputhread();
+  if (Editinspectorsettings(gInspectexpression, &gInspectfirst, &gInspectsecond, &thread) != 0) return;
   if (gInspectexpression[0])
     Createinspectorwindow(0, gInspectexpression, gInspectfirst, gInspectsecond, thread);
 }
@@ -160,7 +171,7 @@ void Runcommand(Command command, int shift) {
     case animateover: Step(RUNMODE_ANIMATEOVER, STEPMODE_OVER, shift); return;
     case tillreturn: Step(RUNMODE_TILLRETURN, STEPMODE_OVER, shift); return;
     case tilluser: Step(RUNMODE_TILLUSER, STEPMODE_OVER, shift); return;
-    case openruntrace: Startruntrace(nullptr); return;
+    case openruntrace: Openruntrace(); return;
     case traceinto: Trace(RUNMODE_TRACEINTO, STEPMODE_INTO, shift); return;
     case traceover: Trace(RUNMODE_TRACEOVER, STEPMODE_OVER, shift); return;
     case tracecondition: Edittracecondition(gDefaultfont); return;

@@ -189,7 +189,7 @@ Menustate Currentmenustate() {
   state.runstatus = gRunstatus;
   state.debuggeepath = gExepath[0] != '\0';
   state.process = gProcesshandle != nullptr;
-  state.runtrace = Runtracesteps() > 0;
+  state.runtrace = Runtracesize() > 0;
   state.filename = gExename[0] != '\0';
   state.hardbreakpoints = gHardbpsupported != 0;
   state.calldll = gDebuggingdll && gRunstatus != RUNSTATUS_TERMINATED && !gCalldlldialog;

@@ -101,9 +101,13 @@ void Setdefaultfonts() {
   std::copy(std::begin(gDefaultheightadjust), std::end(gDefaultheightadjust), gHeightadjust);
 }
 
+}  // namespace
+
 const char* Defaultfontname(int font) {
   return font == FONT_LUCIDA && !gLucidafound ? "Font 4" : gDefaultfontnames[font];
 }
+
+namespace {
 
 void Readfonts() {
   char key[64];
@@ -133,6 +137,8 @@ void Readfonts() {
   }
 }
 
+}  // namespace
+
 // The 6x9 "Terminal" raster face is not everywhere (there is none under Wine, where its substitute is too small to
 // read). A definition that asks for it gets the stock OEM fixed font's in its place, which is of the same kind: a
 // fixed-pitch face of the OEM character set. The definition itself stays as the user made it.
@@ -143,6 +149,8 @@ HFONT Createuserfont(const LOGFONTA& font) {
   }
   return CreateFontIndirectA(&font);
 }
+
+namespace {
 
 HFONT Fallbackfont() {
   const LOGFONTA oem = Stocklogfont(OEM_FIXED_FONT);
@@ -163,16 +171,18 @@ void Createfonts() {
   }
 }
 
+void Measurefontin(HDC dc, int font) {
+  const HGDIOBJ previous = SelectObject(dc, gFonts[font]);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  SelectObject(dc, previous);
+  gCharwidth[font] = std::max<int>(metrics.tmAveCharWidth, 1);
+  gLineheight[font] = Measuredlineheight(metrics.tmHeight, gHeightadjust[font]);
+}
+
 void Measurefonts(HDC dc) {
   gStatusfont = FONT_SYSTEMVARIABLE;
-  for (int i = 0; i < FONTS; ++i) {
-    const HGDIOBJ previous = SelectObject(dc, gFonts[i]);
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, previous);
-    gCharwidth[i] = std::max<int>(metrics.tmAveCharWidth, 1);
-    gLineheight[i] = Measuredlineheight(metrics.tmHeight, gHeightadjust[i]);
-  }
+  for (int i = 0; i < FONTS; ++i) Measurefontin(dc, i);
 }
 
 void Readsyntaxschemes() {
@@ -190,6 +200,13 @@ void Readsyntaxschemes() {
 }
 
 }  // namespace
+
+void Measurefont(int font) {
+  if (font < 0 || font >= FONTS) return;
+  const HDC dc = GetDC(gMainwindow);
+  Measurefontin(dc, font);
+  ReleaseDC(gMainwindow, dc);
+}
 
 void Buildschemes() {
   const HDC dc = GetDC(gMainwindow);

@@ -16,7 +16,7 @@
 KARVETH_BEGIN
 
 enum {
-  DEBUG_LEVELS = 256,             // nesting levels of scopes: 0 module, 1 source module, 2 procedure, 3.. blocks
+  DEBUG_LEVELS = 256,  // nesting levels of scopes: 0 module, 1 source module, 2 procedure, 3.. blocks
   DEBUG_LEVELMODULE = 0,
   DEBUG_LEVELSOURCE = 1,
   DEBUG_LEVELPROCEDURE = 2,
@@ -26,15 +26,15 @@ enum {
 
 // A scope of debug information, the item of a scope table.
 typedef struct Debugscope {
-  uint32_t start;  // first address
-  uint32_t size;   // bytes
-  uint32_t kind;   // Debugkind: NONE for module and source module, LOCALPROC or GLOBALPROC, BLOCK
-  uint32_t bodystart;      // first address after the procedure's frame set-up; start when none was found
-  uint32_t namekey;        // 0 none
-  uint32_t type;           // the procedure's type index, 0 none
-  int32_t firstvariable;   // index into the module's variable array, -1 none
-  int32_t lastvariable;    // -1 none
-  int32_t lastrange;       // last range record of the last variable, -1 none
+  uint32_t start;         // first address
+  uint32_t size;          // bytes
+  uint32_t kind;          // Debugkind: NONE for module and source module, LOCALPROC or GLOBALPROC, BLOCK
+  uint32_t bodystart;     // first address after the procedure's frame set-up; start when none was found
+  uint32_t namekey;       // 0 none
+  uint32_t type;          // the procedure's type index, 0 none
+  int32_t firstvariable;  // index into the module's variable array, -1 none
+  int32_t lastvariable;   // -1 none
+  int32_t lastrange;      // last range record of the last variable, -1 none
 } Debugscope;
 KARVETH_ASSERT_SIZE(Debugscope, 36);
 

@@ -121,4 +121,113 @@ typedef struct Pluginslot {
 } Pluginslot;
 KARVETH_ASSERT_SIZE(Pluginslot, 600);
 
+// Services made for plug-ins. All are called on the program's thread.
+
+enum {
+  PLUGIN_CLASSNAMELEN = 32,  // the class name buffer of Registerpluginclass
+  PLUGIN_INITEXTLEN = 256,   // the buffer of Pluginreadstringfromini
+};
+
+// Codes of Plugingetvalue.
+typedef enum Pluginvalue {
+  VAL_HINST = 1,              // the program's instance handle
+  VAL_HWMAIN = 2,             // the main window
+  VAL_HWCLIENT = 3,           // the MDI client window
+  VAL_NCOLORS = 4,            // 20, the number of palette colours
+  VAL_RGB = 5,                // address of the palette (COLORREF[20])
+  VAL_BRUSHES = 6,            // address of its 20 solid brushes
+  VAL_PENS = 7,               // address of its 20 pens
+  VAL_NFONTS = 8,             // 11, the number of fonts
+  VAL_FONTS = 9,              // address of the 11 font handles
+  VAL_FONTNAMES = 10,         // address of the names of the 8 user fonts, 256 characters each
+  VAL_FONTWIDTHS = 11,        // address of the average character widths (11 integers)
+  VAL_FONTHEIGHTS = 12,       // address of the line heights (11 integers)
+  VAL_NFIXFONTS = 13,         // 8, the number of user fonts
+  VAL_DEFFONT = 14,           // index of the default font
+  VAL_NSCHEMES = 15,          // 8, the number of colour schemes
+  VAL_SCHEMES = 16,           // address of the 8 colour schemes
+  VAL_DEFSCHEME = 17,         // index of the default colour scheme
+  VAL_HORIZONTALSCROLL = 18,  // option "Horizontal scroll"
+  VAL_RESTOREWINDOWPOS = 19,  // option "Restore window positions"
+  VAL_HPROCESS = 20,          // debuggee process handle
+  VAL_PROCESSID = 21,         // debuggee process id
+  VAL_HMAINTHREAD = 22,       // main thread handle
+  VAL_MAINTHREADID = 23,      // main thread id
+  VAL_MAINBASE = 24,          // base of the main module
+  VAL_EXEFILENAME = 25,       // address of the debuggee's file name (260 characters)
+  VAL_EXEFULLPATH = 26,       // address of the debuggee's full path
+  VAL_EXEWORKDIR = 27,        // address of the debuggee's working directory
+  VAL_SYSTEMDIR = 28,         // address of the system directory, ending in a backslash
+  VAL_DECODEANYIP = 29,       // option "Decode registers for any IP"
+  VAL_PASCALSTRINGS = 30,     // option "Decode pascal strings"
+  VAL_ONLYASCII = 31,         // option "Only ASCII printable in dump"
+  VAL_DIACRITICALS = 32,      // option "Allow diacritical symbols"
+  VAL_GLOBALSEARCH = 33,      // option "Global search"
+  VAL_ALIGNEDSEARCH = 34,     // option "Aligned search"
+  VAL_IGNORECASE = 35,        // option "Ignore case in text search"
+  VAL_SEARCHMARGIN = 36,      // option "Allow error margin"
+  VAL_KEEPSELSIZE = 37,       // option "Keep size of hex edit selection"
+  VAL_MMXDISPLAY = 38,        // option "MMX display mode"
+  VAL_WINDOWFONT = 39,        // option "Use font of calling window"
+  VAL_TABSTOPS = 40,          // option "Tab stops"
+  VAL_MODULES = 41,           // address of the Executable modules window's Tablewindow
+  VAL_MEMORY = 42,            // address of the Memory map window's Tablewindow
+  VAL_THREADS = 43,           // address of the Threads window's Tablewindow
+  VAL_BREAKPOINTS = 44,       // address of the Breakpoints window's Tablewindow
+  VAL_REFERENCES = 45,        // address of the References window's Tablewindow
+  VAL_SOURCELIST = 46,        // address of the Source files window's Tablewindow
+  VAL_WATCHES = 47,           // address of the Watch expressions window's Tablewindow
+  VAL_CPUFEATURES = 50,       // CPUID leaf 1 EDX feature bits of the processor running the debugger
+  VAL_TRACEFILE = 51,         // the open run-trace file stream, or 0
+  VAL_ALIGNDIALOGS = 52,      // option "Align dialogs"
+  VAL_CPUDASM = 53,           // the CPU disassembler pane's Dumpdescriptor
+  VAL_CPUDDUMP = 54,          // the CPU dump pane's Dumpdescriptor
+  VAL_CPUDSTACK = 55,         // the CPU stack pane's Dumpdescriptor
+  VAL_APIHELP = 56,           // address of the API help file path
+  VAL_HARDBP = 57,            // nonzero when debug registers are usable
+  VAL_PATCHES = 58,           // address of the Patches window's Tablewindow
+  VAL_HINTS = 59,             // address of the analysis-hints table (Sorteddata)
+} Pluginvalue;
+
+// Registers a window class for a plug-in's table window; its name "KX_PLUGIN_nnnn" is written to `classname`
+// (PLUGIN_CLASSNAMELEN characters). The icon comes from the plug-in's instance by `iconname`, or is the program's
+// plug-in icon for NULL or "". 0, or -1 (the buffer emptied) when the class could not be registered.
+KARVETH_API int Registerpluginclass(char* classname, const char* iconname, HINSTANCE instance, WNDPROC procedure);
+// Unregisters a class that Registerpluginclass made. NULL or "" is ignored.
+KARVETH_API void Unregisterpluginclass(const char* classname);
+
+// The plug-in's own settings, in the section "Plugin <short name>" of the settings file; the plug-in is named by its
+// instance. The writers return 1, or 0 for a NULL instance or key or an instance that is no loaded plug-in.
+KARVETH_API int Pluginwriteinttoini(HINSTANCE instance, const char* key, int value);
+KARVETH_API int Pluginwritestringtoini(HINSTANCE instance, const char* key, const char* text);
+// The key's integer, or `fallback` when it is absent or the arguments are not valid.
+KARVETH_API int Pluginreadintfromini(HINSTANCE instance, const char* key, int fallback);
+// Copies the key's text (PLUGIN_INITEXTLEN characters with the terminator), or `fallback` when it is absent or the
+// instance is unknown. Returns the length; 0 with an emptied buffer for a NULL instance, key or buffer.
+KARVETH_API int Pluginreadstringfromini(HINSTANCE instance, const char* key, char* text, const char* fallback);
+
+// Appends a record {tag, size, data} to the user-data file being written. Only inside _KRVT_Pluginsaveudd; 1 when
+// written, 0 outside it, for NULL data with a size, a size above PLUGIN_MAXRECORD or a failed write.
+KARVETH_API int Pluginsaverecord(uint32_t tag, uint32_t size, const void* data);
+
+// A value, handle or address of the program, by its Pluginvalue code; 0 for a code that has none.
+KARVETH_API uint32_t Plugingetvalue(int code);
+
+// Compatibility entry points: each opens its dialog at the default place, as its ...xy form with x = y = -1.
+struct Asmmodel;
+struct Binarystring;
+struct Exprresult;
+KARVETH_API int Getlong(const char* title, uint32_t* value, int size, int firstchar, int mode);
+KARVETH_API int Getline(const char* title, uint32_t* line);
+KARVETH_API int Getfloat10(const char* title, Float80* value, uint8_t* tag, int firstchar, int mode);
+KARVETH_API int Getfloat(const char* title, void* value, int size, int firstchar, int mode);
+KARVETH_API int Getmmx(const char* title, uint8_t* value, int mode);
+KARVETH_API int Get3dnow(const char* title, uint8_t* value, int mode);
+KARVETH_API int Getasmfindmodel(struct Asmmodel* models, int firstchar, int searchall);
+KARVETH_API int Gettext(const char* title, char* text, int firstchar, int nametype, int font);
+KARVETH_API int Gethexstring(const char* title, struct Binarystring* string, int mode, int font, int firstchar);
+// Evaluateexpression over a part of a line: anything after the expression is left for the caller.
+KARVETH_API int Expression(struct Exprresult* result, const char* text, uint32_t a, uint32_t b, const uint8_t* copy,
+                           uint32_t copybase, uint32_t copysize, uint32_t threadid);
+
 KARVETH_END

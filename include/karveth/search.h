@@ -99,6 +99,9 @@ KARVETH_API uint32_t Walkreferenceex(int direction, uint32_t* size);
 
 // ---- Search commands ----------------------------------------------------------------------------------------------
 
+// The search commands of the CPU disassembler pane: 0 next, 1 binary string, 7 command, 8 constant, 10 hit-trace
+// point, 11 sequence. Asks for what to find (a first character typed into the pane starts the dialog's text), then
+// selects the next match or says that there is none.
 KARVETH_API void Searchdisassembler(int kind, int firstchar);
 // The search commands of dumps: 0 next, 1 binary string, 2 16-bit value, 3 32-bit constant, 4, 5, 6 float of 4, 8,
 // 10 bytes, 7 command, 9 modified data. 0 when something was found and selected, -1 otherwise.

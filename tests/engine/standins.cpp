@@ -2,6 +2,7 @@
 #include "engine/memory/awaited.h"
 #include "engine/modules/awaited.h"
 #include "engine/session/awaited.h"
+#include "karveth/callstack.h"
 #include "karveth/codenames.h"
 #include "karveth/known.h"
 #include "karveth/session.h"
@@ -51,8 +52,6 @@ void Lockcpustack(int) {}
 void Clearcpuhistory() {}
 void Cleardumphistory() {}
 void Closecalldlldialog() {}
-int Comparewindows(const Itemheader*, const Itemheader*, int) { return 0; }
-int Comparehandles(const Itemheader*, const Itemheader*, int) { return 0; }
 void Deleteruntrace() {}
 void Clearprofile() {}
 int Compareprofileitems(const Itemheader*, const Itemheader*, int) { return 0; }

@@ -1,5 +1,5 @@
 // Native stand-ins for what call decoding asks of neighbours that are not built yet. They are weak, so that the real
-// services win wherever they exist: no resources, or return addresses, and the NT platform.
+// services win wherever they exist: no return addresses, and the NT platform.
 #include "codec/known/neighbours.h"
 #include "engine/startup/startup.h"
 
@@ -7,10 +7,6 @@
 
 KARVETH_WEAK uint32_t Isretaddr(uint32_t, uint32_t* destination) {
   if (destination) *destination = 0;
-  return 0;
-}
-KARVETH_WEAK int Getresourcestring(Module*, uint32_t, char* text) {
-  text[0] = '\0';
   return 0;
 }
 KARVETH_WEAK int gPlatform = PLATFORM_NT;

@@ -12,6 +12,7 @@ using scenario::Countinlog;
 using scenario::Expectlog;
 using scenario::Findchild;
 using scenario::Waitchild;
+using scenario::Childofclass;
 using scenario::Debugger;
 using scenario::Field;
 using scenario::Output;

@@ -2,9 +2,11 @@
 // the run trace; the rest of a dump's behaviour is the dump window procedure's.
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
+#include "engine/settings/settings.h"
 #include "engine/unbuilt/unbuilt.h"
 #include "karveth/dialogs.h"
 #include "karveth/breakpoints.h"
@@ -15,9 +17,11 @@
 #include "karveth/modules.h"
 #include "karveth/names.h"
 #include "karveth/plugin.h"
-#include "karveth/objects.h"
+#include "karveth/search.h"
+#include "views/search/searchstate.h"
 #include "karveth/sources.h"
 #include "karveth/table.h"
+#include "views/cpu/asmcommands.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/state.h"
 
@@ -29,6 +33,7 @@ bool Showsbackup() { return (Pane().dumptype & DUMPTYPE_BACKUP) != 0; }
 uint32_t Blockend() { return Pane().base + Pane().size; }
 bool Inblock(uint32_t address) { return address >= Pane().base && address < Blockend(); }
 bool Hasselection() { return Pane().selstart < Pane().selend; }
+bool Selectioninblock() { return Hasselection() && Inblock(Pane().selstart) && Pane().selend <= Blockend(); }
 
 uint32_t Back(uint32_t address, int count) {
   return Disassembleback(nullptr, Pane().base, Pane().size, address, std::min(count, 127), 1);
@@ -139,18 +144,6 @@ void Followcommand() {
   }
 }
 
-void Gotoexpression() {
-  Dumpdescriptor& pane = Pane();
-  int x = 0, y = 0;
-  Getdumpselectionxy(&pane, 3, &x, &y);
-  uint32_t address = 0;
-  if (Getexpressionxy("Enter expression to follow", &address, 0, NAMETYPE_HISTFOLLOW, pane.threadid, pane.table.font,
-                      x, y) == 0 &&
-      address != 0) {
-    Setcpu(0, address, 0, 0, CPUMODE_FOLLOWCODE);
-  }
-}
-
 // Keeps the moving end in view and repaints what changed.
 LRESULT Commontail(HWND window, uint32_t firstbefore, uint32_t startbefore, uint32_t endbefore) {
   Dumpdescriptor& pane = Pane();
@@ -195,19 +188,54 @@ LRESULT Keydown(HWND window, UINT message, WPARAM key, LPARAM lparam) {
   } else if (key == VK_RETURN && !ctrl) {
     Followcommand();
     return 1;
+  } else if (ctrl && key == VK_MULTIPLY) {
+    Neworigin();
+  } else if (key == VK_BACK && !ctrl && Selectioninblock()) {
+    Removeselectionanalysis();
+  } else if (ctrl && (key == VK_SUBTRACT || key == VK_OEM_MINUS || key == VK_ADD || key == VK_OEM_PLUS)) {
+    if (!Selectioninblock()) return 0;
+    Gotoprocedure(key == VK_ADD || key == VK_OEM_PLUS);
+    return 1;
+  } else if (key == VK_F1 && ctrl) {
+    if (gApihelpfile[0] == '\0' || !Hasselection() || !Inblock(pane.selstart)) return 0;
+    Helponname(Gatherasmfacts(pane), true);
+    return 1;
   } else if (key == VK_F2 && Hasselection() && Inblock(pane.selstart)) {
-    int x = 0, y = 0;
-    Getdumpselectionxy(&pane, 3, &x, &y);
-    Manualbreakpointxy(pane.selstart, VK_F2, shift, 0, pane.table.font, x, y);
+    Togglebreakpoint(shift);
+  } else if (key == VK_F4 && !shift) {
+    Runtoselection();
+  } else if (key == VK_F4 && shift && Hasselection() && Inblock(pane.selstart)) {
+    Conditionallogbreakpoint();
   } else if (key == VK_F5 && ctrl && Hasselection()) {
     Showsourcefromaddress(pane.selstart, 1);
     Pushcpuhistory();
     return 1;
-  } else if (key == 'G' && ctrl) {
-    Gotoexpression();
-  } else if (key == 'O' && ctrl && !shift) {
-    Scanobjectfiles(pane.selstart ? pane.selstart : pane.firstaddr, pane.table.font);
+  } else if (ctrl && !shift && key == 'A') {
+    Analyseblockmodule(true);
     return 1;
+  } else if (ctrl && key == 'B') {
+    Searchdisassembler(SEARCHKIND_BINARY, 0);
+  } else if (ctrl && key == 'E' && Selectioninblock()) {
+    Editselectedbytes();
+    return 1;
+  } else if (ctrl && key == 'F') {
+    Searchdisassembler(SEARCHKIND_COMMAND, 0);
+  } else if (ctrl && key == 'G') {
+    Runasmcommand(ASMCMD_EXPRESSION, Asmfacts{});
+  } else if (ctrl && key == 'J') {
+    Choosejumpsource();
+  } else if (ctrl && key == 'K') {
+    Showcalltree(Gatherasmfacts(pane));
+  } else if (ctrl && key == 'L') {
+    Searchdisassembler(SEARCHKIND_NEXT, 0);
+  } else if (ctrl && key == 'N') {
+    Namesofblock();
+  } else if (ctrl && key == 'O') {
+    Scanobjectsforblock(true);
+  } else if (ctrl && key == 'R' && Hasselection() && Inblock(pane.selstart)) {
+    Findcommandreferences(Gatherasmfacts(pane));
+  } else if (ctrl && key == 'S') {
+    Searchdisassembler(SEARCHKIND_SEQUENCE, 0);
   } else if (!Dumpwindowproc(window, message, key, lparam)) {
     if (!Callpluginshortcut(ORIGIN_CPUASM, ctrl, 0, shift, static_cast<int>(key), &pane)) return 0;
     return 1;
@@ -219,10 +247,24 @@ LRESULT Keydown(HWND window, UINT message, WPARAM key, LPARAM lparam) {
 
 LRESULT Syskey(HWND window, UINT message, WPARAM key, LPARAM lparam) {
   if (Showsbackup()) return 0;
+  if (key == VK_F7 || key == VK_F8) {
+    Walkreferences(key == VK_F7 ? -1 : 1);
+    return 1;
+  }
+  if (key == VK_BACK) {
+    Undoselection(true);
+    return 1;
+  }
   if (const LRESULT handled = Tablefunction(&Pane().table, window, message, key, lparam)) return handled;
   int shift = 0, ctrl = 0;
   Getkeymodifiers(message, lparam, &shift, &ctrl);
   return Callpluginshortcut(ORIGIN_CPUASM, ctrl, 1, shift, static_cast<int>(key), &Pane());
+}
+
+// A letter opens the dialog that "Letter key in Disassembler" names, or the one opened last by its own key.
+int Letterkind() {
+  constexpr int kLastopened = 3;
+  return gLetterkey == kLastopened ? gLastletterkind : static_cast<int>(gLetterkey);
 }
 
 void Character(WPARAM character) {
@@ -234,6 +276,13 @@ void Character(WPARAM character) {
   } else if (character == '-' || character == '+') {
     const int direction = character == '+' ? 1 : -1;
     if (!Stepruntrace(direction)) Stepcpuhistory(direction);
+  } else if (!Hasselection()) {
+    return;
+  } else if (character == ' ' || character == ':' || character == ';') {
+    gLastletterkind = character == ' ' ? LETTERKIND_ASSEMBLE : character == ':' ? LETTERKIND_LABEL : LETTERKIND_COMMENT;
+    Openletterdialog(gLastletterkind, 0);
+  } else if (std::isalpha(static_cast<unsigned char>(character))) {
+    Openletterdialog(Letterkind(), static_cast<int>(character));
   }
 }
 
@@ -259,6 +308,12 @@ LRESULT Followcolumn(HWND window, WPARAM wparam, LPARAM lparam) {
     Getdumpselectionxy(&pane, 3, &x, &y);
     Getkeymodifiers(WM_KEYDOWN, 0, &shift, nullptr);
     Manualbreakpointxy(pane.selstart, VK_F2, shift, 0, pane.table.font, x, y);
+  } else if (column == 2) {
+    gLastletterkind = LETTERKIND_ASSEMBLE;
+    Openletterdialog(LETTERKIND_ASSEMBLE, 0);
+  } else {
+    gLastletterkind = LETTERKIND_COMMENT;
+    Openletterdialog(LETTERKIND_COMMENT, 0);
   }
   Invalidate(gCpu.info.window);
   return 1;
@@ -275,11 +330,7 @@ LRESULT CALLBACK Cpuasmproc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     case WM_SYSKEYDOWN:
     case TWM_SYSKEY: return Syskey(window, message, wparam, lparam);
     case WM_CHAR: Character(wparam); return 0;
-    case TWM_MENU: {
-      const UINT command = static_cast<UINT>(Tablefunction(&pane.table, window, TWM_MENU, 0, 0));
-      if (command >= TABLEMENU_FONTALL && command <= TABLEMENU_LAST) Setcpuappearance(static_cast<int>(command));
-      return 0;
-    }
+    case TWM_MENU: return Trackasmmenu(window);
     case TWM_SCROLL:
     case TWM_THUMB:
     case TWM_ALTSCROLL:

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "base/text.h"
+#include "karveth/memory.h"
 #include "karveth/platform.h"
 
 namespace {
@@ -55,6 +58,33 @@ int Formatsourcename(const Jumpsources& sources, uint32_t source, char* text, in
   if (written <= 0) written = Decoderelativeoffset(source, RELATIVE_NOMODULE, text, length);
   if (written <= 0) written = std::snprintf(text, static_cast<size_t>(length), "%08X", source);
   return written;
+}
+
+int Formatsourceitem(const Jumpsources& sources, size_t index, const char* unreadable, char* text) {
+  constexpr size_t kMnemoniclimit = 64;
+  const uint32_t source = sources.Source(index);
+  std::string item;
+  if (sources.references[index].type == JREF_CALL) {
+    item = "CALL";
+  } else if (sources.references[index].type == JREF_SWITCH) {
+    item = "JMP [ ]";
+  } else {
+    uint8_t bytes[MEMORY_COMMANDSIZE];
+    const uint32_t count = Readcommand(source, bytes);
+    if (count == 0) {
+      item = unreadable;
+    } else {
+      Disasmresult command;
+      Disasm(bytes, count, source, nullptr, &command, DISASMMODE_TEXT, 0);
+      const std::string_view mnemonic(command.text);
+      item = mnemonic.substr(0, std::min(mnemonic.find(' '), kMnemoniclimit));
+    }
+  }
+  item += " from ";
+  char name[TEXTLEN];
+  Formatsourcename(sources, source, name, TEXTLEN);
+  item += name;
+  return Copytext({text, TEXTLEN}, item);
 }
 
 int Formatjumpsources(const Jumpsources& sources, char* text) {

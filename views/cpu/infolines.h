@@ -35,3 +35,6 @@ Jumpsources Findjumpsources(uint32_t destination);
 int Formatjumpsources(const Jumpsources& sources, char* text);
 // The name of a source as the line and the menu show it.
 int Formatsourcename(const Jumpsources& sources, uint32_t source, char* text, int length);
+// A menu item for source `index`: "CALL from ", "JMP [ ] from " (switch tables) or the source's mnemonic and " from "
+// (`unreadable` and " from " when the source cannot be read), then the source's name. `text` has TEXTLEN characters.
+int Formatsourceitem(const Jumpsources& sources, size_t index, const char* unreadable, char* text);

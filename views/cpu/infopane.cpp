@@ -224,27 +224,9 @@ void Copypane(HWND window) {
 void Addsourceitems(HMENU menu, const Jumpsources& sources) {
   const size_t shown = std::min<size_t>(sources.references.size(), INFO_MAXSOURCES);
   for (size_t i = 0; i < shown; ++i) {
-    const uint32_t source = sources.Source(i);
-    std::string item;
-    if (sources.references[i].type == JREF_CALL) {
-      item = "Go to CALL from ";
-    } else if (sources.references[i].type == JREF_SWITCH) {
-      item = "Go to JMP [ ] from ";
-    } else {
-      uint8_t bytes[MEMORY_COMMANDSIZE];
-      const uint32_t count = Readcommand(source, bytes);
-      if (count == 0) {
-        item = "Go to jump from ";
-      } else {
-        Disasmresult command;
-        Disasm(bytes, count, source, nullptr, &command, DISASMMODE_TEXT, 0);
-        const std::string_view text(command.text);
-        item = "Go to " + std::string(text.substr(0, std::min<size_t>(text.find(' '), 64))) + " from ";
-      }
-    }
-    char name[TEXTLEN];
-    Formatsourcename(sources, source, name, TEXTLEN);
-    item += name;
+    char text[TEXTLEN];
+    Formatsourceitem(sources, i, "jump", text);
+    const std::string item = std::string("Go to ") + text;
     AppendMenuA(menu, MF_STRING, INFOCMD_GOTOSOURCE + i, item.c_str());
   }
   if (sources.references.size() > shown) AppendMenuA(menu, MF_STRING, INFOCMD_ALLSOURCES, "Show all jumps and local calls");

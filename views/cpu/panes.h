@@ -13,6 +13,9 @@ LRESULT CALLBACK Cpustackproc(HWND window, UINT message, WPARAM wparam, LPARAM l
 LRESULT CALLBACK Cpuregproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK Cpuinfoproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
+// The disassembler pane's popup menu: builds, tracks and carries out the chosen command. Returns 0.
+LRESULT Trackasmmenu(HWND window);
+
 int Drawregisterline(char* text, char* mask, int* flags, void* item, int column);
 int Drawinfoline(char* text, char* mask, int* flags, void* item, int column);
 

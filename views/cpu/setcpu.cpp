@@ -9,6 +9,7 @@
 #include "engine/session/runstate.h"
 #include "engine/settings/options.h"
 #include "engine/unbuilt/unbuilt.h"
+#include "karveth/callstack.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"
 #include "karveth/frame.h"
@@ -171,7 +172,7 @@ int Setcpu(uint32_t threadid, uint32_t asmaddress, uint32_t dumpaddress, uint32_
     return 0;
   }
   if (mode & CPUMODE_TRACEBACKSTEP) {
-    const int records = Runtracesteps();
+    const int records = Runtracesize();
     if (records <= 0) return 0;
     const int count = std::min(static_cast<int>(asmaddress), records - 1);
     if (!Loadbackstep(count)) {
@@ -347,7 +348,7 @@ void Stepcpuhistory(int direction) {
 }
 
 bool Stepruntrace(int direction) {
-  if (Runtracesteps() < 2) return false;
+  if (Runtracesize() < 2) return false;
   int count = Inbackstep() ? gCpu.disasm.runtraceback : 0;
   if (direction < 0) {
     ++count;

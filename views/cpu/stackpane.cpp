@@ -19,6 +19,7 @@
 #include "karveth/threads.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/state.h"
+#include "views/dump/copy.h"
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "karveth/plugin.h"
 #include "views/dump/awaited.h"
 #include "views/dump/commands.h"
+#include "views/dump/copy.h"
+#include "views/dump/filedump.h"
 #include "views/dump/dumptype.h"
 #include "views/dump/dumpwindow.h"
 #include "views/dump/history.h"
@@ -33,11 +35,15 @@ enum Dumpcommand : UINT {
   DUMPCMD_SAVEBACKUP = 107,
   DUMPCMD_SAVEDATA = 108,
   DUMPCMD_UNDOSELECTION = 109,
+  DUMPCMD_COPYCLIPBOARD = 110,
+  DUMPCMD_COPYFILE = 111,
   DUMPCMD_SELECTALL = 112,
   DUMPCMD_EDIT = 115,
   DUMPCMD_FILL00 = 116,
   DUMPCMD_FILLFF = 117,
+  DUMPCMD_BINARYCOPY = 118,
   DUMPCMD_BINARYPASTE = 119,
+  DUMPCMD_MASKEDCOPY = 120,
   DUMPCMD_MODIFY = 121,
   DUMPCMD_LABEL = 125,
   DUMPCMD_MEMACCESS = 126,
@@ -45,9 +51,13 @@ enum Dumpcommand : UINT {
   DUMPCMD_MEMREMOVE = 128,
   DUMPCMD_FOLLOWCODE = 171,
   DUMPCMD_FOLLOWDUMP = 172,
+  DUMPCMD_VIEWEXECUTABLE = 175,
+  DUMPCMD_COPYTOEXECUTABLE = 176,
+  DUMPCMD_SAVEFILE = 177,
   DUMPCMD_GOTO = 181,
   DUMPCMD_PREVIOUS = 182,
   DUMPCMD_NEXT = 183,
+  DUMPCMD_VIEWIMAGE = 184,
   DUMPCMD_FIRSTTYPE = 0x1000,
   DUMPCMD_LASTTYPE = 0xDFFE,
 };
@@ -110,15 +120,26 @@ uint32_t Commanditemsize(const Dumpdescriptor& d) {
   return std::clamp<uint32_t>(Dumpitemsize(d.dumptype), 1, kMaxitem);
 }
 
+// A relocation fixup of the selection's module starts inside the selection.
+bool Fixupinselection(const Menucontext& c) {
+  if (!c.memory) return false;
+  const Dumprange range = Dumpselection(c.d);
+  const Fixup* fixup = Findfixup(nullptr, range.start);
+  return fixup && fixup->size != 0 && fixup->address >= range.start && fixup->address < range.end;
+}
+
 void Addbinarymenu(const Menucontext& c, HMENU menu) {
   if (c.backupview || !c.selection || !Hasflag(c.d.menu, DUMPMENU_BINARY)) return;
   const HMENU binary = CreatePopupMenu();
   Add(binary, DUMPCMD_EDIT, "&Edit\tCtrl+E");
   Add(binary, DUMPCMD_FILL00, "Fill with &00's");
   Add(binary, DUMPCMD_FILLFF, "Fill with &FF's");
-  if (IsClipboardFormatAvailable(CF_TEXT)) {
+  Separator(binary);
+  Add(binary, DUMPCMD_BINARYCOPY, "Binary &copy");
+  if (IsClipboardFormatAvailable(CF_TEXT)) Add(binary, DUMPCMD_BINARYPASTE, "Binary &paste");
+  if (Fixupinselection(c)) {
     Separator(binary);
-    Add(binary, DUMPCMD_BINARYPASTE, "Binary &paste");
+    Add(binary, DUMPCMD_MASKEDCOPY, "Copy with masked &fixups");
   }
   Submenu(menu, binary, "B&inary");
   if (Itemcanbemodified(c.d)) Add(menu, DUMPCMD_MODIFY, "&Modify");
@@ -174,6 +195,23 @@ void Followdword(Dumpdescriptor& d, bool incode) {
     Setcpu(0, value, 0, 0, int32_t{CPUMODE_PUSHCODEPLACE} | int32_t{CPUMODE_CENTRE});
   else
     Setcpu(0, 0, value, 0, CPUMODE_PUSHDUMPPLACE);
+}
+
+void Addfileitems(const Menucontext& c, HMENU menu) {
+  const Dumpdescriptor& d = c.d;
+  if (!c.backupview && c.selection && c.memory && Findmodule(d.selstart)) {
+    Add(menu, DUMPCMD_VIEWEXECUTABLE, "View &executable file");
+    Add(menu, DUMPCMD_COPYTOEXECUTABLE, "Copy to executable file");
+  }
+  if (!c.memory && d.size != 0) Add(menu, DUMPCMD_SAVEFILE, "Save file");
+}
+
+void Addimageitem(const Menucontext& c, HMENU menu) {
+  if (c.backupview || c.memory) return;
+  const std::optional<Imageplace> place = Imageofselection(c.d);
+  if (!place) return;
+  Add(menu, DUMPCMD_VIEWIMAGE, place->code ? "View image in Disassembler" : "View image in CPU Dump");
+  Separator(menu);
 }
 
 void Addgotomenu(const Menucontext& c, HMENU menu) {
@@ -297,6 +335,17 @@ LRESULT Runcommand(Dumpdescriptor& d, HWND window, UINT id) {
       Restoreselection(d);
       Recordplace(d);
       break;
+    case DUMPCMD_COPYCLIPBOARD: Copydumpselection(window, &d, range.start, range.end); break;
+    case DUMPCMD_COPYFILE: Savedumpselection(&d, range.start, range.end); break;
+    case DUMPCMD_BINARYCOPY:
+    case DUMPCMD_MASKEDCOPY:
+      Binarycopyselection(window, d, id == DUMPCMD_MASKEDCOPY);
+      Recordplace(d);
+      break;
+    case DUMPCMD_VIEWEXECUTABLE: Viewexecutablefile(d); return 0;
+    case DUMPCMD_COPYTOEXECUTABLE: Copytoexecutablefile(d); break;
+    case DUMPCMD_SAVEFILE: Savefiledump(&d, FILEDUMP_SAVE); break;
+    case DUMPCMD_VIEWIMAGE: Viewimage(d); return 0;
     case DUMPCMD_SELECTALL:
       d.selstart = d.selanchor = d.base;
       d.selend = static_cast<uint32_t>(std::min<uint64_t>(Dumpend(d), UINT32_MAX));
@@ -371,6 +420,9 @@ LRESULT Trackdumpmenu(Dumpdescriptor& d, HWND window, HMENU ownermenu) {
   Addbackupmenu(context, menu);
   if (!backupview && context.selection && Hasflag(d.menu, DUMPMENU_COPY)) {
     const HMENU copy = CreatePopupMenu();
+    Add(copy, DUMPCMD_COPYCLIPBOARD, "To &clipboard\tCtrl+C");
+    Add(copy, DUMPCMD_COPYFILE, "To &file");
+    Separator(copy);
     Add(copy, DUMPCMD_SELECTALL, "Select &all");
     Submenu(menu, copy, "Copy");
   }
@@ -378,7 +430,9 @@ LRESULT Trackdumpmenu(Dumpdescriptor& d, HWND window, HMENU ownermenu) {
   Addlabelitem(context, menu);
   Addbreakpointmenu(context, menu);
   Addfollowitems(context, menu);
+  Addfileitems(context, menu);
   Addgotomenu(context, menu);
+  Addimageitem(context, menu);
   Addtypemenus(context, menu);
   if (!backupview && d.size != 0) Addpluginmenuitems(menu, Originof(d), &d);
   const UINT id = static_cast<UINT>(Tablefunction(&d.table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));

@@ -22,6 +22,8 @@
 #include "karveth/plugin.h"
 #include "views/dump/awaited.h"
 #include "views/dump/commands.h"
+#include "views/dump/copy.h"
+#include "views/dump/filedump.h"
 #include "views/dump/dumptype.h"
 #include "views/dump/history.h"
 #include "views/dump/navigation.h"
@@ -169,6 +171,10 @@ LRESULT Keyinput(Dumpdescriptor& dump, HWND window, UINT message, WPARAM key, LP
     InvalidateRect(window, nullptr, FALSE);
     return 1;
   }
+  if (ctrl && (key == 'C' || key == VK_INSERT)) {
+    Copydumpselection(window, &dump, dump.selstart, dump.selend);
+    return 1;
+  }
   if (ctrl && key == 'G' && (dump.threadid != 0 || dump.size != 0) && !Hasflag(dump.menu, DUMPMENU_NOGOTO)) {
     Gotodumpaddress(dump, window, true);
     return 1;
@@ -285,6 +291,10 @@ LRESULT CALLBACK Dumpwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM
       Freedump(dump);
       return 0;
     case WM_PAINT: Painttable(window, &table, Drawdumpline); return 0;
+    case WM_CLOSE:
+      // A changed file dump asks first; a cancel keeps the window.
+      if (Isfiledump(*dump) && Savefiledump(dump, FILEDUMP_CLOSING) == -1) return 0;
+      break;
     case WM_WINDOWPOSCHANGED:
     case WM_TIMER:
     case WM_HSCROLL:

@@ -27,9 +27,38 @@ void Note(const char* format, ...) {
   fclose(file);
 }
 
-Addtolistservice Addtolist() {
-  return reinterpret_cast<Addtolistservice>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(nullptr), "Addtolist")));
+template <typename Service>
+Service Lookup(const char* name) {
+  return reinterpret_cast<Service>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(nullptr), name)));
+}
+
+Addtolistservice Addtolist() { return Lookup<Addtolistservice>("Addtolist"); }
+
+LRESULT CALLBACK Windowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// Notes what the services made for plug-ins answer at their limits: two class names in turn, a default text cut to
+// 255 characters for an instance that is no plug-in, no value for code 48, the palette size, and no record outside
+// the writing of a user-data file.
+void Noteservices() {
+  using Registerclass = int (*)(char*, const char*, HINSTANCE, WNDPROC);
+  using Readstring = int (*)(HINSTANCE, const char*, char*, const char*);
+  using Getvalue = unsigned long (*)(int);
+  using Saverecord = int (*)(unsigned long, unsigned long, const void*);
+  const auto registerclass = Lookup<Registerclass>("Registerpluginclass");
+  const auto readstring = Lookup<Readstring>("Pluginreadstringfromini");
+  const auto getvalue = Lookup<Getvalue>("Plugingetvalue");
+  const auto saverecord = Lookup<Saverecord>("Pluginsaverecord");
+  if (!registerclass || !readstring || !getvalue || !saverecord) return Note("services missing");
+  char first[32] = "", second[32] = "", text[256];
+  registerclass(first, nullptr, gSelf, Windowproc);
+  registerclass(second, nullptr, gSelf, Windowproc);
+  char fallback[301];
+  memset(fallback, 'x', 300);
+  fallback[300] = '\0';
+  const int length = readstring(reinterpret_cast<HINSTANCE>(&gSawloop), "Key", text, fallback);
+  Note("services %s %s %d %lu %lu %d", first, second, length, getvalue(48), getvalue(4), saverecord(1, 0, nullptr));
 }
 
 }  // namespace
@@ -46,6 +75,7 @@ extern "C" __declspec(dllexport) int _KRVT_Plugindata(char* shortname) {
 
 extern "C" __declspec(dllexport) int _KRVT_Plugininit(int version, HWND mainwindow, unsigned long* features) {
   Note("init %d %s %lu", version, mainwindow ? "window" : "nowindow", features ? *features : 99);
+  Noteservices();
   return 0;
 }
 

@@ -6,43 +6,10 @@
 
 #include "scenario.h"
 
-namespace {
-
-struct Childsearch {
-  std::string_view prefix;
-  const char* windowclass;
-  HWND found;
-};
-
-BOOL CALLBACK Matchchild(HWND window, LPARAM data) {
-  auto* wanted = reinterpret_cast<Childsearch*>(data);
-  char text[256] = "";
-  if (wanted->windowclass) GetClassNameA(window, text, sizeof text);
-  else GetWindowTextA(window, text, sizeof text);
-  const std::string_view name = text;
-  const bool match = wanted->windowclass ? name == wanted->windowclass : name.starts_with(wanted->prefix);
-  if (!match || !IsWindowVisible(window)) return TRUE;
-  wanted->found = window;
-  return FALSE;
-}
-
-HWND Waitchild(Program& karveth, std::string_view title, const char* windowclass = nullptr) {
-  HWND found = nullptr;
-  for (int i = 0; i < 400 && !found; ++i, Sleep(50)) {
-    Childsearch search{title, windowclass, nullptr};
-    EnumChildWindows(karveth.window(), Matchchild, reinterpret_cast<LPARAM>(&search));
-    found = search.found;
-  }
-  REQUIRE(found);
-  return found;
-}
-
-}  // namespace
-
 TEST_CASE("F2 on a command in a loop stops there at every pass") {
   Program karveth = Debugger("counter.exe");
-  Waitchild(karveth, "CPU - main thread");
-  HWND code = Waitchild(karveth, "", "ACPUASM");
+  REQUIRE(Waitchild(karveth.window(), "CPU - main thread"));
+  HWND code = Childofclass(karveth.window(), "ACPUASM");
   // The selection stands on the entry, XOR EAX, EAX; the CALL of the loop follows it.
   karveth.click({60, 6}, Button::left, false, code);
   karveth.press("Down F2 F9");
@@ -54,8 +21,8 @@ TEST_CASE("F2 on a command in a loop stops there at every pass") {
 
 TEST_CASE("A memory breakpoint on write stops at the write to the watched bytes") {
   Program karveth = Debugger("counter.exe");
-  Waitchild(karveth, "CPU - main thread");
-  HWND dump = Waitchild(karveth, "", "ACPUDUMP");
+  REQUIRE(Waitchild(karveth.window(), "CPU - main thread"));
+  HWND dump = Childofclass(karveth.window(), "ACPUDUMP");
   // The dump shows the data section, whose first dword is the total that Tick adds to.
   const POINT total{72, 20};
   karveth.click(total, Button::left, false, dump);

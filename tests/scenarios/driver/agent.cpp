@@ -7,8 +7,11 @@
 
 namespace scenario {
 
-Agent::~Agent() {
+Agent::~Agent() { Detach(); }
+
+void Agent::Detach() {
   if (pipe_ != INVALID_HANDLE_VALUE) CloseHandle(pipe_);
+  pipe_ = INVALID_HANDLE_VALUE;
 }
 
 bool Agent::Attach(HANDLE process, DWORD processid, std::string& error) {

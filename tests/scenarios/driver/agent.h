@@ -25,6 +25,8 @@ class Agent {
 
   // Loads the agent into PROCESS, unless it is there already; false with the reason in ERROR when it cannot.
   bool Attach(HANDLE process, DWORD processid, std::string& error);
+  // Forgets the process it was loaded into, which has ended.
+  void Detach();
 
   // An item of WINDOW's main menu, or with no window of the open popup menu, reached through PATH's submenus.
   // The answer holds the item or, in ERROR, what the menu offers instead.

@@ -5,31 +5,44 @@
 namespace scenario {
 namespace {
 
+// A visible child whose title begins with `name`, or whose class is `name`.
 struct Childsearch {
-  std::string_view title;
+  std::string_view name;
+  bool byclass;
   HWND found;
 };
 
 BOOL CALLBACK Matchchild(HWND window, LPARAM data) {
   auto* wanted = reinterpret_cast<Childsearch*>(data);
   char text[256] = "";
-  GetWindowTextA(window, text, sizeof text);
-  if (!std::string_view(text).starts_with(wanted->title) || !IsWindowVisible(window)) return TRUE;
+  if (wanted->byclass) GetClassNameA(window, text, sizeof text);
+  else GetWindowTextA(window, text, sizeof text);
+  const std::string_view name = text;
+  const bool match = wanted->byclass ? name == wanted->name : name.starts_with(wanted->name);
+  if (!match || !IsWindowVisible(window)) return TRUE;
   wanted->found = window;
   return FALSE;
 }
 
-}  // namespace
-
-HWND Findchild(HWND parent, std::string_view title) {
-  Childsearch search{title, nullptr};
+HWND Search(HWND parent, std::string_view name, bool byclass) {
+  Childsearch search{name, byclass, nullptr};
   EnumChildWindows(parent, Matchchild, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
-HWND Waitchild(HWND parent, std::string_view title) {
+HWND Waitsearch(HWND parent, std::string_view name, bool byclass) {
   HWND child = nullptr;
-  for (int i = 0; i < 400 && !child; ++i, Sleep(50)) child = Findchild(parent, title);
+  for (int i = 0; i < 400 && !child; ++i, Sleep(50)) child = Search(parent, name, byclass);
+  return child;
+}
+
+}  // namespace
+
+HWND Findchild(HWND parent, std::string_view title) { return Search(parent, title, false); }
+HWND Waitchild(HWND parent, std::string_view title) { return Waitsearch(parent, title, false); }
+HWND Childofclass(HWND parent, std::string_view windowclass) {
+  const HWND child = Waitsearch(parent, windowclass, true);
+  REQUIRE_MESSAGE(child, "no window of the class " << windowclass);
   return child;
 }
 

@@ -15,6 +15,9 @@ namespace scenario {
 HWND Findchild(HWND parent, std::string_view title);
 // Waits for that child, for at most 20 seconds; null when it did not come.
 HWND Waitchild(HWND parent, std::string_view title);
+// Waits, as long, for a visible child of the window class, such as "ACPUASM"; fails the scenario when it does not
+// come.
+HWND Childofclass(HWND parent, std::string_view windowclass);
 
 // The whole log as its window copies it to the clipboard.
 std::string Copylog(Program& karveth);

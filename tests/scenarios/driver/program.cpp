@@ -154,21 +154,39 @@ std::string Commandline(const std::string& folder, std::string_view program, con
 
 Program::Program(std::string_view program, Setup setup) : patience_(Patience(0)) {
   folder_ = Preparefolder(program, setup);
-  std::string commandline = Commandline(folder_, program, setup);
-  Note("start " + commandline);
+  commandline_ = Commandline(folder_, program, setup);
+  startwindow_ = setup.window;
   // A job ends the program and whatever it started together, when the scenario is over.
   job_ = CreateJobObjectA(nullptr, nullptr);
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   if (job_) SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  launch();
+}
+
+void Program::launch() {
+  Note("start " + commandline_);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
+  std::string commandline = commandline_;
   REQUIRE_MESSAGE(CreateProcessA(nullptr, commandline.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
                                  folder_.c_str(), &startup, &process_),
-                  "could not start " << commandline << " (error " << GetLastError() << ")");
+                  "could not start " << commandline_ << " (error " << GetLastError() << ")");
   if (job_) AssignProcessToJobObject(job_, process_.hProcess);
   ResumeThread(process_.hThread);
-  if (!setup.window.empty()) waitwindow(setup.window);
+  if (!startwindow_.empty()) waitwindow(startwindow_);
+}
+
+void Program::restart() {
+  Note("restart");
+  REQUIRE_MESSAGE(WaitForSingleObject(process_.hProcess, patience_) == WAIT_OBJECT_0,
+                  "the program has not ended, so it cannot start again");
+  CloseHandle(process_.hProcess);
+  CloseHandle(process_.hThread);
+  process_ = {};
+  window_ = nullptr;
+  agent_.Detach();
+  launch();
 }
 
 void Program::patience(int seconds) { patience_ = Patience(seconds); }

@@ -44,6 +44,10 @@ class Program {
   // Ends the program and everything it started, and removes the folder (keeping its texts when the scenario failed).
   ~Program();
 
+  // Starts the program again in its folder, as it was started first, once it has ended: for what it keeps from one
+  // run to the next.
+  void restart();
+
   const std::string& folder() const { return folder_; }
   // How long the expectations from now on wait, in seconds; 0 for the default.
   void patience(int seconds);
@@ -102,8 +106,11 @@ class Program {
   std::optional<RECT> menuplace(HWND menubar, const std::vector<std::string>& path, DWORD patience, std::string& error,
                                 std::string& state);
   void attachagent();
+  void launch();
 
   std::string folder_;
+  std::string commandline_;
+  std::string startwindow_;  // the title that a start waits for, or empty
   PROCESS_INFORMATION process_ = {};
   HANDLE job_ = nullptr;
   HWND window_ = nullptr;

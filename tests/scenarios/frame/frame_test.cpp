@@ -96,7 +96,7 @@ TEST_CASE("Frame: A plug-in gets its menu, action, key, main-loop, close and des
 
   karveth.press("Alt+X");
   karveth.expectexit(0);
-  karveth.expectfile("testplugin.txt", "init 110 window 0\nmainloop\naction 0 1\nshortcut 0 1 0 1\nclose\ndestroy\n");
+  karveth.expectfile("testplugin.txt", "init 110 window 0\nservices KX_PLUGIN_0000 KX_PLUGIN_0001 255 0 20 0\nmainloop\naction 0 1\nshortcut 0 1 0 1\nclose\ndestroy\n");
 }
 
 TEST_CASE("Frame: A toolbar button acts when released over it, and not when released outside") {

@@ -8,16 +8,6 @@
 
 namespace {
 
-// The MDI child of a window class.
-HWND Childof(const Program& karveth, const char* windowclass) {
-  const HWND client = FindWindowExA(karveth.window(), nullptr, "MDIClient", nullptr);
-  HWND child = nullptr;
-  for (int i = 0; i < 200 && !child; ++i, Sleep(50))
-    child = client ? FindWindowExA(client, nullptr, windowclass, nullptr) : nullptr;
-  REQUIRE_MESSAGE(child, "no window of the class " << windowclass);
-  return child;
-}
-
 BOOL CALLBACK Findpausedcpu(HWND window, LPARAM found) {
   char text[256] = "";
   GetWindowTextA(window, text, sizeof text);
@@ -52,7 +42,7 @@ TEST_CASE("The memory map lists the debuggee's memory with its stack and PE head
   Program karveth = Debugger("waiter.exe");
   Waitdebuggee(karveth);
   karveth.pickmenu({"View", "Memory"});
-  const HWND memory = Childof(karveth, "AMEMORY");
+  const HWND memory = Childofclass(karveth.window(), "AMEMORY");
   karveth.screenshot("memory-map");
   Copywholetable(karveth, memory);
   karveth.expectclipboard("stack of mai");  // a copy cuts each cell to its column's width
@@ -65,7 +55,7 @@ TEST_CASE("The modules window lists the debuggee's modules") {
   Program karveth = Debugger("waiter.exe");
   Waitdebuggee(karveth);
   karveth.pickmenu({"View", "Executable modules"});
-  const HWND modules = Childof(karveth, "AMODULE");
+  const HWND modules = Childofclass(karveth.window(), "AMODULE");
   karveth.screenshot("modules");
   Copywholetable(karveth, modules);
   karveth.expectclipboard("waiter");
@@ -77,7 +67,7 @@ TEST_CASE("The threads window lists the debuggee's main thread") {
   Program karveth = Debugger("waiter.exe");
   Waitdebuggee(karveth);
   karveth.pickmenu({"View", "Threads"});
-  const HWND threads = Childof(karveth, "ATHREAD");
+  const HWND threads = Childofclass(karveth.window(), "ATHREAD");
   karveth.screenshot("threads");
   Copywholetable(karveth, threads);
   karveth.expectclipboard("Data block");  // a copy cuts each cell to its column's width: "(main)" does not fit

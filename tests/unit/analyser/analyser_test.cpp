@@ -6,6 +6,7 @@
 
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
+#include "karveth/callpairs.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"
@@ -134,6 +135,21 @@ TEST_CASE("the fixture's procedures are bracketed and the framed ones described"
   for (const Fakelogline& line : gFakeui.log) summarised |= line.text.find("heuristical procedures") != std::string::npos;
   CHECK(summarised);
   CHECK(gFakeui.log.front().text == "Analysing FIXTURE");
+}
+
+TEST_CASE("code following records a call pair for every call, the recursive one included") {
+  Sessionguard guard;
+  const Analysed analysed = Analysefixture(false);
+  REQUIRE(analysed.result == 0);
+  std::vector<uint32_t> callers;
+  for (int k = Findcallsto(kFactorial); k < gCallpaircount && gCalleepairs[k].callee == kFactorial; ++k)
+    callers.push_back(gCalleepairs[k].caller);
+  CHECK(callers == std::vector<uint32_t>{kFixturecode + 0x22, kFactorial + 0x0D});
+  const int first = Findcallsfrom(kFixturecode + 0x18);
+  REQUIRE(first < gCallpaircount);
+  CHECK(gCallpairs[first].caller == kFixturecode + 0x18);
+  CHECK(gCallpairs[first].callee == kClassify);
+  Deletecallpairs(0, 0xFFFFFFFF);
 }
 
 TEST_CASE("a finished map holds only whole items") {

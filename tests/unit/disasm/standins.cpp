@@ -3,9 +3,4 @@
 #include "codec/disasm/neighbours.h"
 #include "karveth/memory.h"
 
-int Getbprelname(Module*, uint32_t, int32_t, char* text, int) {
-  if (text) text[0] = '\0';
-  return 0;
-}
-int Getruntraceregisters(int, Registers*, Registers*, uint8_t*, char*) { return -1; }
 int Listmemory() { return -1; }

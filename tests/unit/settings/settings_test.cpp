@@ -61,7 +61,8 @@ TEST_CASE("settings: values outside their range are read as the rule says") {
       {"[Settings]\nIndex of default font=9\nSpecified dialog font=12\n", 0, 0, 1, 0},
       {"[Settings]\nIndex of default font=3\nSpecified dialog font=12\n", 3, 3, 1, 0},
       {"[Settings]\nIndex of default font=3\nSpecified dialog font=5\n", 3, 5, 1, 0},
-      {"[Settings]\nRun trace buffer size index=-1\nNumber of lines that follow EIP=10\n", 1, 0, 1, 0},
+      {"[Settings]\nRun trace buffer size index=-1\nNumber of lines that follow EIP=11\n", 1, 0, 1, 0},
+      {"[Settings]\nNumber of lines that follow EIP=10\n", 1, 0, 1, 10},  // "10 lines" survives a restart
       {"[Settings]\nRun trace buffer size index=7\nNumber of lines that follow EIP=9\n", 1, 0, 7, 9},
   };
   for (const auto& test : cases) {

@@ -1,0 +1,204 @@
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "analysis/debuginfo/scopes.h"
+#include "analysis/debuginfo/symbols.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "karveth/names.h"
+#include "karveth/session.h"
+#include "karveth/sources.h"
+
+Sorteddata gLinetable;
+HANDLE gSymprocess;
+
+namespace {
+
+constexpr int kLinetablecapacity = 8192;
+
+// The last answer of Getlinefromaddress and the line table's version when it was given.
+struct Lineanswer {
+  Sourceline* record = nullptr;
+  uint32_t version = 0;
+  bool valid = false;
+};
+Lineanswer gLastline;
+// The last line that the symbol handler gave; it covers the line's first address up to the address asked for.
+Sourceline gSymbolline;
+
+bool Contains(const Sourceline& line, uint32_t address) { return Range{line.address, line.size}.contains(address); }
+
+// The name keys of the source files of each module, by lower-case name; the lowest key for a name. Built again
+// when the Table of source files changes, which happens whenever a module's debug information is read or goes.
+struct Sourcekeys {
+  uint32_t version = 0;
+  std::unordered_map<uint32_t, std::unordered_map<std::string, uint32_t>> modules;
+};
+
+std::string Lowercase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = Tolower(c);
+  return lower;
+}
+
+// The name key of a module's source file of that name, 0 when none. The symbol handler names only files that its
+// reader stored as the module's source files, before any other debug string, so the lowest such key is the first
+// debug string of that name.
+uint32_t Findsourcekey(const Module& module, std::string_view file) {
+  static Sourcekeys cache;
+  if (cache.version != gSourcefiles.version) cache = {gSourcefiles.version, {}};
+  auto [entry, added] = cache.modules.try_emplace(module.base);
+  if (added) {
+    const auto* items = static_cast<const Sourcefileitem*>(gSourcefiles.items);
+    const int first = Findsorteddataindex(&gSourcefiles, module.base, Moduleend(module));
+    char name[TEXTLEN];
+    for (int index = first; first >= 0 && index < gSourcefiles.count && items[index].namekey < Moduleend(module);
+         ++index)
+      if (Findname(items[index].namekey, NAMETYPE_DEBUGSTRING, name) > 0)
+        entry->second.try_emplace(Lowercase(name), items[index].namekey);
+  }
+  const auto found = entry->second.find(Lowercase(file));
+  return found == entry->second.end() ? 0 : found->second;
+}
+
+// Asks the symbol handler for the line of an address in a module that it loaded.
+Sourceline* Symbolicline(uint32_t address) {
+  if (!gSymprocess || !Symlinesbyaddress()) return nullptr;
+  const Module* module = Findmodule(address);
+  Symbolline found;
+  if (!module || !module->symbolsloaded || !Symlinefromaddress(address, found)) return nullptr;
+  const uint32_t key = Findsourcekey(*module, found.file);
+  if (key == 0) return nullptr;
+  gSymbolline = {found.address, found.displacement + 1, key, found.line - 1};
+  return &gSymbolline;
+}
+
+// Resolved paths by name key. A key's string and its module's path change only when the module's debug information
+// goes, which forgets them all.
+std::unordered_map<uint32_t, Path> gSourcepaths;
+
+const char* Cachedsourcepath(uint32_t key) {
+  auto [entry, added] = gSourcepaths.try_emplace(key);
+  if (added) Getsourcepath(key, entry->second.data());
+  return entry->second.c_str();
+}
+
+int Comparemodulesof(uint32_t first, uint32_t second) {
+  const Module* left = Findmodule(first);
+  const Module* right = Findmodule(second);
+  if (!left || !right) return 0;
+  return Comparenocase(Fieldtext(left->shortname), Fieldtext(right->shortname));
+}
+
+}  // namespace
+
+void Forgetsourcepaths() { gSourcepaths.clear(); }
+
+int Createlinetable(void) {
+  Clearsourcecache();
+  Forgetsourcepaths();
+  gLastline = {};
+  return Createsorteddata(&gLinetable, nullptr, sizeof(Sourceline), kLinetablecapacity, nullptr, nullptr);
+}
+
+void Deletelinerange(uint32_t start, uint32_t end) {
+  Deletesorteddatarange(&gLinetable, start, end);
+  // The answer may have come from the symbol handler for a module that is going, which no table version tells.
+  gLastline = {};
+}
+
+int Havelineinfo(void) { return gLinetable.items && gLinetable.count > 0; }
+
+Sourceline* Getlinefromaddress(uint32_t address) {
+  if (address == 0) return nullptr;
+  if (gLastline.valid && gLastline.version == gLinetable.version && gLastline.record &&
+      Contains(*gLastline.record, address))
+    return gLastline.record;
+  Sourceline* found = static_cast<Sourceline*>(Findsorteddata(&gLinetable, address));
+  if (!found) found = Symbolicline(address);
+  gLastline = {found, gLinetable.version, true};
+  return found;
+}
+
+uint32_t Getaddressfromline(uint32_t start, uint32_t end, const char* path, uint32_t line) {
+  const bool anyline = line == static_cast<uint32_t>(DEBUG_ANYLINE);
+  const int first = Havelineinfo() ? Findsorteddataindex(&gLinetable, start, end) : -1;
+  if (first >= 0) {
+    const auto* records = static_cast<const Sourceline*>(gLinetable.items);
+    // Records of one file mostly follow each other, so the path of the last key is compared once.
+    uint32_t lastkey = 0;
+    bool lastmatched = false;
+    for (int index = first; index < gLinetable.count && records[index].address < end; ++index) {
+      const Sourceline& record = records[index];
+      if (!anyline && record.line != line) continue;
+      if (path && record.namekey != lastkey) {
+        lastkey = record.namekey;
+        lastmatched = Equalnocase(Cachedsourcepath(record.namekey), path);
+      }
+      if (!path || lastmatched) return record.address;
+    }
+  }
+  // The symbol handler looks lines up by file name; without a path there is nothing to ask.
+  if (!path || !gSymprocess || !Symlinesbyname() || !gModules.items) return 0;
+  const auto* modules = static_cast<const Module*>(gModules.items);
+  for (int index = 0; index < gModules.count; ++index) {
+    const Module& module = modules[index];
+    if (!module.symbolsloaded) continue;
+    if (module.base >= end) return 0;
+    if (Modulerange(module).end() < start) continue;
+    Symbolline found;
+    if (!Symlinefromname(Fieldtext(module.shortname), Filenameof(path), line + 1, found)) continue;
+    return anyline || found.line == line + 1 ? found.address : 0;
+  }
+  return 0;
+}
+
+int Getsourcefilelimits(uint32_t namekey, uint32_t* start, uint32_t* end) {
+  const Sorteddata& table = gScopetables[DEBUG_LEVELSOURCE];
+  const auto* scopes = static_cast<const Debugscope*>(table.items);
+  for (int index = 0; scopes && index < table.count; ++index) {
+    if (scopes[index].namekey != namekey) continue;
+    if (start) *start = scopes[index].start;
+    if (end) *end = scopes[index].start + scopes[index].size;
+    return 0;
+  }
+  return -1;
+}
+
+int Getsourcepath(uint32_t namekey, char* path) {
+  if (!path) return 0;
+  path[0] = '\0';
+  char name[TEXTLEN];
+  if (Findname(namekey, NAMETYPE_DEBUGSTRING, name) == 0) return 0;
+  const std::string_view text = name;
+  const bool hasdrive = text.size() >= 2 && text[1] == ':';
+  const std::string_view folder = Folderof(text);
+  Path resolved = text;
+  if (!hasdrive && (folder.empty() || folder == ".\\" || folder == "./")) {
+    const Module* module = Findmodule(namekey);
+    if (module) {
+      // A name too long to join stays as it is rather than be cut into another file's name.
+      const Path joined = Joinpath(Folderof(Fieldtext(module->path)), Filenameof(text));
+      if (!joined.empty()) resolved = joined;
+    }
+  }
+  Canonicalizepath(resolved);
+  return Copytext({path, PATHLEN}, resolved.view());
+}
+
+int Comparesourcefiles(const Itemheader* first, const Itemheader* second, int criterion) {
+  int order = 0;
+  if (criterion == 1) {
+    char left[TEXTLEN], right[TEXTLEN];
+    Findname(first->start, NAMETYPE_DEBUGSTRING, left);
+    Findname(second->start, NAMETYPE_DEBUGSTRING, right);
+    order = Comparenocase(Stemof(left), Stemof(right));
+    if (order == 0) order = Comparenocase(Extensionof(left), Extensionof(right));
+  } else if (criterion == 2) {
+    order = Comparenocase(Cachedsourcepath(first->start), Cachedsourcepath(second->start));
+  }
+  if (order == 0) order = Comparemodulesof(first->start, second->start);
+  if (order == 0 && first->start != second->start) order = first->start < second->start ? -1 : 1;
+  return order;
+}

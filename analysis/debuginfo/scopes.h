@@ -1,0 +1,37 @@
+// What the readers share of the scope store.
+#pragma once
+
+#include "base/range.h"
+#include "karveth/debuginfo.h"
+
+// The module's address range.
+inline Range Modulerange(const Module& module) { return {module.base, module.size}; }
+inline uint32_t Moduleend(const Module& module) {
+  return static_cast<uint32_t>(std::min<uint64_t>(Modulerange(module).end(), 0xFFFFFFFFu));
+}
+
+// Forgets the resolved paths of source names, when debug information goes.
+void Forgetsourcepaths();
+
+// The scope of a level that contains the address, NULL when none (or the level has no table).
+Debugscope* Findscope(int level, uint32_t address);
+// The open scope of a level, NULL when none.
+Debugscope* Openscope(int level);
+// The module's variable at an index, NULL outside its array.
+Debugvariable* Variableat(const Module& module, int32_t index);
+
+// Calls `visit` for each variable chained to the scope, in chain order; stops when it returns false. The walk never
+// takes more steps than the module has variables, whatever the chain says.
+template <typename Visit>
+void Forvariables(const Module& module, const Debugscope& scope, Visit visit) {
+  int32_t index = scope.firstvariable;
+  for (int32_t steps = 0; steps < module.debugvariablecount; ++steps) {
+    Debugvariable* variable = Variableat(module, index);
+    if (!variable || !visit(*variable)) return;
+    index = variable->next;
+  }
+}
+
+// The distance from a procedure's start to the end of its frame set-up (MOV EBP,ESP or ENTER n,0 among its first
+// eight commands), read from the debuggee; 0 when none is found. `length` bounds the bytes read (at most 256).
+uint32_t Findbodyoffset(uint32_t start, uint32_t length);

@@ -1,0 +1,124 @@
+// The call stack, the call tree and the Names window as a person uses them on a debuggee stopped three calls deep.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "scenario.h"
+
+namespace {
+
+std::string Titleof(HWND window) {
+  char text[256] = "";
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+// The MDI child of a window class, once its title begins with `title`.
+HWND Childof(const Program& karveth, const char* windowclass, std::string_view title) {
+  HWND child = nullptr;
+  for (int i = 0; i < 400; ++i, Sleep(50)) {
+    const HWND client = FindWindowExA(karveth.window(), nullptr, "MDIClient", nullptr);
+    child = client ? FindWindowExA(client, nullptr, windowclass, nullptr) : nullptr;
+    if (child && Titleof(child).starts_with(title)) return child;
+  }
+  FAIL_CHECK("no window of the class " << std::string(windowclass) << " titled " << title << ", last seen: "
+                                       << (child ? Titleof(child) : std::string("none")));
+  return child;
+}
+
+BOOL CALLBACK Findentrycpu(HWND window, LPARAM found) {
+  if (!Titleof(window).starts_with("CPU - main thread, module nested") || !IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<bool*>(found) = true;
+  return FALSE;
+}
+
+// Waits until the debuggee stands at its entry and its modules are known.
+void Waitentry(const Program& karveth) {
+  bool paused = false;
+  for (int i = 0; i < 600 && !paused; ++i, Sleep(50))
+    EnumChildWindows(karveth.window(), Findentrycpu, reinterpret_cast<LPARAM>(&paused));
+  REQUIRE_MESSAGE(paused, "the debuggee did not pause at its entry");
+}
+
+std::string Copytable(Program& karveth, HWND table) {
+  karveth.click({60, 40}, Button::right, false, table);
+  karveth.pickpopup({"Copy to clipboard", "Whole table"});
+  return karveth.clipboard();
+}
+
+// Actualizes the call stack until it shows the frame of the breakpoint, as the debuggee gets there on its own time.
+std::string Stoppedstack(Program& karveth, HWND window) {
+  std::string table;
+  for (int i = 0; i < 20; ++i, Sleep(250)) {
+    karveth.click({60, 40}, Button::right, false, window);
+    karveth.pickpopup({"Actualize"});
+    table = Copytable(karveth, window);
+    if (table.find("nested.Inner") != std::string::npos) break;
+  }
+  return table;
+}
+
+}  // namespace
+
+TEST_CASE("The call stack of a debuggee stopped three calls deep shows its exact frames and arguments") {
+  Program karveth = Debugger("nested.exe");
+  Waitentry(karveth);
+  karveth.press("F9");
+  REQUIRE(Countinlog(karveth, "INT3 command at", 1) == 1);
+  karveth.press("Alt+K");
+  const HWND stack = Childof(karveth, "ACALLSTK", "Call stack of main thread");
+  const std::string table = Stoppedstack(karveth, stack);
+  karveth.screenshot("call-stack");
+  CHECK(table.find("nested.Inner") != std::string::npos);
+  CHECK(table.find("nested.Middle") != std::string::npos);
+  CHECK(table.find("nested.Outer") != std::string::npos);
+  CHECK(table.find("? nested") == std::string::npos);
+  CHECK(table.find("Procedure / arguments") != std::string::npos);
+  CHECK(table.find("Arg1 = 00000000") != std::string::npos);
+
+  karveth.press("Space");
+  const std::string bare = Copytable(karveth, stack);
+  karveth.screenshot("call-stack-without-arguments");
+  CHECK(bare.find("Procedure / arguments") == std::string::npos);
+  CHECK(bare.find("nested.Middle") != std::string::npos);
+  CHECK(bare.find("Arg1") == std::string::npos);
+
+  karveth.pickmenu({"View", "References"});
+  Childof(karveth, "AREF", "References");
+  karveth.screenshot("references");
+}
+
+TEST_CASE("The Names window finds a name as it is typed and leads to its call tree and references") {
+  Program karveth = Debugger("nested.exe");
+  Waitentry(karveth);
+  karveth.pickmenu({"View", "Executable modules"});
+  const HWND modules = Childof(karveth, "AMODULE", "Executable modules");
+  karveth.click({60, 24}, Button::left, false, modules);  // the first row: the program, at the lowest base
+  karveth.press("Ctrl+N");
+  const HWND names = Childof(karveth, "ANAME", "Names in nested");
+  const std::string table = Copytable(karveth, names);
+  CHECK(table.find("USER32.MessageBoxA") != std::string::npos);
+  CHECK(table.find("<ModuleEntryPoint>") != std::string::npos);
+  CHECK(table.find("Import") != std::string::npos);
+
+  karveth.type("inn");
+  Childof(karveth, "ANAME", "Find: INN");
+  karveth.screenshot("names-typed");
+  karveth.press("F10");
+  karveth.pickpopup({"View call tree"});
+  const HWND tree = Childof(karveth, "ACALLTREE", "Call tree");
+  const std::string calls = Copytable(karveth, tree);
+  karveth.screenshot("call-tree");
+  CHECK(calls.find("(Recursive)") != std::string::npos);
+  CHECK(calls.find("nested.Middle") != std::string::npos);
+
+  SetForegroundWindow(karveth.window());
+  SendMessageA(FindWindowExA(karveth.window(), nullptr, "MDIClient", nullptr), WM_MDIACTIVATE,
+               reinterpret_cast<WPARAM>(names), 0);
+  karveth.type("mess");
+  Childof(karveth, "ANAME", "Find: MESS");
+  karveth.press("Enter");
+  Childof(karveth, "AREF", "References in ");
+  karveth.screenshot("references-to-import");
+}

@@ -1,0 +1,97 @@
+// Debug information as a person meets it: a program with Borland data gets the names of its procedures, globals,
+// arguments and locals; a program with a PDB gets names and source lines through the system's symbol handler.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "scenario.h"
+
+namespace {
+
+// Karveth paused at the system's start-up breakpoint of a program, its frame filling the screen.
+Program Startpaused(std::string_view program, std::string settings = {}, std::vector<std::string> files = {}) {
+  Setup setup;
+  setup.files = std::move(files);
+  setup.texts = {{"karveth.ini", "[Settings]\nFirst pause=0\n" + settings + "[Placement]\nKarvTest=0,0,1280,900,1\n"}};
+  return Debugger(program, std::move(setup));
+}
+
+void Clearclipboard() {
+  for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(20);
+  EmptyClipboard();
+  CloseClipboard();
+}
+
+// Waits until Karveth has taken what it was given.
+void Settle(const Program& karveth) {
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(karveth.window(), WM_NULL, 0, 0, SMTO_NORMAL, 20000, &answer);
+}
+
+// The CPU window, in front, with its disassembler focused.
+HWND Cpu(Program& karveth) {
+  karveth.press("Alt+C");
+  HWND cpu = Waitchild(karveth.window(), "CPU");
+  REQUIRE(cpu);
+  return cpu;
+}
+
+// Selects the command at an expression in the disassembler and returns what the information pane says of it.
+std::string Informationat(Program& karveth, std::string_view expression) {
+  HWND cpu = Cpu(karveth);
+  HWND disassembler = FindWindowExA(cpu, nullptr, "ACPUASM", nullptr);
+  REQUIRE(disassembler);
+  karveth.click({100, 30}, Button::left, false, disassembler);  // takes the focus from another pane
+  karveth.press("Ctrl+G");
+  karveth.waitwindow("Enter expression to follow");
+  karveth.type(expression);
+  karveth.press("Enter");
+  karveth.expectnowindow("Enter expression to follow");
+  Settle(karveth);
+  HWND information = FindWindowExA(cpu, nullptr, "ACPUINFO", nullptr);
+  REQUIRE(information);
+  Clearclipboard();
+  karveth.click({40, 8}, Button::right, false, information);
+  karveth.pickpopup({"Copy pane to clipboard"});
+  karveth.expectclipboard("=");
+  return karveth.clipboard();
+}
+
+}  // namespace
+
+TEST_CASE("Debug information: Borland data names a program's procedures, globals, arguments and locals") {
+  Program karveth =
+      Startpaused("painter.exe", "Show ARG and LOCAL in procedures=1\nAnalyse main module automatically=1\n");
+  Expectlog(karveth, {"  Debugging information (Borland format) available"});
+  karveth.screenshot("borland-opened");
+
+  // The call of Paint and the push of its argument Area name them.
+  const std::string call = Informationat(karveth, "40100C");
+  CHECK_MESSAGE(call.find("painter.Paint") != std::string::npos, call);
+  const std::string push = Informationat(karveth, "401002");
+  CHECK_MESSAGE(push.find("painter.Area") != std::string::npos, push);
+  // Paint's commands show its locals and arguments by name: [LOCAL.rc.right] and [ARG.count] in this picture.
+  Informationat(karveth, "40110C");
+  karveth.screenshot("borland-locals");
+  // After the analysis, the call of Paint comments its arguments by their names, in this picture.
+  Informationat(karveth, "401000");
+  karveth.screenshot("borland-arguments");
+}
+
+TEST_CASE("Debug information: damaged Borland data gives no names and no error box") {
+  Program karveth = Startpaused("damaged.exe");
+  Expectlog(karveth, {"System startup breakpoint"});
+  const std::string call = Informationat(karveth, "40100C");
+  CHECK_MESSAGE(call.find("Paint") == std::string::npos, call);
+  CHECK(Copylog(karveth).find("Borland format") == std::string::npos);
+  karveth.expectnowindow("Error");
+}
+
+TEST_CASE("Debug information: a program with a PDB gets names and source lines through the symbol handler") {
+  Program karveth = Startpaused("pdbprog.exe", {}, {"pdbprog.pdb"});
+  Expectlog(karveth, {"  Debugging information (PDB format) available"});
+  const std::string call = Informationat(karveth, "401559");
+  karveth.screenshot("pdb-main");
+  CHECK_MESSAGE(call.find("Sumofsquares") != std::string::npos, call);
+}

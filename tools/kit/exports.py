@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""The export list of karveth.exe, for the plug-in kit.
+
+    exports.py def OBJDUMP EXE DEF        writes the module-definition file of the exe's exports
+    exports.py report ...                 as check, but only tells the differences
+    exports.py check OBJDUMP EXE HEADERS [UNBUILT]
+                                          fails when the exports and the services that the headers in HEADERS
+                                          declare with KARVETH_API differ; services that still have a stand-in
+                                          in the folder UNBUILT are not expected among the exports yet
+"""
+import pathlib
+import re
+import subprocess
+import sys
+
+DECLARATION = re.compile(r"KARVETH_API\s+([^;{]*?)\s*(?:\(|;|\[)", re.S)
+
+
+def exported(objdump, exe):
+    """The names in the exe's export table."""
+    listing = subprocess.run([objdump, "-p", exe], check=True, capture_output=True, text=True).stdout
+    names, intable = [], False
+    for line in listing.splitlines():
+        if line.startswith("[Ordinal/Name Pointer] Table"):
+            intable = True
+        elif intable:
+            found = re.match(r"\s*\[\s*\d+\]\s+(\S+)", line)
+            if not found:
+                break
+            names.append(found.group(1))
+    return names
+
+
+def declared(folder):
+    """The names that the headers declare with KARVETH_API, each with the header that declares it."""
+    names = {}
+    for header in sorted(pathlib.Path(folder).glob("*.h")):
+        text = re.sub(r"//[^\n]*", "", header.read_text())
+        text = re.sub(r"^\s*#.*$", "", text, flags=re.M)
+        for match in DECLARATION.finditer(text):
+            name = re.findall(r"\w+", match.group(1))[-1]
+            names.setdefault(name, header.name)
+    return names
+
+
+def standins(folder):
+    """The names of the functions and variables that the stand-ins of unbuilt services define."""
+    names = set()
+    for source in pathlib.Path(folder).glob("*.cpp"):
+        for line in source.read_text().splitlines():
+            found = re.match(r"(?:extern \"C\" )?[A-Za-z_][\w\s\*&:<>]*?\b([A-Z]\w*)\s*(?:\(|;|\[)", line)
+            if found:
+                names.add(found.group(1))
+    return names
+
+
+def main():
+    if len(sys.argv) not in (5, 6) or sys.argv[1] not in ("def", "check", "report"):
+        sys.exit(__doc__)
+    command, objdump, exe, target = sys.argv[1:5]
+    names = exported(objdump, exe)
+    if command == "def":
+        lines = ["LIBRARY karveth.exe", "EXPORTS"] + ["    " + name for name in sorted(names)]
+        pathlib.Path(target).write_text("\n".join(lines) + "\n")
+        return
+    headers = declared(target)
+    if len(sys.argv) == 6:
+        waiting = standins(sys.argv[5])
+        headers = {name: header for name, header in headers.items() if name not in waiting}
+        names = [name for name in names if name not in waiting]
+    undeclared = sorted(set(names) - set(headers))
+    unexported = sorted(set(headers) - set(names))
+    for name in undeclared:
+        print(f"karveth.exe exports {name}, which no public header declares", file=sys.stderr)
+    for name in unexported:
+        print(f"{headers[name]} declares {name}, which karveth.exe does not export", file=sys.stderr)
+    if (undeclared or unexported) and command == "check":
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,17 @@
+// The Windows list apart from the system calls that fill it: what counts as a change between two listings, the
+// tree of parents and children with its branch glyphs, and the sort orders.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "karveth/infowindows.h"
+
+// True when a window of a new listing differs from its record of the previous one: in parent, thread, styles, id or
+// class name (without case), or in a procedure that both listings know. Title and class procedure do not count.
+bool Windowchanged(const Windowitem& previous, const Windowitem& current);
+
+// Links the items, which are in ascending handle order, into the tree under the desktop: first child and next
+// sibling (children in ascending handle order), then pre-order position, depth and branch text. A window whose
+// parent is neither 0, the desktop nor a listed window stays out of the tree (order and depth 0, no branch).
+void Linkwindowtree(std::span<Windowitem> items, uint32_t desktop);
