@@ -12,7 +12,7 @@ namespace {
 
 // Waits until the debuggee stands paused at its entry, so that its modules and memory are known.
 void Waitpaused(Program& karveth, std::string_view module) {
-  // A large program such as notepad takes a while to be loaded and analysed in a busy guest.
+  // A program takes a while to be loaded and analysed in a busy guest.
   HWND cpu = nullptr;
   for (int tries = 0; tries < 3 && !cpu; ++tries) cpu = Waitchild(karveth.window(), "CPU - main thread, module " + std::string(module));
   REQUIRE(cpu);
