@@ -331,7 +331,9 @@ void Readsymbols(const Symfunctions& sym, Symread& read) {
 }  // namespace
 
 int Readdbghelpinfo(Module* module, uint32_t, const char* path) {
-  if (!gDbghelp || !module || !path) return -1;
+  // The system's own DLLs are passed over: where the symbol handler finds their information (as it does for every
+  // built-in DLL under Wine) reading it takes seconds a DLL, at every start, for names that the exports give anyway.
+  if (!gDbghelp || !module || !path || module->systemdll) return -1;
   Symfunctions sym;
   sym.bind();
   if (sym.setoptions) sym.setoptions(kSymboloptions | (gDemangle ? SYMOPT_UNDNAME : 0));

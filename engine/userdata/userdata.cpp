@@ -14,8 +14,10 @@
 #include "engine/startup/startup.h"
 #include "engine/modules/awaited.h"
 #include "engine/userdata/format.h"
+#include "engine/userdata/variables.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
+#include "karveth/callpairs.h"
 #include "karveth/compress.h"
 #include "karveth/log.h"
 #include "karveth/memory.h"
@@ -164,6 +166,33 @@ void Writeanalysis(Uddwriter& file, const Module& module) {
   });
 }
 
+// A call pair as stored: the call relative to the module, the callee relative to the module that holds it (named
+// by its short name when that is another module), or absolute when no module holds it.
+struct Storedcallmodule {
+  uint32_t call;
+  uint32_t callee;
+  char shortname[MODULE_SHORTNAMELEN];
+};
+
+void Writecallpairs(Uddwriter& file, const Module& module) {
+  Sortcallpairs();
+  for (int i = Findcallsfrom(module.base); i < gCallpaircount; ++i) {
+    const Callpair& pair = gCallpairs[i];
+    const uint32_t call = pair.caller - module.base;
+    if (call >= module.size) break;
+    const Module* holder = Findmodule(pair.callee);
+    if (holder == &module) {
+      file.addwords(UDDTAG_CALLINSIDE, {call, pair.callee - module.base});
+    } else if (holder) {
+      Storedcallmodule stored{call, pair.callee - holder->base, {}};
+      std::memcpy(stored.shortname, holder->shortname, sizeof stored.shortname);
+      file.add(UDDTAG_CALLMODULE, Recordbytes(stored));
+    } else {
+      file.addwords(UDDTAG_CALLABSOLUTE, {call, pair.callee});
+    }
+  }
+}
+
 void Writehardbreakpoints(Uddwriter& file, const Module& module) {
   if (!Ismain(module) || !gHardbpsupported) return;
   for (uint32_t slot = 0; slot < HARDBP_SLOTS; ++slot) {
@@ -208,6 +237,28 @@ void Writehintsandmap(Uddwriter& file, const Module& module) {
 void Writetracemap(Uddwriter& file, const Module& module) {
   if (!gSavetrace || !module.hittracemap || module.codesize == 0) return;
   Writemap(file, Byteview(module.hittracemap, module.codesize), UDDTAG_TRACEPACKED, UDDTAG_TRACE);
+}
+
+// Each element of the saved variables, without its trailing zero bytes, into the main module's file. A variable
+// whose element and row words would not fit in 4096 bytes (the two command texts) is left out.
+constexpr uint32_t kMostvariablerecord = 4096;
+
+void Writevariables(Uddwriter& file, const Module& module) {
+  if (!Ismain(module)) return;
+  for (uint16_t row = 0; row < UDD_VARIABLEROWS; ++row) {
+    const Uddvariable& variable = gUddvariables[row];
+    if (!variable.address || variable.size + sizeof(uint32_t) > kMostvariablerecord) continue;
+    for (uint16_t element = 0; element < variable.count; ++element) {
+      const auto* value = static_cast<const uint8_t*>(variable.address) + size_t{element} * variable.size;
+      uint32_t length = variable.size;
+      while (length > 0 && value[length - 1] == 0) --length;
+      std::vector<uint8_t> data(sizeof row + sizeof element);
+      std::memcpy(data.data(), &row, sizeof row);
+      std::memcpy(data.data() + sizeof row, &element, sizeof element);
+      data.insert(data.end(), value, value + length);
+      file.add(UDDTAG_VARIABLE, data);
+    }
+  }
 }
 
 void Writepatches(Uddwriter& file, Module& module) {
@@ -390,6 +441,50 @@ void Loadswitch(const Loadstate& state, const Uddrecord& record) {
   Addsorteddata(&gSwitches, &*switchdata);
 }
 
+// The module whose short name is the stored one, or NULL.
+const Module* Modulenamed(const char (&shortname)[MODULE_SHORTNAMELEN]) {
+  for (int i = 0; i < gModules.count; ++i) {
+    const auto* module = static_cast<const Module*>(Getsortedbyselection(&gModules, i));
+    if (std::memcmp(module->shortname, shortname, MODULE_SHORTNAMELEN) == 0) return module;
+  }
+  return nullptr;
+}
+
+// A call pair of the module; a callee that no longer lies where it was stored becomes unknown.
+void Loadcallpair(const Loadstate& state, const Uddrecord& record) {
+  const Module& module = state.module;
+  const bool othermodule = record.tag == UDDTAG_CALLMODULE;
+  if (record.data.size() != (othermodule ? sizeof(Storedcallmodule) : 2 * sizeof(uint32_t))) return;
+  Storedcallmodule stored{};  // the two words of the other records are its first two fields
+  std::memcpy(&stored, record.data.data(), record.data.size());
+  if (stored.call >= module.size) return;
+  uint32_t callee = CALLPAIR_UNKNOWN;
+  if (record.tag == UDDTAG_CALLINSIDE) {
+    if (stored.callee < module.size) callee = module.base + stored.callee;
+  } else if (othermodule) {
+    const Module* holder = Modulenamed(stored.shortname);
+    if (holder && stored.callee < holder->size) callee = holder->base + stored.callee;
+  } else {
+    callee = stored.callee;
+  }
+  Addcallpair(module.base + stored.call, callee);
+}
+
+// One element of a saved variable; the bytes that the file leaves out are zero.
+void Loadvariable(const Uddrecord& record) {
+  if (record.data.size() < 2 * sizeof(uint16_t)) return;
+  uint16_t row = 0, element = 0;
+  std::memcpy(&row, record.data.data(), sizeof row);
+  std::memcpy(&element, record.data.data() + sizeof row, sizeof element);
+  const size_t length = record.data.size() - sizeof row - sizeof element;
+  if (row >= UDD_VARIABLEROWS) return;
+  const Uddvariable& variable = gUddvariables[row];
+  if (!variable.address || element >= variable.count || length > variable.size) return;
+  auto* value = static_cast<uint8_t*>(variable.address) + size_t{element} * variable.size;
+  std::memcpy(value, record.data.data() + sizeof row + sizeof element, length);
+  std::memset(value + length, 0, variable.size - length);
+}
+
 void Loadhint(const Loadstate& state, const Uddrecord& record) {
   std::optional<Analysishint> hint = Readrecord<Analysishint>(record);
   if (!hint || uint64_t{hint->address} + hint->size >= state.module.size) return;
@@ -500,10 +595,12 @@ bool Loadrecord(Loadstate& state, const Uddrecord& record) {
     case UDDTAG_ANALYSISPACKED: return Loadanalysismap(state, record);
     case UDDTAG_TRACE:
     case UDDTAG_TRACEPACKED:
-    case UDDTAG_VARIABLE:
+    case UDDTAG_VARIABLE: Loadvariable(record); return true;
     case UDDTAG_CALLINSIDE:
+      if (!state.sfx) Loadcallpair(state, record);
+      return true;
     case UDDTAG_CALLMODULE:
-    case UDDTAG_CALLABSOLUTE: return true;
+    case UDDTAG_CALLABSOLUTE: Loadcallpair(state, record); return true;
     default:
       if (state.sfx) return true;
       if ((record.tag & 0x00FFFFFF) == UDDTAG_NAME) {
@@ -664,11 +761,13 @@ int Saveuserdata(Module* module) {
   Writenames(file, *module, true);
   Writenames(file, *module, false);
   Writeanalysis(file, *module);
+  Writecallpairs(file, *module);
   Writebreakpoints(file, *module);
   Writehardbreakpoints(file, *module);
   Writejumpreferences(file, *module);
   Writehintsandmap(file, *module);
   Writetracemap(file, *module);
+  Writevariables(file, *module);
   Writepatches(file, *module);
   Writepluginrecords(file, *module);
   file.add(UDDTAG_END, {});

@@ -30,6 +30,7 @@
 #include "karveth/names.h"
 #include "karveth/namewindow.h"
 #include "karveth/objects.h"
+#include "karveth/sources.h"
 #include "karveth/opening.h"
 #include "karveth/run.h"
 #include "karveth/search.h"
@@ -40,6 +41,7 @@
 #include "views/cpu/toexecutable.h"
 #include "views/dump/commands.h"
 #include "views/dump/copy.h"
+#include "views/dump/filedump.h"
 #include "views/search/searchstate.h"
 
 int gLastletterkind = LETTERKIND_ASSEMBLE;
@@ -64,8 +66,6 @@ enum : int {
   ADDRMODE_PLAIN = 1,      // Decodeaddress for reference titles
   EDITLIMIT = 256,
   COMMENTS_REQUEST = 3,   // TWM_HEADER on the comment column: 0 cycles, 1 source, 2 profile, others comments
-  UNDERLINE_MASKFIXUPS = 2,
-  BINARYCOPY_LINEBYTES = 96,
 };
 
 enum Askcopyanswer : int { ASKCOPY_COPY = 1, ASKCOPY_COPYALL = 2, ASKCOPY_SKIP = 0, ASKCOPY_CANCEL = -1 };
@@ -119,20 +119,6 @@ void Markprocedure(int operation) {
 }
 
 // ---- Editing -------------------------------------------------------------------------------------------------------
-
-void Binarycopy(HWND window, bool maskfixups) {
-  Dumpdescriptor copy = Pane();
-  copy.dumptype = DUMPTYPE_HEXASCII | (32 << DUMPTYPE_COUNTSHIFT) | 1;
-  copy.firstaddr = copy.selstart;
-  copy.table.bar.columns = 3;
-  copy.table.bar.width[0] = 0;
-  copy.table.bar.width[1] = BINARYCOPY_LINEBYTES * gCharwidth[Validfont(copy.table.font)];
-  copy.table.bar.width[2] = 0;
-  const int saved = gUnderlinefixups;
-  if (maskfixups) gUnderlinefixups = UNDERLINE_MASKFIXUPS;
-  Copydumpselection(window, &copy, copy.selstart, copy.selend);
-  gUnderlinefixups = saved;
-}
 
 void Binarypaste(HWND window) {
   if (!OpenClipboard(window)) return;
@@ -202,87 +188,9 @@ void Modifydataitem(const Asmfacts& facts) {
 
 // ---- Files ---------------------------------------------------------------------------------------------------------
 
-struct Filerange {
-  uint32_t start = 0;
-  uint32_t end = 0;  // 0 when the range could not be placed
-};
-
-Filerange Placeinfile(Module* module, uint32_t start, uint32_t end) {
-  Filerange range;
-  range.start = Findfileoffset(module, start);
-  const uint32_t last = end > start ? Findfileoffset(module, end - 1) : 0;
-  if (last) range.end = last + 1;
-  if (range.end <= range.start) range = {};
-  return range;
-}
-
-// Finds the file dump of the module's file, or opens one, and has it show the range. The query comes back with the
-// dump's file copy, or none.
-Showfilequery Showinfile(Module* module, const Filerange& range) {
-  Showfilequery query{DUMP_DISASM, range.start, range.start, range.end, nullptr, 0};
-  const auto path = reinterpret_cast<LPARAM>(module->path);
-  if (Broadcast(TWM_SHOWFILE, reinterpret_cast<WPARAM>(&query), path) != TWM_CLAIMED) {
-    if (HWND dump = Createdumpwindow(module->path, 0, 0, range.start, DUMP_DISASM, nullptr)) {
-      SendMessageA(dump, TWM_SHOWFILE, reinterpret_cast<WPARAM>(&query), path);
-    }
-  }
-  return query;
-}
-
-// The question before modified fixups are written into the file; true to go on.
-bool Confirmfixups(const Module& module) {
-  std::string text = "Selection contains modified fixups. ";
-  const bool main = (module.type & MODULETYPE_MAIN) != 0 && module.base == module.preferredbase;
-  if (main) {
-    text += "It is hardly possible that main program module will be loaded on different base addres. In this case, "
-            "however, ";
-  } else if (module.base != module.preferredbase) {
-    text += "When loading this DLL, ";
-  } else {
-    text += "When DLL will be loaded on different base address, ";
-  }
-  text += "OS will adjust fixups, thus modifying your code. Were you not carefull enough, this may have disastrous "
-          "effects on the debugged program. Do you still want to update executable file?";
-  const UINT flags = MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL | (main ? MB_DEFBUTTON1 : MB_DEFBUTTON2);
-  return MessageBoxA(gMainwindow, text.c_str(), "Please confirm updating of fixups", flags) == IDYES;
-}
-
-void Showexecutable(Module* module) {
-  const Dumpdescriptor& pane = Pane();
-  Showinfile(module, Placeinfile(module, pane.selstart, pane.selend));
-}
-
-void Copyselectiontoexe(Module* module) {
-  const Dumpdescriptor& pane = Pane();
-  const uint32_t length = pane.selend - pane.selstart;
-  const Filerange range = Placeinfile(module, pane.selstart, pane.selend);
-  if (range.end - range.start != length || range.end == 0) {
-    Error(kUnlocated);
-    return;
-  }
-  const Showfilequery query = Showinfile(module, range);
-  if (!query.filecopy || query.filesize < range.end) {
-    Error(kUnlocated);
-    return;
-  }
-  Buffer<uint8_t> buffer(length);
-  if (!buffer) {
-    Error("Unable to allocate %li bytes of memory", static_cast<long>(length));
-    return;
-  }
-  if (Readmemory(buffer.data(), pane.selstart, length, MEMMODE_USER) != length) return;
-  const std::span<const uint8_t> file(query.filecopy, query.filesize);
-  const Fixupcheck check = Rebasefixups(*module, pane.selstart, {buffer.data(), length}, file, range.start, true);
-  if (check.partial) {
-    MessageBoxA(gMainwindow,
-                "Some modified fixups are only partialy selected. Karveth is unable to update such fixups.",
-                "Unable to update fixups", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    return;
-  }
-  if (check.modified && !Confirmfixups(*module)) return;
-  std::memcpy(query.filecopy + range.start, buffer.data(), length);
-  Broadcast(TWM_REDRAW, 0, 0);
-}
+// Viewing the file and copying the selection are the dumps' own commands; copying every change is this pane's.
+void Showexecutable() { Viewexecutablefile(Pane()); }
+void Copyselectiontoexe() { Copytoexecutablefile(Pane()); }
 
 void Copyalltoexe(Module* module) {
   Dumpdescriptor& pane = Pane();
@@ -311,7 +219,7 @@ void Copyalltoexe(Module* module) {
     if (answer == ASKCOPY_CANCEL) break;
     if (answer == ASKCOPY_SKIP) continue;
     if (answer == ASKCOPY_COPYALL) copyall = true;
-    const Showfilequery query = Showinfile(module, range);
+    const Showfilequery query = Showinmodulefile(module, range, DUMP_DISASM, nullptr);
     if (!query.filecopy || query.filesize < range.end) {
       if (Askcopytoexecutable(kUnlocated, font, ASKCOPY_NOCOPY, at.x, at.y) == ASKCOPY_CANCEL) break;
       continue;
@@ -715,9 +623,9 @@ bool Runasmcommand(UINT id, const Asmfacts& facts) {
     case ASMCMD_EDIT: Editselectedbytes(); break;
     case ASMCMD_FILL00: Fillselection(pane, 0x00); break;
     case ASMCMD_FILLNOP: Fillselection(pane, kNop); break;
-    case ASMCMD_BINARYCOPY: Binarycopy(window, false); break;
+    case ASMCMD_BINARYCOPY: Binarycopyselection(window, pane, false); break;
     case ASMCMD_BINARYPASTE: Binarypaste(window); break;
-    case ASMCMD_COPYMASKED: Binarycopy(window, true); break;
+    case ASMCMD_COPYMASKED: Binarycopyselection(window, pane, true); break;
     case ASMCMD_MODIFY: Modifydataitem(facts); break;
     case ASMCMD_UNDOSELECTION: Undoselection(false); break;
     case ASMCMD_ASSEMBLE:
@@ -868,12 +776,12 @@ bool Runasmcommand(UINT id, const Asmfacts& facts) {
     case ASMCMD_SOURCECOMMENTS: Dumpwindowproc(window, TWM_HEADER, 3, DUMPCOMMENT_SOURCE); break;
     case ASMCMD_PROFILECOMMENTS: Dumpwindowproc(window, TWM_HEADER, 3, DUMPCOMMENT_PROFILE); break;
     case ASMCMD_EXECUTABLEFILE:
-      if (module) Showexecutable(module);
+      if (module) Showexecutable();
       return false;
     case ASMCMD_ABSOLUTEADDRESS: Setrelative(0); break;
     case ASMCMD_RELATIVEADDRESS: Setrelative(pane.selstart); break;
     case ASMCMD_COPYSELECTIONTOEXE:
-      if (module) Copyselectiontoexe(module);
+      if (module) Copyselectiontoexe();
       return false;
     case ASMCMD_COPYALLTOEXE:
       if (module) Copyalltoexe(module);

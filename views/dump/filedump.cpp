@@ -1,7 +1,7 @@
 #include "views/dump/filedump.h"
 
 #include <cstring>
-#include <vector>
+#include <string>
 
 #include "base/buffer.h"
 #include "base/text.h"
@@ -13,113 +13,90 @@
 #include "karveth/session.h"
 #include "karveth/table.h"
 #include "views/dump/dumptype.h"
-#include "views/dump/filepatch.h"
+#include "views/cpu/toexecutable.h"
+#include "views/dump/imageplace.h"
 #include "views/dump/history.h"
 
 namespace {
 
 constexpr int kImagecodemode = CPUMODE_PUSHCODEPLACE | CPUMODE_CENTRE | CPUMODE_FOCUSCODE;
 constexpr int kImagedumpmode = CPUMODE_PUSHDUMPPLACE | CPUMODE_FOCUSDUMP;
+constexpr char kUnlocated[] = "Unable to locate data in executable file";
 
-Showfilequery Queryfor(const Dumpdescriptor& d, Module& module) {
-  Showfilequery query{};
-  query.dumptype = Dumpdisplaycode(d.dumptype);
-  query.address = query.selstart = Findfileoffset(&module, d.selstart);
-  const uint32_t last = d.selend > d.selstart ? Findfileoffset(&module, d.selend - 1) : 0;
-  query.selend = last != 0 ? last + 1 : 0;
-  if (query.selend <= query.selstart) query.selstart = query.selend = 0;
+}  // namespace
+
+Filerange Placeinfile(Module* module, uint32_t start, uint32_t end) {
+  Filerange range;
+  range.start = Findfileoffset(module, start);
+  const uint32_t last = end > start ? Findfileoffset(module, end - 1) : 0;
+  if (last) range.end = last + 1;
+  if (range.end <= range.start) range = {};
+  return range;
+}
+
+Showfilequery Showinmodulefile(Module* module, const Filerange& range, uint32_t dumptype, Dumpdecoder* decoder) {
+  Showfilequery query{dumptype, range.start, range.start, range.end, nullptr, 0};
+  const auto path = reinterpret_cast<LPARAM>(module->path);
+  if (Broadcast(TWM_SHOWFILE, reinterpret_cast<WPARAM>(&query), path) != TWM_CLAIMED) {
+    if (const HWND dump = Createdumpwindow(module->path, 0, 0, range.start, dumptype, decoder))
+      SendMessageA(dump, TWM_SHOWFILE, reinterpret_cast<WPARAM>(&query), path);
+  }
   return query;
 }
 
-// Finds the file dump of the module's file or opens one; the query gets its file copy. False when neither worked.
-bool Showmodulefile(const Dumpdescriptor& d, Module& module, Showfilequery& query) {
-  const auto path = reinterpret_cast<LPARAM>(module.path);
-  if (Broadcast(TWM_SHOWFILE, reinterpret_cast<WPARAM>(&query), path) == TWM_CLAIMED) return true;
-  const HWND window = Createdumpwindow(module.path, 0, 0, query.address, query.dumptype, d.decoder);
-  return window && SendMessageA(window, TWM_SHOWFILE, reinterpret_cast<WPARAM>(&query), path) == TWM_CLAIMED;
-}
-
-std::span<const Fixup> Fixupsof(const Module& module) {
-  if (!module.fixups || module.fixupcount <= 0) return {};
-  return {module.fixups, static_cast<size_t>(module.fixupcount)};
-}
-
-const char* Fixupwarning(const Module& module) {
-  if (module.base == gMainbase && module.base == module.preferredbase)
-    return "It is hardly possible that main program module will be loaded on different base addres. In this case, "
-           "however, ";
-  if (module.base != module.preferredbase) return "When loading this DLL, ";
-  return "When DLL will be loaded on different base address, ";
-}
-
 bool Confirmfixups(const Module& module) {
-  const bool likelysafe = module.base == gMainbase && module.base == module.preferredbase;
-  const Text question = Formatted(
-      "Selection contains modified fixups. %sOS will adjust fixups, thus modifying your code. Were you not carefull "
-      "enough, this may have disastrous effects on the debugged program. Do you still want to update executable file?",
-      Fixupwarning(module));
-  const UINT style = MB_TASKMODAL | MB_ICONQUESTION | MB_YESNO | (likelysafe ? MB_DEFBUTTON1 : MB_DEFBUTTON2);
-  return MessageBoxA(gMainwindow, question.c_str(), "Please confirm updating of fixups", style) == IDYES;
+  std::string text = "Selection contains modified fixups. ";
+  const bool main = (module.type & MODULETYPE_MAIN) != 0 && module.base == module.preferredbase;
+  if (main) {
+    text += "It is hardly possible that main program module will be loaded on different base addres. In this case, "
+            "however, ";
+  } else if (module.base != module.preferredbase) {
+    text += "When loading this DLL, ";
+  } else {
+    text += "When DLL will be loaded on different base address, ";
+  }
+  text += "OS will adjust fixups, thus modifying your code. Were you not carefull enough, this may have disastrous "
+          "effects on the debugged program. Do you still want to update executable file?";
+  const UINT flags = MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL | (main ? MB_DEFBUTTON1 : MB_DEFBUTTON2);
+  return MessageBoxA(gMainwindow, text.c_str(), "Please confirm updating of fixups", flags) == IDYES;
 }
-
-}  // namespace
 
 void Viewexecutablefile(Dumpdescriptor& d) {
   Module* module = Findmodule(d.selstart);
   if (!module) return;
-  Showfilequery query = Queryfor(d, *module);
-  Showmodulefile(d, *module, query);
+  Showinmodulefile(module, Placeinfile(module, d.selstart, d.selend), Dumpdisplaycode(d.dumptype), d.decoder);
 }
 
 void Copytoexecutablefile(Dumpdescriptor& d) {
   Module* module = Findmodule(d.selstart);
   if (!module || d.selend <= d.selstart) return;
   const uint32_t length = d.selend - d.selstart;
-  Showfilequery query = Queryfor(d, *module);
-  query.filecopy = nullptr;
-  const auto refuse = [] { Error("Unable to locate data in executable file"); };
-  if (query.selend - query.selstart != length || query.selend == 0) {
-    refuse();
+  const Filerange range = Placeinfile(module, d.selstart, d.selend);
+  if (range.end - range.start != length || range.end == 0) {
+    Error(kUnlocated);
     return;
   }
-  if (!Showmodulefile(d, *module, query) || !query.filecopy || query.filesize < query.selend) {
-    refuse();
+  const Showfilequery query = Showinmodulefile(module, range, Dumpdisplaycode(d.dumptype), d.decoder);
+  if (!query.filecopy || query.filesize < range.end) {
+    Error(kUnlocated);
     return;
   }
-  Bytebuffer bytes(length);
-  if (!bytes) {
+  Bytebuffer buffer(length);
+  if (!buffer) {
     Error("Unable to allocate %li bytes of memory", static_cast<long>(length));
     return;
   }
-  if (Readmemory(bytes.data(), d.selstart, length, MEMMODE_USER) != length) return;
-  const uint8_t* filecopy = query.filecopy;
-  const uint32_t filesize = query.filesize;
-  const Dwordreader memory = [](uint32_t address) -> std::optional<uint32_t> {
-    uint32_t value = 0;
-    if (Readmemory(&value, address, 4, MEMMODE_USER | MEMMODE_SILENT) != 4) return std::nullopt;
-    return value;
-  };
-  Module& owner = *module;
-  const Dwordreader file = [&owner, filecopy, filesize](uint32_t address) -> std::optional<uint32_t> {
-    const uint32_t offset = Findfileoffset(&owner, address);
-    if (offset == 0 || uint64_t{offset} + 4 > filesize) return std::nullopt;
-    uint32_t value = 0;
-    std::memcpy(&value, filecopy + offset, 4);
-    return value;
-  };
-  const Fixup* first = Findfixup(module, d.selstart);
-  const std::span<const Fixup> all = Fixupsof(*module);
-  const std::span<const Fixup> fixups =
-      first && !all.empty() ? all.subspan(static_cast<size_t>(first - all.data())) : std::span<const Fixup>();
-  const Filepatch patch =
-      Rebaseforfile(bytes.span(), d.selstart, fixups, module->base, module->preferredbase, memory, file);
-  if (patch.partialfixup) {
-    MessageBoxA(gMainwindow, "Some modified fixups are only partialy selected. Karveth is unable to update such fixups.",
-                "Unable to update fixups", MB_TASKMODAL | MB_ICONERROR | MB_OK);
+  if (Readmemory(buffer.data(), d.selstart, length, MEMMODE_USER) != length) return;
+  const std::span<const uint8_t> file(query.filecopy, query.filesize);
+  const Fixupcheck check = Rebasefixups(*module, d.selstart, buffer.span(), file, range.start, true);
+  if (check.partial) {
+    MessageBoxA(gMainwindow,
+                "Some modified fixups are only partialy selected. Karveth is unable to update such fixups.",
+                "Unable to update fixups", MB_OK | MB_ICONERROR | MB_TASKMODAL);
     return;
   }
-  if (patch.modifiedfixups && !Confirmfixups(*module)) return;
-  std::memcpy(query.filecopy + query.selstart, bytes.data(), length);
+  if (check.modified && !Confirmfixups(*module)) return;
+  std::memcpy(query.filecopy + range.start, buffer.data(), length);
   if (d.menu & DUMPMENU_HISTORY) Adddumphistory(&d);
   Broadcast(TWM_REDRAW, 0, 0);
 }

@@ -31,6 +31,11 @@ std::string Translatekeyname(std::string_view native, std::span<const Registryro
 }
 
 std::string Translatedrivename(std::string_view native, const Devicenames& devices) {
+  // A name in the object manager's folder of drive letters is a Win32 path already.
+  constexpr std::string_view kDosdevices = "\\??\\";
+  const std::string_view dospath = native.starts_with(kDosdevices) ? native.substr(kDosdevices.size()) : "";
+  if (dospath.size() >= 2 && dospath[1] == ':')
+    return Cut(std::string(dospath), kNamelimit);
   for (size_t drive = 0; drive < devices.drives.size(); ++drive) {
     const std::string& device = devices.drives[drive];
     if (device.size() <= 1 || !Beginsname(native, device)) continue;

@@ -23,7 +23,8 @@ struct Devicenames {
 // with the prefix replaced by the root's display name; empty when no root matches.
 std::string Translatekeyname(std::string_view native, std::span<const Registryroot> roots);
 // A disk file's name with the device of its drive replaced by the drive letter and colon ("c:\dir\file"); the
-// device name must be followed by a backslash or the end. Empty when no drive matches.
+// device name must be followed by a backslash or the end. A name under "\??\" that names a drive is that path.
+// Empty when no drive matches.
 std::string Translatedrivename(std::string_view native, const Devicenames& devices);
 // "COM1:" for the native name of a serial port, empty otherwise.
 std::string Translateportname(std::string_view native, const Devicenames& devices);

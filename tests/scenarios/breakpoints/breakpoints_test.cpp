@@ -26,7 +26,7 @@ TEST_CASE("A memory breakpoint on write stops at the write to the watched bytes"
   // The dump shows the data section, whose first dword is the total that Tick adds to.
   const POINT total{72, 20};
   karveth.click(total, Button::left, false, dump);
-  karveth.click(total, Button::right, false, dump);
+  karveth.openpopup(total, dump);
   karveth.pickpopup({"Breakpoint", "Memory, on write"});
   karveth.press("F9");
   CHECK(Countinlog(karveth, "Memory breakpoint when writing to [00402000]", 1) == 1);

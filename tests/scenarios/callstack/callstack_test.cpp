@@ -14,17 +14,32 @@ std::string Titleof(HWND window) {
   return text;
 }
 
-// The MDI child of a window class, once its title begins with `title`.
+struct Childsearch {
+  const char* windowclass;
+  std::string_view title;
+  HWND found;
+};
+
+BOOL CALLBACK Matchchild(HWND window, LPARAM data) {
+  auto& wanted = *reinterpret_cast<Childsearch*>(data);
+  char name[256] = "";
+  GetClassNameA(window, name, sizeof name);
+  if (std::string_view(name) != wanted.windowclass || !IsWindowVisible(window)) return TRUE;
+  wanted.found = window;
+  return !Titleof(window).starts_with(wanted.title);
+}
+
+// The window of a class inside the main window, once its title begins with `title`.
 HWND Childof(const Program& karveth, const char* windowclass, std::string_view title) {
-  HWND child = nullptr;
+  Childsearch search{windowclass, title, nullptr};
   for (int i = 0; i < 400; ++i, Sleep(50)) {
-    const HWND client = FindWindowExA(karveth.window(), nullptr, "MDIClient", nullptr);
-    child = client ? FindWindowExA(client, nullptr, windowclass, nullptr) : nullptr;
-    if (child && Titleof(child).starts_with(title)) return child;
+    search.found = nullptr;
+    EnumChildWindows(karveth.window(), Matchchild, reinterpret_cast<LPARAM>(&search));
+    if (search.found && Titleof(search.found).starts_with(title)) return search.found;
   }
   FAIL_CHECK("no window of the class " << std::string(windowclass) << " titled " << title << ", last seen: "
-                                       << (child ? Titleof(child) : std::string("none")));
-  return child;
+                                       << (search.found ? Titleof(search.found) : std::string("none")));
+  return search.found;
 }
 
 BOOL CALLBACK Findentrycpu(HWND window, LPARAM found) {
@@ -36,7 +51,7 @@ BOOL CALLBACK Findentrycpu(HWND window, LPARAM found) {
 // Waits until the debuggee stands at its entry and its modules are known.
 void Waitentry(const Program& karveth) {
   bool paused = false;
-  for (int i = 0; i < 600 && !paused; ++i, Sleep(50))
+  for (int i = 0; i < 1800 && !paused; ++i, Sleep(50))  // loading the system DLLs may take a minute
     EnumChildWindows(karveth.window(), Findentrycpu, reinterpret_cast<LPARAM>(&paused));
   REQUIRE_MESSAGE(paused, "the debuggee did not pause at its entry");
 }
@@ -89,12 +104,10 @@ TEST_CASE("The call stack of a debuggee stopped three calls deep shows its exact
   karveth.screenshot("references");
 }
 
-TEST_CASE("The Names window finds a name as it is typed and leads to its call tree and references") {
+TEST_CASE("The Names window finds a name as it is typed and leads to its call tree, references and breakpoints") {
   Program karveth = Debugger("nested.exe");
   Waitentry(karveth);
-  karveth.pickmenu({"View", "Executable modules"});
-  const HWND modules = Childof(karveth, "AMODULE", "Executable modules");
-  karveth.click({60, 24}, Button::left, false, modules);  // the first row: the program, at the lowest base
+  karveth.click({60, 6}, Button::left, false, Childof(karveth, "ACPUASM", ""));
   karveth.press("Ctrl+N");
   const HWND names = Childof(karveth, "ANAME", "Names in nested");
   const std::string table = Copytable(karveth, names);
@@ -114,6 +127,18 @@ TEST_CASE("The Names window finds a name as it is typed and leads to its call tr
   CHECK(calls.find("nested.Middle") != std::string::npos);
 
   SetForegroundWindow(karveth.window());
+  SendMessageA(FindWindowExA(karveth.window(), nullptr, "MDIClient", nullptr), WM_MDIACTIVATE,
+               reinterpret_cast<WPARAM>(names), 0);
+  karveth.type("mess");
+  Childof(karveth, "ANAME", "Find: MESS");
+  karveth.press("F10");
+  karveth.pickpopup({"Set breakpoint on every reference"});
+  karveth.press("F9");
+  REQUIRE(Countinlog(karveth, "INT3 command at", 1) == 1);
+  karveth.press("F9");
+  CHECK(Countinlog(karveth, "Breakpoint at", 1) == 1);
+  karveth.screenshot("breakpoint-on-reference");
+
   SendMessageA(FindWindowExA(karveth.window(), nullptr, "MDIClient", nullptr), WM_MDIACTIVATE,
                reinterpret_cast<WPARAM>(names), 0);
   karveth.type("mess");

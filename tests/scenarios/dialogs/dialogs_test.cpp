@@ -68,6 +68,24 @@ std::string Jitdebugger() {
   return text;
 }
 
+// Puts the just-in-time debugger back as it was when the scenario ends, so that no later program's crash starts a
+// debugger that a scenario registered.
+class Jitguard {
+ public:
+  ~Jitguard() {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAedebug, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+      return;
+    RegSetValueExA(key, "Debugger", 0, REG_SZ, reinterpret_cast<const BYTE*>(saved_.c_str()),
+                   static_cast<DWORD>(saved_.size() + 1));
+    RegCloseKey(key);
+  }
+
+ private:
+  std::string saved_ = Jitdebugger();
+};
+
 }  // namespace
 
 TEST_CASE("Registration dialog: making Karveth the JIT debugger and restoring the old one") {
@@ -87,6 +105,27 @@ TEST_CASE("Registration dialog: making Karveth the JIT debugger and restoring th
   CHECK(Jitdebugger() == before);
   karveth.pressbutton("Just-in-time debugging", "Done");
   karveth.expectnowindow("Just-in-time debugging");
+}
+
+TEST_CASE("Registration dialog: a program that crashes outside the debugger is caught by Karveth as JIT debugger") {
+  Jitguard guard;
+  Program karveth = Debugger();
+  karveth.pickmenu({"Options", "Just-in-time debugging"});
+  karveth.waitwindow("Just-in-time debugging");
+  karveth.pressbutton("Just-in-time debugging", "Make Karveth just-in-time debugger");
+  karveth.expectdialogtext("Just-in-time debugging",
+                           " - Karveth is a JIT debugger\r\n - Debugger attaches without confirmation");
+  karveth.pressbutton("Just-in-time debugging", "Done");
+  karveth.expectnowindow("Just-in-time debugging");
+  karveth.pickmenu({"File", "Exit"});
+  karveth.expectexit(0);
+
+  // The system starts the registered debugger on the crash; it attaches and stops at the violation.
+  Setup setup;
+  setup.arguments = {"write"};
+  Program crashing("faults.exe", std::move(setup));
+  crashing.waitwindow("Karveth - faults.exe");
+  crashing.screenshot("jit-caught");
 }
 
 TEST_CASE("About dialog: the box names the program and its version") {

@@ -333,6 +333,20 @@ void Program::click(POINT client, Button button, bool twice, HWND window) {
   Click(screen, button, twice);
 }
 
+void Program::openpopup(POINT client, HWND window) {
+  attachagent();
+  constexpr DWORD kBrief = 2000;
+  constexpr DWORD kSettle = 300;  // a menu that Wine closes goes within this time
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) Note("no popup menu stayed open; right-clicking again");
+    click(client, Button::right, false, window);
+    const bool opened = waitbrief([&] { return menuopen(); }, kBrief);
+    const bool closedagain = opened && waitbrief([&] { return !menuopen(); }, kSettle);
+    if (opened && !closedagain) return;
+  }
+  FAIL("no popup menu opened at a right click");
+}
+
 // A click goes to the window on top at its point, which is not always the one drawn there: Wine may keep a window
 // of another program above the active one. So when a window outside the target's own top-level window covers the
 // point, the target's is brought to the top first. Within one top-level window the click lands where a person's would.

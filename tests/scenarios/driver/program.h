@@ -66,6 +66,9 @@ class Program {
   // At a point of WINDOW's client area; the main window when WINDOW is null.
   void click(POINT client, Button button = Button::left, bool twice = false, HWND window = nullptr);
   void drag(POINT from, POINT to, HWND window = nullptr);
+  // Opens WINDOW's popup menu by a right click at a point of its client area, and clicks again when no menu stays
+  // open: Wine closes a menu that opened while its window was being activated.
+  void openpopup(POINT client, HWND window);
 
   // Chooses an item of the main window's menu by its texts, as {"File", "Rename..."}, with clicks.
   void pickmenu(std::initializer_list<std::string_view> path);

@@ -128,14 +128,12 @@ TEST_CASE("Frame: Run and pause follow the debuggee, and the log goes to a file 
   karveth.press("Alt+L");
   HWND log = Waitchild(karveth.window(), "Log data");
   REQUIRE(log != nullptr);
-  karveth.click({40, 24}, Button::left, false, log);
-  karveth.click({40, 24}, Button::right, false, log);
+  karveth.openpopup({40, 24}, log);
   karveth.pickpopup({"Log to file"});
   karveth.waitwindow("Select log file");
   karveth.filldialog("Select log file", {{"File name", "session.txt"}});
   karveth.pressbutton("Select log file", "Open");
-  karveth.click({40, 24}, Button::left, false, log);
-  karveth.click({40, 24}, Button::right, false, log);
+  karveth.openpopup({40, 24}, log);
   karveth.pickpopup({"Close log file"});
   const std::string file = karveth.readfile("session.txt");
   const size_t closed = file.rfind("Log file closed");

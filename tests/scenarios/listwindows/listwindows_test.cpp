@@ -30,9 +30,9 @@ void Waitdebuggee(const Program& karveth) {
 
 // Refreshes the table from the running debuggee, then copies it.
 void Copywholetable(Program& karveth, HWND table) {
-  karveth.click({60, 60}, Button::right, false, table);
+  karveth.openpopup({60, 60}, table);
   karveth.pickpopup({"Actualize"});
-  karveth.click({60, 60}, Button::right, false, table);
+  karveth.openpopup({60, 60}, table);
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
 }
 

@@ -33,7 +33,7 @@ TEST_CASE("The example plug-in bookmarks a breakpoint and gets its bookmark and 
   karveth.press("F2");
   karveth.pickmenu({"View", "Breakpoints"});
   const HWND breakpoints = Childofclass(karveth.window(), "ABPOINT");
-  karveth.click({60, 30}, Button::right, false, breakpoints);
+  karveth.openpopup({60, 30}, breakpoints);
   karveth.screenshot("breakpoints-menu");
   karveth.pickpopup({"Bookmark this breakpoint"});
   const std::string address = Bookmarked(karveth, "added");

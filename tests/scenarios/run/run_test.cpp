@@ -123,7 +123,7 @@ TEST_CASE("With Stop on new DLL the program pauses when it loads a DLL, and the 
   const HWND modules = Waitchild(karveth.window(), "Executable modules");
   REQUIRE_MESSAGE(modules, "the modules window did not open at the new DLL");
   karveth.screenshot("new-dll");
-  karveth.click({60, 60}, Button::right, false, modules);
+  karveth.openpopup({60, 60}, modules);
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
   karveth.expectclipboard("exports");
 }

@@ -53,6 +53,8 @@ TEST_CASE("a drive's device must end where the name goes on with a backslash") {
   CHECK(Translatedrivename("\\Device\\HarddiskVolume1\\dir\\f", devices) == "c:\\dir\\f");
   CHECK(Translatedrivename("\\Device\\HarddiskVolume1", devices) == "c:");
   CHECK(Translatedrivename("x\\y", devices).empty());
+  CHECK(Translatedrivename("\\??\\Z:\\tmp\\f.dat", devices) == "Z:\\tmp\\f.dat");
+  CHECK(Translatedrivename("\\??\\pipe\\x", devices).empty());
   CHECK(Translatedrivename("\\Device\\Other\\y", devices).empty());
   CHECK(Translateportname("\\device\\serial0", devices) == "COM1:");
   CHECK(Translateportname("\\Device\\Serial01", devices).empty());
