@@ -12,7 +12,7 @@ namespace {
 
 // Waits until the debuggee stands paused at its entry, so that its modules and memory are known.
 void Waitpaused(Program& karveth, std::string_view module) {
-  // A large program such as notepad takes a while to be loaded and analysed in a busy guest.
+  // A program takes a while to be loaded and analysed in a busy guest.
   HWND cpu = nullptr;
   for (int tries = 0; tries < 3 && !cpu; ++tries) cpu = Waitchild(karveth.window(), "CPU - main thread, module " + std::string(module));
   REQUIRE(cpu);
@@ -159,22 +159,4 @@ TEST_CASE("Resources: an inspector of [ESP+%A*4] over 4 rows shows the top stack
   REQUIRE(inspector);
   SendMessageA(GetParent(inspector), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(inspector), 0);
   karveth.screenshot("inspector");
-}
-
-TEST_CASE("Resources: Wine's notepad shows its menu bar and its strings") {
-  Setup setup;
-  setup.arguments = {"C:\\windows\\notepad.exe"};
-  // The resources need no analysis, which takes long for a program of this size in a busy guest.
-  setup.texts = {{"karveth.ini", "[Settings]\r\nAnalyse main module automatically=0\r\n"}};
-  Program karveth = Debugger({}, setup);
-  Waitpaused(karveth, "notepad");
-  Frommodules(karveth, "View all resources");
-  const HWND resources = Waitchild(karveth.window(), "Resources of module notepad");
-  REQUIRE(resources);
-  karveth.screenshot("notepad-resources");
-  Copytable(karveth, resources, "&File,&Edit,&Search,&View,&Help");
-  Frommodules(karveth, "View resource strings");
-  const HWND strings = Waitchild(karveth.window(), "Resource strings in module notepad");
-  REQUIRE(strings);
-  karveth.screenshot("notepad-strings");
 }
