@@ -187,3 +187,18 @@ TEST_CASE("Disassembler menu: Space assembles a command over the selected one") 
   karveth.press("F9");
   Expectlog(karveth, {"Process terminated, exit code 3"});
 }
+
+TEST_CASE("Disassembler menu: Alt+Backspace undoes a binary edit from the backup") {
+  Program karveth = Debugger("counter.exe");
+  HWND code = Disassembler(karveth);
+  karveth.press("Down Down Down Ctrl+E");  // CMP EAX,0A
+  karveth.waitwindow("Edit code at 00401008");
+  karveth.type("83F805");
+  karveth.press("Enter");
+  karveth.expectnowindow("Edit code at 00401008");
+  Popup(karveth, code, 3);
+  karveth.screenshot("disassembler-patched");  // the patch stands out against the backup the edit made
+  karveth.press("Esc");
+  karveth.press("Alt+Backspace F9");
+  Expectlog(karveth, {"Process terminated, exit code 2D (45.)"});
+}
