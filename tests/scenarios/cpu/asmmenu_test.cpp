@@ -55,6 +55,15 @@ void Popupatselection(Program& karveth) {
 // Reading the log brings its window up; Alt+C brings the CPU window back over it.
 void Backtocpu(Program& karveth) { karveth.press("Alt+C"); }
 
+// Ctrl+E on the loop's CMP EAX,0A (the fourth line): its bytes become `bytes`.
+void Editcompare(Program& karveth, const char* bytes) {
+  karveth.press("Down Down Down Ctrl+E");
+  karveth.waitwindow("Edit code at 00401008");
+  karveth.type(bytes);
+  karveth.press("Enter");
+  karveth.expectnowindow("Edit code at 00401008");
+}
+
 }  // namespace
 
 TEST_CASE("Disassembler menu: the popup menu sets a breakpoint and a hardware breakpoint") {
@@ -106,12 +115,7 @@ TEST_CASE("Disassembler menu: Copy to executable shows the selection in a dump o
 TEST_CASE("Disassembler menu: Ctrl+E edits the selected command, and the program computes with it") {
   Program karveth = Debugger("counter.exe");
   HWND code = Disassembler(karveth);
-  karveth.press("Down Down Down");  // CMP EAX,0A
-  karveth.press("Ctrl+E");
-  karveth.waitwindow("Edit code at 00401008");
-  karveth.type("83F805");  // CMP EAX,5: Tick adds 0 to 4
-  karveth.press("Enter");
-  karveth.expectnowindow("Edit code at 00401008");
+  Editcompare(karveth, "83F805");  // CMP EAX,5: Tick adds 0 to 4
   Popup(karveth, code, 3);
   karveth.screenshot("disassembler-edited");
   karveth.press("Esc");
@@ -186,4 +190,15 @@ TEST_CASE("Disassembler menu: Space assembles a command over the selected one") 
   karveth.expectnowindow("Assemble at");
   karveth.press("F9");
   Expectlog(karveth, {"Process terminated, exit code 3"});
+}
+
+TEST_CASE("Disassembler menu: Alt+Backspace undoes a binary edit from the backup") {
+  Program karveth = Debugger("counter.exe");
+  HWND code = Disassembler(karveth);
+  Editcompare(karveth, "83F805");
+  Popup(karveth, code, 3);
+  karveth.screenshot("disassembler-patched");  // the patch stands out against the backup the edit made
+  karveth.press("Esc");
+  karveth.press("Alt+Backspace F9");
+  Expectlog(karveth, {"Process terminated, exit code 2D (45.)"});
 }
