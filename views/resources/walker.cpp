@@ -271,7 +271,7 @@ int Getresourcestring(Module* module, uint32_t id, char* text) {
   const auto block = std::ranges::find_if(
       blocks, [&](const Stringblock& b) { return static_cast<uint32_t>(b.blockid) == (id >> 4) + 1; });
   if (block == blocks.end() || block->size < 2) return 0;
-  Buffer<uint16_t> data(block->size / 2);
+  Buffer<uint16_t> data((uint64_t{block->size} + 1) / 2);  // room for an odd last byte
   if (!data || Readmemory(data.data(), block->address, block->size, MEMMODE_USER | MEMMODE_SILENT) != block->size)
     return 0;
   const uint32_t units = block->size / 2;

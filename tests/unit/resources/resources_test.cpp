@@ -292,6 +292,13 @@ TEST_CASE("resources: modules without resources and damaged trees") {
     CAPTURE(target);
     CHECK(Listresources(&table.data, module) == nullptr);
   }
+  // A string block of an odd size: its last byte is read with the rest and lies past the last whole character.
+  std::vector<uint8_t> odd = Stringtable({u"", u"A", u"B"});
+  odd.resize(7);
+  module = Layresources(Layout().build(Branch(0, {Branch(6, {Branch(1, {Leaf(0x409, odd)})})})));
+  CHECK(Getresourcestring(module, 1, text) == 1);
+  CHECK(std::string(text) == "A");
+
   std::vector<uint8_t> toomany(32);
   Put16(toomany, 12, 0xFFFF);
   module = Layresources(toomany);
