@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,7 +38,8 @@ struct Inspectordialog {
 void Synclimits(HWND dialog, Inspectordialog& state, bool hex, int rowstep = 0, int columnstep = 0) {
   state.limits = Readinspectorlimits(Controltext(dialog, IDC_INSP_ROWS), Controltext(dialog, IDC_INSP_COLUMNS),
                                      state.hex, state.limits);
-  state.limits.rows += rowstep;
+  // A field may hold the largest int already: step without overflow.
+  state.limits.rows = static_cast<int>(std::clamp<int64_t>(int64_t{state.limits.rows} + rowstep, 1, INT32_MAX));
   state.limits.columns += columnstep;
   state.limits = Readinspectorlimits("", "", false, state.limits);  // limits again after the step
   state.hex = hex;
