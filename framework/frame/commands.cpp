@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kNametypefollow = 0x4B;
 
-int gInspectfirst = 1, gInspectsecond = 1;
+int gInspectorrows = 1, gInspectorcolumns = 1;
 char gInspectexpression[TEXTLEN];
 
 // A thread to show: the one of the last debug event, else the main thread.
@@ -85,9 +85,9 @@ void Closedebuggee() {
 
 void Inspect() {
   uint32_t thread = Cputhread();
-  if (Editinspectorsettings(gInspectexpression, &gInspectfirst, &gInspectsecond, &thread) != 0) return;
+  if (Editinspectorsettings(gInspectexpression, &gInspectorrows, &gInspectorcolumns, &thread) != 0) return;
   if (gInspectexpression[0])
-    Createinspectorwindow(0, gInspectexpression, gInspectfirst, gInspectsecond, thread);
+    Createinspectorwindow(0, gInspectexpression, gInspectorrows, gInspectorcolumns, thread);
 }
 
 void Arguments() {
