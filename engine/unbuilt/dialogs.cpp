@@ -4,4 +4,3 @@
 #include "engine/unbuilt/unbuilt.h"
 
 int Opencalldlldialog(int) { return -1; }
-int Selectimplibs(int) { return -1; }
