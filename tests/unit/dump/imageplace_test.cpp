@@ -1,33 +1,14 @@
 // Placing a memory range of a module in its file and a file range back in memory.
-#include <cstring>
-
 #include "karveth/session.h"
 #include "tests/fake/debuggee.h"
+#include "tests/fake/samplemodule.h"
 #include "tests/unit/check.h"
 #include "views/dump/imageplace.h"
 
-namespace {
-
-// Code at 0x401000 from file offset 0x400 (0x800 bytes), data at 0x402000 from 0xC00 (0x200 bytes).
-Module Samplemodule(Sectionheader (&sections)[2]) {
-  Module module{};
-  module.base = 0x400000;
-  module.size = 0x3000;
-  std::memcpy(module.shortname, "COUNTER", 7);
-  module.headersize = 0x400;
-  sections[0] = {{'.', 't', 'e', 'x', 't'}, 0x800, 0x1000, 0x800, 0x400};
-  sections[1] = {{'.', 'd', 'a', 't', 'a'}, 0x10, 0x2000, 0x200, 0xC00};
-  module.sections = sections;
-  module.sectioncount = 2;
-  return module;
-}
-
-}  // namespace
-
 TEST_CASE("memory ranges are placed in the module's file and back") {
   Fakereset();
-  Sectionheader sections[2];
-  Module* module = Fakemodule(Samplemodule(sections));
+  Samplemoduleparts parts;
+  Module* module = Fakemodule(Samplemodule(parts));
 
   struct Case {
     uint32_t start, end;
