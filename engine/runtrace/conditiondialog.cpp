@@ -136,18 +136,13 @@ bool Accept(HWND dialog, Tracedialog& d, std::string& condition, std::string& co
 }
 
 INT_PTR CALLBACK Traceconditionproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* d = reinterpret_cast<Tracedialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* d = Dialogstate<Tracedialog>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
       Initialise(dialog, *reinterpret_cast<Tracedialog*>(lparam));
       return TRUE;
     case WM_CTLCOLORSTATIC:
-      if (d) {
-        if (const INT_PTR brush =
-                d->redline.Colour(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam), dialog))
-          return brush;
-      }
+      if (d) return Redlinecolour(d->redline, dialog, wparam, lparam);
       break;
     case WM_COMMAND: {
       if (!d) break;

@@ -10,6 +10,7 @@
 #include "engine/runtrace/profile.h"
 #include "engine/session/runstate.h"
 #include "engine/settings/options.h"
+#include "framework/options/options.h"
 #include "karveth/disasm.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
@@ -263,7 +264,7 @@ int Commandof(int position, uint8_t* command) {
 
 int Startruntrace(Registers* registers) {
   if (!registers) return -1;
-  const int sizeindex = std::clamp<int>(gRuntracebuffersizeindex, 0, 7);
+  const int sizeindex = Checkmemorysize(kUnit, std::clamp<int>(gRuntracebuffersizeindex, 0, 7), "trace data");
   const uint32_t size = kUnit << sizeindex;
   Deleteruntrace();
   const char* hint = sizeindex != 0 ? ", try to reduce size of run trace buffer" : "";

@@ -128,6 +128,7 @@ TEST_CASE("Registration dialog: a program that crashes outside the debugger is c
   HWND caught = nullptr;
   for (int i = 0; i < 600 && !caught; ++i, Sleep(50)) caught = FindWindowA(nullptr, "Karveth - faults.exe");
   REQUIRE_MESSAGE(caught, "no Karveth caught the crash");
+  CHECK_MESSAGE(Waitchild(caught, "CPU - main thread") != nullptr, "Karveth did not stop at the violation");
   crashing.screenshot("jit-caught");
   DWORD debugger = 0;
   GetWindowThreadProcessId(caught, &debugger);
