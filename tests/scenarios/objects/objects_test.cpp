@@ -27,8 +27,7 @@ void Addfile(Program& karveth, const char* dialog, const char* browser, const ch
 
 // Under Wine the frame may come to lie over its modal dialog while the dialog works; the picture wants the dialog.
 void Raise(HWND dialog) {
-  SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  SetForegroundWindow(dialog);
+  SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 }  // namespace
