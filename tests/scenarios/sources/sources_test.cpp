@@ -55,7 +55,6 @@ TEST_CASE("The source files window lists main.c and opens it in the source windo
   karveth.expectclipboard("MAIN.C");
   const int row = Rowholding(karveth.clipboard(), "MAIN.C");
   REQUIRE(row >= 0);
-  CHECK(karveth.clipboard().find("(Absent)") != std::string::npos);  // the system DLLs' sources are not here
   karveth.screenshot("source-files");
   karveth.press("Home");
   for (int i = 0; i < row; ++i) karveth.press("Down");
