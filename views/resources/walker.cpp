@@ -181,6 +181,8 @@ int Widetoansicut(const uint16_t* wide, int count, char* text, int size) {
       high = middle - 1;
     }
   }
+  // Half of a surrogate pair is no character.
+  if (best > 0 && wide[best - 1] >= 0xD800 && wide[best - 1] <= 0xDBFF) --best;
   return best > 0 ? Widetoansi(wide, best, text, size) : (text[0] = '\0', 0);
 }
 

@@ -299,6 +299,12 @@ TEST_CASE("resources: modules without resources and damaged trees") {
   CHECK(Getresourcestring(module, 1, text) == 1);
   CHECK(std::string(text) == "A");
 
+  // 254 characters and a surrogate pair: the cut at 255 units leaves no half character.
+  std::u16string pair(254, u'a');
+  pair += u"\U0001F600";
+  module = Layresources(Layout().build(Branch(0, {Branch(6, {Branch(1, {Leaf(0x409, Stringtable({pair}))})})})));
+  CHECK(Getresourcestring(module, 0, text) == 254);
+
   std::vector<uint8_t> toomany(32);
   Put16(toomany, 12, 0xFFFF);
   module = Layresources(toomany);
