@@ -3,5 +3,4 @@
 
 #include "engine/unbuilt/unbuilt.h"
 
-int Opencalldlldialog(int) { return -1; }
 int Selectimplibs(int) { return -1; }

@@ -35,7 +35,6 @@ int Showsourcefile(const char* path, int line, int flag);
 
 
 // Dialogs.
-int Opencalldlldialog(int mode);
 int Selectimplibs(int font);
 
 KARVETH_END
