@@ -467,16 +467,16 @@ void Createcontrols(HWND dialog) {
   const DWORD style = static_cast<DWORD>(GetWindowLongA(dialog, GWL_STYLE));
   AdjustWindowRectEx(&frame, style, FALSE, static_cast<DWORD>(GetWindowLongA(dialog, GWL_EXSTYLE)));
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE;
-  int x = 0, y = 0;
+  RECT place{};
+  GetWindowRect(dialog, &place);
+  int x = place.left, y = place.top;
   char position[64] = {};
   Readprofiletext(kPositionsection, kPositionkey, "", position);
-  if (std::sscanf(position, "%i,%i", &x, &y) == 2) {
-    x = std::max(0, std::min(x, GetSystemMetrics(SM_CXSCREEN) - width));
-    y = std::max(0, std::min(y, GetSystemMetrics(SM_CYSCREEN) - height));
-    flags &= ~SWP_NOMOVE;
-  }
-  SetWindowPos(dialog, nullptr, x, y, width, height, flags);
+  std::sscanf(position, "%i,%i", &x, &y);
+  // The saved place, or the default one, kept inside the screen.
+  x = std::max(0, std::min(x, GetSystemMetrics(SM_CXSCREEN) - width));
+  y = std::max(0, std::min(y, GetSystemMetrics(SM_CYSCREEN) - height));
+  SetWindowPos(dialog, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Fillrows(HWND dialog) {

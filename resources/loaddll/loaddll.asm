@@ -41,7 +41,7 @@ peheader:
 optional:
     dw 0x010B
     db 1, 0
-    dd codeend - codestart             ; size of code
+    dd DATARVA - CODERVA               ; size of code: the whole code section
     dd dataend - datastart             ; size of initialised data
     dd DATAVSIZE - (dataend - datastart)
     dd CODE(start)                     ; entry point

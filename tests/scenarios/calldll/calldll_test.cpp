@@ -1,6 +1,8 @@
 // Calling the exports of a DLL that Karveth debugs inside its loader, through Debug > Call DLL export.
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,9 +11,12 @@
 
 namespace {
 
-// Agrees to run the DLL in the loader and waits until the loader reports it loaded.
+// Agrees to run the DLL in the loader, which pauses at the DLL's entry, and runs on until the loader has it loaded.
 void Loaddll(Program& karveth) {
   karveth.pressbutton("Request to load DLL", "Yes");
+  Expectlog(karveth, {"Entry point of debugged DLL"});
+  karveth.expectmenustate({"Debug", "Run"}, "enabled");
+  karveth.press("F9");
   Expectlog(karveth, {"Initialization of debugged DLL finished"});
 }
 
@@ -37,21 +42,19 @@ std::vector<HWND> Entryboxes(HWND dialog) {
   return boxes;
 }
 
-// The line of the export list that names the export, as the list shows it.
-std::string Exportline(HWND dialog, std::string_view name) {
-  std::vector<HWND> children;
-  EnumChildWindows(dialog, Collect, reinterpret_cast<LPARAM>(&children));
-  for (HWND child : children) {
-    if (Classof(child) != "ComboBox" || FindWindowExA(child, nullptr, "Edit", nullptr)) continue;
-    const LRESULT count = SendMessageA(child, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-      char line[300] = {};
-      SendMessageA(child, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(line));
-      const std::string text = line;
-      if (text.size() > name.size() && text.compare(text.size() - name.size(), name.size(), name) == 0) return text;
-    }
-  }
-  return {};
+// The line of the export list that names the export, "ADDRESS  NAME", with the address at the DLL's own base,
+// which the debuggee has it at: the DLL is mapped here too, without running it, to ask where the export lies.
+std::string Exportline(Program& karveth, std::string_view dll, const char* name, uint32_t base) {
+  const std::string path = karveth.folder() + "\\" + std::string(dll);
+  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  REQUIRE_MESSAGE(module, "cannot map " << path);
+  const auto address = reinterpret_cast<uintptr_t>(GetProcAddress(module, name));
+  const uintptr_t mapped = reinterpret_cast<uintptr_t>(module);
+  FreeLibrary(module);
+  REQUIRE_MESSAGE(address, dll << " exports no " << name);
+  char line[300];
+  std::snprintf(line, sizeof line, "%08X  %s", static_cast<unsigned>(address - mapped + base), name);
+  return line;
 }
 
 void Enter(Program& karveth, HWND box, std::string_view text) {
@@ -67,9 +70,8 @@ TEST_CASE("An export of a debugged DLL is called with two arguments and shows th
   Loaddll(karveth);
   karveth.pickmenu({"Debug", "Call DLL export"});
   const HWND dialog = karveth.waitwindow("Call export in exports.dll");
-  const std::string add = Exportline(dialog, "  Add");
-  REQUIRE_MESSAGE(!add.empty(), "the export list does not offer Add");
-  karveth.filldialog("Call export in", {{"Export:", add}, {"2", "on"}});
+  const std::string add = Exportline(karveth, "exports.dll", "Add", 0x10000000);
+  karveth.filldialog("Call export in", {{"Export", add}, {"2", "on"}});
   const std::vector<HWND> boxes = Entryboxes(dialog);
   REQUIRE(boxes.size() == 16);
   Enter(karveth, boxes[0], "5");
@@ -88,9 +90,8 @@ TEST_CASE("A call with fewer arguments than the export removes from the stack sa
   Loaddll(karveth);
   karveth.pickmenu({"Debug", "Call DLL export"});
   const HWND dialog = karveth.waitwindow("Call export in stdadd.dll");
-  const std::string add = Exportline(dialog, "  Addstd");
-  REQUIRE_MESSAGE(!add.empty(), "the export list does not offer Addstd");
-  karveth.filldialog("Call export in", {{"Export:", add}, {"Pause after call", "off"}});
+  const std::string add = Exportline(karveth, "stdadd.dll", "Addstd", 0x10200000);
+  karveth.filldialog("Call export in", {{"Export", add}, {"Pause after call", "off"}});
   const std::vector<HWND> boxes = Entryboxes(dialog);
   REQUIRE(boxes.size() == 16);
   // The analysis knows that Addstd takes two arguments; ask for one only.
