@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "analysis/debuginfo/scopes.h"
 #include "analysis/debuginfo/symbols.h"
@@ -84,6 +85,47 @@ const char* Cachedsourcepath(uint32_t key) {
   return entry->second.c_str();
 }
 
+// The line records by file and line, for the source window, which asks for each line that it draws. Rebuilt when
+// the line table changes.
+struct Lineindex {
+  uint32_t version = 0;
+  std::unordered_map<uint64_t, std::vector<int>> records;  // by name key and line: indexes in address order
+  std::vector<uint32_t> keys;                              // every name key of the table
+};
+
+const Lineindex& Currentlineindex() {
+  static Lineindex index;
+  if (index.version == gLinetable.version && !index.keys.empty()) return index;
+  index = {gLinetable.version, {}, {}};
+  const auto* records = static_cast<const Sourceline*>(gLinetable.items);
+  for (int position = 0; position < gLinetable.count; ++position) {
+    std::vector<int>& found = index.records[uint64_t{records[position].namekey} << 32 | records[position].line];
+    if (found.empty() && std::ranges::find(index.keys, records[position].namekey) == index.keys.end())
+      index.keys.push_back(records[position].namekey);
+    found.push_back(position);
+  }
+  return index;
+}
+
+// The address of the first record in address order of a line of the file at `path` that overlaps [start, end), 0
+// when none: what walking the table from the range's first record finds.
+uint32_t Indexedaddress(uint32_t start, uint32_t end, const char* path, uint32_t line) {
+  const Lineindex& index = Currentlineindex();
+  const auto* records = static_cast<const Sourceline*>(gLinetable.items);
+  uint32_t best = 0;
+  for (const uint32_t key : index.keys) {
+    const auto found = index.records.find(uint64_t{key} << 32 | line);
+    if (found == index.records.end() || !Equalnocase(Cachedsourcepath(key), path)) continue;
+    // Records do not overlap, so their ends ascend with their starts.
+    const auto after = std::ranges::partition_point(found->second, [&](int position) {
+      return Range{records[position].address, records[position].size}.end() <= start;
+    });
+    if (after == found->second.end() || records[*after].address >= end) continue;
+    if (best == 0 || records[*after].address < best) best = records[*after].address;
+  }
+  return best;
+}
+
 int Comparemodulesof(uint32_t first, uint32_t second) {
   const Module* left = Findmodule(first);
   const Module* right = Findmodule(second);
@@ -124,7 +166,9 @@ Sourceline* Getlinefromaddress(uint32_t address) {
 uint32_t Getaddressfromline(uint32_t start, uint32_t end, const char* path, uint32_t line) {
   const bool anyline = line == static_cast<uint32_t>(DEBUG_ANYLINE);
   const int first = Havelineinfo() ? Findsorteddataindex(&gLinetable, start, end) : -1;
-  if (first >= 0) {
+  if (first >= 0 && path && !anyline) {
+    if (const uint32_t address = Indexedaddress(start, end, path, line)) return address;
+  } else if (first >= 0) {
     const auto* records = static_cast<const Sourceline*>(gLinetable.items);
     // Records of one file mostly follow each other, so the path of the last key is compared once.
     uint32_t lastkey = 0;

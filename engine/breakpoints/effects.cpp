@@ -77,8 +77,8 @@ Busytracing::~Busytracing() {
 
 void Pauseaftercorruption() {
   Suspendprocess(1);
-  Updatewindowlist();
-  Updatehandlelist();
+  if (gWinwindow.window) Updatewindowlist();
+  if (gHandlewindow.window) Updatehandlelist();
 }
 
 int Rewritedebugregisters(const char* what) {

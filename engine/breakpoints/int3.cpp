@@ -142,11 +142,13 @@ int Setbreakpointext(uint32_t address, uint32_t type, uint8_t originalbyte, uint
   gSilentremoval = false;
   if (!Confirmplace(address)) return -1;
   Breakpoint* breakpoint = Findbreakpoint(address);
+  const bool existed = breakpoint != nullptr;
   if (breakpoint == nullptr) {
     const Breakpoint fresh{address, 1, 0, kInt3, passcount};
     breakpoint = static_cast<Breakpoint*>(Addsorteddata(&gBreakpoints, &fresh));
     if (breakpoint == nullptr) return -1;
   }
+  const uint32_t before = breakpoint->type & ~uint32_t(BPTYPE_INMEMORY);
   breakpoint->type = Requestedtype(breakpoint->type, type);
   int result;
   {
@@ -158,7 +160,12 @@ int Setbreakpointext(uint32_t address, uint32_t type, uint8_t originalbyte, uint
     if (!(user && (type & BPTYPE_KEEPNAMES))) Deletebreakpointnames(address);
     if (type & BPTYPE_PASSCOUNT) breakpoint->passcount = passcount;
   }
-  Breakpointschanged(!(type & BPTYPE_NOREDRAW));
+  // Putting back an INT3 that a step lifted changes nothing that a window shows: no broadcast at every pass.
+  const bool quietrequest =
+      (type & BPTYPE_NOREDRAW) && (type & BPTYPE_KEEPNAMES) && !(type & BPTYPE_PASSCOUNT);
+  const bool rearmed =
+      result == 0 && existed && quietrequest && (breakpoint->type & ~uint32_t(BPTYPE_INMEMORY)) == before;
+  if (!rearmed) Breakpointschanged(!(type & BPTYPE_NOREDRAW));
   return result;
 }
 

@@ -28,6 +28,7 @@ int gMembpchanged;
 namespace {
 
 constexpr uint32_t kWakeupdelay = 100;
+constexpr DWORD kEventwait = 1;  // milliseconds
 constexpr DWORD kNothandled = 0x80010001;
 constexpr uint32_t kSystemhalf = 0x80000000;  // addresses of the 9x system above it belong to no program
 constexpr int kStopcpumode = int(CPUMODE_PUSHCODEPLACE) | int(CPUMODE_VIEWBYCOMMAND);
@@ -348,7 +349,9 @@ void Idlework() {
 }
 
 bool Pollevent(uint32_t now) {
-  if (!WaitForDebugEvent(&gDebugevent, 0)) {
+  // A short wait instead of a poll: the debuggee and the system get the processor while nothing happens, and an
+  // event is taken the moment it comes, while a window message waits at most this long.
+  if (!WaitForDebugEvent(&gDebugevent, kEventwait)) {
     if (gWakeuppending && gWakeuptime + kWakeupdelay < now) {
       PostThreadMessageA(gWakeupthread, WM_NULL, 0, 0);
       gWakeuppending = 0;

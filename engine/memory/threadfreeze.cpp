@@ -1,5 +1,6 @@
 #include "engine/memory/threadfreeze.h"
 
+#include "engine/session/runstate.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
 
@@ -13,7 +14,8 @@ void Eachthread(Action action) {
 
 }  // namespace
 
-Frozenthreads::Frozenthreads() : frozen_(gRunstatus == RUNSTATUS_RUNNING) {
+// A debuggee that reported an event, or that the debugger suspended, stands still already.
+Frozenthreads::Frozenthreads() : frozen_(gRunstatus == RUNSTATUS_RUNNING && gPending == PENDING_NONE) {
   if (frozen_) Eachthread([](Thread& thread) { SuspendThread(thread.handle); });
 }
 

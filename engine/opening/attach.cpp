@@ -14,6 +14,7 @@
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "framework/schemes/schemes.h"
+#include "karveth/objects.h"
 #include "karveth/known.h"
 #include "karveth/messages.h"
 #include "karveth/opening.h"

@@ -14,6 +14,7 @@
 #include "engine/opening/executable.h"
 #include "engine/session/runstate.h"
 #include "engine/startup/startup.h"
+#include "karveth/objects.h"
 #include "karveth/codenames.h"
 #include "karveth/known.h"
 #include "karveth/log.h"

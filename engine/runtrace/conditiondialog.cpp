@@ -119,7 +119,8 @@ bool Accept(HWND dialog, Tracedialog& d, std::string& condition, std::string& co
   commands = Controltext(dialog, IDC_TRACE_COMMANDTEXT).substr(0, TRACECOMMANDTEXTLEN - 1);
   if (d.inrange && d.in.start >= d.in.end) return Refuse(dialog, d, "Invalid IN range", IDC_TRACE_INSTART);
   if (d.outrange && d.out.start >= d.out.end) return Refuse(dialog, d, "Invalid OUTSIDE range", IDC_TRACE_OUTSTART);
-  if (d.conditionactive && Trim(condition).empty()) return Refuse(dialog, d, "Condition is empty", IDC_TRACE_EXPRESSION);
+  if (d.conditionactive && Trim(condition).empty())
+    return Refuse(dialog, d, "Condition is empty", IDC_TRACE_EXPRESSION);
   if (d.countactive && d.limit == 0) return Refuse(dialog, d, "Trace count is 0", IDC_TRACE_LIMIT);
   if (d.commandsactive) {
     const Sequenceerror error = Parsesequence(commands, d.models, SEQUENCE_TRACE);
@@ -135,29 +136,34 @@ bool Accept(HWND dialog, Tracedialog& d, std::string& condition, std::string& co
 }
 
 INT_PTR CALLBACK Traceconditionproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* d = reinterpret_cast<Tracedialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* d = Dialogstate<Tracedialog>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
       Initialise(dialog, *reinterpret_cast<Tracedialog*>(lparam));
       return TRUE;
     case WM_CTLCOLORSTATIC:
-      if (d) {
-        if (const INT_PTR brush =
-                d->redline.Colour(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam), dialog))
-          return brush;
-      }
+      if (d) return Redlinecolour(d->redline, dialog, wparam, lparam);
       break;
     case WM_COMMAND: {
       if (!d) break;
       const int id = LOWORD(wparam);
       const bool clicked = HIWORD(wparam) == BN_CLICKED;
       switch (id) {
-        case IDC_TRACE_INRANGE: if (clicked) d->inrange = Ischecked(dialog, id); return TRUE;
-        case IDC_TRACE_OUTRANGE: if (clicked) d->outrange = Ischecked(dialog, id); return TRUE;
-        case IDC_TRACE_CONDITION: if (clicked) d->conditionactive = Ischecked(dialog, id); return TRUE;
-        case IDC_TRACE_SUSPICIOUS: if (clicked) d->suspicious = Ischecked(dialog, id); return TRUE;
-        case IDC_TRACE_COMMANDS: if (clicked) d->commandsactive = Ischecked(dialog, id); return TRUE;
+        case IDC_TRACE_INRANGE:
+          if (clicked) d->inrange = Ischecked(dialog, id);
+          return TRUE;
+        case IDC_TRACE_OUTRANGE:
+          if (clicked) d->outrange = Ischecked(dialog, id);
+          return TRUE;
+        case IDC_TRACE_CONDITION:
+          if (clicked) d->conditionactive = Ischecked(dialog, id);
+          return TRUE;
+        case IDC_TRACE_SUSPICIOUS:
+          if (clicked) d->suspicious = Ischecked(dialog, id);
+          return TRUE;
+        case IDC_TRACE_COMMANDS:
+          if (clicked) d->commandsactive = Ischecked(dialog, id);
+          return TRUE;
         case IDC_TRACE_COUNT:
           if (!clicked) return TRUE;
           d->countactive = Ischecked(dialog, id);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr size_t kAddresscolumn = 17;   // a longer symbol is cut here and marked with '>'
+constexpr size_t kAddresscolumn = 17;  // a longer symbol is cut here and marked with '>'
 constexpr size_t kCommandcolumn = 18;
 constexpr size_t kChangescolumn = 60;
 constexpr int kSymbolmode = 0x2E;
@@ -21,8 +21,8 @@ struct Flagletter {
   uint32_t bit;
   char letter;
 };
-constexpr Flagletter kFlagletters[] = {{0x1, 'C'},   {0x4, 'P'},   {0x10, 'A'},  {0x40, 'Z'},
-                                       {0x80, 'S'},  {0x100, 'T'}, {0x400, 'D'}, {0x800, 'O'}};
+constexpr Flagletter kFlagletters[] = {{0x1, 'C'},  {0x4, 'P'},   {0x10, 'A'},  {0x40, 'Z'},
+                                       {0x80, 'S'}, {0x100, 'T'}, {0x400, 'D'}, {0x800, 'O'}};
 
 }  // namespace
 

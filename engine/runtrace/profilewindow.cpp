@@ -19,8 +19,8 @@
 namespace {
 
 // As the Executable modules window.
-constexpr uint32_t kWindowmode = TABLEMODE_COPYMENU | TABLEMODE_SORTMENU | TABLEMODE_APPEARANCE |
-                                 TABLEMODE_PLACEMENT | TABLEMODE_TOPMOST;
+constexpr uint32_t kWindowmode =
+    TABLEMODE_COPYMENU | TABLEMODE_SORTMENU | TABLEMODE_APPEARANCE | TABLEMODE_PLACEMENT | TABLEMODE_TOPMOST;
 constexpr int kFollowmode = 13;  // push the place, centre, focus the code
 
 enum Column { kCount, kAddress, kCommand, kComment, kColumns };
@@ -114,8 +114,8 @@ LRESULT CALLBACK Profilewindowproc(HWND window, UINT message, WPARAM wparam, LPA
     case TWM_KEY: return Keydown(window, message, wparam, lparam);
     case TWM_MENU: {
       HMENU menu = Buildmenu();
-      const auto command = static_cast<UINT>(Tablefunction(&gProfilewindow, window, TWM_MENU, 0,
-                                                           reinterpret_cast<LPARAM>(menu)));
+      const auto command =
+          static_cast<UINT>(Tablefunction(&gProfilewindow, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
       DestroyMenu(menu);
       switch (command) {
         case kActualize: Buildprofile(); break;

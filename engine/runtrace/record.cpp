@@ -10,6 +10,7 @@
 #include "engine/runtrace/profile.h"
 #include "engine/session/runstate.h"
 #include "engine/settings/options.h"
+#include "framework/options/options.h"
 #include "karveth/disasm.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
@@ -24,15 +25,15 @@ uint32_t gRuntraceversion;
 namespace {
 
 // The first byte of a stream record says what follows.
-constexpr uint8_t kLapend = 0x00;      // nothing more in this lap: go on at offset 0
+constexpr uint8_t kLapend = 0x00;       // nothing more in this lap: go on at offset 0
 constexpr uint8_t kCommandbase = 0x80;  // + n (1..16): n command bytes follow
 constexpr uint8_t kRanto = 0xF0;        // the step was reached by running: no command bytes
 constexpr uint8_t kText = 0xF1;         // a length byte and that many text bytes: a comment or a message
 // 0x01..kRowcount: a register row and the row's value before this step changed it.
 
-constexpr uint32_t kUnit = 0x80000;        // the trace's size S is this unit shifted by the size index
-constexpr uint32_t kStepreserve = 1024;    // more than the records of one step can take
-constexpr int kRefreshsteps = 40;          // every row is written at least once in this many steps
+constexpr uint32_t kUnit = 0x80000;         // the trace's size S is this unit shifted by the size index
+constexpr uint32_t kStepreserve = 1024;     // more than the records of one step can take
+constexpr int kRefreshsteps = 40;           // every row is written at least once in this many steps
 constexpr uint32_t kComparedflags = 0xEFF;  // EFLAGS bits that make a step: the trap flag is ours
 constexpr size_t kLoglinesize = 1024;
 
@@ -44,20 +45,21 @@ struct Registerrow {
   Logkind logkind;
 };
 
-#define KARVETH_ROW(field, extra, size, kind) {uint32_t(offsetof(Registers, field) + (extra)), (size), (kind)}
+#define KARVETH_ROW(field, extra, size, kind) \
+  { uint32_t(offsetof(Registers, field) + (extra)), (size), (kind) }
 constexpr Registerrow kRows[] = {
-    KARVETH_ROW(general[0], 0, 4, kLogged),  KARVETH_ROW(general[1], 0, 4, kLogged),
-    KARVETH_ROW(general[2], 0, 4, kLogged),  KARVETH_ROW(general[3], 0, 4, kLogged),
+    KARVETH_ROW(general[0], 0, 4, kLogged),    KARVETH_ROW(general[1], 0, 4, kLogged),
+    KARVETH_ROW(general[2], 0, 4, kLogged),    KARVETH_ROW(general[3], 0, 4, kLogged),
     KARVETH_ROW(general[4], 0, 4, kLoggedesp), KARVETH_ROW(general[5], 0, 4, kLogged),
-    KARVETH_ROW(general[6], 0, 4, kLogged),  KARVETH_ROW(general[7], 0, 4, kLogged),
-    KARVETH_ROW(eflags, 0, 2, kNotlogged),   KARVETH_ROW(fputop, 0, 1, kFpuonly),
-    KARVETH_ROW(fpu[0], 0, 10, kFpuonly),    KARVETH_ROW(fpu[1], 0, 10, kFpuonly),
-    KARVETH_ROW(fpu[2], 0, 10, kFpuonly),    KARVETH_ROW(fpu[3], 0, 10, kFpuonly),
-    KARVETH_ROW(fpu[4], 0, 10, kFpuonly),    KARVETH_ROW(fpu[5], 0, 10, kFpuonly),
-    KARVETH_ROW(fpu[6], 0, 10, kFpuonly),    KARVETH_ROW(fpu[7], 0, 10, kFpuonly),
-    KARVETH_ROW(fputags, 0, 8, kFpuonly),    KARVETH_ROW(fpustatus, 0, 2, kFpuonly),
-    KARVETH_ROW(fpucontrol, 0, 2, kFpuonly), KARVETH_ROW(lasterror, 0, 4, kNotlogged),
-    KARVETH_ROW(threadid, 0, 4, kNotlogged), KARVETH_ROW(eflags, 2, 2, kNotlogged),
+    KARVETH_ROW(general[6], 0, 4, kLogged),    KARVETH_ROW(general[7], 0, 4, kLogged),
+    KARVETH_ROW(eflags, 0, 2, kNotlogged),     KARVETH_ROW(fputop, 0, 1, kFpuonly),
+    KARVETH_ROW(fpu[0], 0, 10, kFpuonly),      KARVETH_ROW(fpu[1], 0, 10, kFpuonly),
+    KARVETH_ROW(fpu[2], 0, 10, kFpuonly),      KARVETH_ROW(fpu[3], 0, 10, kFpuonly),
+    KARVETH_ROW(fpu[4], 0, 10, kFpuonly),      KARVETH_ROW(fpu[5], 0, 10, kFpuonly),
+    KARVETH_ROW(fpu[6], 0, 10, kFpuonly),      KARVETH_ROW(fpu[7], 0, 10, kFpuonly),
+    KARVETH_ROW(fputags, 0, 8, kFpuonly),      KARVETH_ROW(fpustatus, 0, 2, kFpuonly),
+    KARVETH_ROW(fpucontrol, 0, 2, kFpuonly),   KARVETH_ROW(lasterror, 0, 4, kNotlogged),
+    KARVETH_ROW(threadid, 0, 4, kNotlogged),   KARVETH_ROW(eflags, 2, 2, kNotlogged),
 };
 #undef KARVETH_ROW
 constexpr int kRowcount = static_cast<int>(std::size(kRows));
@@ -75,7 +77,7 @@ struct Trace {
   // Entries at the oldest end recorded before the stream last wrapped: their records lie at or after the write
   // position and are overwritten as it advances.
   int previouslap = 0;
-  bool ranto = false;  // the next recorded step was reached by running
+  bool ranto = false;     // the next recorded step was reached by running
   Registers registers{};  // of the newest step
   std::array<int, kRowcount> since{};
   char logline[kLoglinesize] = {};  // the newest step's log line, still to be completed
@@ -262,7 +264,7 @@ int Commandof(int position, uint8_t* command) {
 
 int Startruntrace(Registers* registers) {
   if (!registers) return -1;
-  const int sizeindex = std::clamp<int>(gRuntracebuffersizeindex, 0, 7);
+  const int sizeindex = Checkmemorysize(kUnit, std::clamp<int>(gRuntracebuffersizeindex, 0, 7), "trace data");
   const uint32_t size = kUnit << sizeindex;
   Deleteruntrace();
   const char* hint = sizeindex != 0 ? ", try to reduce size of run trace buffer" : "";
@@ -309,11 +311,12 @@ int Addtoruntrace(Registers* registers, int ranto) {
   Tracedcommand command;
   const bool reachedbyrunning = ranto || gTrace.ranto;
   gTrace.ranto = false;
-  if (!reachedbyrunning && (logging || gLogtracecommands || hasargument)) command.length = Readcommand(now.eip, command.bytes);
+  if (!reachedbyrunning && (logging || gLogtracecommands || hasargument))
+    command.length = Readcommand(now.eip, command.bytes);
   if (command.length && (logging || hasargument)) {
     const int mode = hasargument ? DISASMMODE_REGISTERS : DISASMMODE_COMMENTS;
-    gDecodedlength = std::max<uint32_t>(1, Disasm(command.bytes, command.length, now.eip, nullptr, &gDecoded, mode,
-                                                  now.threadid));
+    gDecodedlength =
+        std::max<uint32_t>(1, Disasm(command.bytes, command.length, now.eip, nullptr, &gDecoded, mode, now.threadid));
     command.decoded = true;
   }
 
@@ -470,13 +473,12 @@ int Getruntraceregisters(int back, Registers* out, Registers* previous, uint8_t*
     if (back + 1 >= Held()) return commandbytes;
     const int older = Wrap(position - 1);
     previous->eip = gTrace.index[older].eip;
-    const bool sound = Walkstream(gTrace.index[older].offset, gTrace.index[position].offset,
-                                  [&](uint8_t kind, const uint8_t* record) {
-                                    if (kind <= kRowcount)
-                                      std::memcpy(Bytesof(*previous) + kRows[kind - 1].offset, record + 1,
-                                                  kRows[kind - 1].size);
-                                    return true;
-                                  });
+    const bool sound =
+        Walkstream(gTrace.index[older].offset, gTrace.index[position].offset, [&](uint8_t kind, const uint8_t* record) {
+          if (kind <= kRowcount)
+            std::memcpy(Bytesof(*previous) + kRows[kind - 1].offset, record + 1, kRows[kind - 1].size);
+          return true;
+        });
     if (!sound) *previous = rebuilt;
   }
   return commandbytes;

@@ -23,8 +23,8 @@ int Runtracethumb(const Runtraceview& view, int steps, int visible) {
 
 int Scrollruntraceview(Runtraceview& view, int steps, int visible, int rows, int thumb) {
   const int last = std::max(steps - 1, 0);
-  int top = thumb >= 0 ? last - Muldiv(last - visible + 1, thumb, kThumbrange)
-                       : std::max(view.topback - rows, visible - 1);
+  int top =
+      thumb >= 0 ? last - Muldiv(last - visible + 1, thumb, kThumbrange) : std::max(view.topback - rows, visible - 1);
   top = std::clamp(top, 0, last);
   if (top == view.topback && (rows != 0 || thumb >= 0)) return -1;
   view.topback = top;

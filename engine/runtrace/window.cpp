@@ -104,7 +104,8 @@ void Repaintnow() {
 }
 
 void Synchronisecpu() {
-  if (gSynccpuruntrace && Runtracesize() > 0) Setcpu(0, static_cast<uint32_t>(gRuntraceview.selectedback), 0, 0, kSyncmode);
+  if (gSynccpuruntrace && Runtracesize() > 0)
+    Setcpu(0, static_cast<uint32_t>(gRuntraceview.selectedback), 0, 0, kSyncmode);
 }
 
 // The command of a step: its recorded bytes, or what memory holds there now. Sets the flags for a changed, unknown
@@ -116,7 +117,8 @@ int Drawcommand(Textbuilder& out, char* mask, int* flags, const Rowcache& row, b
   uint32_t readable = 0;
   if (const Memoryblock* block = Findmemory(address)) {
     const uint32_t left = block->base + block->size - address;
-    readable = Readmemory(memory, address, std::min<uint32_t>(RUNTRACE_COMMANDLEN, left), MEMMODE_USER | MEMMODE_SILENT);
+    readable =
+        Readmemory(memory, address, std::min<uint32_t>(RUNTRACE_COMMANDLEN, left), MEMMODE_USER | MEMMODE_SILENT);
   }
   const bool recorded = row.commandbytes > 0;
   if (!recorded && readable == 0) {
@@ -125,8 +127,7 @@ int Drawcommand(Textbuilder& out, char* mask, int* flags, const Rowcache& row, b
   }
   const uint8_t* bytes = recorded ? row.command : memory;
   const uint32_t count = recorded ? static_cast<uint32_t>(row.commandbytes) : readable;
-  if (recorded && readable > 0 && flags &&
-      (readable < count || std::memcmp(memory, row.command, count) != 0))
+  if (recorded && readable > 0 && flags && (readable < count || std::memcmp(memory, row.command, count) != 0))
     *flags |= DRAWFLAG_HILITE;
   static Disasmresult result;
   const int scheme = colours ? gRuntracewindow.highlighting : 0;
@@ -368,7 +369,8 @@ void Markaddress() {
   uint32_t address = 0;
   POINT point = Dialogpoint(gRuntracewindow, kAddress);
   if (Getexpressionxy("Enter address or expression to mark", &address, 0, NAMETYPE_HISTFOLLOW, Getcputhreadid(),
-                      gRuntracewindow.font, point.x, point.y) == 0 && address != 0)
+                      gRuntracewindow.font, point.x, point.y) == 0 &&
+      address != 0)
     gRuntracemark = address;
 }
 
@@ -409,8 +411,8 @@ LRESULT Menu(HWND window) {
   HMENU highlight = nullptr;
   HMENU menu = Buildmenu(highlight);
   Addpluginmenuitems(menu, ORIGIN_RUNTRACE, &gRuntraceview.selectedback);
-  const auto command = static_cast<UINT>(Tablefunction(&gRuntracewindow, window, TWM_MENU, 0,
-                                                       reinterpret_cast<LPARAM>(menu)));
+  const auto command =
+      static_cast<UINT>(Tablefunction(&gRuntracewindow, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
   Destroypluginpopupmenus();
   DestroyMenu(menu);  // with the highlight submenu
   if (command == 0) return 0;
@@ -485,8 +487,8 @@ LRESULT CALLBACK Runtracewindowproc(HWND window, UINT message, WPARAM wparam, LP
     case TWM_THUMB:
       return Scrollruntraceview(gRuntraceview, steps, static_cast<int>(wparam), 0, static_cast<int>(lparam));
     case TWM_MOVE: {
-      const LRESULT thumb = Moveruntraceselection(gRuntraceview, steps, static_cast<int>(wparam),
-                                                  static_cast<int>(lparam));
+      const LRESULT thumb =
+          Moveruntraceselection(gRuntraceview, steps, static_cast<int>(wparam), static_cast<int>(lparam));
       Synchronisecpu();
       return thumb;
     }

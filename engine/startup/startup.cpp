@@ -31,6 +31,7 @@
 #include "karveth/infowindows.h"
 #include "karveth/log.h"
 #include "karveth/messages.h"
+#include "karveth/sources.h"
 #include "karveth/watches.h"
 
 int gRestoringwindows;

@@ -29,19 +29,10 @@ KARVETH_BEGIN
 
 // Lists and their windows.
 extern Tablewindow gWatchwindow;  // Watch
-HWND Createsourcelistwindow(void);
-HWND Createtextfilewindow(const char* path);
-int Showsourcefile(const char* path, int line, int flag);
-
-
-// Dialogs.
-int Selectimplibs(int font);
 
 KARVETH_END
 
 // Stand-ins of the CPU window's neighbours, in C++ as their owners declare them.
-// The source windows.
-int Showsourcefromaddress(uint32_t address, int show);
 
 // The entry dialogs at a screen point are in karveth/dialogs.h.
 

@@ -4,5 +4,4 @@
 #include "codec/known/neighbours.h"
 #include "engine/unbuilt/unbuilt.h"
 
-int Showsourcefromaddress(uint32_t, int) { return -1; }
 Tablewindow gWatchwindow;

@@ -3,8 +3,5 @@
 
 #include "engine/unbuilt/unbuilt.h"
 
-HWND Createsourcelistwindow(void) { return nullptr; }
-HWND Createtextfilewindow(const char*) { return nullptr; }
-int Showsourcefile(const char*, int, int) { return -1; }
 
 // Awaited by the list windows (engine/listwindows/awaited.h).

@@ -201,11 +201,9 @@ void Showcaption(HWND dialog, const Dumpdescriptor& dump) {
 }
 
 INT_PTR CALLBACK Assembleproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<Assembledialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = Dialogstate<Assembledialog>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-      state = reinterpret_cast<Assembledialog*>(lparam);
       state->redline.id = IDC_ASM_ERROR;
       Placedialog(dialog, state->dump->table.font);
       Showcaption(dialog, *state->dump);
@@ -224,11 +222,7 @@ INT_PTR CALLBACK Assembleproc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
       return FALSE;
     }
     case WM_CTLCOLORSTATIC:
-      if (state) {
-        if (const INT_PTR brush =
-                state->redline.Colour(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam), dialog))
-          return brush;
-      }
+      if (state) return Redlinecolour(state->redline, dialog, wparam, lparam);
       break;
     case WM_COMMAND: {
       if (!state) break;

@@ -26,11 +26,9 @@ struct Sequencedialog {
 };
 
 INT_PTR CALLBACK Sequenceproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<Sequencedialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = Dialogstate<Sequencedialog>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-      state = reinterpret_cast<Sequencedialog*>(lparam);
       state->redline.id = IDC_SEQ_HINT;
       state->redline.active = false;  // the line shows a hint until the first error
       Placedialog(dialog, state->font);
@@ -44,11 +42,7 @@ INT_PTR CALLBACK Sequenceproc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
       return FALSE;
     }
     case WM_CTLCOLORSTATIC:
-      if (state) {
-        if (const INT_PTR brush =
-                state->redline.Colour(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam), dialog))
-          return brush;
-      }
+      if (state) return Redlinecolour(state->redline, dialog, wparam, lparam);
       break;
     case WM_COMMAND: {
       if (!state) break;
@@ -82,11 +76,9 @@ struct Finddialog {
 };
 
 INT_PTR CALLBACK Findproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<Finddialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = Dialogstate<Finddialog>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-      state = reinterpret_cast<Finddialog*>(lparam);
       state->redline.id = IDC_ASM_ERROR;
       Placedialog(dialog, gDefaultfont);
       SetWindowTextA(dialog, state->searchall ? "Find all commands" : "Find command");
@@ -107,11 +99,7 @@ INT_PTR CALLBACK Findproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpara
       return FALSE;
     }
     case WM_CTLCOLORSTATIC:
-      if (state) {
-        if (const INT_PTR brush =
-                state->redline.Colour(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam), dialog))
-          return brush;
-      }
+      if (state) return Redlinecolour(state->redline, dialog, wparam, lparam);
       break;
     case WM_COMMAND: {
       if (!state) break;

@@ -167,10 +167,9 @@ void Store(HWND dialog, Condbreak& state) {
 }
 
 INT_PTR CALLBACK Condbreakproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<Condbreak*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = Dialogstate<Condbreak>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
       Initialise(dialog, *reinterpret_cast<Condbreak*>(lparam));
       return TRUE;
     case WM_COMMAND: {

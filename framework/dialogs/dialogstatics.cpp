@@ -121,6 +121,10 @@ INT_PTR Redline::Colour(HDC dc, HWND control, HWND dialog) const {
   return reinterpret_cast<INT_PTR>(brush);
 }
 
+INT_PTR Redlinecolour(const Redline& line, HWND dialog, WPARAM wparam, LPARAM lparam) {
+  return line.Colour(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam), dialog);
+}
+
 void Redline::Show(HWND dialog, const char* message) {
   active = true;
   SetDlgItemTextA(dialog, id, message);

@@ -34,6 +34,14 @@ void Postfirstchar(HWND control, int firstchar);
 // The text of a control.
 std::string Controltext(HWND dialog, int id);
 // The red line of a dialog: answers WM_CTLCOLORSTATIC for it, drawing in red on the button face once `active`.
+// The state record of a dialog: the pointer given at its creation, kept in the dialog's user data from
+// WM_INITDIALOG on; NULL before.
+template <typename State>
+State* Dialogstate(HWND dialog, UINT message, LPARAM lparam) {
+  if (message == WM_INITDIALOG) SetWindowLongPtrA(dialog, DWLP_USER, lparam);
+  return reinterpret_cast<State*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
+
 struct Redline {
   Redline();
   ~Redline();
@@ -46,6 +54,8 @@ struct Redline {
   int id = 0;
   bool active = true;
 };
+// The reply to WM_CTLCOLORSTATIC in a dialog with a red line: the line's brush, or 0 for the other controls.
+INT_PTR Redlinecolour(const Redline& line, HWND dialog, WPARAM wparam, LPARAM lparam);
 // Removes a control that the dialog does not offer; when it had its row to itself, the controls below move up and
 // the dialog shrinks, so that no gap is left.
 void Removecontrolrow(HWND dialog, int id);

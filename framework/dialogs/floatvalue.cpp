@@ -68,11 +68,9 @@ void Rewritefloat(HWND dialog, const Floatdialog& state) {
 }
 
 INT_PTR CALLBACK Floatproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<Floatdialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = Dialogstate<Floatdialog>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-      state = reinterpret_cast<Floatdialog*>(lparam);
       if (state->title) SetWindowTextA(dialog, state->title);
       SendDlgItemMessageA(dialog, IDC_FLOAT_VALUE, EM_LIMITTEXT, 255, 0);
       SendDlgItemMessageA(dialog, IDC_FLOAT_HEX, EM_LIMITTEXT, 255, 0);
@@ -205,11 +203,9 @@ void Rewritevector(HWND dialog, const Vectordialog& state) {
 }
 
 INT_PTR CALLBACK Vectorproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<Vectordialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = Dialogstate<Vectordialog>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-      state = reinterpret_cast<Vectordialog*>(lparam);
       Placedialog(dialog, gDefaultfont);
       if (state->title) SetWindowTextA(dialog, state->title);
       if (state->mmx) CheckRadioButton(dialog, IDC_MMX_HEX, IDC_MMX_UNSIGNED, IDC_MMX_HEX + std::clamp(gMmxmode, 0, 2));

@@ -63,10 +63,9 @@ void Initialise(HWND dialog, Longdialog& state) {
 }
 
 INT_PTR CALLBACK Longdialogproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<Longdialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = Dialogstate<Longdialog>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
       Initialise(dialog, *reinterpret_cast<Longdialog*>(lparam));
       return FALSE;  // the focus is set
     case WM_COMMAND: {

@@ -67,10 +67,9 @@ void Initialisetext(HWND dialog, const Textdialog& state, int comboid) {
 }
 
 INT_PTR CALLBACK Textdialogproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<Textdialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = Dialogstate<Textdialog>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
       const auto& init = *reinterpret_cast<Textdialog*>(lparam);
       Initialisetext(dialog, init, init.comboid);
       for (const auto& box : init.boxes) Setcheck(dialog, box.id, box.inverted ? !*box.option : *box.option);
@@ -140,10 +139,9 @@ bool Evaluateaddress(HWND dialog, Expressiondialog& state, const std::string& te
 }
 
 INT_PTR CALLBACK Expressiondialogproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<Expressiondialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = Dialogstate<Expressiondialog>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
       auto& init = *reinterpret_cast<Expressiondialog*>(lparam);
       init.redline.id = IDC_EXPR_ERROR;
       Initialisetext(dialog, init.text, IDC_EXPR_COMBO);
@@ -156,11 +154,7 @@ INT_PTR CALLBACK Expressiondialogproc(HWND dialog, UINT message, WPARAM wparam, 
       return FALSE;
     }
     case WM_CTLCOLORSTATIC:
-      if (state) {
-        if (const INT_PTR brush = state->redline.Colour(reinterpret_cast<HDC>(wparam),
-                                                        reinterpret_cast<HWND>(lparam), dialog))
-          return brush;
-      }
+      if (state) return Redlinecolour(state->redline, dialog, wparam, lparam);
       break;
     case WM_COMMAND:
       if (!state) break;

@@ -98,10 +98,9 @@ void Accept(HWND dialog, Inspectordialog& state) {
 }
 
 INT_PTR CALLBACK Inspectorsettingsproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<Inspectordialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = Dialogstate<Inspectordialog>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
       Initialise(dialog, *reinterpret_cast<Inspectordialog*>(lparam));
       return FALSE;
     case WM_NOTIFY: {

@@ -109,11 +109,9 @@ struct Assumedialog {
 };
 
 INT_PTR CALLBACK Assumeproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<Assumedialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = Dialogstate<Assumedialog>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-      state = reinterpret_cast<Assumedialog*>(lparam);
       Placedialog(dialog, gDefaultfont);
       char caption[64];
       std::snprintf(caption, sizeof(caption), "Assume arguments at %08lX", static_cast<unsigned long>(state->address));

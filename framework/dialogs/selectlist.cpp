@@ -44,11 +44,9 @@ uint32_t Chosen(HWND dialog, const Selectdialog& state) {
 }
 
 INT_PTR CALLBACK Selectproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<Selectdialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = Dialogstate<Selectdialog>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-      state = reinterpret_cast<Selectdialog*>(lparam);
       Placedialog(dialog, state->font);
       SetWindowTextA(dialog, state->caption.c_str());
       HWND list = GetDlgItem(dialog, IDC_SELLIST_LIST);

@@ -121,10 +121,9 @@ int Store(HWND dialog, Winprocbreak& state) {
 }
 
 INT_PTR CALLBACK Winprocproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<Winprocbreak*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = Dialogstate<Winprocbreak>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
       Initialise(dialog, *reinterpret_cast<Winprocbreak*>(lparam));
       return FALSE;
     case WM_COMMAND: {

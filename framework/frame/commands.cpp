@@ -11,9 +11,11 @@
 #include "framework/frame/frame.h"
 #include "framework/options/options.h"
 #include "framework/statusline/statusline.h"
+#include "karveth/objects.h"
 #include "karveth/search.h"
 #include "karveth/dump.h"
 #include "karveth/log.h"
+#include "karveth/sources.h"
 #include "karveth/table.h"
 #include "karveth/watches.h"
 

@@ -24,7 +24,6 @@
 #include "framework/texthelpers/folderbrowser.h"
 #include "karveth/frame.h"
 #include "karveth/run.h"
-#include "karveth/table.h"
 #include "resources/dialogs/options.h"
 
 namespace {
@@ -149,7 +148,7 @@ void Restoreall() {
     Measurefont(i);
   }
   Showtoolbar(gShowtoolbar);
-  Broadcast(TWM_REDRAW, 1, 0);
+  Repaintwindows();
 }
 
 // Dialog units and pixels of the options dialog.
@@ -511,7 +510,7 @@ LRESULT CALLBACK Pageproc(HWND tab, UINT message, WPARAM wparam, LPARAM lparam) 
       }
       if (gOptions.kind == OPTIONS_APPEARANCE)
         RedrawWindow(tab, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-      Broadcast(TWM_REDRAW, 1, 0);
+      Repaintwindows();
       return 0;
     }
   }

@@ -50,11 +50,9 @@ bool Readcode(const std::string& text, uint32_t& code) {
 }
 
 INT_PTR CALLBACK Rangeproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<Rangedialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* state = Dialogstate<Rangedialog>(dialog, message, lparam);
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-      state = reinterpret_cast<Rangedialog*>(lparam);
       state->redline.id = IDC_CUSTEX_ERROR;
       Listknowncodes(GetDlgItem(dialog, IDC_CUSTEX_FIRST));
       Listknowncodes(GetDlgItem(dialog, IDC_CUSTEX_LAST));
@@ -68,11 +66,7 @@ INT_PTR CALLBACK Rangeproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
       return TRUE;
     }
     case WM_CTLCOLORSTATIC:
-      if (state) {
-        if (const INT_PTR brush =
-                state->redline.Colour(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam), dialog))
-          return brush;
-      }
+      if (state) return Redlinecolour(state->redline, dialog, wparam, lparam);
       break;
     case WM_COMMAND:
       if (!state) break;

@@ -88,7 +88,7 @@ LRESULT CALLBACK Colourgridproc(HWND grid, UINT message, WPARAM wparam, LPARAM l
                                    client.right, client.bottom);
       Setgridvalue(kind, Gridpick(kind, Gridvalue(kind), index));
       InvalidateRect(grid, nullptr, FALSE);
-      Broadcast(TWM_REDRAW, 1, 0);
+      Repaintwindows();
       return 0;
     }
   }
@@ -137,6 +137,11 @@ void Rename(const char* title, char* name, int nametype) {
 }
 
 }  // namespace
+
+void Repaintwindows() {
+  Broadcast(TWM_REDRAW, 1, 0);
+  if (gMdiclient) RedrawWindow(gMdiclient, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
 
 void Registercolourgrid() {
   static bool registered = false;

@@ -7,6 +7,9 @@
 #include "framework/schemes/editing.h"
 #include "karveth/platform.h"
 
+// Tells every window that the options changed and repaints them now, so that a change shows while the dialog is open.
+void Repaintwindows();
+
 // The window class of the colour grids; its one extra window word holds the Gridkind.
 extern const char kColourgridclass[];
 // Registers the colour grid's class once.

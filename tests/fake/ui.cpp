@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "base/text.h"
+#include "framework/options/options.h"
 #include "framework/statusline/statusline.h"
 #include "framework/statusline/statusstate.h"
 #include "karveth/log.h"
@@ -104,3 +105,6 @@ void Addtolist(uint32_t address, int highlight, const char* format, ...) {
 
 void Updatelist() {}
 HWND Createlistwindow() { return nullptr; }
+
+// Memory is never short for the native tests: the size asked for is taken.
+int Checkmemorysize(uint32_t, int index, const char*) { return index; }

@@ -31,6 +31,7 @@
 #include "karveth/names.h"
 #include "karveth/namewindow.h"
 #include "karveth/objects.h"
+#include "karveth/sources.h"
 #include "karveth/opening.h"
 #include "karveth/run.h"
 #include "karveth/search.h"

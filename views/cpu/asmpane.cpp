@@ -19,6 +19,7 @@
 #include "karveth/plugin.h"
 #include "karveth/search.h"
 #include "views/search/searchstate.h"
+#include "karveth/sources.h"
 #include "karveth/table.h"
 #include "views/cpu/asmcommands.h"
 #include "views/cpu/panes.h"

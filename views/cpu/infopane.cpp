@@ -16,6 +16,7 @@
 #include "karveth/modules.h"
 #include "karveth/table.h"
 #include "karveth/threads.h"
+#include "karveth/sources.h"
 #include "views/cpu/clipboard.h"
 #include "views/cpu/infolines.h"
 #include "views/cpu/panes.h"

@@ -18,6 +18,7 @@
 #include "karveth/plugin.h"
 #include "karveth/session.h"
 #include "karveth/table.h"
+#include "karveth/sources.h"
 #include "karveth/threads.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/regfields.h"

@@ -25,20 +25,11 @@ constexpr char kUnlocated[] = "Unable to locate data in executable file";
 
 }  // namespace
 
-Filerange Placeinfile(Module* module, uint32_t start, uint32_t end) {
-  Filerange range;
-  range.start = Findfileoffset(module, start);
-  const uint32_t last = end > start ? Findfileoffset(module, end - 1) : 0;
-  if (last) range.end = last + 1;
-  if (range.end <= range.start) range = {};
-  return range;
-}
-
 Showfilequery Showinmodulefile(Module* module, const Filerange& range, uint32_t dumptype, Dumpdecoder* decoder) {
-  Showfilequery query{dumptype, range.start, range.start, range.end, nullptr, 0};
+  Showfilequery query{dumptype, range.shown, range.start, range.end, nullptr, 0};
   const auto path = reinterpret_cast<LPARAM>(module->path);
   if (Broadcast(TWM_SHOWFILE, reinterpret_cast<WPARAM>(&query), path) != TWM_CLAIMED) {
-    if (const HWND dump = Createdumpwindow(module->path, 0, 0, range.start, dumptype, decoder))
+    if (const HWND dump = Createdumpwindow(module->path, 0, 0, range.shown, dumptype, decoder))
       SendMessageA(dump, TWM_SHOWFILE, reinterpret_cast<WPARAM>(&query), path);
   }
   return query;

@@ -7,6 +7,7 @@
 
 #include "karveth/dump.h"
 #include "karveth/modules.h"
+#include "views/dump/imageplace.h"
 
 // Modes of Savefiledump.
 enum Filedumpsave {
@@ -18,12 +19,6 @@ enum Filedumpsave {
 // nothing to save, -1 when the user cancels (a closing window then stays), else 0.
 int Savefiledump(Dumpdescriptor* dump, int mode);
 
-// A range of memory placed in its module's file.
-struct Filerange {
-  uint32_t start = 0;
-  uint32_t end = 0;  // exclusive; 0 when the range could not be placed
-};
-Filerange Placeinfile(Module* module, uint32_t start, uint32_t end);
 // Finds the file dump of the module's file, or opens one in the display type, and has it show the range. The query
 // comes back with the dump's file copy, or none.
 Showfilequery Showinmodulefile(Module* module, const Filerange& range, uint32_t dumptype, Dumpdecoder* decoder);

@@ -10,3 +10,13 @@ std::optional<uint32_t> Imageaddressof(const Module& module, uint32_t offset, ui
   }
   return std::nullopt;
 }
+
+Filerange Placeinfile(Module* module, uint32_t start, uint32_t end) {
+  Filerange range;
+  range.shown = range.start = Findfileoffset(module, start);
+  const uint32_t last = end > start ? Findfileoffset(module, end - 1) : 0;
+  if (last) range.end = last + 1;
+  // An empty or unplaced range selects nothing in the file, yet the file dump still shows where it begins.
+  if (range.end <= range.start) range.start = range.end = 0;
+  return range;
+}

@@ -102,16 +102,18 @@ std::string_view Hex(uint32_t value, char (&buffer)[16], bool blank) {
   return buffer;
 }
 
-int Procedurecell(char* text, char* mask, int* flags, uint32_t procedure, int symbolroom, const Windowitem* subclass) {
+// The WinProc and ClsProc cells; `subclassnote` adds the note of a window procedure that is not its class's.
+int Procedurecell(char* text, char* mask, int* flags, uint32_t procedure, int symbolroom, const Windowitem& item,
+                  bool subclassnote) {
   if (procedure == 0) return 0;
   *flags |= DRAWFLAG_MASK;
-  const char hilite = subclass && Isnew(*subclass) ? CHARATTR_HILITE : 0;
+  const char hilite = Isnew(item) ? CHARATTR_HILITE : 0;
   char hex[16];
   char symbol[TEXTLEN] = "";
   Decodeaddress(procedure, 0, kSymbolmode, symbol, symbolroom, nullptr);
   Cell cell(text, mask);
   cell.add(Hex(procedure, hex, true), hilite).add(symbol, hilite);
-  if (subclass && Subclassed(*subclass)) cell.add(" (subclassed)", Isnew(*subclass) ? CHARATTR_HILITE : CHARATTR_GREY);
+  if (subclassnote && Subclassed(item)) cell.add(" (subclassed)", Isnew(item) ? CHARATTR_HILITE : CHARATTR_GREY);
   int length = Markbreakpointcell({text, TEXTLEN}, cell.length(), flags, procedure, true);
   if (mask && length > cell.length()) std::memset(mask + cell.length(), hilite, static_cast<size_t>(length - cell.length()));
   return length;
@@ -162,7 +164,7 @@ int Drawwindowitem(char* text, char* mask, int* flags, void* entry, int column) 
         return Copytext({text, TEXTLEN}, item.parent == 0 ? "Topmost" : "Desktop");
       }
       return Copytext({text, TEXTLEN}, Hex(item.parent, hex, false));
-    case kWinproc: return Procedurecell(text, mask, flags, item.winproc, kWinprocsymbol, &item);
+    case kWinproc: return Procedurecell(text, mask, flags, item.winproc, kWinprocsymbol, item, true);
     case kId:
       if (item.id == 0) return 0;
       if (item.id == item.handle) {
@@ -174,7 +176,7 @@ int Drawwindowitem(char* text, char* mask, int* flags, void* entry, int column) 
     case kStyle: return Stylecell(text, mask, flags, item, false);
     case kExstyle: return Stylecell(text, mask, flags, item, true);
     case kThread: return Decodethreadname(text, item.threadid, THREADNAME_CAPITAL);
-    case kClassproc: return Procedurecell(text, mask, flags, item.classproc, kClassprocsymbol, nullptr);
+    case kClassproc: return Procedurecell(text, mask, flags, item.classproc, kClassprocsymbol, item, false);
     case kClassname: return Copytext({text, TEXTLEN}, Fieldtext(item.classname));
     default: return 0;
   }

@@ -18,7 +18,7 @@ constexpr unsigned long kLoop = 0x00401005;
 constexpr unsigned long kSetkeep = 0x24200;  // an active breakpoint that keeps its condition
 constexpr int kConditionname = 0x38;
 
-constexpr int kPaused = 1;         // Getstatus
+constexpr int kPaused = 1;  // Getstatus
 
 HWND gMainwindow;
 bool gStarted, gFinished;
@@ -43,7 +43,8 @@ void Start() {
     QueryPerformanceCounter(&gStart);
     PostMessageA(gMainwindow, WM_COMMAND, kTracecommand, 0);
   } else {
-    Find<int (*)(unsigned long, unsigned long, unsigned char, unsigned long)>("Setbreakpointext")(kLoop, kSetkeep, 0, 0);
+    Find<int (*)(unsigned long, unsigned long, unsigned char, unsigned long)>("Setbreakpointext")(kLoop, kSetkeep, 0,
+                                                                                                  0);
     Find<int (*)(unsigned long, int, const char*)>("Insertname")(kLoop, kConditionname, "EAX==0FFFFFFFF");
     QueryPerformanceCounter(&gStart);
     PostMessageA(gMainwindow, WM_COMMAND, kRuncommand, 0);

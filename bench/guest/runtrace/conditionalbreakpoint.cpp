@@ -45,6 +45,6 @@ int main() {
   const double ours = Timekarveth("condition");
   std::printf("bare %.3f s for %d passes, Karveth %.3f s for %u\n", bare, passes, ours, kLoopcount);
   if (bare <= 0 || ours <= 0 || passes == 0) return 1;
-  Reportratio("conditional-breakpoint", (passes / bare) / (kLoopcount / ours));
+  Reportratio("conditional-breakpoint", (kLoopcount / ours) / (passes / bare));
   return 0;
 }

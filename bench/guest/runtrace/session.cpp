@@ -39,7 +39,8 @@ Baredebuggee Startbare() {
     if (e.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) return debuggee;
     if (e.dwDebugEventCode == EXCEPTION_DEBUG_EVENT &&
         e.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT) {
-      const auto address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.u.Exception.ExceptionRecord.ExceptionAddress));
+      const auto address =
+          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.u.Exception.ExceptionRecord.ExceptionAddress));
       if (!armed) {
         original = Poke(debuggee, kEntry, 0xCC);  // the system's breakpoint: stop again at the entry
         armed = true;
@@ -109,8 +110,7 @@ double Timekarveth(const std::string& mode) {
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION karveth{};
   std::string command = "\"" + folder + "karveth.exe\" looper.exe";
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                      &karveth))
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup, &karveth))
     return -1;
   double seconds = -1;
   for (int wait = 0; wait < 6000 && seconds < 0; wait++) {  // ten minutes at most

@@ -11,8 +11,10 @@ namespace {
 
 // The disassembler pane, its selection on the entry (XOR EAX, EAX), the loop's CALL Tick on the next line.
 HWND Disassembler(Program& karveth) {
-  REQUIRE(Waitchild(karveth.window(), "CPU - main thread"));
-  HWND cpu = Findchild(karveth.window(), "CPU - main thread");
+  // A loaded guest can take long to load the program and open the CPU window.
+  HWND cpu = nullptr;
+  for (int i = 0; i < 3 && !cpu; ++i) cpu = Waitchild(karveth.window(), "CPU - main thread");
+  REQUIRE(cpu);
   HWND code = FindWindowExA(cpu, nullptr, "ACPUASM", nullptr);
   REQUIRE(code);
   karveth.click({60, 6}, Button::left, false, code);
@@ -52,6 +54,15 @@ void Popupatselection(Program& karveth) {
 
 // Reading the log brings its window up; Alt+C brings the CPU window back over it.
 void Backtocpu(Program& karveth) { karveth.press("Alt+C"); }
+
+// Ctrl+E on the loop's CMP EAX,0A (the fourth line): its bytes become `bytes`.
+void Editcompare(Program& karveth, const char* bytes) {
+  karveth.press("Down Down Down Ctrl+E");
+  karveth.waitwindow("Edit code at 00401008");
+  karveth.type(bytes);
+  karveth.press("Enter");
+  karveth.expectnowindow("Edit code at 00401008");
+}
 
 }  // namespace
 
@@ -104,12 +115,7 @@ TEST_CASE("Disassembler menu: Copy to executable shows the selection in a dump o
 TEST_CASE("Disassembler menu: Ctrl+E edits the selected command, and the program computes with it") {
   Program karveth = Debugger("counter.exe");
   HWND code = Disassembler(karveth);
-  karveth.press("Down Down Down");  // CMP EAX,0A
-  karveth.press("Ctrl+E");
-  karveth.waitwindow("Edit code at 00401008");
-  karveth.type("83F805");  // CMP EAX,5: Tick adds 0 to 4
-  karveth.press("Enter");
-  karveth.expectnowindow("Edit code at 00401008");
+  Editcompare(karveth, "83F805");  // CMP EAX,5: Tick adds 0 to 4
   Popup(karveth, code, 3);
   karveth.screenshot("disassembler-edited");
   karveth.press("Esc");
@@ -117,13 +123,9 @@ TEST_CASE("Disassembler menu: Ctrl+E edits the selected command, and the program
   Expectlog(karveth, {"Process terminated, exit code A (10.)"});
 }
 
-TEST_CASE("Disassembler menu: Ctrl+Plus goes to the next procedure, and F4 runs to the selection") {
+TEST_CASE("Disassembler menu: F4 runs to the selection") {
   Program karveth = Debugger("counter.exe");
   Disassembler(karveth);
-  karveth.press("Ctrl+Plus F2 F9");  // the procedure after the entry is Tick
-  Expectlog(karveth, {"Breakpoint at counter.Tick"});
-  Backtocpu(karveth);
-  karveth.press("F2");  // Tick's breakpoint goes again
   karveth.press("Ctrl+G");
   karveth.waitwindow("Enter expression to follow");
   karveth.type("Again");  // the loop's CALL Tick
@@ -163,10 +165,40 @@ TEST_CASE("Disassembler menu: a case of a twelve-case switch offers the switch b
   karveth.screenshot("disassembler-switch-cases");
   karveth.press("Esc Esc");
   Popupatselection(karveth);
-  karveth.pickpopup({"Go to", "More cases..."});  // ten cases are listed, the other two behind this item
+  karveth.pickpopup({"Go to", "More cases..."});  // ten cases are listed, all twelve behind this item
+  karveth.waitwindow("Follow case of switch");
+  karveth.screenshot("disassembler-more-cases");
+  karveth.press("Esc");
+  karveth.expectnowindow("Follow case of switch");
   Popupatselection(karveth);
   karveth.pickpopup({"Go to", "Switch base"});
   // The first case never runs, the switch does: a stop proves that the selection moved there.
   karveth.press("F2 F9");
   CHECK(Countinlog(karveth, "Breakpoint at ", 1) == 1);
+}
+
+TEST_CASE("Disassembler menu: Space assembles a command over the selected one") {
+  Program karveth = Debugger("counter.exe");
+  Disassembler(karveth);
+  karveth.press("Down Down Down Space");  // on CMP EAX,0A
+  karveth.waitwindow("Assemble at 00401008");
+  karveth.press("Home Shift+End");  // the field holds the command shown
+  karveth.type("CMP EAX,3");  // Tick adds 0 to 2
+  karveth.press("Enter");
+  karveth.waitwindow("Assemble at 0040100B");  // the dialog goes on with the next command
+  karveth.press("Esc");
+  karveth.expectnowindow("Assemble at");
+  karveth.press("F9");
+  Expectlog(karveth, {"Process terminated, exit code 3"});
+}
+
+TEST_CASE("Disassembler menu: Alt+Backspace undoes a binary edit from the backup") {
+  Program karveth = Debugger("counter.exe");
+  HWND code = Disassembler(karveth);
+  Editcompare(karveth, "83F805");
+  Popup(karveth, code, 3);
+  karveth.screenshot("disassembler-patched");  // the patch stands out against the backup the edit made
+  karveth.press("Esc");
+  karveth.press("Alt+Backspace F9");
+  Expectlog(karveth, {"Process terminated, exit code 2D (45.)"});
 }

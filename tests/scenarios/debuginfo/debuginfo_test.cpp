@@ -9,13 +9,17 @@
 
 namespace {
 
-// Karveth paused at the system's start-up breakpoint of a program, its frame filling the screen.
-Program Startpaused(std::string_view program, std::string settings = {}, std::vector<std::string> files = {}) {
+// Karveth on a program, its frame filling the screen; it pauses at the program's entry, where the main module has
+// been analysed, unless the settings say otherwise.
+Program Start(std::string_view program, std::string settings = {}, std::vector<std::string> files = {}) {
   Setup setup;
   setup.files = std::move(files);
-  setup.texts = {{"karveth.ini", "[Settings]\nFirst pause=0\n" + settings + "[Placement]\nKarvTest=0,0,1280,900,1\n"}};
+  setup.texts = {{"karveth.ini", "[Settings]\n" + settings + "[Placement]\nKarvTest=0,0,1280,900,1\n"}};
   return Debugger(program, std::move(setup));
 }
+
+// Paused at the system's start-up breakpoint instead, before the main module's analysis.
+constexpr const char* kStartuppause = "First pause=0\n";
 
 void Clearclipboard() {
   for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(20);
@@ -37,8 +41,8 @@ HWND Cpu(Program& karveth) {
   return cpu;
 }
 
-// Selects the command at an expression in the disassembler and returns what the information pane says of it.
-std::string Informationat(Program& karveth, std::string_view expression) {
+// Selects the command at an expression in the CPU window's disassembler.
+HWND Follow(Program& karveth, std::string_view expression) {
   HWND cpu = Cpu(karveth);
   HWND disassembler = FindWindowExA(cpu, nullptr, "ACPUASM", nullptr);
   REQUIRE(disassembler);
@@ -49,7 +53,12 @@ std::string Informationat(Program& karveth, std::string_view expression) {
   karveth.press("Enter");
   karveth.expectnowindow("Enter expression to follow");
   Settle(karveth);
-  HWND information = FindWindowExA(cpu, nullptr, "ACPUINFO", nullptr);
+  return cpu;
+}
+
+// What the information pane says of the command at an expression.
+std::string Informationat(Program& karveth, std::string_view expression) {
+  HWND information = FindWindowExA(Follow(karveth, expression), nullptr, "ACPUINFO", nullptr);
   REQUIRE(information);
   Clearclipboard();
   karveth.click({40, 8}, Button::right, false, information);
@@ -61,9 +70,9 @@ std::string Informationat(Program& karveth, std::string_view expression) {
 }  // namespace
 
 TEST_CASE("Debug information: Borland data names a program's procedures, globals, arguments and locals") {
-  Program karveth =
-      Startpaused("painter.exe", "Show ARG and LOCAL in procedures=1\nAnalyse main module automatically=1\n");
-  Expectlog(karveth, {"  Debugging information (Borland format) available"});
+  Program karveth = Start("painter.exe", "Show ARG and LOCAL in procedures=1\nAnalyse main module automatically=1\n");
+  // The data names the main program, where the program pauses once its module is analysed.
+  Expectlog(karveth, {"  Debugging information (Borland format) available", "Main program", "Analysing painter"});
   karveth.screenshot("borland-opened");
 
   // The call of Paint and the push of its argument Area name them.
@@ -71,16 +80,20 @@ TEST_CASE("Debug information: Borland data names a program's procedures, globals
   CHECK_MESSAGE(call.find("painter.Paint") != std::string::npos, call);
   const std::string push = Informationat(karveth, "401002");
   CHECK_MESSAGE(push.find("painter.Area") != std::string::npos, push);
-  // Paint's commands show its locals and arguments by name: [LOCAL.rc.right] and [ARG.count] in this picture.
-  Informationat(karveth, "40110C");
+  // Paint's commands show its locals and arguments by name, [LOCAL.rc.right] and [ARG.count], in this picture: the
+  // disassembler's lines cannot be copied yet.
+  Follow(karveth, "40110C");
   karveth.screenshot("borland-locals");
-  // After the analysis, the call of Paint comments its arguments by their names, in this picture.
-  Informationat(karveth, "401000");
+  // The analysis comments the call of Paint with its arguments by their names, in this picture.
+  HWND cpu = Follow(karveth, "401000");
+  SetWindowPos(karveth.window(), HWND_TOP, 0, 0, 1280, 900, SWP_SHOWWINDOW);
+  SendMessageA(GetParent(cpu), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(cpu), 0);
+  Settle(karveth);
   karveth.screenshot("borland-arguments");
 }
 
 TEST_CASE("Debug information: damaged Borland data gives no names and no error box") {
-  Program karveth = Startpaused("damaged.exe");
+  Program karveth = Start("damaged.exe", kStartuppause);
   Expectlog(karveth, {"System startup breakpoint"});
   const std::string call = Informationat(karveth, "40100C");
   CHECK_MESSAGE(call.find("Paint") == std::string::npos, call);
@@ -89,7 +102,7 @@ TEST_CASE("Debug information: damaged Borland data gives no names and no error b
 }
 
 TEST_CASE("Debug information: a program with a PDB gets names and source lines through the symbol handler") {
-  Program karveth = Startpaused("pdbprog.exe", {}, {"pdbprog.pdb"});
+  Program karveth = Start("pdbprog.exe", kStartuppause, {"pdbprog.pdb"});
   Expectlog(karveth, {"  Debugging information (PDB format) available"});
   const std::string call = Informationat(karveth, "401559");
   karveth.screenshot("pdb-main");

@@ -120,12 +120,22 @@ TEST_CASE("Registration dialog: a program that crashes outside the debugger is c
   karveth.pickmenu({"File", "Exit"});
   karveth.expectexit(0);
 
-  // The system starts the registered debugger on the crash; it attaches and stops at the violation.
+  // The system starts the registered debugger on the crash, outside the scenario's own processes; it attaches and
+  // stops at the violation.
   Setup setup;
   setup.arguments = {"write"};
   Program crashing("faults.exe", std::move(setup));
-  crashing.waitwindow("Karveth - faults.exe");
+  HWND caught = nullptr;
+  for (int i = 0; i < 600 && !caught; ++i, Sleep(50)) caught = FindWindowA(nullptr, "Karveth - faults.exe");
+  REQUIRE_MESSAGE(caught, "no Karveth caught the crash");
+  CHECK_MESSAGE(Waitchild(caught, "CPU - main thread") != nullptr, "Karveth did not stop at the violation");
   crashing.screenshot("jit-caught");
+  DWORD debugger = 0;
+  GetWindowThreadProcessId(caught, &debugger);
+  if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, debugger)) {
+    TerminateProcess(process, 0);
+    CloseHandle(process);
+  }
 }
 
 TEST_CASE("About dialog: the box names the program and its version") {

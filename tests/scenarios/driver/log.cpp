@@ -77,18 +77,19 @@ std::string Copylog(Program& karveth) {
   return karveth.clipboard();
 }
 
-void Expectlog(Program& karveth, std::initializer_list<std::string_view> texts) {
+std::string Expectlog(Program& karveth, std::initializer_list<std::string_view> texts) {
   std::string log;
   const DWORD deadline = GetTickCount() + 30000;
   for (;;) {
     log = Copylog(karveth);
     bool all = true;
     for (std::string_view text : texts) all = all && log.find(text) != std::string::npos;
-    if (all) return;
+    if (all) return log;
     if (GetTickCount() > deadline) break;
     Sleep(500);
   }
   for (std::string_view text : texts) CHECK_MESSAGE(log.find(text) != std::string::npos, "the log lacks ", text, "\n", log);
+  return log;
 }
 
 int Countinlog(Program& karveth, std::string_view text, int count) {

@@ -21,8 +21,9 @@ HWND Childofclass(HWND parent, std::string_view windowclass);
 
 // The whole log as its window copies it to the clipboard.
 std::string Copylog(Program& karveth);
-// Waits until the log holds every text, and fails the scenario with the log when it does not in 30 seconds.
-void Expectlog(Program& karveth, std::initializer_list<std::string_view> texts);
+// Waits until the log holds every text, and fails the scenario with the log when it does not in 30 seconds. Returns
+// the log as last copied.
+std::string Expectlog(Program& karveth, std::initializer_list<std::string_view> texts);
 // How often the log holds the text, once it holds it at least `count` times or 30 seconds have passed.
 int Countinlog(Program& karveth, std::string_view text, int count);
 

@@ -133,7 +133,9 @@ TEST_CASE("Frame: Run and pause follow the debuggee, and the log goes to a file 
   karveth.waitwindow("Select log file");
   karveth.filldialog("Select log file", {{"File name", "session.txt"}});
   karveth.pressbutton("Select log file", "Open");
-  karveth.openpopup({40, 24}, log);
+  // After the file dialog Wine may activate the frame late and close a menu opened by the mouse: the keyboard opens
+  // it in the log, which Alt+L brings to the front with the focus.
+  karveth.press("Alt+L F10");
   karveth.pickpopup({"Close log file"});
   const std::string file = karveth.readfile("session.txt");
   const size_t closed = file.rfind("Log file closed");

@@ -81,3 +81,34 @@ TEST_CASE("Assembler dialog, and the other dialogs of the menus and the CPU wind
   karveth.screenshot("condition");
   karveth.press("Esc");
 }
+
+TEST_CASE("Assembler dialog, and the value, search and breakpoint dialogs that a plug-in opens look right") {
+  Program karveth = Startatentry();
+  MoveWindow(karveth.window(), 0, 0, 1024, 740, TRUE);
+  REQUIRE(Waitchild(karveth.window(), "CPU - main thread, module counter"));
+  const struct {
+    const char* item;
+    const char* title;
+  } dialogs[] = {
+      {"Float", "Float value"},
+      {"MMX", "MMX value"},
+      {"3DNow", "3DNow! value"},
+      {"SSE", "SSE value"},
+      {"Find command", "Find command"},
+      {"Sequence", "Find sequence of commands"},
+      {"Log breakpoint", "Set conditional log breakpoint at "},
+      {"Assume", "Assume arguments at "},
+      {"Copy", "Copy to executable"},
+      {"Source text", "Find text"},
+      {"Reference text", "Reference text"},
+      {"Binary", "Binary string"},
+  };
+  for (const auto& dialog : dialogs) {
+    CAPTURE(dialog.item);
+    karveth.pickmenu({"Plugins", "1 Dialog plugin", "Dialogs", dialog.item});
+    karveth.waitwindow(dialog.title);
+    karveth.screenshot(dialog.item);
+    karveth.press("Esc");
+    karveth.expectnowindow(dialog.title);
+  }
+}

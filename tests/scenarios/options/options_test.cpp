@@ -87,6 +87,28 @@ std::string Settings(int page) {
          "[Placement]\r\nKarvTest=0,0,1024,740,1\r\n";
 }
 
+// The colour of the CPU window's registers pane in its lower right corner, where no text is.
+COLORREF Registerbackground(Program& karveth) {
+  HWND cpu = Waitchild(karveth.window(), "CPU - ");
+  HWND registers = cpu ? FindWindowExA(cpu, nullptr, "ACPUREG", nullptr) : nullptr;
+  if (!registers) return CLR_INVALID;
+  RECT client;
+  GetClientRect(registers, &client);
+  POINT corner{client.right - 3, client.bottom - 3};
+  ClientToScreen(registers, &corner);
+  const HDC screen = GetDC(nullptr);
+  const COLORREF colour = GetPixel(screen, corner.x, corner.y);
+  ReleaseDC(nullptr, screen);
+  return colour;
+}
+
+// The Appearance dialog, reached from the debugging options by the switch button.
+void Openappearance(Program& karveth) {
+  karveth.press("Alt+O");
+  Switchdialog(karveth, karveth.waitwindow("Debugging options"));
+  karveth.expectnowindow("Debugging options");
+}
+
 }  // namespace
 
 TEST_CASE("Options: both dialogs show all their pages, and the icon button switches between them") {
@@ -107,6 +129,7 @@ TEST_CASE("Options: a ticked option shows at once, Undo and Cancel put it back, 
   Waitcpu(karveth);
   karveth.press("Alt+O");
   HWND dialog = karveth.waitwindow("Debugging options");
+  SetWindowPos(dialog, nullptr, 640, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);  // beside the CPU window
   karveth.filldialog("Debugging options", {{"Disassemble in lowercase", "on"}});
   karveth.screenshot("lowercase-on");  // the CPU window behind the dialog is in lower case
   karveth.pressbutton("Debugging options", "Undo");
@@ -180,20 +203,23 @@ TEST_CASE("Options: an exception range is added, shown and kept; Cancel drops a 
 TEST_CASE("Options, scheme editors: a colour and a height change show at once; Cancel restores both, OK keeps them") {
   Program karveth = Debugger("counter.exe", {.texts = {{"karveth.ini", Settings(kColourspage)}}});
   Waitcpu(karveth);
-  karveth.pickmenu({"Options", "Appearance"});
+  Openappearance(karveth);
   HWND dialog = karveth.waitwindow("Appearance");
+  SetWindowPos(dialog, nullptr, 640, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);  // beside the CPU window
   karveth.filldialog("Appearance", {{"Normal background", "on"}});
   HWND grid = FindWindowExA(Tabs(dialog), nullptr, "ACOLORSEL", nullptr);
   REQUIRE(grid);
   RECT cells;
   GetClientRect(grid, &cells);
   karveth.click({cells.right / 8, cells.bottom / 10}, Button::left, false, grid);  // black
+  CHECK(Eventually([&] { return Registerbackground(karveth) == RGB(0, 0, 0); }));  // at once, the dialog still open
   karveth.screenshot("colours-black-background");
   karveth.press("Esc");
   karveth.expectnowindow("Appearance");
+  CHECK(Eventually([&] { return Registerbackground(karveth) != RGB(0, 0, 0); }));
   karveth.screenshot("colours-cancelled");
 
-  karveth.pickmenu({"Options", "Appearance"});
+  Openappearance(karveth);
   dialog = karveth.waitwindow("Appearance");
   karveth.filldialog("Appearance", {{"Normal background", "on"}});
   grid = FindWindowExA(Tabs(dialog), nullptr, "ACOLORSEL", nullptr);
@@ -209,12 +235,13 @@ TEST_CASE("Options, scheme editors: a colour and a height change show at once; C
 TEST_CASE("Options, scheme editors: a height adjustment makes the rows taller at once") {
   Program karveth = Debugger("counter.exe", {.texts = {{"karveth.ini", Settings(kFontspage)}}});
   Waitcpu(karveth);
-  karveth.pickmenu({"Options", "Appearance"});
-  karveth.waitwindow("Appearance");
+  Openappearance(karveth);
+  SetWindowPos(karveth.waitwindow("Appearance"), nullptr, 640, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   karveth.screenshot("fonts-before");
   karveth.filldialog("Appearance", {{"Height adjust", " +3 pixels"}});
   karveth.expectdialogtext("Appearance", " +3 pixels");
-  karveth.screenshot("fonts-taller");
+  karveth.expectdialogtext("Appearance", " Height\t: 15\n Width\t: 7\n Normal\n OEM");  // 12 pixels and 3
+  karveth.screenshot("fonts-taller");  // the CPU window's rows are taller
   karveth.pressbutton("Appearance", "OK");
   karveth.expectnowindow("Appearance");
   karveth.press("Alt+X");

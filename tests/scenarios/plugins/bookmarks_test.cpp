@@ -11,8 +11,7 @@ namespace {
 // The address of the one bookmark that the log announces with `verb` ("added", "restored").
 std::string Bookmarked(Program& karveth, std::string_view verb) {
   const std::string wanted = " " + std::string(verb);
-  Expectlog(karveth, {"Bookmarks: ", wanted});
-  const std::string log = Copylog(karveth);
+  const std::string log = Expectlog(karveth, {"Bookmarks: ", wanted});
   const size_t end = log.find(wanted);
   REQUIRE(end != std::string::npos);
   REQUIRE(end >= 8);

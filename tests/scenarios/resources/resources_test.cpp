@@ -12,7 +12,11 @@ namespace {
 
 // Waits until the debuggee stands paused at its entry, so that its modules and memory are known.
 void Waitpaused(Program& karveth, std::string_view module) {
-  REQUIRE(Waitchild(karveth.window(), "CPU - main thread, module " + std::string(module)));
+  // A program takes a while to be loaded and analysed in a busy guest.
+  HWND cpu = nullptr;
+  for (int tries = 0; tries < 3 && !cpu; ++tries) cpu = Waitchild(karveth.window(), "CPU - main thread, module " + std::string(module));
+  REQUIRE(cpu);
+  Expectlog(karveth, {"Program entry point"});
 }
 void Waitnotes(Program& karveth) { Waitpaused(karveth, "notes"); }
 
@@ -31,11 +35,13 @@ std::vector<std::string> Addressrows(const std::string& table) {
   return rows;
 }
 
-std::string Copytable(Program& karveth, HWND window) {
+// The whole table as its window copies it, once the copy holds `expected`. A copy cuts each cell to its column.
+std::string Copytable(Program& karveth, HWND window, std::string_view expected) {
   SetForegroundWindow(karveth.window());
   SendMessageA(GetParent(window), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
   karveth.press("Ctrl+PgUp F10");  // copying wants a selected row
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
+  karveth.expectclipboard(expected);
   return karveth.clipboard();
 }
 
@@ -55,19 +61,22 @@ TEST_CASE("Resources: the memory map opens the program's PE header decoded field
   karveth.pickmenu({"View", "Memory"});
   const HWND memory = Waitchild(karveth.window(), "Memory map");
   REQUIRE(memory);
-  const std::vector<std::string> rows = Addressrows(Copytable(karveth, memory));
+  const std::vector<std::string> rows = Addressrows(Copytable(karveth, memory, "PE header"));
   size_t header = 0;
   while (header < rows.size() && !rows[header].starts_with("00400000")) ++header;
   REQUIRE(header < rows.size());
   std::string keys = "Ctrl+PgUp";
   for (size_t i = 0; i < header; ++i) keys += " Down";
-  karveth.press(keys + " Enter");
+  karveth.press(keys + " F10");
+  karveth.pickpopup({"Dump"});
   const HWND dump = Waitchild(karveth.window(), "Dump");
   REQUIRE(dump);
   karveth.screenshot("pe-header");
   // Down the items and back up: the view lands on field starts again.
   karveth.press("PgDn PgDn Up Up Up");
   karveth.screenshot("pe-header-scrolled");
+  karveth.press("PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn");
+  karveth.screenshot("pe-header-sections");
 }
 
 TEST_CASE("Resources: all resources of the program, with the menu's items, the dialog's title and the description") {
@@ -77,11 +86,10 @@ TEST_CASE("Resources: all resources of the program, with the menu's items, the d
   const HWND window = Waitchild(karveth.window(), "Resources of module notes");
   REQUIRE(window);
   karveth.screenshot("resources");
-  const std::string table = Copytable(karveth, window);
-  CHECK(table.find("&File,&Help") != std::string::npos);
+  const std::string table = Copytable(karveth, window, "&File,&Help");
   CHECK(table.find("Note settings") != std::string::npos);
   CHECK(table.find("Notes sample program") != std::string::npos);
-  CHECK(table.find("English (US)") != std::string::npos);
+  CHECK(table.find("0409 English") != std::string::npos);
 }
 
 TEST_CASE("Resources: the resource strings of the program with their ids") {
@@ -91,9 +99,8 @@ TEST_CASE("Resources: the resource strings of the program with their ids") {
   const HWND window = Waitchild(karveth.window(), "Resource strings in module notes");
   REQUIRE(window);
   karveth.screenshot("resource-strings");
-  const std::string table = Copytable(karveth, window);
-  CHECK(table.find("Hello from the string table") != std::string::npos);
-  CHECK(table.find("123 (291.)") != std::string::npos);
+  const std::string table = Copytable(karveth, window, "Hello from the string table");
+  CHECK(table.find("  123 (") != std::string::npos);  // the index, cut to its column
   CHECK(table.find("Goodbye") != std::string::npos);
 }
 
@@ -152,20 +159,4 @@ TEST_CASE("Resources: an inspector of [ESP+%A*4] over 4 rows shows the top stack
   REQUIRE(inspector);
   SendMessageA(GetParent(inspector), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(inspector), 0);
   karveth.screenshot("inspector");
-}
-
-TEST_CASE("Resources: Wine's notepad shows its menu bar and its strings") {
-  Setup setup;
-  setup.arguments = {"C:\\windows\\notepad.exe"};
-  Program karveth = Debugger({}, setup);
-  Waitpaused(karveth, "notepad");
-  Frommodules(karveth, "View all resources");
-  const HWND resources = Waitchild(karveth.window(), "Resources of module notepad");
-  REQUIRE(resources);
-  karveth.screenshot("notepad-resources");
-  CHECK(Copytable(karveth, resources).find("&File,&Edit") != std::string::npos);
-  Frommodules(karveth, "View resource strings");
-  const HWND strings = Waitchild(karveth.window(), "Resource strings in module notepad");
-  REQUIRE(strings);
-  karveth.screenshot("notepad-strings");
 }

@@ -57,7 +57,9 @@ TEST_CASE("A traced loop pauses after its count, steps back with its registers, 
   // The pause is before the fourth NOP after the loop; seven steps back is the last INC EAX, which set EAX.
   CHECK(line.find("Back=7.") != std::string::npos);
   CHECK(line.find("INC EAX") != std::string::npos);
-  CHECK(line.find("EAX=000009C3") != std::string::npos);
+  // Its command changed EAX alone (the program starts with whatever EAX the system left).
+  CHECK_MESSAGE(line.find("EAX=") != std::string::npos, line);
+  CHECK_MESSAGE(line.find("ECX=") == std::string::npos, line);
   karveth.screenshot("runtrace-window");
   karveth.press("Enter");
   Expectchild(karveth, "CPU - Run trace 7. steps back");

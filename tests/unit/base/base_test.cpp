@@ -65,5 +65,10 @@ TEST_CASE("base: a file is replaced only by a save that is completed") {
   CHECK(Contentsof(path) == "2");
   CHECK(Contentsof(backup) == "1");
   CHECK(std::distance(std::filesystem::directory_iterator(folder.path()), {}) == 2);
+  // Saving over the ".bak" itself replaces it and leaves no stray copy.
+  REQUIRE(Writewholefile(backup.c_str(), Bytesof('3'), backup.c_str()));
+  CHECK(Contentsof(backup) == "3");
+  CHECK(Contentsof(path) == "2");
+  CHECK(std::distance(std::filesystem::directory_iterator(folder.path()), {}) == 2);
   CHECK(!Writewholefile((folder / "missing/notes.udd").c_str(), Bytesof('3')));
 }

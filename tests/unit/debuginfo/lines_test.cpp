@@ -88,6 +88,9 @@ TEST_CASE("The code of a line is found by file and line") {
       {kCode, kCode + 0x100, "C:\\app\\main.c", any, kCode + 0x10},
       {kCode + 0x18, kCode + 0x100, nullptr, any, kCode + 0x10},  // overlapping the range from below
       {kCode, kCode + 0x100, "C:\\app\\main.c", 9, 0},
+      {kCode + 0x18, kCode + 0x100, "C:\\app\\main.c", 7, kCode + 0x10},
+      {kCode + 0x30, kCode + 0x100, "C:\\app\\main.c", 8, 0},
+      {kCode, kCode + 0x20, "C:\\app\\main.c", 8, 0},
       {kCode + 0x40, kCode + 0x100, nullptr, any, 0},
   };
   for (const auto& [start, end, path, line, address] : cases) {

@@ -4,35 +4,14 @@
 #include "base/text.h"
 #include "karveth/session.h"
 #include "tests/fake/debuggee.h"
+#include "tests/fake/samplemodule.h"
 #include "tests/unit/check.h"
-
-namespace {
-
-Module Samplemodule(Sectionheader (&sections)[2], Fixup (&fixups)[3]) {
-  Module module{};
-  module.base = 0x400000;
-  module.size = 0x3000;
-  std::memcpy(module.shortname, "COUNTER", 7);
-  module.headersize = 0x400;
-  sections[0] = {{'.', 't', 'e', 'x', 't'}, 0x800, 0x1000, 0x800, 0x400};
-  sections[1] = {{'.', 'd', 'a', 't', 'a'}, 0x10, 0x2000, 0x200, 0xC00};
-  module.sections = sections;
-  module.sectioncount = 2;
-  fixups[0] = {0x401010, 4};
-  fixups[1] = {0x401020, 4};
-  fixups[2] = {0, 0};
-  module.fixups = fixups;
-  module.fixupcount = 2;
-  return module;
-}
-
-}  // namespace
 
 TEST_CASE("addresses are placed in a module's fixups, file and sections") {
   Fakereset();
-  Sectionheader sections[2];
-  Fixup fixups[3];
-  Module* module = Fakemodule(Samplemodule(sections, fixups));
+  Samplemoduleparts parts;
+  const Fixup* fixups = parts.fixups;
+  Module* module = Fakemodule(Samplemodule(parts));
 
   CHECK(Findfixup(nullptr, 0x401012) == &fixups[0]);  // inside the first
   CHECK(Findfixup(module, 0x401015) == &fixups[1]);   // between: the higher one

@@ -169,8 +169,8 @@ TEST_CASE("Looking for older and newer steps at an address") {
     int expected;
   };
   const Case cases[] = {
-      {true, 0x2000, 0, 3},  {true, 0x1000, 2, 4}, {true, 0, 1, 2},     {true, 0, 4, -1},
-      {true, 0x3000, 1, -1}, {true, 0, -1, -1},    {false, 0x2000, 4, 3}, {false, 0x2000, 3, 0},
+      {true, 0x2000, 0, 3},  {true, 0x1000, 2, 4}, {true, 0, 1, 2},        {true, 0, 4, -1},
+      {true, 0x3000, 1, -1}, {true, 0, -1, -1},    {false, 0x2000, 4, 3},  {false, 0x2000, 3, 0},
       {false, 0, 1, 0},      {false, 0, 0, -1},    {false, 0x1000, 2, -1}, {false, 0, 99, 4},
   };
   for (const Case& c : cases) {

@@ -1,4 +1,5 @@
 // The structure script and the PE-header decoder over a small header laid out in a block copy.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -192,4 +193,23 @@ TEST_CASE("structures: script statements and their failures") {
   // An unknown structure or type skips the line; reads outside the copy are errors, not debuggee reads.
   CHECK(decode("AT %A,4,STRUCT Nosuchthing\nAT %A,4,NOSUCHTYPE\n", 0) == std::pair{1, 0u});
   CHECK(decode("AT [%A+1000],4,DWORD\nAT %A,4,DWORD\n", 0) == std::pair{4, 0u});
+}
+
+TEST_CASE("structures: the dump's item walkers step over the header field by field, both ways") {
+  Loadshipped();
+  const std::vector<uint8_t> block = Header();
+  const uint32_t end = kBase + static_cast<uint32_t>(block.size());
+  std::vector<uint32_t> starts;
+  for (uint32_t at = kBase; at < end;) {
+    starts.push_back(at);
+    const uint32_t next = Dumpitemforward(block.data(), kBase, 0x1000, at, 1, Decodepeheader);
+    REQUIRE(next > at);
+    at = next;
+  }
+  CHECK(starts[1] == kBase + 2);  // the signature, then DOS_PartPag
+  CHECK(std::find(starts.begin(), starts.end(), kBase + kSections + 8) != starts.end());
+  // Back from the middle of an item lands on its start, and each step back on the previous start.
+  CHECK(Dumpitemback(block.data(), kBase, 0x1000, kBase + 0x3E, 0, Decodepeheader) == kBase + 0x3C);
+  for (size_t i = starts.size() - 1; i > 0 && i > starts.size() - 200; --i)
+    CHECK(Dumpitemback(block.data(), kBase, 0x1000, starts[i], 1, Decodepeheader) == starts[i - 1]);
 }

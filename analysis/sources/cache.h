@@ -1,0 +1,18 @@
+// The source-file cache: the 24 most recently used source files, entry 0 the newest.
+#pragma once
+
+#include <string_view>
+
+#include "karveth/sources.h"
+
+extern Sourcetext gSourcecache[SOURCECACHE_FILES];
+
+// Brings the file to entry 0, loading it when it is not cached. Entry 0, or NULL when the file cannot be loaded.
+Sourcetext* Cachesourcefile(const char* path);
+// The cache entry that still holds this text of this path, NULL once the cache released it. Changes no order.
+const Sourcetext* Findcachedtext(const char* path, const char* text);
+// Copies a line of the text as a comment shows it: at most 255 characters, tabs expanded to stops of 8, and with
+// `skipblanks` without its leading blanks. Its length; 0 with an empty buffer beyond the text.
+int Copysourceline(const Sourcetext& text, uint32_t line, bool skipblanks, char* buffer);
+// The line's characters without its line end.
+std::string_view Sourcelinetext(const Sourcetext& text, uint32_t line);

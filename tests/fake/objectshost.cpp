@@ -1,0 +1,14 @@
+#include "tests/fake/objectshost.h"
+
+#include "analysis/objects/host.h"
+#include "analysis/objects/scanstate.h"
+#include "karveth/objects.h"
+
+Fakeobjectshost gFakeobjectshost;
+
+void Checkscaninterrupt() {
+  if (gFakeobjectshost.interruptafter >= 0 && gFakeobjectshost.polls++ >= gFakeobjectshost.interruptafter)
+    gScaninterrupt = true;
+}
+
+void Announcescannednames() { ++gFakeobjectshost.announcements; }

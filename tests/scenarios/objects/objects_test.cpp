@@ -1,0 +1,87 @@
+// The object-file scanner and import libraries as a person uses them: a stripped program whose library code an object
+// file names, and a DLL known only by ordinals that an import library names.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "scenario.h"
+
+namespace {
+
+// Waits until the CPU window shows a title that begins with TITLE.
+void Waitcpu(Program& karveth, std::string_view title) {
+  for (int i = 0; i < 400; ++i, Sleep(50)) {
+    if (Findchild(karveth.window(), title)) return;
+  }
+  FAIL("no CPU window titled " << std::string(title));
+}
+
+// Adds a file to the open scan dialog through its "Add" button, into group 1 for object files.
+void Addfile(Program& karveth, const char* dialog, const char* browser, const char* file, const char* choose) {
+  karveth.pressbutton(dialog, "Add");
+  karveth.filldialog(browser, {{"File name", file}});
+  karveth.pressbutton(browser, choose);
+  karveth.expectnowindow(browser);
+}
+
+// Under Wine the frame may come to lie over its modal dialog while the dialog works; the picture wants the dialog,
+// once it has done what its button asked.
+void Raise(HWND dialog) {
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &answer);
+  SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+}  // namespace
+
+TEST_CASE("Ctrl+O scans an object file against the stripped program, names its code, and keeps the list") {
+  for (const char* object : {"scanme-win32.obj", "scanme-obj.obj"}) {
+    CAPTURE(object);
+    Setup setup;
+    setup.files = {std::string("debuggees\\") + object};
+    Program karveth = Debugger("objects.exe", std::move(setup));
+    Waitcpu(karveth, "CPU - main thread, module objects");
+    karveth.press("Ctrl+O");
+    const HWND dialog = karveth.waitwindow("Scan object files");
+    Addfile(karveth, "Scan object files", "Select object files or libraries", object, "Group 1");
+    karveth.pressbutton("Scan object files", "Scan 1");
+    Raise(dialog);
+    karveth.screenshot(std::string("scan-object-files-") + object);
+    karveth.pressbutton("Scan object files", "Close");
+    karveth.expectnowindow("Scan object files");
+    Expectlog(karveth, {"Scanning object file", "  Found 1 matching segment"});
+    karveth.press("Alt+C");
+    karveth.screenshot(std::string("named-code-") + object);
+    const std::string settings = karveth.readfile("karveth.ini");
+    CHECK(settings.find("[Object files]") != std::string::npos);
+    CHECK(settings.find(std::string("Obj[0]=1,")) != std::string::npos);
+  }
+}
+
+TEST_CASE("An import library resolves the ordinal that a program imports, and is read again at every start") {
+  Setup setup;
+  setup.files = {"debuggees\\ord.lib", "debuggees\\ord.dll"};
+  Program karveth = Debugger("ordinals.exe", std::move(setup));
+  Waitcpu(karveth, "CPU - main thread, module ordinals");
+  karveth.pickmenu({"Debug", "Select import libraries"});
+  const HWND dialog = karveth.waitwindow("Select import libraries");
+  // The open dialog has the list's title too; its file name box has the focus.
+  karveth.pressbutton("Select import libraries", "Add");
+  karveth.type("ord.lib");
+  karveth.pressbutton("Select import libraries", "Open");
+  karveth.pressbutton("Select import libraries", "Process");
+  Raise(dialog);
+  karveth.screenshot("select-import-libraries");
+  karveth.pressbutton("Select import libraries", "Close");
+  karveth.expectnowindow("Select import libraries");
+  Expectlog(karveth, {"Scanning import library", "  Resolved 1 ordinal"});
+  karveth.press("Ctrl+F2");
+  karveth.pressbutton("Process still active", "Yes");
+  Waitcpu(karveth, "CPU - main thread, module ordinals");
+  // At the restart the listed library is read again without a window.
+  CHECK(Countinlog(karveth, "Scanning import library", 2) >= 2);
+  karveth.press("Alt+C");
+  karveth.screenshot("ordinal-named");
+  CHECK(karveth.readfile("karveth.ini").find("Implib[0]=") != std::string::npos);
+}
