@@ -21,20 +21,9 @@
 KARVETH_BEGIN
 HWND Createmodulewindow(void);
 KARVETH_END
-void Closecalldlldialog();
 
 // The import libraries and the call-argument decoder: Processimplibs.
 #include "karveth/objects.h"
 
 // The loader program that runs a debugged DLL.
-struct Loaderfacts {
-  bool readable;
-  uint32_t dllentry;
-  uint32_t pauseaddress;
-  uint32_t readyaddress;
-  uint32_t dllbase;
-  uint32_t errortext;  // address of the error text in the loader, 0 none
-};
-Loaderfacts Readloaderblock();
-// Nonzero when the loader's pause after a call is to be passed over.
-int Updatecalldllresult();
+#include "karveth/calldll.h"

@@ -253,7 +253,7 @@ int Onbreakpoint(Exceptionevent& event) {
   if (gDebuggingdll) {
     const Module* module = Findmodule(a);
     const Loaderfacts loader = Readloaderblock();
-    if (module && module->base == gMainbase && loader.readable && a == loader.pauseaddress && Updatecalldllresult())
+    if (module && module->base == gMainbase && loader.readable && a == loader.pauseaddress && !Updatecalldllresult())
       return EVENTRESULT_CONTINUE;
   }
   uint32_t passcount = 0;

@@ -8,6 +8,7 @@
 
 #include "engine/breakpoints/memory.h"
 #include "karveth/breakpoints.h"
+#include "karveth/calldll.h"  // Closecalldlldialog
 #include "karveth/cpu.h"
 #include "engine/runtrace/profile.h"
 #include "karveth/debuginfo.h"
@@ -25,7 +26,6 @@ enum : uint32_t {
 int Comparereferences(const Itemheader* first, const Itemheader* second, int criterion);
 
 // What the reset clears elsewhere.
-void Closecalldlldialog();
 void Cleardumphistory();
 
 // The debug event that the main loop and the close share.

@@ -11,12 +11,11 @@
 #include "framework/frame/frame.h"
 #include "framework/log/log.h"
 #include "framework/schemes/schemesgdi.h"
+#include "karveth/calldll.h"
 #include "karveth/codenames.h"
 #include "karveth/debuginfo.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
-
-void Closecalldlldialog();
 
 namespace {
 

@@ -30,10 +30,6 @@ KARVETH_BEGIN
 // Lists and their windows.
 extern Tablewindow gWatchwindow;  // Watch
 
-
-// Dialogs.
-int Opencalldlldialog(int mode);
-
 KARVETH_END
 
 // Stand-ins of the CPU window's neighbours, in C++ as their owners declare them.

@@ -5,6 +5,7 @@
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "engine/unbuilt/unbuilt.h"
+#include "karveth/calldll.h"
 #include "karveth/callstack.h"
 #include "framework/dialogs/menudialogs.h"
 #include "framework/frame/frame.h"

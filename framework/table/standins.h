@@ -5,5 +5,5 @@
 #include "karveth/messages.h"
 #include "karveth/platform.h"
 
-// STAND-IN until the Call DLL export dialog lands: the modeless dialog, 0 when closed. Broadcasts reach it too.
-extern HWND gCalldlldialog;
+// The Call DLL export dialog (gCalldlldialog): broadcasts reach it too.
+#include "karveth/calldll.h"

@@ -3,17 +3,20 @@
 //
 //   knownpack known OUTPUT INPUT.arg...   the known-function database ("known.bin")
 //   knownpack names OUTPUT INPUT.dat      one table of code names (".bin")
+//   knownpack loader OUTPUT loaddll.exe   the loader program as one packed block ("loaddll.bin")
 //
 // The log lines of the compile go to the standard error; a faulty line fails the run and writes nothing.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/file.h"
 #include "codec/codenames/codenames.h"
 #include "codec/known/database.h"
+#include "karveth/codenames.h"
 #include "karveth/log.h"
 
 namespace {
@@ -21,7 +24,8 @@ namespace {
 bool gFaulty = false;
 
 int Usage() {
-  std::fprintf(stderr, "usage: knownpack known OUTPUT INPUT.arg... | knownpack names OUTPUT INPUT.dat\n");
+  std::fprintf(stderr, "usage: knownpack known OUTPUT INPUT.arg... | knownpack names OUTPUT INPUT.dat | "
+               "knownpack loader OUTPUT loaddll.exe\n");
   return 2;
 }
 
@@ -53,6 +57,22 @@ int Packnames(const char* output, const char* input) {
   return 0;
 }
 
+int Packloader(const char* output, const char* input) {
+  const Bytebuffer loader = Readwholefile(input);
+  if (!loader || loader.empty() || loader.size() >= LOADER_MAXSIZE) {
+    std::fprintf(stderr, "knownpack: %s is missing, empty or too large for the loader\n", input);
+    return 1;
+  }
+  std::string packed;
+  if (!Writecompressedblock(loader.data(), static_cast<uint32_t>(loader.size()), packed) ||
+      !Writewholefile(output, Byteview(reinterpret_cast<const uint8_t*>(packed.data()), packed.size()))) {
+    std::fprintf(stderr, "knownpack: cannot pack %s\n", input);
+    return 1;
+  }
+  std::printf("%s: %zu bytes packed into %zu\n", output, loader.size(), packed.size());
+  return 0;
+}
+
 }  // namespace
 
 // The program's log, here the standard error. A highlighted line reports a fault.
@@ -71,5 +91,6 @@ int main(int count, char** arguments) {
   const std::string_view what = arguments[1];
   if (what == "known") return Packknown(arguments[2], count - 3, arguments + 3);
   if (what == "names" && count == 4) return Packnames(arguments[2], arguments[3]);
+  if (what == "loader" && count == 4) return Packloader(arguments[2], arguments[3]);
   return Usage();
 }

@@ -20,6 +20,7 @@
 #include "karveth/analyser.h"
 #include "karveth/breakpoints.h"
 #include "karveth/debuginfo.h"
+#include "karveth/calldll.h"
 #include "karveth/calltree.h"
 #include "karveth/cpu.h"
 #include "karveth/dialogs.h"
@@ -719,7 +720,7 @@ bool Runasmcommand(UINT id, const Asmfacts& facts) {
       Goto(Selectswitchcasexy(pane.selstart, facts.switchaddress, pane.table.font, at.x, at.y));
       break;
     case ASMCMD_MOREJUMPS: Choosejumpsource(); break;
-    case ASMCMD_CALLDLLEXPORT: Opencalldlldialog(static_cast<int>(pane.selstart)); break;
+    case ASMCMD_CALLDLLEXPORT: Opencalldlldialog(pane.selstart); break;
     case ASMCMD_DUMPSELECTION: Dumpselection(); return false;
     case ASMCMD_DUMPADDRESSCONSTANT: Followindump(command.addressconstant); break;
     case ASMCMD_DUMPIMMEDIATE: Followindump(command.immediate); break;
