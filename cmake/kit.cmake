@@ -3,7 +3,7 @@
 # that kit alone.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(KARVETH_OBJDUMP NAMES i686-w64-mingw32-objdump REQUIRED)
-option(KARVETH_STRICT_EXPORTS "Fail the build when the exports of karveth.exe and its public headers differ" OFF)
+option(KARVETH_STRICT_EXPORTS "Fail the build when the exports of karveth.exe and its public headers differ" ON)
 
 file(GLOB kitheaders CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/include/karveth/*.h")
 list(FILTER kitheaders EXCLUDE REGEX "/native\\.h$")  # stand-ins for the native tests; plug-ins never see it

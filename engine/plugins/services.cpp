@@ -21,6 +21,7 @@
 #include "karveth/plugin.h"
 #include "karveth/session.h"
 #include "karveth/table.h"
+#include "karveth/watches.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// Stand-in declarations of services that the frame, start-up and the main loop call but whose owners have not
-// declared them yet. Each declaration moves to its owner's header when that lands, and leaves this file; the bodies
-// in unbuilt.cpp report failure until the service is built.
+// What the frame, start-up and the main loop took from the services of later parts while those were being built:
+// every such service is built now and declared by its owner, so this file only gathers the owners' headers. Its
+// includers are to take the headers they need directly, and the file to go.
 #pragma once
 
 #include "engine/events/awaited.h"  // pending breakpoints, the run trace, the CPU window
@@ -24,17 +24,4 @@
 #include "views/dump/awaited.h"
 #include "views/dump/dumpwindow.h"
 #include "views/dump/history.h"
-
-KARVETH_BEGIN
-
-// Lists and their windows.
-extern Tablewindow gWatchwindow;  // Watch
-
-KARVETH_END
-
-// Stand-ins of the CPU window's neighbours, in C++ as their owners declare them.
-
-// The entry dialogs at a screen point are in karveth/dialogs.h.
-
-// Saves a dump's range as text to a file the user chooses. 0 or -1.
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "karveth/platform.h"
+#include "karveth/table.h"
 
 KARVETH_BEGIN
 
@@ -15,6 +16,8 @@ enum {
 };
 
 extern int32_t gWatchcount;
+// The Watch expressions window; its rows are the watches, numbered by the window itself.
+extern Tablewindow gWatchwindow;
 // Set when watches may have been added or removed behind the list's back (a user-data file was read, a module went);
 // every watch service renumbers first.
 extern int32_t gWatchesdirty;

@@ -19,9 +19,9 @@
 #include "views/watches/valuecell.h"
 #include "views/watches/watchlist.h"
 
-namespace {
-
 Tablewindow gWatchwindow;
+
+namespace {
 
 constexpr uint32_t kWindowmode = TABLEMODE_TOPMOST | TABLEMODE_PLACEMENT | TABLEMODE_NODATA | TABLEMODE_APPEARANCE;
 constexpr int kRows = 15;
