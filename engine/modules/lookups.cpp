@@ -133,6 +133,13 @@ uint32_t gExitthreadaddress = 0;
 uint32_t gExitprocessaddress = 0;
 int gModuleschanged = 0;
 
+bool Isplatformbuiltin(Byteview file) {
+  constexpr size_t kStubtextoffset = 0x40;  // just after the DOS header, where a stub program would begin
+  constexpr std::string_view kBuiltin = "Wine builtin DLL";
+  return file.size() >= kStubtextoffset + kBuiltin.size() &&
+         std::string_view(reinterpret_cast<const char*>(file.data()) + kStubtextoffset, kBuiltin.size()) == kBuiltin;
+}
+
 bool Issystempath(std::string_view path, std::string_view systemdirectory, std::string_view wow64directory) {
   return (!systemdirectory.empty() && Startswithnocase(path, systemdirectory)) ||
          (!wow64directory.empty() && Startswithnocase(path, wow64directory));

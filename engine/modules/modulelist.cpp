@@ -287,6 +287,7 @@ int Readmodulefile(Module* module) {
   options.sfxincludeextractor = gSfxincludeextractor;
   Peresult result;
   const Bytebuffer file = Readwholefile(module->path);
+  if (!main && file && Isplatformbuiltin(file.span())) module->systemdll = 1;
   const int state = file ? Readpefile(*module, file.span(), options, Namelookups(), result) : PEREAD_UNREADABLE;
   for (const Penotice& notice : result.notices)
     Addtolist(notice.address ? notice.address : module->base, kGreynotice, "%s", notice.text.c_str());

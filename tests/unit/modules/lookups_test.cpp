@@ -1,7 +1,10 @@
 // Placing addresses in modules: fixups, file offsets, range names and unique short names.
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "base/text.h"
+#include "engine/modules/modules.h"
 #include "karveth/session.h"
 #include "tests/fake/debuggee.h"
 #include "tests/fake/samplemodule.h"
@@ -85,4 +88,18 @@ TEST_CASE("short names are made unique among modules at other bases") {
   Makeuniquemodulename(name, 0x50000000);
   CHECK(std::string_view(name) == "ABC_A");
   Destroysorteddata(&gModules);
+}
+
+TEST_CASE("system DLLs are known by their folder, and the platform's built-in DLLs by their DOS stub") {
+  CHECK(Issystempath("C:\\windows\\system32\\USER32.dll", "C:\\Windows\\System32\\", ""));
+  CHECK(Issystempath("C:\\windows\\syswow64\\ntdll.dll", "C:\\windows\\system32\\", "C:\\Windows\\SysWOW64\\"));
+  CHECK_FALSE(Issystempath("C:\\apps\\tool.dll", "C:\\windows\\system32\\", ""));
+
+  std::vector<uint8_t> file(0x200, 0);
+  const std::string_view stub = "Wine builtin DLL";
+  std::memcpy(file.data() + 0x40, stub.data(), stub.size());
+  CHECK(Isplatformbuiltin(file));
+  file[0x40] = 'w';
+  CHECK_FALSE(Isplatformbuiltin(file));
+  CHECK_FALSE(Isplatformbuiltin(Byteview(file.data(), 0x48)));  // too short to hold the text
 }
