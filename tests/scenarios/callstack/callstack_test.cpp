@@ -57,7 +57,7 @@ void Waitentry(const Program& karveth) {
 }
 
 std::string Copytable(Program& karveth, HWND table) {
-  karveth.click({60, 40}, Button::right, false, table);
+  karveth.openpopup({60, 40}, table);
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
   return karveth.clipboard();
 }
@@ -66,7 +66,7 @@ std::string Copytable(Program& karveth, HWND table) {
 std::string Stoppedstack(Program& karveth, HWND window) {
   std::string table;
   for (int i = 0; i < 20; ++i, Sleep(250)) {
-    karveth.click({60, 40}, Button::right, false, window);
+    karveth.openpopup({60, 40}, window);
     karveth.pickpopup({"Actualize"});
     table = Copytable(karveth, window);
     if (table.find("nested.Inner") != std::string::npos) break;

@@ -22,12 +22,7 @@ HWND Disassembler(Program& karveth) {
 }
 
 // Right-clicks a line of the pane; returns once the popup menu is shown.
-void Popup(Program& karveth, HWND code, int line) {
-  karveth.click({60, 6 + 12 * line}, Button::right, false, code);
-  HWND menu = nullptr;
-  for (int i = 0; i < 100 && !(menu && IsWindowVisible(menu)); ++i, Sleep(50)) menu = FindWindowA("#32768", nullptr);
-  REQUIRE(menu);
-}
+void Popup(Program& karveth, HWND code, int line) { karveth.openpopup({60, 6 + 12 * line}, code); }
 
 BOOL CALLBACK Countmenu(HWND window, LPARAM data) {
   char name[64] = "";
@@ -141,7 +136,7 @@ TEST_CASE("Disassembler menu: F4 runs to the selection") {
       EmptyClipboard();
       CloseClipboard();
     }
-    karveth.click({40, 40}, Button::right, false, registers);
+    karveth.openpopup({40, 40}, registers);
     karveth.pickpopup({"Copy all registers to clipboard"});
     karveth.expectclipboard("EAX ");
     copied = karveth.clipboard();

@@ -67,7 +67,7 @@ std::string Copyregisters(Program& karveth, HWND cpu) {
     EmptyClipboard();
     CloseClipboard();
   }
-  karveth.click({40, 40}, Button::right, false, registers);
+  karveth.openpopup({40, 40}, registers);
   karveth.pickpopup({"Copy all registers to clipboard"});
   karveth.expectclipboard("EAX ");
   return karveth.clipboard();

@@ -61,7 +61,7 @@ std::string Informationat(Program& karveth, std::string_view expression) {
   HWND information = FindWindowExA(Follow(karveth, expression), nullptr, "ACPUINFO", nullptr);
   REQUIRE(information);
   Clearclipboard();
-  karveth.click({40, 8}, Button::right, false, information);
+  karveth.openpopup({40, 8}, information);
   karveth.pickpopup({"Copy pane to clipboard"});
   karveth.expectclipboard("=");
   return karveth.clipboard();

@@ -40,10 +40,10 @@ HWND Fixturebutton(Program& karveth, int id) {
 
 std::string Copytable(Program& karveth, HWND table, bool actualize = false) {
   if (actualize) {
-    karveth.click({60, 60}, Button::right, false, table);
+    karveth.openpopup({60, 60}, table);
     karveth.pickpopup({"Actualize"});
   }
-  karveth.click({60, 60}, Button::right, false, table);
+  karveth.openpopup({60, 60}, table);
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
   return karveth.clipboard();
 }

@@ -50,7 +50,7 @@ TEST_CASE("The source files window lists main.c and opens it in the source windo
   karveth.pickmenu({"View", "Source files"});
   const HWND list = Waitchild(karveth.window(), "Source files");
   REQUIRE(list);
-  karveth.click({60, 40}, Button::right, false, list);
+  karveth.openpopup({60, 40}, list);
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
   karveth.expectclipboard("MAIN.C");
   const int row = Rowholding(karveth.clipboard(), "MAIN.C");
