@@ -130,11 +130,10 @@ Path Pathofhandle(HANDLE file) {
 uint32_t Mappedimagesize(uint32_t base) {
   constexpr uint32_t kNewheaderoffset = 0x3C;
   constexpr uint32_t kSizeofimageoffset = 0x50;  // from the PE signature
-  constexpr uint32_t kPesignature = 0x00004550;
   uint16_t dossignature = 0;
   uint32_t newheader = 0, signature = 0, size = 0;
   constexpr uint32_t kMode = MEMMODE_SILENT;
-  if (Readmemory(&dossignature, base, sizeof dossignature, kMode) != sizeof dossignature || dossignature != 0x5A4D ||
+  if (Readmemory(&dossignature, base, sizeof dossignature, kMode) != sizeof dossignature || dossignature != kDossignature ||
       Readmemory(&newheader, base + kNewheaderoffset, sizeof newheader, kMode) != sizeof newheader ||
       newheader >= MEMORY_PAGESIZE ||
       Readmemory(&signature, base + newheader, sizeof signature, kMode) != sizeof signature ||

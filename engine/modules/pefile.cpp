@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint16_t kDossignature = 0x5A4D;     // "MZ"
-constexpr uint32_t kPesignature = 0x00004550;  // "PE\0\0"
 constexpr uint16_t kMachinei386 = 0x14C;
 constexpr uint16_t kExecutableimage = 0x2;
 constexpr uint16_t kOptionalmagic32 = 0x10B;

@@ -13,6 +13,10 @@
 #include "base/text.h"
 #include "karveth/modules.h"
 
+// The signatures that begin a PE file's DOS header ("MZ") and its PE header ("PE\0\0").
+inline constexpr uint16_t kDossignature = 0x5A4D;
+inline constexpr uint32_t kPesignature = 0x00004550;
+
 // Results of Readpefile, as Readmodulefile returns them.
 enum Pereadstate {
   PEREAD_OK = 0,

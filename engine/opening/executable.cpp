@@ -1,11 +1,10 @@
 #include "engine/opening/executable.h"
 
 #include "base/bytereader.h"
+#include "engine/modules/pefile.h"
 
 namespace {
 
-constexpr uint16_t kDossignature = 0x5A4D;  // "MZ"
-constexpr uint32_t kPesignature = 0x4550;   // "PE\0\0"
 constexpr uint16_t kMachinei386 = 0x14C;
 constexpr uint16_t kExecutableimage = 0x0002;
 constexpr uint16_t kDllimage = 0x2000;
