@@ -69,7 +69,9 @@ TEST_CASE("An import library resolves the ordinal that a program imports, and is
   // The open dialog has the list's title too; its file name box has the focus.
   karveth.pressbutton("Select import libraries", "Add");
   karveth.type("ord.lib");
-  karveth.pressbutton("Select import libraries", "Open");
+  // Enter in the file name box opens the file: a click on "Open" can come before the dialog answers clicks, and the
+  // open dialog, titled as the list is, then stays over it.
+  karveth.press("Enter");
   karveth.pressbutton("Select import libraries", "Process");
   Raise(dialog);
   karveth.screenshot("select-import-libraries");
