@@ -27,7 +27,7 @@ inline void Laystrings() {
 
 inline void Render(const std::string& item) {
   for (const uint32_t value : kValues) {
-    char text[TEXTLEN];
+    char text[TEXTLEN] = "";  // an empty item leaves it as it is
     char mask[TEXTLEN];
     const char* messageitems[CALLDECODE_MAXMESSAGEITEMS + 1];
     const int length = Decodeknownargument(0, item.c_str(), value, 1, text, mask, messageitems);

@@ -1,5 +1,6 @@
 // Every input that once made a reader crash or hang goes through its harness again, under the sanitizers.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,9 @@ struct Harness {
 };
 
 #define KARVETH_HARNESS(name) {#name, Fuzzinput_##name},
+// An input that once hung its reader must now pass quickly; the fuzzer gave each input ten seconds.
+constexpr std::chrono::seconds kPatience{5};
+
 constexpr Harness kHarnesses[] = {
 #include "harnesses.inc"
 };
@@ -44,7 +48,9 @@ TEST_CASE("fuzz: every kept input goes through its reader again without a fault"
       CAPTURE(name);
       std::ifstream file(input, std::ios::binary);
       const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+      const auto began = std::chrono::steady_clock::now();
       CHECK(harness.run(bytes.data(), bytes.size()) == 0);
+      CHECK(std::chrono::steady_clock::now() - began < kPatience);
     }
   }
 }
