@@ -255,8 +255,9 @@ int Listresourcestrings(Sorteddata* target, Module* module) {
       const uint32_t count = data[p];
       if (uint64_t{p} + count + 1 > units) break;
       if (count != 0) {
-        rows.push_back({block.address + 2 * p + 2, 2 * count, 0, (block.blockid - 1) * kStringsperblock + j,
-                        block.language});
+        // The block id is any number that the directory holds; the string number wraps with it.
+        const uint32_t stringid = (static_cast<uint32_t>(block.blockid) - 1) * kStringsperblock + j;
+        rows.push_back({block.address + 2 * p + 2, 2 * count, 0, static_cast<int32_t>(stringid), block.language});
       }
       p += count + 1;
     }
