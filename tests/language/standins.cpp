@@ -9,7 +9,6 @@ int Getbprelname(Module*, uint32_t, int32_t, char* text, int) {
 }
 int Getruntraceregisters(int, Registers*, Registers*, uint8_t*, char*) { return -1; }
 int Getactivebreakpoint(uint32_t) { return 0; }
-int Listmemory() { return -1; }
 uint32_t Isretaddr(uint32_t, uint32_t* destination) {
   if (destination) *destination = 0;
   return 0;
