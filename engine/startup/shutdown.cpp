@@ -1,3 +1,4 @@
+#include "engine/runtrace/record.h"
 #include "engine/startup/shutdown.h"
 
 #include <cstdio>
@@ -7,7 +8,6 @@
 #include "engine/plugins/plugins.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
-#include "engine/unbuilt/unbuilt.h"
 #include "framework/frame/frame.h"
 #include "framework/log/log.h"
 #include "framework/schemes/schemesgdi.h"
@@ -16,6 +16,8 @@
 #include "karveth/debuginfo.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
+#include "karveth/runtrace.h"
+#include "karveth/session.h"
 
 namespace {
 

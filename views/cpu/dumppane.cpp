@@ -4,14 +4,16 @@
 #include <cstdio>
 
 #include "engine/plugins/plugins.h"
-#include "engine/unbuilt/unbuilt.h"
-#include "karveth/dialogs.h"
 #include "karveth/cpu.h"
+#include "karveth/dialogs.h"
+#include "karveth/dump.h"
 #include "karveth/names.h"
+#include "karveth/platform.h"
 #include "karveth/plugin.h"
 #include "karveth/table.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/state.h"
+#include "views/dump/dumpwindow.h"
 
 namespace {
 
