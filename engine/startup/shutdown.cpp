@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "engine/modules/awaited.h"
 #include "engine/plugins/plugins.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
@@ -12,6 +11,7 @@
 #include "framework/log/log.h"
 #include "framework/schemes/schemesgdi.h"
 #include "karveth/calldll.h"
+#include "karveth/callpairs.h"
 #include "karveth/codenames.h"
 #include "karveth/debuginfo.h"
 #include "karveth/known.h"

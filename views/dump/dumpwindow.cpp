@@ -22,7 +22,6 @@
 #include "karveth/names.h"
 #include "karveth/platform.h"
 #include "karveth/plugin.h"
-#include "views/dump/awaited.h"
 #include "views/dump/commands.h"
 #include "views/dump/copy.h"
 #include "views/dump/dumptype.h"
