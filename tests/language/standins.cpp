@@ -1,7 +1,13 @@
 // What languagecheck has of the parts of the program that it does not carry: each does nothing and finds nothing.
-#include "codec/disasm/neighbours.h"
-#include "codec/known/neighbours.h"
 #include "engine/startup/startup.h"
+#include "karveth/analysis.h"
+#include "karveth/breakpoints.h"
+#include "karveth/debuginfo.h"
+#include "karveth/dump.h"
+#include "karveth/modules.h"
+#include "karveth/resources.h"
+#include "karveth/runtrace.h"
+#include "karveth/threads.h"
 
 int Getbprelname(Module*, uint32_t, int32_t, char* text, int) {
   if (text) text[0] = '\0';
