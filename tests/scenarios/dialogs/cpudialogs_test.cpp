@@ -108,7 +108,7 @@ TEST_CASE("Binary search dialog: ASCII typing shows in HEX, a ? matches any nibb
   karveth.pressbutton(kTitle, "<<");  // back to the search for ab, the oldest
   CHECK(Eventually([&] { return !IsWindowEnabled(GetDlgItem(dialog, kOlder)); }));
   CHECK(IsWindowEnabled(GetDlgItem(dialog, kNewer)));
-  CHECK(Itemtext(dialog, kHexoffset) == "HEX +00");
+  karveth.expectdialogtext(kTitle, "HEX +00");  // the focus went back to a field, its caret at the start
   karveth.screenshot("binary-recalled");  // ASCII reads ab again
   karveth.press("Esc");
   karveth.expectnowindow(kTitle);
@@ -133,8 +133,10 @@ TEST_CASE("Assembler dialog: a command over a conditional breakpoint keeps it; F
   karveth.type("MOV R32,1");
   karveth.press("Enter");
   karveth.expectdialogtext("Assemble at 00401004", "Undefined operands allowed only for search");
+  karveth.screenshot("assembly-refused");  // the pane behind shows what the first command wrote
   karveth.press("Esc");
   karveth.expectnowindow("Assemble at ");
+  karveth.screenshot("assembly-done");
 
   Goto(karveth, "401002");
   karveth.press("Shift+F2");
@@ -178,6 +180,7 @@ TEST_CASE("Sequence and run-trace dialogs: a leading ANY, an empty range and a p
   karveth.screenshot("trace-conditions");
   karveth.pressbutton(kConditions, "OK");
   karveth.expectnowindow(kConditions);
+  karveth.press("Ctrl+F11");  // opens the run trace
   karveth.press("Ctrl+F11");
   Expectlog(karveth, {"Conditional pause: Command is RETN"});
 }

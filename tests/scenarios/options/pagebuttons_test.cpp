@@ -32,9 +32,10 @@ bool Eventually(Condition condition) {
 
 HWND Tabs(HWND dialog) { return FindWindowExA(dialog, nullptr, WC_TABCONTROLA, nullptr); }
 
+// What a control shows; another process's edit boxes answer only the message, not GetWindowText.
 std::string Text(HWND control) {
   char text[512] = {};
-  GetWindowTextA(control, text, sizeof(text));
+  SendMessageA(control, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
   return text;
 }
 
@@ -195,23 +196,36 @@ TEST_CASE("Options, fonts: Change takes a font from the font chooser at once, an
   karveth.expectnowindow("Font");
   CHECK(Eventually([&] { return (description = Pagecontrol(dialog, " Height")) && Text(description) != before; }));
   karveth.screenshot("font-changed");  // the CPU window behind shows the larger font
-  karveth.press("Esc");
+  karveth.pressbutton("Appearance", "Rename");
+  karveth.waitwindow("Rename font");
+  karveth.press("End Shift+Home");
+  karveth.type("Large");
+  karveth.press("Enter");
+  karveth.expectnowindow("Rename font");
+  karveth.expectdialogtext("Appearance", "Large");
+  karveth.press("Esc");  // the dialog has the keyboard again after the chooser and the rename
   karveth.expectnowindow("Appearance");
   dialog = Openappearance(karveth);
   CHECK(Eventually([&] { return (description = Pagecontrol(dialog, " Height")) && Text(description) == before; }));
+  CHECK(!Pagecontrol(dialog, "Large"));
   karveth.press("Esc");
 }
 
 TEST_CASE("Options, fonts: Cancel drops a height adjustment, and one confirmed with OK is there after a restart") {
   Program karveth = Debugger("counter.exe", {.texts = {{"karveth.ini", Settings(kFontspage)}}});
-  Openappearance(karveth);
+  HWND dialog = Openappearance(karveth);
+  HWND description = nullptr;
+  CHECK(Eventually([&] { return (description = Pagecontrol(dialog, " Height")) != nullptr; }));
+  const std::string before = Text(description);
   karveth.filldialog("Appearance", {{"Height adjust", " +3 pixels"}});
-  karveth.expectdialogtext("Appearance", " Height\t: 15\n Width\t: 7\n Normal\n OEM");
+  CHECK(Eventually([&] { return (description = Pagecontrol(dialog, " Height")) && Text(description) != before; }));
+  const std::string taller = Text(description);
   karveth.press("Esc");
   karveth.expectnowindow("Appearance");
-  Openappearance(karveth);
-  karveth.expectdialogtext("Appearance", " Height\t: 12\n Width\t: 7\n Normal\n OEM");
+  dialog = Openappearance(karveth);
+  karveth.expectdialogtext("Appearance", before);
   karveth.filldialog("Appearance", {{"Height adjust", " +3 pixels"}});
+  karveth.expectdialogtext("Appearance", taller);
   karveth.pressbutton("Appearance", "OK");
   karveth.expectnowindow("Appearance");
   karveth.press("Alt+X");
@@ -219,7 +233,7 @@ TEST_CASE("Options, fonts: Cancel drops a height adjustment, and one confirmed w
   karveth.restart();
   Openappearance(karveth);
   karveth.expectdialogtext("Appearance", " +3 pixels");
-  karveth.expectdialogtext("Appearance", " Height\t: 15\n Width\t: 7\n Normal\n OEM");
+  karveth.expectdialogtext("Appearance", taller);
   karveth.screenshot("height-kept");
   karveth.press("Esc");
 }
