@@ -9,17 +9,6 @@
 
 namespace {
 
-// The disassembler pane with its selection on the entry, XOR EAX,EAX; the loop's CALL Tick is the next line.
-HWND Disassembler(Program& karveth) {
-  HWND cpu = nullptr;
-  for (int i = 0; i < 3 && !cpu; ++i) cpu = Waitchild(karveth.window(), "CPU - main thread");
-  REQUIRE(cpu);
-  HWND code = FindWindowExA(cpu, nullptr, "ACPUASM", nullptr);
-  REQUIRE(code);
-  karveth.click({60, 6}, Button::left, false, code);
-  return code;
-}
-
 std::string Itemtext(HWND dialog, int id) {
   char text[256] = {};
   GetDlgItemTextA(dialog, id, text, sizeof(text));
@@ -27,14 +16,6 @@ std::string Itemtext(HWND dialog, int id) {
 }
 
 bool Ischecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-
-// Waits for a state of a dialog's controls, which the program changes in its own time.
-template <class Condition>
-bool Eventually(Condition condition) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20))
-    if (condition()) return true;
-  return condition();
-}
 
 void Clickitem(Program& karveth, HWND dialog, int id) {
   HWND control = GetDlgItem(dialog, id);

@@ -8,29 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "options/optionsdialog.h"
 #include "scenario.h"
+
+using namespace optionsdialog;
 
 namespace {
 
 constexpr int kExceptionspage = 3;
 constexpr int kDirectoriespage = 3;
 constexpr int kFontspage = 4;
-
-std::string Settings(int page) {
-  return "[Settings]\r\nLast selected options card=" + std::to_string(page) +
-         "\r\nLast selected appearance card=" + std::to_string(page) +
-         "\r\nFirst pause=1\r\nWarn when terminating process=0\r\n"
-         "[Placement]\r\nKarvTest=0,0,1024,740,1\r\n";
-}
-
-template <class Condition>
-bool Eventually(Condition condition) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20))
-    if (condition()) return true;
-  return condition();
-}
-
-HWND Tabs(HWND dialog) { return FindWindowExA(dialog, nullptr, WC_TABCONTROLA, nullptr); }
 
 // What a control shows; another process's edit boxes answer only the message, not GetWindowText.
 std::string Text(HWND control) {
@@ -53,27 +40,9 @@ HWND Pathedit(HWND dialog, int which) {
   return edit;
 }
 
-int Listcount(HWND dialog) {
-  HWND list = FindWindowExA(Tabs(dialog), nullptr, "ListBox", nullptr);
-  return list ? static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)) : -1;
-}
-
 bool Isdirectory(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-void Switchdialog(Program& karveth, HWND dialog) {
-  RECT client;
-  GetClientRect(dialog, &client);
-  karveth.click({12, client.bottom - 12}, Button::left, false, dialog);
-}
-
-HWND Openappearance(Program& karveth) {
-  karveth.press("Alt+O");
-  Switchdialog(karveth, karveth.waitwindow("Debugging options"));
-  karveth.expectnowindow("Debugging options");
-  return karveth.waitwindow("Appearance");
 }
 
 }  // namespace
@@ -81,7 +50,7 @@ HWND Openappearance(Program& karveth) {
 TEST_CASE("Options, exceptions: Add last exception waits for an exception and then offers its code") {
   Setup setup;
   setup.arguments = {"write"};
-  setup.texts = {{"karveth.ini", Settings(kExceptionspage)}};
+  setup.texts = {{"karveth.ini", Settings(kExceptionspage, 1)}};
   Program karveth = Debugger("faults.exe", std::move(setup));
   Expectlog(karveth, {"Program entry point"});
   karveth.press("Alt+O");
