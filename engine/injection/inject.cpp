@@ -1,4 +1,4 @@
-#include "engine/injection/injection.h"
+#include "engine/lowlevel/injection.h"
 
 #include <algorithm>
 #include <cstring>
