@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "engine/memory/memory.h"
 #include "engine/modules/awaited.h"
 #include "engine/plugins/plugins.h"
 #include "engine/settings/settings.h"
@@ -16,6 +17,8 @@
 #include "karveth/debuginfo.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
+#include "karveth/session.h"
+#include "karveth/sources.h"
 
 namespace {
 
@@ -50,6 +53,7 @@ void Shutdown() {
   Savesettings();
   Saveschemes();
   Discardknowndata();
+  Freesmallreadcache();
   Endsession(gLogfile);
   Flushruntraceline();  // the newest step's line is still pending
   Endsession(gRuntracefile);
@@ -65,6 +69,11 @@ void Shutdown() {
   Destroynametable();
   Discardcodenames();
   Freedebugscopes();
+  // What the session reset builds besides the session's tables: the source lines, the texts of the source files
+  // shown, and the rows of the Names window of all modules.
+  Destroysorteddata(&gLinetable);
+  Clearsourcecache();
+  Destroysorteddata(&gAllnames.nameswindow.rows);
   Freelibraries();
   Releasetoolbar();
   Releaseschemes();
