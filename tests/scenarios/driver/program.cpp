@@ -1,6 +1,7 @@
 #include "driver/program.h"
 
 #include <doctest/doctest.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -228,7 +229,8 @@ bool Program::waitfor(Condition condition) const {
   return waitbrief(condition, patience_);
 }
 
-// The program and the programs it started, such as the debuggee with its message boxes.
+// The program and the programs it started, such as the debuggee with its message boxes: the members of its job, and
+// the descendants that the system names by their parents (Wine puts no debuggee into its debugger's job).
 std::vector<DWORD> Program::processes() const {
   std::vector<DWORD> processes{process_.dwProcessId};
   struct {
@@ -239,6 +241,23 @@ std::vector<DWORD> Program::processes() const {
   if (job_ && QueryInformationJobObject(job_, JobObjectBasicProcessIdList, &members, sizeof members, nullptr)) {
     for (DWORD i = 0; i < members.list.NumberOfProcessIdsInList && i < 64; ++i) {
       processes.push_back(DWORD(members.list.ProcessIdList[i]));
+    }
+  }
+  std::vector<std::pair<DWORD, DWORD>> parents;  // {process, parent}
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return processes;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+    parents.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
+  CloseHandle(snapshot);
+  auto known = [&](DWORD process) { return std::find(processes.begin(), processes.end(), process) != processes.end(); };
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const auto& [process, parent] : parents) {
+      if (known(process) || !known(parent)) continue;
+      processes.push_back(process);
+      grown = true;
     }
   }
   return processes;
@@ -455,6 +474,15 @@ void Program::expectmenustate(std::initializer_list<std::string_view> path, std:
   CHECK_MESSAGE(matched, "the menu item " << Quoted(Joined(path)) << " is " << seen << ", not " << state);
 }
 
+std::string Program::menustate(std::initializer_list<std::string_view> path) {
+  REQUIRE_MESSAGE(window_, "the program has no window with a menu");
+  attachagent();
+  std::string error;
+  const std::optional<Menuitem> found = agent_.Find(window_, std::vector<std::string>(path.begin(), path.end()), error);
+  REQUIRE_MESSAGE(found, "cannot find the menu item " << Quoted(Joined(path)) << ": " << error);
+  return found->state;
+}
+
 void Program::expectdialogtext(std::string_view title, std::string_view text) {
   Note("expect " + Quoted(title) + " to show " + Quoted(text));
   HWND dialog = waitwindow(title);
@@ -592,6 +620,33 @@ void Program::expectexit(DWORD code) {
   DWORD seen = 0;
   GetExitCodeProcess(process_.hProcess, &seen);
   CHECK_MESSAGE(seen == code, "the program ended with " << seen << ", not " << code);
+}
+
+Usage Program::usage() const {
+  const Usage usage = Measureusage(process_.hProcess, process_.dwProcessId);
+  Note("usage: " + Describe(usage));
+  return usage;
+}
+
+void Program::killchild(std::string_view file, DWORD code) {
+  Note("kill " + Quoted(file) + " from outside");
+  const std::vector<DWORD> mine = processes();
+  DWORD child = 0;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more && !child; more = Process32Next(snapshot, &entry)) {
+    const bool ours = entry.th32ProcessID != process_.dwProcessId &&
+                      std::find(mine.begin(), mine.end(), entry.th32ProcessID) != mine.end();
+    if (ours && lstrcmpiA(entry.szExeFile, std::string(file).c_str()) == 0) child = entry.th32ProcessID;
+  }
+  if (snapshot != INVALID_HANDLE_VALUE) CloseHandle(snapshot);
+  REQUIRE_MESSAGE(child, "the program has started no " << Quoted(file));
+  const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, child);
+  REQUIRE_MESSAGE(process, "cannot open " << Quoted(file) << " (error " << GetLastError() << ")");
+  const bool ended = TerminateProcess(process, code) && WaitForSingleObject(process, patience_) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  REQUIRE_MESSAGE(ended, Quoted(file) << " does not end");
 }
 
 void Program::screenshot(std::string_view name) const {
