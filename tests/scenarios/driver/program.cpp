@@ -229,8 +229,7 @@ bool Program::waitfor(Condition condition) const {
   return waitbrief(condition, patience_);
 }
 
-// The program and the programs it started, such as the debuggee with its message boxes: the members of its job, and
-// the descendants that the system names by their parents (Wine puts no debuggee into its debugger's job).
+// The program and the programs it started, such as the debuggee with its message boxes.
 std::vector<DWORD> Program::processes() const {
   std::vector<DWORD> processes{process_.dwProcessId};
   struct {
@@ -241,23 +240,6 @@ std::vector<DWORD> Program::processes() const {
   if (job_ && QueryInformationJobObject(job_, JobObjectBasicProcessIdList, &members, sizeof members, nullptr)) {
     for (DWORD i = 0; i < members.list.NumberOfProcessIdsInList && i < 64; ++i) {
       processes.push_back(DWORD(members.list.ProcessIdList[i]));
-    }
-  }
-  std::vector<std::pair<DWORD, DWORD>> parents;  // {process, parent}
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return processes;
-  PROCESSENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-    parents.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
-  CloseHandle(snapshot);
-  auto known = [&](DWORD process) { return std::find(processes.begin(), processes.end(), process) != processes.end(); };
-  for (bool grown = true; grown;) {
-    grown = false;
-    for (const auto& [process, parent] : parents) {
-      if (known(process) || !known(parent)) continue;
-      processes.push_back(process);
-      grown = true;
     }
   }
   return processes;
@@ -483,6 +465,13 @@ std::string Program::menustate(std::initializer_list<std::string_view> path) {
   return found->state;
 }
 
+std::string Program::popupstate(std::initializer_list<std::string_view> path) {
+  attachagent();
+  std::string error;
+  const std::optional<Menuitem> found = agent_.Find(nullptr, std::vector<std::string>(path.begin(), path.end()), error);
+  return found ? found->state : std::string();
+}
+
 void Program::expectdialogtext(std::string_view title, std::string_view text) {
   Note("expect " + Quoted(title) + " to show " + Quoted(text));
   HWND dialog = waitwindow(title);
@@ -630,15 +619,14 @@ Usage Program::usage() const {
 
 void Program::killchild(std::string_view file, DWORD code) {
   Note("kill " + Quoted(file) + " from outside");
-  const std::vector<DWORD> mine = processes();
+  // Wine puts no debuggee into its debugger's job, so the child is found by its parent.
   DWORD child = 0;
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32First(snapshot, &entry); more && !child; more = Process32Next(snapshot, &entry)) {
-    const bool ours = entry.th32ProcessID != process_.dwProcessId &&
-                      std::find(mine.begin(), mine.end(), entry.th32ProcessID) != mine.end();
-    if (ours && lstrcmpiA(entry.szExeFile, std::string(file).c_str()) == 0) child = entry.th32ProcessID;
+    if (entry.th32ParentProcessID == process_.dwProcessId && lstrcmpiA(entry.szExeFile, std::string(file).c_str()) == 0)
+      child = entry.th32ProcessID;
   }
   if (snapshot != INVALID_HANDLE_VALUE) CloseHandle(snapshot);
   REQUIRE_MESSAGE(child, "the program has started no " << Quoted(file));

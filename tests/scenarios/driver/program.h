@@ -79,6 +79,8 @@ class Program {
   void expectmenustate(std::initializer_list<std::string_view> path, std::string_view state);
   // A main-menu item's state now, as expectmenustate names it.
   std::string menustate(std::initializer_list<std::string_view> path);
+  // The state of an item of the popup menu that is open, or empty when it has no such item.
+  std::string popupstate(std::initializer_list<std::string_view> path);
 
   // Fills the shown dialog titled TITLE, by its controls' labels.
   void filldialog(std::string_view title, std::initializer_list<Field> fields);

@@ -53,11 +53,12 @@ constexpr Cpuwindow kCpuwindows[] = {
 
 // The debuggee shows a message box and runs until it is closed, so it can be seen paused, running and ended.
 constexpr std::string_view kDebuggee = "waiter.exe";
-constexpr std::string_view kDebuggeebox = "Waiter";
+constexpr const char* kDebuggeebox = "Waiter";
 
-// Karveth on DEBUGGEE, with the files that the View menu's file dialogs open.
-Program Karvethon(std::string_view debuggee) {
+// Karveth on DEBUGGEE, with the files that the View menu's file dialogs open, and SETTINGS when they are given.
+Program Karvethon(std::string_view debuggee, std::string_view settings = {}) {
   Setup setup{.texts = {{"notes.txt", "Notes for the text viewer\r\n"}}};
+  if (!settings.empty()) setup.texts.emplace_back("karveth.ini", settings);
   if (debuggee.empty()) setup.files = {std::string(kDebuggee)};
   return Debugger(debuggee, std::move(setup));
 }
@@ -104,10 +105,15 @@ void Openeverywindow(Program& karveth, std::string_view state, bool withmodule) 
   karveth.screenshot(state);
 }
 
+// The rows of a table window, as its menu copies them; empty for a table without rows, which offers no copy.
 std::string Copytable(Program& karveth, std::string_view title) {
   const HWND table = Waitchild(karveth.window(), title);
   REQUIRE_MESSAGE(table, "no window titled " << title);
   karveth.openpopup({60, 40}, table);
+  if (karveth.popupstate({"Copy to clipboard"}).empty()) {
+    karveth.press("Esc");
+    return {};
+  }
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
   return karveth.clipboard();
 }
@@ -121,8 +127,18 @@ void Expectnorows(Program& karveth, std::string_view process) {
   }
 }
 
+// The debuggee's box once it is shown, moved off Karveth's menu as a person drags it aside. The debuggee is no
+// process of Karveth's own, so its box is found as any other program's.
+HWND Debuggeebox() {
+  HWND box = nullptr;
+  for (int i = 0; i < 400 && !(box = FindWindowA(nullptr, kDebuggeebox)); ++i) Sleep(50);
+  REQUIRE_MESSAGE(box, "the debuggee shows no box");
+  SetWindowPos(box, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return box;
+}
+
 void Closedebuggeebox(Program& karveth) {
-  const HWND box = karveth.waitwindow(kDebuggeebox);
+  const HWND box = Debuggeebox();
   const HWND ok = Waitchild(box, "OK");
   REQUIRE(ok);
   karveth.click({10, 8}, Button::left, false, ok);
@@ -147,7 +163,7 @@ TEST_CASE("Every window opens over a running debuggee") {
   Program karveth = Karvethon(kDebuggee);
   Expectlog(karveth, {"Program entry point"});
   karveth.press("F9");
-  karveth.waitwindow(kDebuggeebox);
+  Debuggeebox();
   karveth.expectmenustate({"Debug", "Pause"}, "enabled");
   Openeverywindow(karveth, "running", true);
   karveth.expectmenustate({"Debug", "Pause"}, "enabled");
@@ -171,11 +187,11 @@ TEST_CASE("Every window opens over a debuggee that has ended, and none lists it 
 TEST_CASE("A debuggee killed from outside is seen to end, and another can be opened") {
   Program karveth = Karvethon(kDebuggee);
   Expectlog(karveth, {"Program entry point"});
-  karveth.pickmenu({"View", "Threads"});
+  for (std::string_view item : {"Executable modules", "Memory", "Threads"}) karveth.pickmenu({"View", item});
 
   SUBCASE("while it runs") {
     karveth.press("F9");
-    karveth.waitwindow(kDebuggeebox);
+    Debuggeebox();
     karveth.killchild(kDebuggee, 77);
   }
   SUBCASE("while it is paused") { karveth.killchild(kDebuggee, 77); }
@@ -206,7 +222,8 @@ TEST_CASE("Fifty restarts leave Karveth's handles, GDI and USER objects and memo
   constexpr int kWarmup = 5;
   constexpr int kRestarts = 50;
 
-  Program karveth = Karvethon(kDebuggee);
+  // Restarts end the paused debuggee without asking.
+  Program karveth = Karvethon(kDebuggee, "[Settings]\r\nWarn when terminating process=0\r\n");
   Expectlog(karveth, {"Program entry point"});
   karveth.pickmenu({"View", "Executable modules"});
   karveth.pickmenu({"View", "Threads"});
