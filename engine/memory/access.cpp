@@ -50,6 +50,7 @@ uint32_t Lastaddress(uint32_t address, uint32_t size) { return static_cast<uint3
 }  // namespace
 
 bool Createsmallreadcache() { return gSmallreads.create(); }
+void Freesmallreadcache() { gSmallreads.destroy(); }
 
 uint32_t Readmemory(void* buffer, uint32_t address, uint32_t size, uint32_t mode) {
   if (buffer == nullptr || address == 0 || size == 0) return 0;

@@ -1,10 +1,11 @@
-#include "engine/runtrace/record.h"
 #include "engine/startup/shutdown.h"
 
 #include <cstdio>
 #include <initializer_list>
 
+#include "engine/memory/memory.h"
 #include "engine/plugins/plugins.h"
+#include "engine/runtrace/record.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "framework/frame/frame.h"
@@ -18,6 +19,7 @@
 #include "karveth/names.h"
 #include "karveth/runtrace.h"
 #include "karveth/session.h"
+#include "karveth/sources.h"
 
 namespace {
 
@@ -52,6 +54,7 @@ void Shutdown() {
   Savesettings();
   Saveschemes();
   Discardknowndata();
+  Freesmallreadcache();
   Endsession(gLogfile);
   Flushruntraceline();  // the newest step's line is still pending
   Endsession(gRuntracefile);
@@ -67,6 +70,11 @@ void Shutdown() {
   Destroynametable();
   Discardcodenames();
   Freedebugscopes();
+  // What the session reset builds besides the session's tables: the source lines, the texts of the source files
+  // shown, and the rows of the Names window of all modules.
+  Destroysorteddata(&gLinetable);
+  Clearsourcecache();
+  Destroysorteddata(&gAllnames.nameswindow.rows);
   Freelibraries();
   Releasetoolbar();
   Releaseschemes();
