@@ -189,6 +189,10 @@ std::string Idoftitle(std::string_view title) {
   return id;
 }
 
+std::string_view Titleof(const Document& document) {
+  return document.title.empty() ? document.topics.front().title : document.title;
+}
+
 std::optional<Document> Readdocument(std::string_view source, std::string& error) {
   Reader reader;
   size_t start = 0;

@@ -51,5 +51,8 @@ struct Document {
 // two topics may share an id.
 std::optional<Document> Readdocument(std::string_view source, std::string& error);
 
+// The title of the whole manual: its own, or else its first topic's.
+std::string_view Titleof(const Document& document);
+
 // The id made from a title: its letters and digits in lower case, other characters as '_'.
 std::string Idoftitle(std::string_view title);

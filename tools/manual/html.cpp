@@ -72,7 +72,7 @@ void Writeblocks(std::string& out, const std::vector<Block>& blocks) {
 }  // namespace
 
 std::string Writehtml(const Document& document) {
-  const std::string title = Escape(document.title.empty() ? document.topics.front().title : document.title);
+  const std::string title = Escape(Titleof(document));
   std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
                     "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
   for (const Topic& topic : document.topics) {

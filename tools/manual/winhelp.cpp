@@ -17,7 +17,13 @@ constexpr uint32_t kGendate = 0;                           // kept fixed, so tha
 constexpr uint8_t kFileflags = 4;
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
-enum Systemrecord : uint16_t { SYSTEM_TITLE = 1, SYSTEM_CONTENTS = 3, SYSTEM_CONFIG = 4 };
+enum Systemrecord : uint16_t { SYSTEM_TITLE = 1, SYSTEM_CONTENTS = 3, SYSTEM_CONFIG = 4, SYSTEM_WINDOW = 6 };
+
+// The main window's record: which fields it sets, its type, name and caption in fixed fields, then its place,
+// size, state and colours, which the viewer chooses here.
+enum Windowfield : uint16_t { WINDOW_NAME = 0x0002, WINDOW_CAPTION = 0x0004 };
+constexpr size_t kWindowtype = 10, kWindowname = 9, kWindowcaption = 51, kWindowrest = 18;
+constexpr char kMainwindow[] = "main";
 
 // B+ trees: the directory of internal files and the context ids. Each tree here fits in one leaf page.
 constexpr uint16_t kBtreemagic = 0x293B;
@@ -417,7 +423,7 @@ Bytes Systemfile(const Document& document, uint32_t contents) {
     out.insert(out.end(), data.begin(), data.end());
   };
   Bytes title;
-  Appendtext(title, Windowstext(document.title.empty() ? document.topics.front().title : document.title));
+  Appendtext(title, Windowstext(Titleof(document)));
   record(SYSTEM_TITLE, title);
   Bytes start;
   Append32(start, contents);
@@ -425,6 +431,18 @@ Bytes Systemfile(const Document& document, uint32_t contents) {
   Bytes browse;
   Appendtext(browse, "BrowseButtons()");
   record(SYSTEM_CONFIG, browse);
+  Bytes window;
+  Append16(window, WINDOW_NAME | WINDOW_CAPTION);
+  auto field = [&](std::string_view text, size_t width) {
+    std::string padded(text.substr(0, width - 1));
+    padded.resize(width, '\0');
+    window.insert(window.end(), padded.begin(), padded.end());
+  };
+  field("", kWindowtype);
+  field(kMainwindow, kWindowname);
+  field(Windowstext(Titleof(document)), kWindowcaption);
+  window.resize(window.size() + kWindowrest, 0);
+  record(SYSTEM_WINDOW, window);
   return out;
 }
 
