@@ -24,6 +24,7 @@ enum Systemrecord : uint16_t { SYSTEM_TITLE = 1, SYSTEM_CONTENTS = 3, SYSTEM_CON
 enum Windowfield : uint16_t { WINDOW_NAME = 0x0002, WINDOW_CAPTION = 0x0004 };
 constexpr size_t kWindowtype = 10, kWindowname = 9, kWindowcaption = 51, kWindowrest = 18;
 constexpr char kMainwindow[] = "main";
+constexpr char kBrowsemacro[] = "BrowseButtons()";  // the << and >> buttons, along the topics in their order
 
 // B+ trees: the directory of internal files and the context ids. Each tree here fits in one leaf page.
 constexpr uint16_t kBtreemagic = 0x293B;
@@ -230,6 +231,7 @@ void Topicwriter::Writetopic(const Topic& topic, size_t index) {
   headers_.push_back(records_.size());
   Bytes title;
   Appendtext(title, Windowstext(topic.title));
+  Appendtext(title, kBrowsemacro);  // again for each topic: a viewer may rebuild its buttons with every page
   records_.push_back({LINK_TOPICHEADER, Bytes(kTopicheader, 0), std::move(title), index});
   Paragraph heading;
   heading.Font(FONT_TITLE);
@@ -429,7 +431,7 @@ Bytes Systemfile(const Document& document, uint32_t contents) {
   Append32(start, contents);
   record(SYSTEM_CONTENTS, start);
   Bytes browse;
-  Appendtext(browse, "BrowseButtons()");
+  Appendtext(browse, kBrowsemacro);
   record(SYSTEM_CONFIG, browse);
   Bytes window;
   Append16(window, WINDOW_NAME | WINDOW_CAPTION);
