@@ -1,7 +1,6 @@
 #include "framework/frame/commands.h"
 
 #include "base/path.h"
-#include "engine/events/awaited.h"
 #include "engine/listwindows/listwindows.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/session/runstate.h"

@@ -41,6 +41,7 @@ Fakeprocess& Process() {
   return process;
 }
 
+constexpr uint32_t kMaximage = 16 << 20;  // far more than a test's image, little enough to map quickly
 constexpr uint32_t Pageof(uint32_t address) { return address / MEMORY_PAGESIZE; }
 
 // Whether every byte of the range lies in a page that exists; the range must not wrap.
@@ -130,7 +131,7 @@ Module* Fakeimage(Byteview image, uint32_t base, std::string_view path, bool nam
   const uint32_t sizeofimage = pe.u32();
   const uint32_t sizeofheaders = pe.u32();
   pe.seek(optional + optionalsize);
-  if (!pe.ok()) return nullptr;
+  if (!pe.ok() || sizeofimage > kMaximage) return nullptr;
   if (base == 0) base = imagebase;
 
   const uint32_t imagesize = (sizeofimage + MEMORY_PAGESIZE - 1) / MEMORY_PAGESIZE * MEMORY_PAGESIZE;
@@ -240,6 +241,9 @@ void Havecopyofmemory(const void* copy, uint32_t base, uint32_t size) {
 }
 
 Memoryblock* Findmemory(uint32_t address) { return address ? Blockat(address) : nullptr; }
+
+// The fake's memory map is always the one its test laid down: there is nothing to refresh.
+int Listmemory() { return 0; }
 
 Module* Findmodule(uint32_t address) {
   if (address == 0) return nullptr;

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "base/range.h"
 #include "engine/breakpoints/memory.h"
-#include "engine/events/awaited.h"
 #include "engine/plugins/plugins.h"
 #include "engine/session/runstate.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
+#include "karveth/calldll.h"
 #include "karveth/cpu.h"
 #include "karveth/debuginfo.h"
 #include "karveth/dump.h"

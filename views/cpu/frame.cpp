@@ -564,6 +564,20 @@ bool Commonpanemessage(Dumpdescriptor& pane, HWND window, UINT message, WPARAM w
   }
 }
 
+bool Isdumpnavigation(UINT message) {
+  switch (message) {
+    case TWM_SCROLL:
+    case TWM_THUMB:
+    case TWM_ALTSCROLL:
+    case TWM_CLICK:
+    case TWM_SHIFTCLICK:
+    case TWM_MOVE:
+    case TWM_HEADER:
+    case TWM_FOLLOW: return true;
+    default: return false;
+  }
+}
+
 LRESULT CALLBACK Cpuframeproc(HWND frame, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case TWM_CPULAYOUT: Layout(frame); return 0;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codec/disasm/neighbours.h"
 #include "engine/session/runstate.h"
 #include "engine/settings/options.h"
 #include "karveth/breakpoints.h"

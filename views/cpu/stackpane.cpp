@@ -358,15 +358,8 @@ LRESULT CALLBACK Cpustackproc(HWND window, UINT message, WPARAM wparam, LPARAM l
       return Callpluginshortcut(ORIGIN_CPUSTACK, ctrl, 1, shift, static_cast<int>(wparam), &pane);
     }
     case TWM_MENU: return Contextmenu(window);
-    case TWM_SCROLL:
-    case TWM_THUMB:
-    case TWM_ALTSCROLL:
-    case TWM_CLICK:
-    case TWM_SHIFTCLICK:
-    case TWM_MOVE:
-    case TWM_HEADER:
-    case TWM_FOLLOW: return Dumpwindowproc(window, message, wparam, lparam);
     default: break;
   }
+  if (Isdumpnavigation(message)) return Dumpwindowproc(window, message, wparam, lparam);
   return DefWindowProcA(window, message, wparam, lparam);
 }
