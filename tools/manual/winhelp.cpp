@@ -17,7 +17,7 @@ constexpr uint32_t kGendate = 0;                           // kept fixed, so tha
 constexpr uint8_t kFileflags = 4;
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
-enum Systemrecord : uint16_t { SYSTEM_TITLE = 1, SYSTEM_CONTENTS = 3, SYSTEM_CONFIG = 4, SYSTEM_WINDOW = 6 };
+enum Systemrecord : uint16_t { SYSTEM_TITLE = 1, SYSTEM_CONTENTS = 3, SYSTEM_WINDOW = 6 };
 
 // The main window's record: which fields it sets, its type, name and caption in fixed fields, then its place,
 // size, state and colours, which the viewer chooses here.
@@ -93,7 +93,10 @@ constexpr int kSpacing = 6;
 constexpr int kHeadingabove = 12;
 constexpr int kItemindent = 24;
 constexpr int kCodeindent = 24;
-constexpr int kColumnwidth = 180;  // where a table's second and later columns begin
+// A table's columns are as wide as their longest cell, estimated from average character widths, plus a gap.
+constexpr int kTextcharacter = 10, kBoldcharacter = 11, kCodecharacter = 12;
+constexpr int kColumngap = 24;
+constexpr int kNarrowestcolumn = 60, kWidestcolumn = 480;
 constexpr uint8_t kBullet = 0x95;  // in Windows-1252
 
 void Append8(Bytes& out, uint8_t value) { out.push_back(value); }
@@ -210,6 +213,8 @@ class Topicwriter {
  private:
   void Writetopic(const Topic& topic, size_t index);
   void Writeblock(const Block& block);
+  void Measuretable(const std::vector<Block>& blocks, size_t first);
+  static bool Isrow(const Block& block) { return block.kind == Block::ROW || block.kind == Block::HEADERROW; }
   void Writeruns(Paragraph& paragraph, const Runs& runs, Fontindex font);
   void Addparagraph(const Layout& layout, Paragraph& paragraph);
   void Place();
@@ -223,6 +228,7 @@ class Topicwriter {
   size_t topic_ = 0;
   std::vector<uint32_t> offsets_;  // each topic's TOPICOFFSET
   std::vector<size_t> headers_;    // each topic's header record
+  std::vector<int> tabstops_;      // where the columns of the current table begin, after the first
   size_t streamsize_ = 0;
 };
 
@@ -231,7 +237,7 @@ void Topicwriter::Writetopic(const Topic& topic, size_t index) {
   headers_.push_back(records_.size());
   Bytes title;
   Appendtext(title, Windowstext(topic.title));
-  Appendtext(title, kBrowsemacro);  // again for each topic: a viewer may rebuild its buttons with every page
+  Appendtext(title, kBrowsemacro);  // for each topic, since a viewer may rebuild its buttons with every page
   records_.push_back({LINK_TOPICHEADER, Bytes(kTopicheader, 0), std::move(title), index});
   Paragraph heading;
   heading.Font(FONT_TITLE);
@@ -239,7 +245,32 @@ void Topicwriter::Writetopic(const Topic& topic, size_t index) {
   Layout layout;
   layout.spacebelow = kHeadingabove;
   Addparagraph(layout, heading);
-  for (const Block& block : topic.blocks) Writeblock(block);
+  for (size_t i = 0; i < topic.blocks.size(); i++) {
+    if (Isrow(topic.blocks[i]) && (i == 0 || !Isrow(topic.blocks[i - 1]))) Measuretable(topic.blocks, i);
+    Writeblock(topic.blocks[i]);
+  }
+}
+
+// Sets the tab stops of the table whose first row is blocks[first] from the widths of its cells.
+void Topicwriter::Measuretable(const std::vector<Block>& blocks, size_t first) {
+  std::vector<int> widths;
+  for (size_t i = first; i < blocks.size() && Isrow(blocks[i]); i++) {
+    const Block& row = blocks[i];
+    if (widths.size() < row.cells.size()) widths.resize(row.cells.size(), kNarrowestcolumn);
+    for (size_t column = 0; column < row.cells.size(); column++) {
+      int width = 0;
+      for (const Run& run : row.cells[column]) {
+        const int character = run.style == Run::CODE                                         ? kCodecharacter
+                              : run.style == Run::BOLD || row.kind == Block::HEADERROW ? kBoldcharacter
+                                                                                       : kTextcharacter;
+        width += static_cast<int>(Windowstext(run.text).size()) * character;
+      }
+      widths[column] = std::clamp(width, widths[column], kWidestcolumn);
+    }
+  }
+  tabstops_.clear();
+  int stop = 0;
+  for (size_t column = 0; column + 1 < widths.size(); column++) tabstops_.push_back(stop += widths[column] + kColumngap);
 }
 
 void Topicwriter::Writeblock(const Block& block) {
@@ -273,9 +304,8 @@ void Topicwriter::Writeblock(const Block& block) {
     case Block::HEADERROW:
       // Cells after the first begin at tab stops; a long cell wraps under its own column.
       layout.spacebelow = kSpacing / 2;
-      for (size_t column = 1; column < block.cells.size(); column++)
-        layout.tabs.push_back(static_cast<int>(column) * kColumnwidth);
-      layout.leftindent = static_cast<int>(block.cells.size() - 1) * kColumnwidth;
+      layout.tabs.assign(tabstops_.begin(), tabstops_.begin() + std::min(tabstops_.size(), block.cells.size() - 1));
+      layout.leftindent = layout.tabs.empty() ? 0 : layout.tabs.back();
       layout.firstindent = -layout.leftindent;
       for (size_t column = 0; column < block.cells.size(); column++) {
         if (column > 0) paragraph.Command({COMMAND_TAB});
@@ -430,9 +460,6 @@ Bytes Systemfile(const Document& document, uint32_t contents) {
   Bytes start;
   Append32(start, contents);
   record(SYSTEM_CONTENTS, start);
-  Bytes browse;
-  Appendtext(browse, kBrowsemacro);
-  record(SYSTEM_CONFIG, browse);
   Bytes window;
   Append16(window, WINDOW_NAME | WINDOW_CAPTION);
   auto field = [&](std::string_view text, size_t width) {

@@ -1,8 +1,9 @@
 // Writes a document as a Windows help file, the format that WinHelp and the system's help viewer open.
 //
 // The file is of the 3.1 kind, uncompressed: a small file system whose directory is a B+ tree, holding |SYSTEM (the
-// title, the contents topic and the viewer's browse buttons), |FONT, |TOPIC (the topics as a chain of records in
-// blocks of 4 KB) and |CONTEXT (topic ids to topic offsets, for links and for opening a topic by its id).
+// title, the contents topic and the main window's caption), |FONT, |TOPIC (the topics as a chain of records in
+// blocks of 4 KB, each topic with the macro that shows the browse buttons) and |CONTEXT (topic ids to topic
+// offsets, for links and for opening a topic by its id).
 #pragma once
 
 #include <cstdint>
