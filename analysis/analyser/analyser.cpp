@@ -15,8 +15,12 @@
 #include "analysis/analyser/run.h"
 #include "analysis/analyser/structures.h"
 #include "analysis/analyser/switches.h"
+#include "analysis/callpairs/callpairs.h"
 #include "analysis/calls/calltrace.h"
+#include "analysis/names/names.h"
 #include "analysis/records/jumpreferences.h"
+#include "codec/known/database.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
 #include "karveth/callpairs.h"
@@ -32,6 +36,7 @@
 #include "karveth/sorteddata.h"
 #include "karveth/texthelpers.h"
 #include "karveth/userdata.h"
+#include "views/resources/walker.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/calltree/tree.h"
 #include "karveth/calltree.h"
 #include "karveth/disasm.h"
 

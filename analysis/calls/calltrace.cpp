@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "analysis/callpairs/callpairs.h"
+#include "analysis/records/jumpreferences.h"
+#include "codec/known/known.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
 #include "karveth/callpairs.h"

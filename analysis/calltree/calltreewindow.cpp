@@ -4,10 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/callpairs/callpairs.h"
+#include "analysis/calltree/calltree.h"
 #include "analysis/calltree/tree.h"
 #include "analysis/listcommands/listcommands.h"
 #include "base/text.h"
 #include "engine/listwindows/listwindow.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "analysis/callpairs/callpairs.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
 #include "karveth/callpairs.h"

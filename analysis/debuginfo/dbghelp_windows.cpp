@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/debuginfo/debuginfo.h"
 #include "analysis/debuginfo/scopes.h"
 #include "analysis/debuginfo/symbols.h"
 #include "base/file.h"
@@ -14,6 +15,7 @@
 #include "base/path.h"
 #include "base/scope.h"
 #include "base/text.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"

@@ -3,10 +3,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/debuginfo/debuginfo.h"
 #include "analysis/debuginfo/scopes.h"
 #include "analysis/debuginfo/symbols.h"
+#include "analysis/sources/cache.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "engine/session/session.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
 #include "karveth/sources.h"

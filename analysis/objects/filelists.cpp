@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/objects/filerows.h"
+#include "analysis/objects/objects.h"
 #include "analysis/objects/scanstate.h"
 #include "base/path.h"
 #include "base/text.h"

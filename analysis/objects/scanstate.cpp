@@ -1,5 +1,6 @@
 #include "analysis/objects/scanstate.h"
 
+#include "analysis/objects/objects.h"
 #include "base/text.h"
 #include "karveth/messages.h"
 #include "karveth/names.h"

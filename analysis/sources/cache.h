@@ -16,3 +16,17 @@ const Sourcetext* Findcachedtext(const char* path, const char* text);
 int Copysourceline(const Sourcetext& text, uint32_t line, bool skipblanks, char* buffer);
 // The line's characters without its line end.
 std::string_view Sourcelinetext(const Sourcetext& text, uint32_t line);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// Grows whenever a cache entry is loaded, moved or released.
+extern uint32_t gSourcecacheversion;
+
+// Loads the file into the record. 0 when it holds the file, also when it already held this path (compared without
+// regard to case), which is then not read again; -1 on failure, with the record left free.
+int Loadsourcetext(const char* path, Sourcetext* text);
+// Frees the record's text and offsets and empties it. 0, or -1 for NULL.
+int Freesourcetext(Sourcetext* text);
+// Frees every cache entry and refreshes an open source window.
+void Clearsourcecache(void);
+KARVETH_END

@@ -48,3 +48,9 @@ bool Commonmenucommand(HWND window, Sourceview& view, UINT command);
 LRESULT Viewmessage(Sourceview& view, HWND window, UINT message, WPARAM wparam, LPARAM lparam, bool& handled);
 // The screen point for a dialog about the selection.
 POINT Viewdialogpoint(Sourceview& view);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// Opens a window on a text file: "File <path>". NULL when the file cannot be loaded or the window made.
+HWND Createtextfilewindow(const char* path);
+KARVETH_END

@@ -2,6 +2,7 @@
 // syntax and filling the operand fields and information slot of the result.
 #include <cstring>
 
+#include "codec/codenames/codenames.h"
 #include "codec/commands/names.h"
 #include "codec/disasm/decoder.h"
 #include "codec/disasm/options.h"

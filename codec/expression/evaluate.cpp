@@ -6,7 +6,9 @@
 
 #include "codec/commands/names.h"
 #include "codec/expression/window.h"
+#include "codec/known/known.h"
 #include "codec/tokens/fpuscope.h"
+#include "codec/tokens/tokens.h"
 #include "karveth/disasm.h"
 #include "karveth/expression.h"
 #include "karveth/known.h"

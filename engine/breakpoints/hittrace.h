@@ -14,3 +14,18 @@ struct Hittracechange {
   uint8_t flags;
 };
 Hittracechange Hittracebytechange(int operation, uint8_t flags, uint8_t analysis);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+void Clearpendingbreakpoints(void);
+// 0, or -1 when ten entries are in use (that INT3 stays lifted).
+int Addpendingbreakpoint(int kind, uint32_t address, uint32_t type);
+// Executes every entry, last added first, and empties the list.
+void Restorependingbreakpoints(void);
+
+// Records a hit at an INT3; returns HITTRACE_NONE, HITTRACE_POINT or HITTRACE_RUNTRACEMARK.
+int Handlehittrace(uint32_t address);
+// Removes the module's hit-trace INT3s and frees its maps: 0, or -1 for a NULL module. While an INT3 stays planted
+// in a live module the maps are kept; at unload they are freed regardless.
+int Freehittrace(Module* module);
+KARVETH_END

@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "base/range.h"
+#include "engine/breakpoints/breakpoints.h"
 #include "engine/injection/layout.h"
 #include "engine/plugins/plugins.h"
 #include "engine/registers/debugregisters.h"
 #include "engine/runcontrol/owed.h"
+#include "engine/runcontrol/runcontrol.h"
 #include "engine/runcontrol/stepping.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
 #include "karveth/calldll.h"

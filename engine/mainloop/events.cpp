@@ -5,13 +5,22 @@
 
 #include "base/range.h"
 #include "base/text.h"
+#include "engine/breakpoints/hittrace.h"
 #include "engine/breakpoints/memory.h"
+#include "engine/calldll/calldll.h"
+#include "engine/events/handler.h"
 #include "engine/listwindows/listwindows.h"
 #include "engine/mainloop/mainloop.h"
+#include "engine/memory/memorymap.h"
+#include "engine/modules/modules.h"
+#include "engine/opening/opening.h"
 #include "engine/plugins/plugins.h"
+#include "engine/registers/registers.h"
+#include "engine/runcontrol/runcontrol.h"
 #include "engine/runtrace/conditions.h"
 #include "engine/runtrace/record.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "framework/statusline/statusline.h"
@@ -32,6 +41,9 @@
 #include "karveth/session.h"
 #include "karveth/table.h"
 #include "karveth/threads.h"
+#include "views/cpu/cpu.h"
+#include "views/handles/handles.h"
+#include "views/windows/windows.h"
 
 int gMembpatevent;
 int gMembpchanged;

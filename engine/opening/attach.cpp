@@ -6,11 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "analysis/objects/objects.h"
 #include "base/handle.h"
 #include "base/path.h"
 #include "base/range.h"
 #include "base/text.h"
+#include "codec/known/known.h"
+#include "engine/opening/history.h"
+#include "engine/opening/opening.h"
+#include "engine/runcontrol/runcontrol.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "framework/schemes/schemes.h"

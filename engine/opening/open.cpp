@@ -8,11 +8,18 @@
 #include <optional>
 #include <string>
 
+#include "analysis/objects/objects.h"
 #include "base/path.h"
 #include "base/range.h"
 #include "base/text.h"
+#include "codec/codenames/codenames.h"
+#include "codec/known/known.h"
 #include "engine/opening/executable.h"
+#include "engine/opening/history.h"
+#include "engine/opening/opening.h"
+#include "engine/runcontrol/runcontrol.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
 #include "karveth/calldll.h"

@@ -3,9 +3,18 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "analysis/callpairs/callpairs.h"
+#include "analysis/debuginfo/debuginfo.h"
+#include "analysis/debuginfo/scopes.h"
+#include "analysis/names/nametable.h"
+#include "analysis/sources/cache.h"
+#include "codec/codenames/codenames.h"
+#include "codec/known/database.h"
+#include "engine/calldll/calldll.h"
 #include "engine/memory/memory.h"
 #include "engine/plugins/plugins.h"
 #include "engine/runtrace/record.h"
+#include "engine/session/session.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "framework/frame/frame.h"

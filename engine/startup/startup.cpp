@@ -5,20 +5,31 @@
 
 #include <cstdio>
 
+#include "analysis/callstack/callstack.h"
+#include "analysis/calltree/calltree.h"
 #include "analysis/demangle/undecorate.h"
 #include "analysis/emulator/emulator.h"
+#include "analysis/sources/sources.h"
 #include "base/path.h"
 #include "base/range.h"
+#include "codec/codenames/codenames.h"
+#include "codec/known/known.h"
 #include "engine/listwindows/listwindows.h"
 #include "engine/lowlevel/cpufeatures.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/memorymap.h"
+#include "engine/modules/modules.h"
+#include "engine/opening/opening.h"
 #include "engine/plugins/plugins.h"
+#include "engine/runcontrol/runcontrol.h"
 #include "engine/runtrace/record.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/commandline.h"
 #include "engine/startup/shutdown.h"
+#include "engine/threads/threadwindow.h"
 #include "framework/frame/frame.h"
 #include "framework/log/log.h"
 #include "framework/schemes/schemesgdi.h"
@@ -48,6 +59,7 @@
 #include "karveth/sources.h"
 #include "karveth/threads.h"
 #include "karveth/watches.h"
+#include "views/handles/handles.h"
 
 int gRestoringwindows;
 int gPlatform;

@@ -3,7 +3,9 @@
 
 #include "base/handle.h"
 
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
+#include "engine/threads/threads.h"
 #include "engine/threads/threadwindow.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"

@@ -2,9 +2,12 @@
 #include "engine/threads/threadwindow.h"
 
 #include "base/text.h"
+#include "codec/codenames/codenames.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/plugins/plugins.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
+#include "engine/threads/threads.h"
 #include "karveth/breakpoints.h"
 #include "karveth/codenames.h"
 #include "karveth/cpu.h"

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/callpairs/callpairs.h"
 #include "base/text.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "framework/dialogs/dialogstatics.h"
 #include "framework/dialogs/history.h"
@@ -22,6 +24,7 @@
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"
 #include "resources/dialogs/dialogs.h"
+#include "views/dump/dumpwindow.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "codec/codenames/codenames.h"
 #include "karveth/codenames.h"
 
 namespace {

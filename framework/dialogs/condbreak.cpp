@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/range.h"
+#include "codec/known/known.h"
 #include "framework/dialogs/breakpointnames.h"
 #include "framework/dialogs/dialogstatics.h"
 #include "framework/dialogs/history.h"

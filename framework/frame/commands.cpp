@@ -1,11 +1,19 @@
 #include "framework/frame/commands.h"
 
+#include "analysis/callstack/callstack.h"
+#include "analysis/objects/objects.h"
+#include "analysis/sources/sources.h"
+#include "analysis/sources/textview.h"
 #include "base/path.h"
+#include "engine/calldll/calldll.h"
 #include "engine/listwindows/listwindows.h"
 #include "engine/mainloop/mainloop.h"
+#include "engine/opening/opening.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
+#include "engine/threads/threadwindow.h"
 #include "framework/dialogs/menudialogs.h"
 #include "framework/frame/frame.h"
 #include "framework/options/options.h"
@@ -33,6 +41,9 @@
 #include "karveth/table.h"
 #include "karveth/threads.h"
 #include "karveth/watches.h"
+#include "views/handles/handles.h"
+#include "views/inspector/inspector.h"
+#include "views/windows/windows.h"
 
 namespace {
 

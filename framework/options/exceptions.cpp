@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "codec/codenames/codenames.h"
 #include "engine/startup/startup.h"
 #include "framework/dialogs/dialogstatics.h"
 #include "framework/options/options.h"

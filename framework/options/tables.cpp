@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/text.h"
+#include "codec/codenames/codenames.h"
 #include "engine/settings/options.h"
 #include "engine/settings/settings.h"
 #include "framework/options/options.h"

@@ -37,24 +37,4 @@ enum {
   LOADER_MAXSIZE = 16384,         // the packed loader program, unpacked
 };
 
-extern Codenames gCodenames[CODESLOT_COUNT];
-
-// The name of `code` in `slot`, or NULL for a bad or empty slot or an unknown code.
-const char* Findcodename(int slot, uint32_t code);
-
-// Loads a slot from the resource of that name (of type "KNOWNRESTYPE"); 0 on success, -1 when the name is empty, the
-// slot is bad or the resource is missing. A part whose count or size is out of bounds is left empty.
-int Loadcodenames(const char* resourcename, int slot);
-// Frees all four slots.
-void Discardcodenames(void);
-// Fills slot 3 from the IF keys of the known type "WM_X"; the number of messages, 0 when there are none.
-int Extractmessagenames(void);
-
-// Service mode: compiles "<base>.dat" in the program's folder into "<base>.bin", logging the first fault.
-void Compilestringdata(const char* basename);
-// Service mode: packs "loaddll.exe" from the program's folder into "loaddll.bin".
-void Compileloader(void);
-// Writes "loaddll.exe" beside the program unless it is there; 0 when it is there afterwards, -1 on failure.
-int Extractloader(void);
-
 KARVETH_END

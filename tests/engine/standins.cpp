@@ -1,9 +1,23 @@
 // What enginecheck has of the parts of the program that it does not carry: each does nothing and finds nothing.
+#include "analysis/callpairs/callpairs.h"
+#include "analysis/callstack/callstack.h"
+#include "analysis/debuginfo/debuginfo.h"
+#include "analysis/debuginfo/scopes.h"
 #include "analysis/references/refkeys.h"
 #include "base/range.h"
+#include "codec/codenames/codenames.h"
+#include "codec/known/database.h"
+#include "codec/known/known.h"
+#include "engine/breakpoints/breakpoints.h"
+#include "engine/breakpoints/hittrace.h"
+#include "engine/breakpoints/int3.h"
 #include "engine/breakpoints/memory.h"
+#include "engine/calldll/calldll.h"
 #include "engine/mainloop/mainloop.h"
+#include "engine/runcontrol/runcontrol.h"
 #include "engine/runtrace/profile.h"
+#include "engine/session/session.h"
+#include "engine/userdata/userdata.h"
 #include "karveth/breakpoints.h"
 #include "karveth/calldll.h"
 #include "karveth/callpairs.h"
@@ -24,7 +38,9 @@
 #include "karveth/sorteddata.h"
 #include "karveth/threads.h"
 #include "karveth/userdata.h"
+#include "views/cpu/cpu.h"
 #include "views/dump/history.h"
+#include "views/watches/watchlist.h"
 
 // Breakpoints and the hit trace.
 Range Appliedmembreakpointpages() { return {}; }

@@ -1,6 +1,7 @@
 #include "tests/fake/objectshost.h"
 
 #include "analysis/objects/host.h"
+#include "analysis/objects/objects.h"
 #include "analysis/objects/scanstate.h"
 #include "karveth/objects.h"
 

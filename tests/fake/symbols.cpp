@@ -1,7 +1,10 @@
 #include "tests/fake/symbols.h"
 
+#include "analysis/debuginfo/debuginfo.h"
+#include "analysis/sources/cache.h"
 #include "base/text.h"
 #include "codec/known/database.h"
+#include "codec/known/known.h"
 #include "karveth/debuginfo.h"
 #include "karveth/known.h"
 #include "karveth/sources.h"

@@ -7,6 +7,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "analysis/debuginfo/debuginfo.h"
+#include "analysis/debuginfo/scopes.h"
+#include "analysis/debuginfo/types.h"
 #include "base/file.h"
 #include "base/text.h"
 #include "karveth/debuginfo.h"

@@ -4,7 +4,11 @@
 #include <array>
 #include <cstring>
 
+#include "analysis/callpairs/callpairs.h"
+#include "analysis/records/jumpreferences.h"
 #include "base/buffer.h"
+#include "engine/breakpoints/hittrace.h"
+#include "engine/session/session.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
 #include "karveth/callpairs.h"

@@ -6,10 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "analysis/calltree/calltree.h"
+#include "analysis/namewindow/namewindow.h"
+#include "analysis/objects/objects.h"
 #include "base/buffer.h"
 #include "base/text.h"
+#include "engine/breakpoints/hittrace.h"
+#include "engine/calldll/calldll.h"
 #include "engine/plugins/plugins.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
@@ -42,6 +48,7 @@
 #include "karveth/sources.h"
 #include "karveth/threads.h"
 #include "views/cpu/analysisedit.h"
+#include "views/cpu/cpu.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/state.h"
 #include "views/cpu/toexecutable.h"

@@ -37,3 +37,9 @@ void Learnrootprefix(Registryroot& root, std::string_view probename);
 const char* Accesstypeof(std::string_view objecttype);
 // A handle that the "Hide unimportant handles" option leaves out.
 bool Isunimportanthandle(const Handleitem& item);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// The sort callback of gHandles: 1 type name, 2 reference count (largest first), otherwise and on ties the handle.
+int Comparehandles(const Itemheader* first, const Itemheader* second, int criterion);
+KARVETH_END

@@ -4,6 +4,10 @@
 #include <random>
 #include <string>
 
+#include "analysis/callpairs/callpairs.h"
+#include "analysis/names/nametable.h"
+#include "analysis/records/jumpreferences.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
 #include "karveth/callpairs.h"

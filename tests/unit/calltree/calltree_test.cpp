@@ -3,7 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/callpairs/callpairs.h"
 #include "analysis/calltree/tree.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
 #include "karveth/callpairs.h"

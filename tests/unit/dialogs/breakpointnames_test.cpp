@@ -1,5 +1,6 @@
 #include <string>
 
+#include "codec/codenames/codenames.h"
 #include "framework/dialogs/breakpointnames.h"
 #include "karveth/codenames.h"
 #include "tests/unit/check.h"

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/codenames/codenames.h"
 #include "engine/settings/options.h"
 #include "framework/schemes/editing.h"
 #include "karveth/codenames.h"
