@@ -277,7 +277,10 @@ bool Handleevent() {
   Restorependingbreakpoints();
   if (gModuleschanged) {
     Listmodules();
-    Listmemory();
+    // Until the process is ready its modules are not listed, and a map walked at each of the many DLL loads of
+    // the start would be walked for nobody: it is walked when it is next asked for.
+    if (gProcessready) Listmemory();
+    else gMemorystale = 1;
     Validatecpupanes();
   } else if (!Smartupdateapplies()) {
     gMemorystale = 1;

@@ -163,9 +163,21 @@ void Addloadeddlls(std::vector<Listedmodule>& listed) {
   }
 }
 
+uint32_t Pagesize(uint32_t size) { return (size + MEMORY_PAGESIZE - 1) / MEMORY_PAGESIZE * MEMORY_PAGESIZE; }
+
+// The image that a known module stands for. A DLL that is first known from its load event's file handle is listed
+// by the loader later under another path, such as the system folder's name for a file that the system keeps
+// elsewhere; it is the same image when its place, size and file name agree, and is not loaded anew.
+bool Isknownimage(const Module& known, const Listedmodule& listed) {
+  if (known.base != listed.base) return false;
+  const std::string_view path = Fieldtext(known.path);
+  return Equalnocase(path, listed.path) ||
+         (known.size == Pagesize(listed.size) && Equalnocase(Filenameof(path), Filenameof(listed.path)));
+}
+
 void Takemodule(const Listedmodule& listed) {
   Module* known = Findmodule(listed.base);
-  if (known && known->base == listed.base && Equalnocase(Fieldtext(known->path), listed.path)) {
+  if (known && Isknownimage(*known, listed)) {
     known->type |= MODULETYPE_CONFIRMED;
     return;
   }
@@ -176,7 +188,7 @@ void Takemodule(const Listedmodule& listed) {
   Makeuniquemodulename(name, listed.base);
   std::memcpy(module.shortname, name, std::min<size_t>(std::strlen(name), MODULE_SHORTNAMELEN));
   module.base = listed.base;
-  module.size = (listed.size + MEMORY_PAGESIZE - 1) / MEMORY_PAGESIZE * MEMORY_PAGESIZE;
+  module.size = Pagesize(listed.size);
   Addsorteddata(&gModules, &module);
 }
 

@@ -672,6 +672,7 @@ int Optionsdialog(int kind) {
     DestroyIcon(gOptions.icon);
     DestroyIcon(gOptions.othericon);
     gOptions.icon = gOptions.othericon = nullptr;
+    gOptions.dialog = nullptr;
     gOptions.tab = nullptr;
     gOptions.exceptionlist = nullptr;
     if (result != 1) return 0;

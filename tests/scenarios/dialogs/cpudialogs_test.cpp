@@ -97,6 +97,7 @@ TEST_CASE("Binary search dialog: ASCII typing shows in HEX, a ? matches any nibb
 
 TEST_CASE("Assembler dialog: a command over a conditional breakpoint keeps it; Find command takes what Assemble refuses") {
   Program karveth = Debugger("counter.exe");
+  MoveWindow(karveth.window(), 0, 0, 1024, 740, TRUE);  // wide enough for the comment column
   Disassembler(karveth);
   karveth.press("Down Shift+F2");  // on CALL Tick, five bytes
   karveth.waitwindow("Add condition at ");

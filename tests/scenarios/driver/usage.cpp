@@ -3,21 +3,12 @@
 #include <cstring>
 #include <vector>
 
+#include "views/handles/systemhandles.h"
+
 namespace scenario {
 namespace {
 
-// NtQuerySystemInformation's list of every open handle: a count, then one entry for each.
-constexpr ULONG kSystemhandleinformation = 16;
 constexpr LONG kInfolengthmismatch = static_cast<LONG>(0xC0000004);
-struct Systemhandle {
-  uint32_t processid;  // only the low 16 bits are meaningful
-  uint8_t objecttype;
-  uint8_t flags;
-  uint16_t handle;
-  uint32_t object;
-  uint32_t access;
-};
-static_assert(sizeof(Systemhandle) == 16);
 
 using Querysystem = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
 using Queryprocess = LONG(WINAPI*)(HANDLE, ULONG, void*, ULONG, ULONG*);

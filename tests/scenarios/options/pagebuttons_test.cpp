@@ -33,11 +33,24 @@ HWND Pagecontrol(HWND dialog, std::string_view prefix) {
   return nullptr;
 }
 
+// The text of the font description on the "Fonts" page, empty while the page is being built.
+std::string Description(HWND dialog) {
+  HWND description = Pagecontrol(dialog, " Height");
+  return description ? Text(description) : std::string();
+}
+
 // The path edit boxes of the "Directories" page: the UDD path first, then the plug-in path.
 HWND Pathedit(HWND dialog, int which) {
   HWND edit = nullptr;
   for (int i = 0; i <= which; i++) edit = FindWindowExA(Tabs(dialog), edit, "Edit", nullptr);
   return edit;
+}
+
+// Clicks the UDD path's "Browse", the first of the page's two.
+void Browseudd(Program& karveth, HWND dialog) {
+  HWND browse = nullptr;
+  REQUIRE(Eventually([&] { return (browse = Pagecontrol(dialog, "Browse")) != nullptr; }));
+  karveth.click({10, 6}, Button::left, false, browse);
 }
 
 bool Isdirectory(const std::string& path) {
@@ -88,19 +101,21 @@ TEST_CASE("Options, directories: Browse picks a folder and Cancel in the browser
   REQUIRE(CreateDirectoryA(chosen.c_str(), nullptr));
   HWND dialog = Openappearance(karveth);
   karveth.filldialog("Appearance", {{"UDD path", chosen}});
-  karveth.pressbutton("Appearance", "Browse");
-  karveth.waitwindow("Browse for Folder");
+  Browseudd(karveth, dialog);
+  karveth.expectdialogtext("Browse for Folder", "Select path where .udd files will be stored");
   karveth.screenshot("browse-folder");  // the chosen folder is preselected
   karveth.pressbutton("Browse for Folder", "Cancel");
   karveth.expectnowindow("Browse for Folder");
   CHECK(Eventually([&] { return Text(Pathedit(dialog, 0)) == chosen; }));
 
   karveth.filldialog("Appearance", {{"UDD path", chosen + "\\"}});
-  karveth.pressbutton("Appearance", "Browse");
+  Browseudd(karveth, dialog);
   karveth.waitwindow("Browse for Folder");
   karveth.pressbutton("Browse for Folder", "OK");
   karveth.expectnowindow("Browse for Folder");
-  CHECK(Eventually([&] { return lstrcmpiA(Text(Pathedit(dialog, 0)).c_str(), chosen.c_str()) == 0; }));
+  std::string shown;
+  CHECK_MESSAGE(Eventually([&] { return lstrcmpiA((shown = Text(Pathedit(dialog, 0))).c_str(), chosen.c_str()) == 0; }),
+                shown);
   karveth.screenshot("browse-chosen");
   karveth.pressbutton("Appearance", "OK");
   karveth.expectnowindow("Appearance");
@@ -154,16 +169,15 @@ TEST_CASE("Options, fonts: Change takes a font from the font chooser at once, an
   REQUIRE(Waitchild(karveth.window(), "CPU - "));
   HWND dialog = Openappearance(karveth);
   SetWindowPos(dialog, nullptr, 640, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  HWND description = nullptr;
-  CHECK(Eventually([&] { return (description = Pagecontrol(dialog, " Height")) != nullptr; }));
-  const std::string before = Text(description);
+  std::string before;
+  CHECK(Eventually([&] { return !(before = Description(dialog)).empty(); }));
   karveth.pressbutton("Appearance", "Change");
   karveth.waitwindow("Font");
   karveth.filldialog("Font", {{"Size", "20"}});
   karveth.screenshot("font-chooser");
   karveth.pressbutton("Font", "OK");
   karveth.expectnowindow("Font");
-  CHECK(Eventually([&] { return (description = Pagecontrol(dialog, " Height")) && Text(description) != before; }));
+  CHECK(Eventually([&] { return !Description(dialog).empty() && Description(dialog) != before; }));
   karveth.screenshot("font-changed");  // the CPU window behind shows the larger font
   karveth.pressbutton("Appearance", "Rename");
   karveth.waitwindow("Rename font");
@@ -175,20 +189,19 @@ TEST_CASE("Options, fonts: Change takes a font from the font chooser at once, an
   karveth.press("Esc");  // the dialog has the keyboard again after the chooser and the rename
   karveth.expectnowindow("Appearance");
   dialog = Openappearance(karveth);
-  CHECK(Eventually([&] { return (description = Pagecontrol(dialog, " Height")) && Text(description) == before; }));
+  CHECK(Eventually([&] { return Description(dialog) == before; }));
   CHECK(!Pagecontrol(dialog, "Large"));
   karveth.press("Esc");
 }
 
 TEST_CASE("Options, fonts: Cancel drops a height adjustment, and one confirmed with OK is there after a restart") {
   Program karveth = Debugger("counter.exe", {.texts = {{"karveth.ini", Settings(kFontspage)}}});
+  REQUIRE(Waitchild(karveth.window(), "CPU - "));
   HWND dialog = Openappearance(karveth);
-  HWND description = nullptr;
-  CHECK(Eventually([&] { return (description = Pagecontrol(dialog, " Height")) != nullptr; }));
-  const std::string before = Text(description);
+  std::string before, taller;
+  CHECK(Eventually([&] { return !(before = Description(dialog)).empty(); }));
   karveth.filldialog("Appearance", {{"Height adjust", " +3 pixels"}});
-  CHECK(Eventually([&] { return (description = Pagecontrol(dialog, " Height")) && Text(description) != before; }));
-  const std::string taller = Text(description);
+  CHECK(Eventually([&] { return !(taller = Description(dialog)).empty() && taller != before; }));
   karveth.press("Esc");
   karveth.expectnowindow("Appearance");
   dialog = Openappearance(karveth);
