@@ -21,3 +21,4 @@ using scenario::Output;
 using scenario::Program;
 using scenario::Runconsole;
 using scenario::Setup;
+using scenario::Usage;
