@@ -43,4 +43,19 @@ inline HWND Openappearance(Program& karveth) {
   return karveth.waitwindow("Appearance");
 }
 
+// The colour of the CPU window's registers pane in its lower right corner, where no text is.
+inline COLORREF Registerbackground(Program& karveth) {
+  HWND cpu = Waitchild(karveth.window(), "CPU - ");
+  HWND registers = cpu ? FindWindowExA(cpu, nullptr, "ACPUREG", nullptr) : nullptr;
+  if (!registers) return CLR_INVALID;
+  RECT client;
+  GetClientRect(registers, &client);
+  POINT corner{client.right - 3, client.bottom - 3};
+  ClientToScreen(registers, &corner);
+  const HDC screen = GetDC(nullptr);
+  const COLORREF colour = GetPixel(screen, corner.x, corner.y);
+  ReleaseDC(nullptr, screen);
+  return colour;
+}
+
 }  // namespace optionsdialog
