@@ -5,6 +5,7 @@
 
 #include "engine/mainloop/input.h"
 #include "engine/plugins/plugins.h"
+#include "engine/runcontrol/owed.h"
 #include "engine/mainloop/events.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
@@ -13,7 +14,6 @@
 #include "framework/log/log.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/messages.h"
-#include "karveth/run.h"
 #include "karveth/session.h"
 #include "karveth/table.h"
 
@@ -118,14 +118,14 @@ bool Servemessage(MSG& message) {
   return true;
 }
 
-// A paused debuggee that is ended from outside reports its end only once it is let go: then it is resumed, and the
-// loop handles its exit events as those of a running program.
+// A paused debuggee that is ended from outside reports its end only once it is let go: then the loop handles its
+// exit events as those of a running program.
 void Letgoofendeddebuggee(uint32_t now) {
   if (gRunstatus != RUNSTATUS_PAUSED || now - gLastdeathwatch < kDeathwatchinterval) return;
   gLastdeathwatch = now;
   if (!gProcesshandle || gProcesshandle == PROCESS_PLACEHOLDER) return;
   if (WaitForSingleObject(gProcesshandle, 0) != WAIT_OBJECT_0) return;
-  if (Resumedebuggee(THREADSELECTION_ALL, 0, 0, 1) == 0) Setstatus(RUNSTATUS_RUNNING);
+  Releaseendeddebuggee();
 }
 
 void Endflashwhenexpired(uint32_t now) {
