@@ -3,16 +3,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/mainloop/events.h"
 #include "engine/mainloop/input.h"
 #include "engine/plugins/plugins.h"
 #include "engine/runcontrol/owed.h"
-#include "engine/mainloop/events.h"
+#include "engine/runtrace/record.h"
+#include "engine/session/runstate.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
-#include "engine/unbuilt/unbuilt.h"
 #include "framework/frame/frame.h"
 #include "framework/log/log.h"
 #include "framework/statusline/statusline.h"
+#include "karveth/cpu.h"
+#include "karveth/dump.h"
 #include "karveth/messages.h"
 #include "karveth/session.h"
 #include "karveth/table.h"

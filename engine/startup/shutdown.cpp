@@ -4,19 +4,20 @@
 #include <initializer_list>
 
 #include "engine/memory/memory.h"
-#include "engine/modules/awaited.h"
 #include "engine/plugins/plugins.h"
+#include "engine/runtrace/record.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
-#include "engine/unbuilt/unbuilt.h"
 #include "framework/frame/frame.h"
 #include "framework/log/log.h"
 #include "framework/schemes/schemesgdi.h"
 #include "karveth/calldll.h"
+#include "karveth/callpairs.h"
 #include "karveth/codenames.h"
 #include "karveth/debuginfo.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
+#include "karveth/runtrace.h"
 #include "karveth/session.h"
 #include "karveth/sources.h"
 

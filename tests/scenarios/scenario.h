@@ -9,6 +9,8 @@
 using scenario::Button;
 using scenario::Copylog;
 using scenario::Countinlog;
+using scenario::Disassembler;
+using scenario::Eventually;
 using scenario::Expectlog;
 using scenario::Findchild;
 using scenario::Waitchild;

@@ -379,25 +379,36 @@ TEST_CASE("a call into the middle of a followed command makes the bytes be decid
   }
 }
 
-TEST_CASE("a call of the system's ExitProcess ends code following") {
-  Sessionguard guard;
-  Freshsession();
+// A system DLL at BASE named PATH whose one export, NAME, is a RETN 4.
+void Laysystemdll(uint32_t base, const char* path, const char* name) {
   Peimagespec system;
-  system.imagebase = 0x7B000000;
+  system.imagebase = base;
   system.characteristics = 0x2102;
   system.sections.push_back({".text", 0x1000, 0x60000020, {0xC2, 0x04, 0x00, 0x90}});
-  system.exports = {{"ExitProcess", 0x1000, ""}};
-  REQUIRE(Fakeimage(Buildpeimage(system), 0x7B000000, "C:\\windows\\system32\\kernel32.dll", true) != nullptr);
-  // PUSH 0; CALL ExitProcess; "Hello" and its zero, which nothing runs.
-  std::vector<uint8_t> code = {0x6A, 0x00, 0xE8};
-  const uint32_t relative = 0x7B001000u - (0x401000u + 7);
-  for (int k = 0; k < 4; ++k) code.push_back(static_cast<uint8_t>(relative >> (8 * k)));
-  code.insert(code.end(), {'H', 'e', 'l', 'l', 'o', 0, 0, 0});
-  Module* module = Layimage(code, false);
-  REQUIRE(module != nullptr);
-  REQUIRE(Analysecode(module) == 0);
-  CHECK((module->analysismap[2] & ANA_TYPEMASK) == ANA_COMMAND);
-  CHECK((module->analysismap[7] & ANA_TYPEMASK) == ANA_ASCII);
+  system.exports = {{name, 0x1000, ""}};
+  REQUIRE(Fakeimage(Buildpeimage(system), base, path, true) != nullptr);
+}
+
+TEST_CASE("a call of the system's ExitProcess ends code following, wherever other DLLs export the same name") {
+  Sessionguard guard;
+  constexpr uint32_t kKernel32 = 0x7B600000;
+  // Another DLL may export the name too, below or above the system module, as the platform's base library does.
+  for (const uint32_t other : {0u, 0x7B000000u, 0x7C000000u}) {
+    CAPTURE(other);
+    Freshsession();
+    Laysystemdll(kKernel32, "C:\\windows\\system32\\kernel32.dll", "ExitProcess");
+    if (other) Laysystemdll(other, "C:\\windows\\system32\\kernelbase.dll", "ExitProcess");
+    // PUSH 0; CALL ExitProcess; "Hello" and its zero, which nothing runs.
+    std::vector<uint8_t> code = {0x6A, 0x00, 0xE8};
+    const uint32_t relative = (kKernel32 + 0x1000) - (0x401000u + 7);
+    for (int k = 0; k < 4; ++k) code.push_back(static_cast<uint8_t>(relative >> (8 * k)));
+    code.insert(code.end(), {'H', 'e', 'l', 'l', 'o', 0, 0, 0});
+    Module* module = Layimage(code, false);
+    REQUIRE(module != nullptr);
+    REQUIRE(Analysecode(module) == 0);
+    CHECK((module->analysismap[2] & ANA_TYPEMASK) == ANA_COMMAND);
+    CHECK((module->analysismap[7] & ANA_TYPEMASK) == ANA_ASCII);
+  }
 }
 
 TEST_CASE("a call over inline text is a jump that pushes the text, with Decode tricks") {
