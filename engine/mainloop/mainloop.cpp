@@ -6,6 +6,7 @@
 #include "engine/mainloop/events.h"
 #include "engine/mainloop/input.h"
 #include "engine/plugins/plugins.h"
+#include "engine/runcontrol/owed.h"
 #include "engine/runtrace/record.h"
 #include "engine/session/runstate.h"
 #include "engine/settings/options.h"
@@ -16,7 +17,6 @@
 #include "karveth/cpu.h"
 #include "karveth/dump.h"
 #include "karveth/messages.h"
-#include "karveth/run.h"
 #include "karveth/session.h"
 #include "karveth/table.h"
 
@@ -121,14 +121,14 @@ bool Servemessage(MSG& message) {
   return true;
 }
 
-// A paused debuggee that is ended from outside reports its end only once it is let go: then it is resumed, and the
-// loop handles its exit events as those of a running program.
+// A paused debuggee that is ended from outside reports its end only once it is let go: then the loop handles its
+// exit events as those of a running program.
 void Letgoofendeddebuggee(uint32_t now) {
   if (gRunstatus != RUNSTATUS_PAUSED || now - gLastdeathwatch < kDeathwatchinterval) return;
   gLastdeathwatch = now;
   if (!gProcesshandle || gProcesshandle == PROCESS_PLACEHOLDER) return;
   if (WaitForSingleObject(gProcesshandle, 0) != WAIT_OBJECT_0) return;
-  if (Resumedebuggee(THREADSELECTION_ALL, 0, 0, 1) == 0) Setstatus(RUNSTATUS_RUNNING);
+  Releaseendeddebuggee();
 }
 
 void Endflashwhenexpired(uint32_t now) {

@@ -98,6 +98,19 @@ int Resumedebuggee(int threadselection, int passexception, int saveregisters, in
   }
 }
 
+void Releaseendeddebuggee() {
+  if (gPending == PENDING_EVENT || gPending == PENDING_EXCEPTION || gPending == PENDING_PASS) {
+    const Owedevent owed = gOwed.injected ? gOwed
+                                          : Owedevent{false, static_cast<uint32_t>(gDebugevent.dwProcessId),
+                                                      static_cast<uint32_t>(gDebugevent.dwThreadId), false};
+    ContinueDebugEvent(owed.processid, owed.threadid, CONTINUE_HANDLED);
+  }
+  gOwed = {};
+  gPending = PENDING_NONE;
+  Readcommand(0, nullptr);
+  Setstatus(RUNSTATUS_RUNNING);
+}
+
 void Animate(int runmode) {
   const bool process = gProcesshandle && gProcesshandle != PROCESS_PLACEHOLDER;
   const bool running = runmode >= RUNMODE_ANIMATEINTO && runmode <= RUNMODE_TRACEOVER;
