@@ -19,6 +19,14 @@ constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kLoosest = 10;
 constexpr int kLongesttext = TEXTLEN - 1;
 
+// A float taken as an integer, truncated as the processor converts it. A value that no 64-bit integer holds (too
+// large, too small or NaN) gives the processor's integer indefinite, whose low 32 bits are 0.
+uint32_t Floatasinteger(long double real) {
+  constexpr long double kLimit = 9223372036854775808.0L;  // 2 to the 63rd
+  if (!(real >= -kLimit && real < kLimit)) return 0;
+  return static_cast<uint32_t>(static_cast<int64_t>(real));
+}
+
 // One operand or result while an expression is evaluated.
 struct Value {
   int kind = EXPR_NONE;
@@ -40,7 +48,7 @@ struct Value {
       return true;
     }
     if (isfloat()) {
-      *out = static_cast<uint32_t>(static_cast<int64_t>(real));
+      *out = Floatasinteger(real);
       return true;
     }
     return false;

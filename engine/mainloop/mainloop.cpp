@@ -3,16 +3,21 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/mainloop/events.h"
 #include "engine/mainloop/input.h"
 #include "engine/plugins/plugins.h"
-#include "engine/mainloop/events.h"
+#include "engine/runtrace/record.h"
+#include "engine/session/runstate.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
-#include "engine/unbuilt/unbuilt.h"
 #include "framework/frame/frame.h"
 #include "framework/log/log.h"
 #include "framework/statusline/statusline.h"
+#include "karveth/cpu.h"
+#include "karveth/dump.h"
 #include "karveth/messages.h"
+#include "karveth/run.h"
+#include "karveth/session.h"
 #include "karveth/table.h"
 
 uint32_t gLastflush;
@@ -29,6 +34,9 @@ constexpr uint32_t kFlushinterval = 30000;
 constexpr uint32_t kRedrawinterval = 500;
 constexpr uint32_t kBreakwindow = 1000;
 constexpr uint32_t kFrequentbreaks = 49;
+constexpr uint32_t kDeathwatchinterval = 200;
+
+uint32_t gLastdeathwatch;  // when the paused debuggee was last looked at
 
 void Flushfiles(uint32_t now) {
   if (!gLogfile && !gRuntracefile) return;
@@ -113,6 +121,16 @@ bool Servemessage(MSG& message) {
   return true;
 }
 
+// A paused debuggee that is ended from outside reports its end only once it is let go: then it is resumed, and the
+// loop handles its exit events as those of a running program.
+void Letgoofendeddebuggee(uint32_t now) {
+  if (gRunstatus != RUNSTATUS_PAUSED || now - gLastdeathwatch < kDeathwatchinterval) return;
+  gLastdeathwatch = now;
+  if (!gProcesshandle || gProcesshandle == PROCESS_PLACEHOLDER) return;
+  if (WaitForSingleObject(gProcesshandle, 0) != WAIT_OBJECT_0) return;
+  if (Resumedebuggee(THREADSELECTION_ALL, 0, 0, 1) == 0) Setstatus(RUNSTATUS_RUNNING);
+}
+
 void Endflashwhenexpired(uint32_t now) {
   if ((gFlashexpiry && gFlashexpiry < now) || (gHintexpiry && gHintexpiry < now)) Clearflash();
 }
@@ -132,6 +150,7 @@ int Mainloop() {
     }
     Idlework();
     if (gRunstatus == RUNSTATUS_RUNNING && Pollevent(now)) continue;
+    Letgoofendeddebuggee(now);
     if (gRunstatus != RUNSTATUS_RUNNING) {
       Callpluginmainloop(nullptr);
       Sleep(1);
