@@ -11,12 +11,14 @@
 #include "analysis/analyser/host.h"
 #include "analysis/analyser/loops.h"
 #include "analysis/analyser/normalise.h"
+#include "analysis/analyser/objectlist.h"
 #include "analysis/analyser/procedures.h"
 #include "analysis/analyser/run.h"
 #include "analysis/analyser/structures.h"
 #include "analysis/analyser/switches.h"
 #include "analysis/calls/calltrace.h"
 #include "analysis/records/jumpreferences.h"
+#include "codec/disasm/options.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
 #include "karveth/callpairs.h"
@@ -215,6 +217,7 @@ int Analysecode(Module* module) {
     Freemap(*module);
     return -1;
   }
+  if (gDisasmsyntax == SYNTAX_HLA) Scanlistedobjects(*module, run.copy.span());
 
   run.seeds.reserve(1024);
   run.dwordtables.reserve(256);
