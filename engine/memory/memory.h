@@ -3,3 +3,17 @@
 
 // Allocates the small-read cache at start-up; without it reads simply go to the debuggee. False on failure.
 bool Createsmallreadcache();
+
+// While `still` holds, the debuggee cannot run (it stands at a debug event) and changes only by the debugger's own
+// writes: short raw reads are answered from a few bytes read around them. Off again, they are forgotten. The handling
+// of an event turns it on; every resume turns it off before the debuggee goes on.
+void Holdstillwindow(bool still);
+
+// Holds the still window on for a scope.
+class Stillwindowscope {
+ public:
+  Stillwindowscope() { Holdstillwindow(true); }
+  ~Stillwindowscope() { Holdstillwindow(false); }
+  Stillwindowscope(const Stillwindowscope&) = delete;
+  Stillwindowscope& operator=(const Stillwindowscope&) = delete;
+};
