@@ -8,12 +8,14 @@
 #include "engine/breakpoints/memory.h"
 #include "engine/listwindows/listwindows.h"
 #include "engine/mainloop/mainloop.h"
+#include "engine/memory/memory.h"
 #include "engine/plugins/plugins.h"
 #include "engine/runtrace/conditions.h"
 #include "engine/runtrace/record.h"
 #include "engine/session/runstate.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
+#include "engine/threads/threads.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/analyser.h"
 #include "karveth/breakpoints.h"
@@ -35,6 +37,7 @@
 
 int gMembpatevent;
 int gMembpchanged;
+bool gEventsflowing;
 
 namespace {
 
@@ -269,9 +272,12 @@ void Stopped(Registers* registers) {
 
 // Handles one debug event of the debuggee. True when the pass ended early.
 bool Handleevent() {
+  const Stillwindowscope still;  // the debuggee stands at this event until it is resumed
   const int savedstatus = gRunstatus;
   gRunstatus = RUNSTATUS_WAIT;
   gPending = PENDING_EVENT;
+  // A thread reports an exception while it runs.
+  Knowrunnable(Isexception(gDebugevent) ? gDebugevent.dwThreadId : 0);
   gPausereason = 0;
   gMembpatevent = Getmembreakpoint().applied;
   Restorependingbreakpoints();
@@ -365,7 +371,8 @@ void Idlework() {
 bool Pollevent(uint32_t now) {
   // A short wait instead of a poll: the debuggee and the system get the processor while nothing happens, and an
   // event is taken the moment it comes, while a window message waits at most this long.
-  if (!WaitForDebugEvent(&gDebugevent, kEventwait)) {
+  gEventsflowing = WaitForDebugEvent(&gDebugevent, kEventwait);
+  if (!gEventsflowing) {
     if (gWakeuppending && gWakeuptime + kWakeupdelay < now) {
       PostThreadMessageA(gWakeupthread, WM_NULL, 0, 0);
       gWakeuppending = 0;

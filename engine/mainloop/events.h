@@ -10,5 +10,7 @@ bool Pollevent(uint32_t now);
 // option asks, and resumes the threads that the event handler suspended.
 void Idlework();
 
+// The last poll found an event: the debuggee reports one event after another.
+extern bool gEventsflowing;
 extern int gMembpatevent;  // the memory breakpoint's applied flag when the event arrived
 extern int gMembpchanged;  // the memory breakpoint changed while the event was handled

@@ -38,6 +38,19 @@ constexpr uint32_t kDeathwatchinterval = 200;
 
 uint32_t gLastdeathwatch;  // when the paused debuggee was last looked at
 
+// While the debuggee reports event after event (a run trace, a breakpoint whose condition is false), the queue is
+// looked at this often instead of between every two events: each look is a call into the system, and a person
+// notices no delay this short.
+constexpr uint32_t kBusymessageinterval = 20;
+
+uint32_t gLastemptyqueue;  // tick count at which the message queue was last found empty
+
+bool Messagesdue(uint32_t now) {
+  const bool animating = gRunmode == RUNMODE_ANIMATEINTO || gRunmode == RUNMODE_ANIMATEOVER;
+  if (gRunstatus != RUNSTATUS_RUNNING || !gEventsflowing || animating) return true;
+  return now - gLastemptyqueue >= kBusymessageinterval;
+}
+
 void Flushfiles(uint32_t now) {
   if (!gLogfile && !gRuntracefile) return;
   if (gLastflush + kFlushinterval >= now) return;
@@ -144,9 +157,12 @@ int Mainloop() {
     Flushfiles(now);
     Redrawlater(now);
     Watchbreakrate(now);
-    if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (!Servemessage(message)) break;
-      continue;
+    if (Messagesdue(now)) {
+      if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!Servemessage(message)) break;
+        continue;
+      }
+      gLastemptyqueue = now;
     }
     Idlework();
     if (gRunstatus == RUNSTATUS_RUNNING && Pollevent(now)) continue;

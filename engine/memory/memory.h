@@ -5,3 +5,17 @@
 bool Createsmallreadcache();
 // Frees the small-read cache at the final shutdown.
 void Freesmallreadcache();
+
+// While `still` holds, the debuggee cannot run (it stands at a debug event) and changes only by the debugger's own
+// writes: short raw reads are answered from a few bytes read around them. Off again, they are forgotten. The handling
+// of an event turns it on; every resume turns it off before the debuggee goes on.
+void Holdstillwindow(bool still);
+
+// Holds the still window on for a scope.
+class Stillwindowscope {
+ public:
+  Stillwindowscope() { Holdstillwindow(true); }
+  ~Stillwindowscope() { Holdstillwindow(false); }
+  Stillwindowscope(const Stillwindowscope&) = delete;
+  Stillwindowscope& operator=(const Stillwindowscope&) = delete;
+};

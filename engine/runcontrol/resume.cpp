@@ -1,11 +1,13 @@
 // Resumedebuggee, Setstatus and Animate: the way from a stop back to a running debuggee, and the run status.
 #include "engine/events/eventtext.h"
 #include "engine/mainloop/mainloop.h"
+#include "engine/memory/memory.h"
 #include "engine/runcontrol/owed.h"
 #include "engine/runcontrol/stepping.h"
 #include "engine/session/runstate.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
+#include "engine/threads/threads.h"
 #include "framework/schemes/schemes.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/breakpoints.h"
@@ -63,6 +65,7 @@ void Oweeventofloop() { gOwed = {}; }
 
 int Resumedebuggee(int threadselection, int passexception, int saveregisters, int internal) {
   Readcommand(0, nullptr);
+  Holdstillwindow(false);
   if (gProcesshandle && gProcesshandle != PROCESS_PLACEHOLDER) FlushInstructionCache(gProcesshandle, nullptr, 0);
   if (!(gBypass & BYPASS_MEMORY) && !internal && Activatemembreakpoint() != 0) return -1;
   switch (gPending) {
@@ -77,6 +80,7 @@ int Resumedebuggee(int threadselection, int passexception, int saveregisters, in
                                                         gDebugevent.dwDebugEventCode == EXCEPTION_DEBUG_EVENT};
       const uint32_t status = Continuestatus(gPending, owed.exception, passexception, internal);
       Applythreadselection(threadselection);
+      Knowrunnable(0);
       const bool continued = ContinueDebugEvent(owed.processid, owed.threadid, status);
       gOwed = {};
       gPending = PENDING_NONE;
@@ -88,6 +92,7 @@ int Resumedebuggee(int threadselection, int passexception, int saveregisters, in
       Writesseregisters();
       Writeallregisters(saveregisters);
       Applythreadselection(threadselection);
+      Knowrunnable(0);
       gPending = PENDING_NONE;
       if (!internal) Setstatus(RUNSTATUS_RUNNING);
       return 0;
