@@ -19,7 +19,7 @@ add_custom_command(TARGET karveth POST_BUILD
   COMMAND "${CMAKE_COMMAND}" -E copy_if_different "$<TARGET_LINKER_FILE:karveth>" "${KARVETH_DIST}/karveth.lib"
   COMMAND Python3::Interpreter "${exports}" def "${KARVETH_OBJDUMP}" "$<TARGET_FILE:karveth>" "${KARVETH_DIST}/karveth.def"
   COMMAND Python3::Interpreter "${exports}" ${exportcheck} "${KARVETH_OBJDUMP}" "$<TARGET_FILE:karveth>"
-          "${PROJECT_SOURCE_DIR}/include/karveth" "${PROJECT_SOURCE_DIR}/engine/unbuilt"
+          "${PROJECT_SOURCE_DIR}/include/karveth"
   VERBATIM)
 
 include(ExternalProject)

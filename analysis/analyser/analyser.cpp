@@ -8,27 +8,32 @@
 #include <string>
 
 #include "analysis/analyser/following.h"
-#include "analysis/analyser/loops.h"
 #include "analysis/analyser/host.h"
+#include "analysis/analyser/loops.h"
 #include "analysis/analyser/normalise.h"
+#include "analysis/analyser/objectlist.h"
 #include "analysis/analyser/procedures.h"
 #include "analysis/analyser/run.h"
 #include "analysis/analyser/structures.h"
 #include "analysis/analyser/switches.h"
-#include "analysis/records/jumpreferences.h"
 #include "analysis/calls/calltrace.h"
-#include "engine/modules/awaited.h"
+#include "analysis/records/jumpreferences.h"
+#include "codec/disasm/options.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
+#include "karveth/callpairs.h"
+#include "karveth/debuginfo.h"
 #include "karveth/known.h"
 #include "karveth/log.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
+#include "karveth/modules.h"
 #include "karveth/names.h"
 #include "karveth/resources.h"
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"
 #include "karveth/texthelpers.h"
+#include "karveth/userdata.h"
 
 namespace {
 
@@ -212,6 +217,7 @@ int Analysecode(Module* module) {
     Freemap(*module);
     return -1;
   }
+  if (gDisasmsyntax == SYNTAX_HLA) Scanlistedobjects(*module, run.copy.span());
 
   run.seeds.reserve(1024);
   run.dwordtables.reserve(256);

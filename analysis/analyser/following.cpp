@@ -115,16 +115,6 @@ bool Relocationsfit(const Analysisrun& run, uint32_t offset, uint32_t length, co
   return true;
 }
 
-uint32_t Calldestination(const Analysisrun& run, uint32_t offset, const Disasmresult& typed) {
-  uint32_t destination = typed.jumpconstant;
-  if (destination == 0) {
-    Disasmresult commented;
-    Decodeat(run, offset, commented, DISASMMODE_COMMENTS);
-    destination = commented.destination;
-  }
-  return destination ? Followcall(destination) : 0;
-}
-
 uint8_t Kindof(const Analysisrun& run, uint32_t offset, const Disasmresult& result) {
   switch (Commandclass(result)) {
     case CMDCLASS_JCC: return KIND_CONDITIONAL;
@@ -381,6 +371,16 @@ uint32_t Relevantwarnings(uint32_t warnings) {
   return warnings & ~(DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH);
 }
 
+uint32_t Calldestination(const Analysisrun& run, uint32_t offset, const Disasmresult& typed) {
+  uint32_t destination = typed.jumpconstant;
+  if (destination == 0) {
+    Disasmresult commented;
+    Decodeat(run, offset, commented, DISASMMODE_COMMENTS);
+    destination = commented.destination;
+  }
+  return destination ? Followcall(destination) : 0;
+}
+
 uint32_t Decodeat(const Analysisrun& run, uint32_t offset, Disasmresult& result, int mode) {
   return Disasm(&run.copy[offset], run.codesize - offset, run.codebase + offset, nullptr, &result, mode, 0);
 }
@@ -401,14 +401,19 @@ void Preparefollowing(Analysisrun& run) {
     for (; address != 0 && address >= run.codebase && address < end; address = Findnextname(name))
       run.commands[address - run.codebase] |= CMD_LABEL;
   }
-  // The exports are looked up by name and must belong to the system module.
+  // The name counts in the system module only: other DLLs, such as the one the system module forwards to, may
+  // export it too, at lower addresses.
   auto systemexport = [](const char* exportname) -> uint32_t {
     uint32_t address = 0;
-    if (Findlabelbyname(exportname, &address, 1, 0xFFFFFFFFu) != NAMETYPE_EXPORT) return 0;
-    const Module* system = Findmodule(address);
-    if (!system) return 0;
-    const std::string_view shortname(system->shortname, strnlen(system->shortname, MODULE_SHORTNAMELEN));
-    return Comparenocase(shortname.substr(0, 8), "KERNEL32") == 0 ? address : 0;
+    for (uint32_t from = 1; from != 0; from = address + 1) {
+      const int type = Findlabelbyname(exportname, &address, from, 0xFFFFFFFFu);
+      if (type == 0) return 0;
+      const Module* owner = Findmodule(address);
+      if (!owner) continue;
+      const std::string_view shortname(owner->shortname, strnlen(owner->shortname, MODULE_SHORTNAMELEN));
+      if (Comparenocase(shortname.substr(0, 8), "KERNEL32") == 0) return type == NAMETYPE_EXPORT ? address : 0;
+    }
+    return 0;
   };
   run.exitthread = systemexport("ExitThread");
   run.exitprocess = systemexport("ExitProcess");

@@ -3,8 +3,9 @@
 #include <string>
 
 #include "analysis/analyser/host.h"
-#include "engine/memory/awaited.h"
+#include "base/range.h"
 #include "engine/startup/startup.h"
+#include "karveth/cpu.h"
 
 namespace {
 

@@ -2,10 +2,11 @@
 
 #include <cctype>
 
-#include "engine/session/awaited.h"
 #include "karveth/disasm.h"
+#include "karveth/platform.h"
 #include "karveth/search.h"
 #include "karveth/session.h"
+#include "karveth/sorteddata.h"
 
 char gReftext[256];
 int32_t gReferencemode;

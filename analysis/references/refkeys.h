@@ -17,3 +17,5 @@ std::string_view Functionkey(std::string_view symbol);
 std::string Destinationsymbol(uint32_t destination);
 // Whether `text` occurs in `candidate` starting at one of the first `positions` characters (0: anywhere).
 bool Containstext(std::string_view candidate, std::string_view text, int positions, bool ignorecase);
+// The references table's order: by address, and for column 2 of the calls by the destination's function name.
+int Comparereferences(const Itemheader* first, const Itemheader* second, int criterion);

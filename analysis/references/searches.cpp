@@ -7,12 +7,21 @@
 
 #include "analysis/references/collect.h"
 #include "engine/startup/startup.h"
-#include "engine/unbuilt/unbuilt.h"
+#include "karveth/breakpoints.h"
+#include "karveth/cpu.h"
+#include "karveth/dialogs.h"
+#include "karveth/dump.h"
+#include "karveth/infowindows.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/modules.h"
+#include "karveth/opening.h"
+#include "karveth/patches.h"
+#include "karveth/platform.h"
+#include "karveth/runtrace.h"
 #include "karveth/session.h"
 #include "karveth/table.h"
+#include "karveth/threads.h"
 
 
 namespace {

@@ -41,7 +41,7 @@ bool Checkvariable(uint32_t index, bool search) {
 struct Addressterms {
   std::array<int, ASMREG_SLOTS> counts{};
   bool hasal = false;
-  int32_t displacement = 0;
+  uint32_t displacement = 0;  // sums wrap, as 32-bit addresses do
   bool undefined = false;
 };
 
@@ -70,7 +70,7 @@ bool Readterm(Addressterms& terms, bool subtract, bool search) {
       const uint32_t value = gTokenvalue;
       Gettoken(0);
       if (!Isoperator('*')) {
-        terms.displacement += static_cast<int32_t>(subtract ? 0u - value : value);
+        terms.displacement += subtract ? 0u - value : value;
         return true;
       }
       if (!Validscale(value)) return Fail("Invalid scale");
@@ -94,7 +94,7 @@ bool Readterm(Addressterms& terms, bool subtract, bool search) {
       if (subtract) return Fail("Unable to subtract register");
       const uint32_t n = gTokenvalue;
       terms.counts[REG_EBP]++;
-      terms.displacement += static_cast<int32_t>(gTokenkind == TOKEN_LOCAL ? 0u - 4 * n : 4 * n + 4);
+      terms.displacement += gTokenkind == TOKEN_LOCAL ? 0u - 4 * n : 4 * n + 4;
       Gettoken(0);
       return true;
     }
@@ -156,7 +156,7 @@ bool Readaddress(Asmoperand* operand, bool search) {
     subtract = Isoperator('-');
     Gettoken(0);
   }
-  operand->displacement = terms.displacement;
+  operand->displacement = static_cast<int32_t>(terms.displacement);
   operand->undefined = terms.undefined;
   if (terms.hasal) {
     for (int reg = 0; reg < ASMREG_SLOTS; reg++)

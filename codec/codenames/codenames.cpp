@@ -72,8 +72,10 @@ bool Loadcodenamebytes(int slot, Byteview bytes) {
     std::free(text);
     return false;
   }
-  // A name offset outside the text would lead a lookup astray.
-  if (!std::all_of(pairs, pairs + count, [&](const Codepair& pair) { return pair.nameoffset < length; })) {
+  // A name offset outside the text would lead a lookup astray, and pairs out of order would hide codes from it.
+  const auto bycode = [](const Codepair& a, const Codepair& b) { return a.code < b.code; };
+  if (!std::all_of(pairs, pairs + count, [&](const Codepair& pair) { return pair.nameoffset < length; }) ||
+      !std::is_sorted(pairs, pairs + count, bycode)) {
     std::free(pairs);
     std::free(text);
     return false;

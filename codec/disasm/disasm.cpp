@@ -6,10 +6,13 @@
 #include "codec/commands/commandindex.h"
 #include "codec/commands/commandtable.h"
 #include "codec/disasm/decoder.h"
-#include "codec/disasm/neighbours.h"
 #include "codec/disasm/options.h"
 #include "framework/schemes/schemes.h"
+#include "karveth/breakpoints.h"
+#include "karveth/debuginfo.h"
 #include "karveth/names.h"
+#include "karveth/runtrace.h"
+#include "karveth/threads.h"
 
 namespace {
 

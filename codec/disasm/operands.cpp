@@ -4,12 +4,15 @@
 
 #include "codec/commands/names.h"
 #include "codec/disasm/decoder.h"
-#include "codec/disasm/neighbours.h"
 #include "codec/disasm/options.h"
 #include "codec/format/floats.h"
+#include "karveth/breakpoints.h"
 #include "karveth/codenames.h"
+#include "karveth/debuginfo.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"
+#include "karveth/runtrace.h"
+#include "karveth/threads.h"
 
 namespace {
 

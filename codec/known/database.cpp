@@ -549,6 +549,9 @@ class Textlines : public Descriptionlines {
     } else {
       text_.remove_prefix(end + 1);
     }
+    // A line ends at a NUL, as a line read from a file does: a NUL inside a name or text would end it in the
+    // table too, and what follows would be read as the entry's next field.
+    line = line.substr(0, line.find('\0'));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line.substr(0, kLinelength);
   }

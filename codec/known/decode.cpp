@@ -7,14 +7,18 @@
 
 #include "base/bytes.h"
 #include "base/text.h"
-#include "codec/known/neighbours.h"
 #include "codec/known/platform.h"
 #include "engine/settings/options.h"
+#include "karveth/analysis.h"
+#include "karveth/callpairs.h"
 #include "karveth/codenames.h"
 #include "karveth/disasm.h"
+#include "karveth/dump.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
+#include "karveth/platform.h"
+#include "karveth/resources.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "base/text.h"
-#include "codec/disasm/neighbours.h"
+#include "karveth/breakpoints.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"
 #include "karveth/threads.h"

@@ -9,13 +9,16 @@
 #include "engine/registers/debugregisters.h"
 #include "engine/session/runstate.h"
 #include "engine/startup/startup.h"
+#include "karveth/breakpoints.h"
+#include "karveth/cpu.h"
+#include "karveth/dump.h"
+#include "karveth/infowindows.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/run.h"
 #include "karveth/session.h"
 #include "karveth/table.h"
 #include "karveth/threads.h"
-#include "engine/unbuilt/unbuilt.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 
 #include "engine/breakpoints/hardware.h"
 #include "engine/startup/startup.h"
-#include "engine/unbuilt/unbuilt.h"
+#include "karveth/breakpoints.h"
+#include "karveth/cpu.h"
+#include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "resources/dialogs/breakpoints.h"
 

@@ -150,40 +150,10 @@ LRESULT CALLBACK Argumentdumpproc(HWND window, UINT message, WPARAM wparam, LPAR
       SetWindowLongPtrA(window, 0, 0);
       dump->table.window = nullptr;
       return 0;
-    case WM_PAINT:
-    case WM_SETCURSOR:
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_CHAR:
-    case WM_TIMER:
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-    case WM_MOUSEMOVE:
-    case WM_MOUSEWHEEL:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_WINDOWPOSCHANGED:
-    case TWM_MENU:
-    case TWM_SCROLLBARS:
-    case TWM_SCROLL:
-    case TWM_ALTSCROLL:
-    case TWM_THUMB:
-    case TWM_CLICK:
-    case TWM_SHIFTCLICK:
-    case TWM_MOVE:
-    case TWM_HEADER:
-    case TWM_FOLLOW:
-    case TWM_KEY:
-    case TWM_SYSKEY:
-    case TWM_REDRAW:
-    case TWM_MEMCHANGED: return Dumpwindowproc(window, message, wparam, lparam);
-    default: break;
+    default:
+      if (LRESULT reply = 0; Dumpmessage(*dump, window, message, wparam, lparam, reply)) return reply;
+      return DefWindowProcA(window, message, wparam, lparam);
   }
-  return DefWindowProcA(window, message, wparam, lparam);
 }
 
 void Repaintdumps() {

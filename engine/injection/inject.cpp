@@ -1,10 +1,10 @@
-#include "engine/injection/injection.h"
+#include "engine/lowlevel/injection.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "engine/events/awaited.h"
+#include "base/range.h"
 #include "engine/injection/layout.h"
 #include "engine/plugins/plugins.h"
 #include "engine/registers/debugregisters.h"
@@ -12,9 +12,17 @@
 #include "engine/runcontrol/stepping.h"
 #include "engine/session/runstate.h"
 #include "engine/startup/startup.h"
+#include "karveth/breakpoints.h"
+#include "karveth/calldll.h"
+#include "karveth/cpu.h"
+#include "karveth/dump.h"
+#include "karveth/infowindows.h"
 #include "karveth/log.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
+#include "karveth/modules.h"
+#include "karveth/objects.h"
+#include "karveth/platform.h"
 #include "karveth/run.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"

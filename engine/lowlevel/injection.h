@@ -3,21 +3,7 @@
 // values that the caller passes.
 #pragma once
 
-#include <cstdint>
-
-// How the data area travels between the debugger and the debuggee.
-enum Injectdatamode : uint32_t {
-  INJECTDATA_COPYIN = 1,    // copied in before the run, not read back
-  INJECTDATA_READBACK = 2,  // read back after the run, not copied in
-  // any other value: both
-};
-
-struct Injectiontemplate {
-  uint32_t codesize;  // bytes of code, both INT3s included
-  const uint8_t* code;
-  uint32_t stackbytes;  // bytes below ESP that the code may overwrite, saved and restored around the run
-  uint32_t datamode;    // Injectdatamode
-};
+#include "karveth/injection.h"
 
 enum {
   SSEDATA_SIZE = 132,  // XMM0..XMM7 of 16 bytes each, then MXCSR

@@ -3,26 +3,37 @@
 #include <optional>
 #include <string_view>
 
+#include "base/range.h"
 #include "base/text.h"
 #include "engine/breakpoints/memory.h"
-#include "engine/events/awaited.h"
+#include "engine/listwindows/listwindows.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/memory/memory.h"
 #include "engine/plugins/plugins.h"
 #include "engine/runtrace/conditions.h"
+#include "engine/runtrace/record.h"
+#include "engine/session/runstate.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "engine/threads/threads.h"
-#include "engine/unbuilt/unbuilt.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/analyser.h"
 #include "karveth/breakpoints.h"
+#include "karveth/calldll.h"
+#include "karveth/cpu.h"
+#include "karveth/dump.h"
+#include "karveth/infowindows.h"
 #include "karveth/log.h"
+#include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/modules.h"
 #include "karveth/names.h"
 #include "karveth/opening.h"
+#include "karveth/platform.h"
+#include "karveth/run.h"
+#include "karveth/session.h"
 #include "karveth/table.h"
+#include "karveth/threads.h"
 
 int gMembpatevent;
 int gMembpchanged;
@@ -271,7 +282,10 @@ bool Handleevent() {
   Restorependingbreakpoints();
   if (gModuleschanged) {
     Listmodules();
-    Listmemory();
+    // Until the process is ready its modules are not listed, and a map walked at each of the many DLL loads of
+    // the start would be walked for nobody: it is walked when it is next asked for.
+    if (gProcessready) Listmemory();
+    else gMemorystale = 1;
     Validatecpupanes();
   } else if (!Smartupdateapplies()) {
     gMemorystale = 1;

@@ -4,16 +4,21 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/mainloop/events.h"
 #include "engine/mainloop/input.h"
 #include "engine/plugins/plugins.h"
-#include "engine/mainloop/events.h"
+#include "engine/runcontrol/owed.h"
+#include "engine/runtrace/record.h"
+#include "engine/session/runstate.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
-#include "engine/unbuilt/unbuilt.h"
 #include "framework/frame/frame.h"
 #include "framework/log/log.h"
 #include "framework/statusline/statusline.h"
+#include "karveth/cpu.h"
+#include "karveth/dump.h"
 #include "karveth/messages.h"
+#include "karveth/session.h"
 #include "karveth/table.h"
 
 uint32_t gLastflush;
@@ -35,6 +40,9 @@ constexpr uint32_t kEventwait = 1;  // ms a poll waits while events are rare: a 
 // queue is looked at only this often, and the wait for the next event may last until the next look: each look and
 // each empty wait is a call into the system, and a person notices no delay this short.
 constexpr uint32_t kBusyinterval = 20;
+constexpr uint32_t kDeathwatchinterval = 200;
+
+uint32_t gLastdeathwatch;  // when the paused debuggee was last looked at
 
 uint32_t gLastemptyqueue;  // tick count at which the message queue was last found empty
 
@@ -126,6 +134,16 @@ bool Servemessage(MSG& message) {
   return true;
 }
 
+// A paused debuggee that is ended from outside reports its end only once it is let go: then the loop handles its
+// exit events as those of a running program.
+void Letgoofendeddebuggee(uint32_t now) {
+  if (gRunstatus != RUNSTATUS_PAUSED || now - gLastdeathwatch < kDeathwatchinterval) return;
+  gLastdeathwatch = now;
+  if (!gProcesshandle || gProcesshandle == PROCESS_PLACEHOLDER) return;
+  if (WaitForSingleObject(gProcesshandle, 0) != WAIT_OBJECT_0) return;
+  Releaseendeddebuggee();
+}
+
 void Endflashwhenexpired(uint32_t now) {
   if ((gFlashexpiry && gFlashexpiry < now) || (gHintexpiry && gHintexpiry < now)) Clearflash();
 }
@@ -151,6 +169,7 @@ int Mainloop() {
     const uint32_t untillook = kBusyinterval - std::min(kBusyinterval, now - gLastemptyqueue);
     const uint32_t wait = streaming ? std::max(kEventwait, untillook) : kEventwait;
     if (gRunstatus == RUNSTATUS_RUNNING && Pollevent(now, wait)) continue;
+    Letgoofendeddebuggee(now);
     if (gRunstatus != RUNSTATUS_RUNNING) {
       Callpluginmainloop(nullptr);
       Sleep(1);

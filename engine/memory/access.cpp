@@ -2,12 +2,15 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/memory/awaited.h"
+#include "base/range.h"
+#include "engine/breakpoints/memory.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/protection.h"
 #include "engine/memory/readcache.h"
 #include "engine/memory/threadfreeze.h"
 #include "engine/startup/startup.h"
+#include "karveth/breakpoints.h"
+#include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/modules.h"
@@ -62,6 +65,7 @@ uint32_t Lastaddress(uint32_t address, uint32_t size) { return static_cast<uint3
 }  // namespace
 
 bool Createsmallreadcache() { return gSmallreads.create(); }
+void Freesmallreadcache() { gSmallreads.destroy(); }
 
 void Holdstillwindow(bool still) {
   if (still) gStill.enable();

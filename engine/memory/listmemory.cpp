@@ -1,11 +1,14 @@
 // The memory map from the system's picture of the debuggee's address space.
 #include <vector>
 
-#include "engine/memory/awaited.h"
+#include "base/range.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memorymap.h"
 #include "engine/startup/startup.h"
+#include "karveth/cpu.h"
+#include "karveth/dump.h"
 #include "karveth/memory.h"
+#include "karveth/modules.h"
 #include "karveth/session.h"
 #include "karveth/table.h"
 #include "karveth/threads.h"

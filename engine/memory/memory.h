@@ -3,6 +3,8 @@
 
 // Allocates the small-read cache at start-up; without it reads simply go to the debuggee. False on failure.
 bool Createsmallreadcache();
+// Frees the small-read cache at the final shutdown.
+void Freesmallreadcache();
 
 // While `still` holds, the debuggee cannot run (it stands at a debug event) and changes only by the debugger's own
 // writes: short raw reads are answered from a few bytes read around them. Off again, they are forgotten. The handling

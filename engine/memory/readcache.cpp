@@ -15,6 +15,11 @@ bool Smallreadcache::create() {
   return exists();
 }
 
+void Smallreadcache::destroy() {
+  entries_ = Buffer<Entry>();
+  clear();
+}
+
 void Smallreadcache::clear() {
   slots_.fill(kFree);
   count_ = 0;

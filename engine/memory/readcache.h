@@ -37,6 +37,8 @@ class Smallreadcache {
   // Allocates the cache once; without the memory it stays unused.
   bool create();
   bool exists() const { return static_cast<bool>(entries_); }
+  // Gives the memory back; the cache is then unused until it is created again.
+  void destroy();
   void clear();
   bool serve(void* buffer, uint32_t address, uint32_t size) const;
   // Remembers a read; nothing when the cache is full or the read is too long.

@@ -8,17 +8,24 @@
 #include "base/file.h"
 #include "base/handle.h"
 #include "base/path.h"
-#include "engine/memory/awaited.h"
-#include "engine/modules/awaited.h"
+#include "base/range.h"
 #include "engine/modules/modules.h"
 #include "engine/modules/pefile.h"
 #include "engine/startup/startup.h"
 #include "karveth/analysis.h"
+#include "karveth/breakpoints.h"
+#include "karveth/callpairs.h"
+#include "karveth/cpu.h"
+#include "karveth/debuginfo.h"
+#include "karveth/dump.h"
 #include "karveth/log.h"
+#include "karveth/memory.h"
 #include "karveth/messages.h"
+#include "karveth/modules.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
 #include "karveth/table.h"
+#include "karveth/userdata.h"
 #include "karveth/watches.h"
 
 #include <psapi.h>
@@ -156,9 +163,21 @@ void Addloadeddlls(std::vector<Listedmodule>& listed) {
   }
 }
 
+uint32_t Pagesize(uint32_t size) { return (size + MEMORY_PAGESIZE - 1) / MEMORY_PAGESIZE * MEMORY_PAGESIZE; }
+
+// The image that a known module stands for. A DLL that is first known from its load event's file handle is listed
+// by the loader later under another path, such as the system folder's name for a file that the system keeps
+// elsewhere; it is the same image when its place, size and file name agree, and is not loaded anew.
+bool Isknownimage(const Module& known, const Listedmodule& listed) {
+  if (known.base != listed.base) return false;
+  const std::string_view path = Fieldtext(known.path);
+  return Equalnocase(path, listed.path) ||
+         (known.size == Pagesize(listed.size) && Equalnocase(Filenameof(path), Filenameof(listed.path)));
+}
+
 void Takemodule(const Listedmodule& listed) {
   Module* known = Findmodule(listed.base);
-  if (known && known->base == listed.base && Equalnocase(Fieldtext(known->path), listed.path)) {
+  if (known && Isknownimage(*known, listed)) {
     known->type |= MODULETYPE_CONFIRMED;
     return;
   }
@@ -169,7 +188,7 @@ void Takemodule(const Listedmodule& listed) {
   Makeuniquemodulename(name, listed.base);
   std::memcpy(module.shortname, name, std::min<size_t>(std::strlen(name), MODULE_SHORTNAMELEN));
   module.base = listed.base;
-  module.size = (listed.size + MEMORY_PAGESIZE - 1) / MEMORY_PAGESIZE * MEMORY_PAGESIZE;
+  module.size = Pagesize(listed.size);
   Addsorteddata(&gModules, &module);
 }
 

@@ -9,19 +9,28 @@
 #include <string>
 
 #include "base/path.h"
+#include "base/range.h"
 #include "base/text.h"
-#include "engine/events/awaited.h"
 #include "engine/opening/executable.h"
 #include "engine/session/runstate.h"
 #include "engine/startup/startup.h"
-#include "karveth/objects.h"
+#include "karveth/breakpoints.h"
+#include "karveth/calldll.h"
 #include "karveth/codenames.h"
+#include "karveth/cpu.h"
+#include "karveth/dump.h"
+#include "karveth/infowindows.h"
 #include "karveth/known.h"
 #include "karveth/log.h"
+#include "karveth/memory.h"
 #include "karveth/messages.h"
+#include "karveth/modules.h"
+#include "karveth/objects.h"
 #include "karveth/opening.h"
+#include "karveth/platform.h"
 #include "karveth/run.h"
 #include "karveth/session.h"
+#include "karveth/threads.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 // Resumedebuggee, Setstatus and Animate: the way from a stop back to a running debuggee, and the run status.
-#include "engine/events/awaited.h"
 #include "engine/events/eventtext.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/memory/memory.h"
@@ -11,7 +10,15 @@
 #include "engine/threads/threads.h"
 #include "framework/schemes/schemes.h"
 #include "framework/statusline/statusline.h"
+#include "karveth/breakpoints.h"
+#include "karveth/calldll.h"
+#include "karveth/cpu.h"
+#include "karveth/dump.h"
+#include "karveth/infowindows.h"
 #include "karveth/memory.h"
+#include "karveth/modules.h"
+#include "karveth/objects.h"
+#include "karveth/platform.h"
 #include "karveth/run.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
@@ -94,6 +101,19 @@ int Resumedebuggee(int threadselection, int passexception, int saveregisters, in
       gRunto = 0;
       return -1;
   }
+}
+
+void Releaseendeddebuggee() {
+  if (gPending == PENDING_EVENT || gPending == PENDING_EXCEPTION || gPending == PENDING_PASS) {
+    const Owedevent owed = gOwed.injected ? gOwed
+                                          : Owedevent{false, static_cast<uint32_t>(gDebugevent.dwProcessId),
+                                                      static_cast<uint32_t>(gDebugevent.dwThreadId), false};
+    ContinueDebugEvent(owed.processid, owed.threadid, CONTINUE_HANDLED);
+  }
+  gOwed = {};
+  gPending = PENDING_NONE;
+  Readcommand(0, nullptr);
+  Setstatus(RUNSTATUS_RUNNING);
 }
 
 void Animate(int runmode) {

@@ -1,30 +1,46 @@
 // Beginning a session with empty tables, and ending one by closing the debuggee.
 #include <cstring>
 
+#include "analysis/references/refkeys.h"
 #include "base/handle.h"
 #include "base/range.h"
 #include "base/text.h"
-#include "engine/memory/awaited.h"
+#include "engine/breakpoints/memory.h"
 #include "engine/listwindows/rowtexts.h"
-#include "engine/modules/awaited.h"
+#include "engine/mainloop/mainloop.h"
 #include "engine/plugins/plugins.h"
 #include "engine/registers/context.h"
 #include "engine/registers/debugregisters.h"
-#include "engine/session/awaited.h"
+#include "engine/runtrace/profile.h"
 #include "engine/session/runstate.h"
 #include "engine/startup/startup.h"
 #include "karveth/analysis.h"
+#include "karveth/breakpoints.h"
+#include "karveth/calldll.h"
+#include "karveth/callpairs.h"
 #include "karveth/callstack.h"
 #include "karveth/calltree.h"
 #include "karveth/codenames.h"
+#include "karveth/cpu.h"
+#include "karveth/debuginfo.h"
+#include "karveth/dump.h"
 #include "karveth/infowindows.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
+#include "karveth/modules.h"
 #include "karveth/names.h"
+#include "karveth/patches.h"
+#include "karveth/platform.h"
+#include "karveth/run.h"
+#include "karveth/runtrace.h"
+#include "karveth/search.h"
 #include "karveth/session.h"
+#include "karveth/sorteddata.h"
 #include "karveth/table.h"
 #include "karveth/threads.h"
+#include "karveth/userdata.h"
+#include "views/dump/history.h"
 
 extern int gWarnterminate;  // the option "Warn when terminating process"
 
@@ -47,7 +63,7 @@ const Sessiontable kTables[] = {
     {&gMemory, "Table of allocated memory", sizeof(Memoryblock), 512, Comparememoryblocks, Destroymemoryblock, 0},
     {&gHeap, "Heap table", sizeof(Heapblock), 512, Compareheapblocks, nullptr, 0},
     {&gBreakpoints, "Table of breakpoints", sizeof(Breakpoint), 64, nullptr, Destroybreakpoint, 0},
-    {&gReferences, "Table of references", ITEMSIZE_REFERENCE, 1024, Comparereferences, nullptr, 0},
+    {&gReferences, "Table of references", sizeof(Reference), 1024, Comparereferences, nullptr, 0},
     {&gProfile, "Profile", sizeof(Profileitem), 1024, Compareprofileitems, nullptr, 0},
     {&gSourcefiles, "Table of source files", sizeof(Sourcefileitem), 128, Comparesourcefiles, nullptr, 0},
     {&gProcedures, "Procedure data", sizeof(Proceduredata), 1024, nullptr, nullptr, 0},
@@ -56,7 +72,7 @@ const Sessiontable kTables[] = {
     {&gHandles, "Table of handles", sizeof(Handleitem), 256, Comparehandles, nullptr, 1},
     {&gCallstack, "Call stack", sizeof(Callstackitem), 256, nullptr, nullptr, 0},
     {&gCalltree, "Call tree", sizeof(Calltreeitem), 256, nullptr, nullptr, 0},
-    {&gPatches, "List of patches", ITEMSIZE_PATCHITEM, 64, nullptr, nullptr, 0},
+    {&gPatches, "List of patches", sizeof(Patchitem), 64, nullptr, nullptr, 0},
     {&gAnalysishints, "Analysis hints", sizeof(Analysishint), 256, nullptr, nullptr, 0},
     {&gSehchain, "SEH chain", sizeof(Sehitem), 64, nullptr, nullptr, 0},
 };

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "karveth/run.h"  // Runmode, Stepmode
+
 // How the current debug event is to be continued.
 enum Pending : int32_t {
   PENDING_NONE = 0,
@@ -18,27 +20,6 @@ enum Bypass : uint32_t {
   BYPASS_HARDWARE = 0x1,
   BYPASS_MEMORY = 0x2,
   BYPASS_INT3 = 0x4,
-};
-
-// What run control does after each stop.
-enum Runmode : int32_t {
-  RUNMODE_NONE = 0,
-  RUNMODE_ANIMATEINTO = 1,
-  RUNMODE_ANIMATEOVER = 2,
-  RUNMODE_TILLRETURN = 3,
-  RUNMODE_TILLRETURNDONE = 4,
-  RUNMODE_TILLUSER = 5,
-  RUNMODE_TRACEINTO = 6,
-  RUNMODE_TRACEOVER = 7,
-  RUNMODE_STOP = 8,
-};
-
-enum Stepmode : int32_t {
-  STEPMODE_SAME = 0,
-  STEPMODE_RUN = 1,
-  STEPMODE_OVER = 2,
-  STEPMODE_INTO = 3,
-  STEPMODE_SKIP = 4,
 };
 
 // Which first breakpoint the session waits for.
@@ -59,7 +40,7 @@ extern int32_t gDllsuspended;      // the threads were suspended at a DLL load
 extern uint32_t gContinuedbreaks;  // breaks continued without a pause
 extern int32_t gHittracehit;       // a hit-trace or run-trace INT3 was handled
 extern uint32_t gCputhread;        // the thread that the CPU window shows
-extern int32_t gRunmode;           // Runmode
+extern int32_t gRunmode;           // Runmode (karveth/run.h)
 extern uint32_t gRunto;            // where the current run expects to stop, 0 none
 extern int32_t gLaststepmode;      // Stepmode
 extern int32_t gLastpassflag;

@@ -3,19 +3,23 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "engine/modules/awaited.h"
+#include "engine/memory/memory.h"
 #include "engine/plugins/plugins.h"
+#include "engine/runtrace/record.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
-#include "engine/unbuilt/unbuilt.h"
 #include "framework/frame/frame.h"
 #include "framework/log/log.h"
 #include "framework/schemes/schemesgdi.h"
 #include "karveth/calldll.h"
+#include "karveth/callpairs.h"
 #include "karveth/codenames.h"
 #include "karveth/debuginfo.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
+#include "karveth/runtrace.h"
+#include "karveth/session.h"
+#include "karveth/sources.h"
 
 namespace {
 
@@ -50,6 +54,7 @@ void Shutdown() {
   Savesettings();
   Saveschemes();
   Discardknowndata();
+  Freesmallreadcache();
   Endsession(gLogfile);
   Flushruntraceline();  // the newest step's line is still pending
   Endsession(gRuntracefile);
@@ -65,6 +70,11 @@ void Shutdown() {
   Destroynametable();
   Discardcodenames();
   Freedebugscopes();
+  // What the session reset builds besides the session's tables: the source lines, the texts of the source files
+  // shown, and the rows of the Names window of all modules.
+  Destroysorteddata(&gLinetable);
+  Clearsourcecache();
+  Destroysorteddata(&gAllnames.nameswindow.rows);
   Freelibraries();
   Releasetoolbar();
   Releaseschemes();

@@ -3,12 +3,15 @@
 
 #include "base/text.h"
 #include "engine/listwindows/listwindow.h"
-#include "engine/memory/awaited.h"
 #include "engine/plugins/plugins.h"
 #include "engine/startup/startup.h"
 #include "engine/threads/threads.h"
+#include "karveth/breakpoints.h"
 #include "karveth/codenames.h"
+#include "karveth/cpu.h"
+#include "karveth/dump.h"
 #include "karveth/memory.h"
+#include "karveth/modules.h"
 #include "karveth/session.h"
 #include "karveth/table.h"
 #include "karveth/threads.h"
@@ -153,7 +156,7 @@ bool Runcommand(UINT command, Thread* thread) {
     case kDumpdatablock:
       Listmemory();
       if (const Memoryblock* block = Findmemory(thread->datablock))
-        Createdumpwindow(nullptr, block->base, block->size, block->base, DUMPTYPE_ADDRESSES, nullptr);
+        Createdumpwindow(nullptr, block->base, block->size, block->base, DUMP_ADDRESS, nullptr);
       return true;
     case kKill: Killthread(*thread); return true;
     default:

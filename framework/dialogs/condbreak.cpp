@@ -7,14 +7,24 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/events/awaited.h"
+#include "base/range.h"
 #include "framework/dialogs/breakpointnames.h"
 #include "framework/dialogs/dialogstatics.h"
 #include "framework/dialogs/history.h"
+#include "karveth/breakpoints.h"
+#include "karveth/calldll.h"
+#include "karveth/cpu.h"
 #include "karveth/dialogs.h"
 #include "karveth/disasm.h"
+#include "karveth/dump.h"
+#include "karveth/infowindows.h"
 #include "karveth/known.h"
+#include "karveth/memory.h"
+#include "karveth/modules.h"
 #include "karveth/names.h"
+#include "karveth/objects.h"
+#include "karveth/platform.h"
+#include "karveth/threads.h"
 #include "resources/dialogs/dialogs.h"
 
 namespace {

@@ -22,7 +22,13 @@ int gPointx = -1, gPointy = -1;
 
 }  // namespace
 
-HWND Dialogowner() { return gMdiclient ? gMdiclient : gMainwindow; }
+HWND Dialogowner() {
+  // A dialog opened from another modal dialog, such as a rename from the options, belongs to that dialog: owned by
+  // the disabled frame it would leave the frame active and the open dialog without the keyboard once it closes.
+  const HWND active = GetActiveWindow();
+  if (gMainwindow && active && active != gMainwindow && !IsWindowEnabled(gMainwindow)) return active;
+  return gMdiclient ? gMdiclient : gMainwindow;
+}
 
 Dialogpoint::Dialogpoint(int x, int y) : previousx(gPointx), previousy(gPointy) {
   gPointx = x;

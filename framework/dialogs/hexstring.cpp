@@ -344,9 +344,22 @@ bool Registerfieldclass() {
   return RegisterClassA(&field) != 0;
 }
 
+// The field that has the focus when the dialog opens.
+HWND Startfield() {
+  return gHex->fields[(gHex->mode & HEXSTRING_UNICODE) ? 1 : (gHex->mode & HEXSTRING_ASCII) ? 0 : 2];
+}
+
 void Enablehistorybuttons(HWND dialog) {
-  EnableWindow(GetDlgItem(dialog, IDC_HEX_OLDER), gHex->shown + 1 < gHex->used);
-  EnableWindow(GetDlgItem(dialog, IDC_HEX_NEWER), gHex->shown > 0);
+  HWND older = GetDlgItem(dialog, IDC_HEX_OLDER);
+  HWND newer = GetDlgItem(dialog, IDC_HEX_NEWER);
+  const bool olderenabled = gHex->shown + 1 < gHex->used;
+  const bool newerenabled = gHex->shown > 0;
+  // A disabled button that keeps the focus leaves the dialog deaf to the keyboard, Esc and Enter included.
+  const HWND focus = GetFocus();
+  if (focus && ((focus == older && !olderenabled) || (focus == newer && !newerenabled)) && Startfield())
+    SetFocus(Startfield());
+  EnableWindow(older, olderenabled);
+  EnableWindow(newer, newerenabled);
 }
 
 void Createfields(HWND dialog) {
@@ -389,9 +402,8 @@ void Initialisehex(HWND dialog) {
     DestroyWindow(GetDlgItem(dialog, IDC_HEX_NEWER));
   }
   Createfields(dialog);
-  const int start = (gHex->mode & HEXSTRING_UNICODE) ? 1 : (gHex->mode & HEXSTRING_ASCII) ? 0 : 2;
-  SetFocus(gHex->fields[start]);
-  if (gHex->firstchar) PostMessageA(gHex->fields[start], WM_CHAR, static_cast<WPARAM>(gHex->firstchar), 0);
+  SetFocus(Startfield());
+  if (gHex->firstchar) PostMessageA(Startfield(), WM_CHAR, static_cast<WPARAM>(gHex->firstchar), 0);
 }
 
 void Showhistoryentry(HWND dialog, int entry) {

@@ -360,8 +360,9 @@ std::string Directorypart(const char* path) {
   return folder;
 }
 
+// Owned by the options dialog, which stays open after most answers and must get the keyboard back.
 int Ask(const char* text, const char* title, UINT buttons) {
-  return MessageBoxA(gMainwindow, text, title, buttons | MB_ICONERROR);
+  return MessageBoxA(gOptions.dialog ? gOptions.dialog : gMainwindow, text, title, buttons | MB_ICONERROR);
 }
 
 bool Offerdirectory(char* path, const char* kind) {
@@ -503,6 +504,8 @@ LRESULT CALLBACK Pageproc(HWND tab, UINT message, WPARAM wparam, LPARAM lparam) 
       // A notification from a control that a rebuild has already replaced.
       if (GetDlgItem(tab, LOWORD(wparam)) != reinterpret_cast<HWND>(lparam)) return 0;
       const bool rebuild = Changerow(index, reinterpret_cast<HWND>(lparam), HIWORD(wparam));
+      // A path shows in no window, and repainting them all at every typed character makes typing crawl.
+      if (gOptions.table[index].type == OPTION_PATH) return 0;
       if (rebuild) {
         const bool focused = GetFocus() == reinterpret_cast<HWND>(lparam);
         Buildpage();
@@ -669,6 +672,7 @@ int Optionsdialog(int kind) {
     DestroyIcon(gOptions.icon);
     DestroyIcon(gOptions.othericon);
     gOptions.icon = gOptions.othericon = nullptr;
+    gOptions.dialog = nullptr;
     gOptions.tab = nullptr;
     gOptions.exceptionlist = nullptr;
     if (result != 1) return 0;

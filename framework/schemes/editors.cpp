@@ -109,7 +109,8 @@ bool Changefont(HWND owner) {
   LOGFONTA definition = gLogfonts[gEditfont];
   CHOOSEFONTA choice{};
   choice.lStructSize = sizeof(choice);
-  choice.hwndOwner = gMainwindow ? gMainwindow : owner;
+  // Owned by the options dialog that is open, so that closing the chooser gives the activation back to it.
+  choice.hwndOwner = owner ? owner : gMainwindow;
   choice.lpLogFont = &definition;
   choice.Flags =
       CF_SCREENFONTS | CF_FIXEDPITCHONLY | CF_NOVERTFONTS | CF_FORCEFONTEXIST | CF_LIMITSIZE | CF_INITTOLOGFONTSTRUCT;

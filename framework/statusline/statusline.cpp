@@ -3,13 +3,27 @@
 #include <cstdarg>
 
 #include "base/text.h"
+#include "engine/session/runstate.h"
 #include "engine/startup/startup.h"
-#include "engine/unbuilt/unbuilt.h"
-#include "framework/schemes/schemesgdi.h"
 #include "framework/frame/frame.h"
+#include "framework/schemes/schemesgdi.h"
 #include "framework/statusline/statusstate.h"
+#include "karveth/breakpoints.h"
+#include "karveth/cpu.h"
+#include "karveth/dialogs.h"
+#include "karveth/dump.h"
+#include "karveth/infowindows.h"
 #include "karveth/log.h"
+#include "karveth/memory.h"
+#include "karveth/modules.h"
+#include "karveth/opening.h"
+#include "karveth/patches.h"
+#include "karveth/platform.h"
+#include "karveth/run.h"
+#include "karveth/runtrace.h"
 #include "karveth/schemes.h"
+#include "karveth/session.h"
+#include "karveth/threads.h"
 
 char gPausemessage[TEXTLEN];
 uint32_t gFlashexpiry;

@@ -101,6 +101,8 @@ KARVETH_API uint32_t Selectjumpsourcexy(uint32_t address, int font, int x, int y
 // Asks whether to copy a change to the executable: 1 "Copy", 2 "Copy all", 0 "Skip", -1 Cancel.
 enum { ASKCOPY_NOCOPY = 0x80 };  // "Copy" and "Copy all" are disabled
 KARVETH_API int Askcopytoexecutable(const char* message, int font, int flags, int x, int y);
+// "Assume arguments": the user chooses the kind of function assumed at a procedure's address, kept as its
+// NAMETYPE_ASSUMED name. 0 after OK, -1 after Cancel, for address 0 or when no entry is chosen.
 KARVETH_API int Assumeargumentsxy(uint32_t address, int x, int y);
 
 KARVETH_END

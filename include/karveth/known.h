@@ -157,6 +157,7 @@ const char* Findknownfunction(uint32_t address, int mode, int depth, char* name)
 // The description "StdFunc<N>" for a callee without one, N guessed from the code; NULL when it cannot be told.
 const char* Findstdfunction(uint32_t calladdress, const uint8_t* command, const uint8_t* analysis, uint32_t size,
                             char* name, uint32_t callee);
+// Findstdfunction with no callee given: the exported form of that guess.
 KARVETH_API const char* Findunknownfunction(uint32_t calladdress, const uint8_t* command, const uint8_t* analysis,
                                             uint32_t size, char* name);
 // The name of the type entry (its keys follow its NUL), compared without case; NULL when none.

@@ -93,7 +93,7 @@ KARVETH_API Memoryblock* Findmemory(uint32_t address);
 KARVETH_API int Listmemory(void);
 // Sets (nonzero) or clears the guard-page attribute over a range, from the base of the first region it touches.
 // 0, or -1 when a region could not be changed (those changed before stay changed) or off the NT platform.
-int Guardmemory(uint32_t base, uint32_t size, int set);
+KARVETH_API int Guardmemory(uint32_t base, uint32_t size, int set);
 
 // The callbacks of the memory table: the order of the Memory map window's columns, and the release of a block's
 // backup copy.

@@ -58,11 +58,11 @@ extern uint32_t gLoadeddll;
 
 // Starts a program (or a DLL through the loader) under the debugger. `mode` is an Openmode. 0 when the process was
 // started, -1 when something failed or the user declined.
-int OpenEXEfile(const char* path, int mode);
+KARVETH_API int OpenEXEfile(const char* path, int mode);
 // The open or save dialog with the extra controls of `mode` (Browsemode). `name` holds the proposed path on entry
 // and the chosen one on return (BROWSE_MULTIBUFFER characters for the multi-selection modes, else PATHLEN).
 // `extensions` is a '|'-separated list of entries such as ".exe;*.dll". 0 on cancel or error.
-int Browsefilename(const char* title, char* name, const char* extensions, int mode);
+KARVETH_API int Browsefilename(const char* title, char* name, const char* extensions, int mode);
 // Makes the path the newest entry of the executable history, with its arguments.
 void Addrecentexecutable(const char* path, const char* arguments);
 // Reads history entry `id` - HISTORY_FIRSTID into `path` (PATHLEN) and, when given, its arguments (4096). Any other

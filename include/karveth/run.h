@@ -23,6 +23,28 @@ typedef enum Trapkind {
   TRAPKIND_STOP = 2,    // stop
 } Trapkind;
 
+// What run control does after each stop (Animate).
+typedef enum Runmode {
+  RUNMODE_NONE = 0,
+  RUNMODE_ANIMATEINTO = 1,
+  RUNMODE_ANIMATEOVER = 2,
+  RUNMODE_TILLRETURN = 3,
+  RUNMODE_TILLRETURNDONE = 4,
+  RUNMODE_TILLUSER = 5,
+  RUNMODE_TRACEINTO = 6,
+  RUNMODE_TRACEOVER = 7,
+  RUNMODE_STOP = 8,
+} Runmode;
+
+// How Go resumes the debuggee.
+typedef enum Stepmode {
+  STEPMODE_SAME = 0,  // the last mode and pass flag again
+  STEPMODE_RUN = 1,
+  STEPMODE_OVER = 2,
+  STEPMODE_INTO = 3,
+  STEPMODE_SKIP = 4,  // to the stop address without looking at the command at EIP
+} Stepmode;
+
 enum {
   THREADSELECTION_ALL = 0,    // Resumedebuggee: every thread runs; the debugger's own suspensions are undone
   THREADSELECTION_KEEP = -1,  // Resumedebuggee: the suspensions stay as they are
@@ -38,14 +60,14 @@ int Isexceptionignored(uint32_t code, int forced);
 // Resumes the debuggee for one step or run of `stepmode` (Stepmode) on the thread (0: the CPU window's thread), to
 // `tilladdress` when nonzero. `passexception` hands the owed exception to the program; `newcommand` marks a command
 // of the user (the registers become the previous stop's, the status message is cleared). 0, or -1 when refused.
-int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception, int newcommand);
+KARVETH_API int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception, int newcommand);
 // Continues the owed event (or undoes a pause) with a thread selection (THREADSELECTION_..., or the one thread that
 // runs alone). `internal` keeps the run status and leaves the memory and pending breakpoints alone. 0 or -1.
 int Resumedebuggee(int threadselection, int passexception, int saveregisters, int internal);
 // Pauses the running debuggee; with `drain` the first debug event already queued is handled too. Returns 0.
-int Suspendprocess(int drain);
+KARVETH_API int Suspendprocess(int drain);
 // Sets the run mode (Runmode), raising or lowering the debuggee's priority as "Set high priority" asks.
-void Animate(int runmode);
+KARVETH_API void Animate(int runmode);
 // Sets the run status (Runstatus) and repaints its indicator.
 void Setstatus(int status);
 

@@ -98,9 +98,9 @@ KARVETH_API int Decodethreadname(char* text, uint32_t threadid, uint32_t mode);
 
 // Lets only the given thread run and returns the id of the thread that ran before when exactly one did, else the
 // main thread's id; 0 with no threads.
-uint32_t Runsinglethread(uint32_t threadid);
+KARVETH_API uint32_t Runsinglethread(uint32_t threadid);
 // Undoes every suspension that the debugger itself made, and warns when no thread of the debuggee can run.
-void Restoreallthreads(void);
+KARVETH_API void Restoreallthreads(void);
 // Refreshes the CPU times of every thread; 1 when any of them changed.
 int Updatethreadtimes(void);
 // Opens or activates the Threads window.

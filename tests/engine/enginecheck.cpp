@@ -6,16 +6,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/mainloop/mainloop.h"
 #include "engine/memory/memory.h"
 #include "engine/registers/debugregisters.h"
-#include "engine/session/awaited.h"
 #include "engine/session/runstate.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
+#include "karveth/breakpoints.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/names.h"
+#include "karveth/platform.h"
 #include "karveth/session.h"
+#include "karveth/sorteddata.h"
 #include "karveth/threads.h"
 
 namespace {

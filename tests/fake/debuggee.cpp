@@ -41,6 +41,7 @@ Fakeprocess& Process() {
   return process;
 }
 
+constexpr uint32_t kMaximage = 16 << 20;  // far more than a test's image, little enough to map quickly
 constexpr uint32_t Pageof(uint32_t address) { return address / MEMORY_PAGESIZE; }
 
 // Whether every byte of the range lies in a page that exists; the range must not wrap.
@@ -51,11 +52,15 @@ bool Mapped(Range range) {
   return true;
 }
 
+// Calls `action` with each page's part of the range, in order: the bytes and their offset from the range's start.
 template <typename Action>
-void Eachbyte(Range range, Action action) {
-  for (uint64_t address = range.base; address < range.end(); ++address) {
+void Eachpagepart(Range range, Action action) {
+  for (uint64_t address = range.base; address < range.end();) {
+    const uint32_t offset = address % MEMORY_PAGESIZE;
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(MEMORY_PAGESIZE - offset, range.end() - address));
     Page& page = Process().pages[static_cast<uint32_t>(address / MEMORY_PAGESIZE)];
-    action(page[address % MEMORY_PAGESIZE], static_cast<size_t>(address - range.base));
+    action(page.data() + offset, length, static_cast<size_t>(address - range.base));
+    address += length;
   }
 }
 
@@ -90,13 +95,13 @@ void Fakereset() {
 
 Memoryblock* Fakememory(uint32_t address, Byteview bytes) {
   const Range range{address, static_cast<uint32_t>(bytes.size())};
-  Eachbyte(range, [&](uint8_t& byte, size_t index) { byte = bytes[index]; });
+  Eachpagepart(range, [&](uint8_t* part, size_t length, size_t at) { std::memcpy(part, bytes.data() + at, length); });
   return Coverwithblock(range);
 }
 
 Memoryblock* Fakememory(uint32_t address, uint32_t size) {
   const Range range{address, size};
-  Eachbyte(range, [](uint8_t& byte, size_t) { byte = 0; });
+  Eachpagepart(range, [](uint8_t* part, size_t length, size_t) { std::memset(part, 0, length); });
   return Coverwithblock(range);
 }
 
@@ -130,7 +135,7 @@ Module* Fakeimage(Byteview image, uint32_t base, std::string_view path, bool nam
   const uint32_t sizeofimage = pe.u32();
   const uint32_t sizeofheaders = pe.u32();
   pe.seek(optional + optionalsize);
-  if (!pe.ok()) return nullptr;
+  if (!pe.ok() || sizeofimage > kMaximage) return nullptr;
   if (base == 0) base = imagebase;
 
   const uint32_t imagesize = (sizeofimage + MEMORY_PAGESIZE - 1) / MEMORY_PAGESIZE * MEMORY_PAGESIZE;
@@ -197,7 +202,7 @@ uint32_t Readmemory(void* buffer, uint32_t address, uint32_t size, uint32_t mode
   ++process.reads;
   if (!Mapped(range)) return 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
-  Eachbyte(range, [&](uint8_t& byte, size_t index) { bytes[index] = byte; });
+  Eachpagepart(range, [&](uint8_t* part, size_t length, size_t at) { std::memcpy(bytes + at, part, length); });
   return size;
 }
 
@@ -207,7 +212,7 @@ uint32_t Writememory(const void* buffer, uint32_t address, uint32_t size, uint32
   ++Process().writes;
   if (!Mapped(range)) return 0;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
-  Eachbyte(range, [&](uint8_t& byte, size_t index) { byte = bytes[index]; });
+  Eachpagepart(range, [&](uint8_t* part, size_t length, size_t at) { std::memcpy(part, bytes + at, length); });
   if (mode & MEMMODE_USER) Process().commandaddress = 0;
   return size;
 }
@@ -240,6 +245,9 @@ void Havecopyofmemory(const void* copy, uint32_t base, uint32_t size) {
 }
 
 Memoryblock* Findmemory(uint32_t address) { return address ? Blockat(address) : nullptr; }
+
+// The fake's memory map is always the one its test laid down: there is nothing to refresh.
+int Listmemory() { return 0; }
 
 Module* Findmodule(uint32_t address) {
   if (address == 0) return nullptr;

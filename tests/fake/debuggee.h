@@ -1,6 +1,6 @@
 // A debuggee in the test's own memory. It supplies Readmemory, Writememory, Readcommand, Havecopyofmemory,
-// Findmemory, Findmodule and Findthread at link time, so that the codec, the analyser and the searches run natively
-// over bytes, modules and threads that a test lays down.
+// Findmemory, Listmemory, Findmodule and Findthread at link time, so that the codec, the analyser and the searches
+// run natively over bytes, modules and threads that a test lays down.
 //
 // Memory is kept in whole pages, as a real process has it: laying bytes at an address makes the pages that hold
 // them readable, zero-filled around the bytes. Every page laid down also belongs to a memory block that Findmemory
@@ -33,7 +33,8 @@ Memoryblock* Fakeblock(const Memoryblock& block);
 Module* Fakemodule(const Module& module);
 // Maps a PE image as the loader would, at `base` (0: its preferred base): headers and each section at its virtual
 // address. Adds the module as the module reader makes it (short name from the path), with `names` also its entry,
-// exports and imports in the name table, which must exist then. NULL when the image is not a readable 32-bit PE image.
+// exports and imports in the name table, which must exist then. NULL when the image is not a readable 32-bit PE image
+// or would take more than 16 MB.
 Module* Fakeimage(Byteview image, uint32_t base = 0, std::string_view path = "C:\\test\\image.exe", bool names = false);
 
 // Adds a thread with these registers (their thread id becomes `threadid`). The first thread, or one added with

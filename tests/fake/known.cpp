@@ -1,7 +1,8 @@
-// Native stand-ins for what call decoding asks of neighbours that are not built yet. They are weak, so that the real
+// Native stand-ins for what call decoding asks of the Windows-side services. They are weak, so that the real
 // services win wherever they exist: no return addresses, and the NT platform.
-#include "codec/known/neighbours.h"
 #include "engine/startup/startup.h"
+#include "karveth/dump.h"
+#include "karveth/platform.h"
 
 #define KARVETH_WEAK __attribute__((weak))
 

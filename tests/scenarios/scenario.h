@@ -9,6 +9,8 @@
 using scenario::Button;
 using scenario::Copylog;
 using scenario::Countinlog;
+using scenario::Disassembler;
+using scenario::Eventually;
 using scenario::Expectlog;
 using scenario::Findchild;
 using scenario::Waitchild;
@@ -19,3 +21,4 @@ using scenario::Output;
 using scenario::Program;
 using scenario::Runconsole;
 using scenario::Setup;
+using scenario::Usage;

@@ -3,10 +3,8 @@
 
     exports.py def OBJDUMP EXE DEF        writes the module-definition file of the exe's exports
     exports.py report ...                 as check, but only tells the differences
-    exports.py check OBJDUMP EXE HEADERS [UNBUILT]
-                                          fails when the exports and the services that the headers in HEADERS
-                                          declare with KARVETH_API differ; services that still have a stand-in
-                                          in the folder UNBUILT are not expected among the exports yet
+    exports.py check OBJDUMP EXE HEADERS  fails when the exports and the services that the headers in HEADERS
+                                          declare with KARVETH_API differ
 """
 import pathlib
 import re
@@ -43,19 +41,8 @@ def declared(folder):
     return names
 
 
-def standins(folder):
-    """The names of the functions and variables that the stand-ins of unbuilt services define."""
-    names = set()
-    for source in pathlib.Path(folder).glob("*.cpp"):
-        for line in source.read_text().splitlines():
-            found = re.match(r"(?:extern \"C\" )?[A-Za-z_][\w\s\*&:<>]*?\b([A-Z]\w*)\s*(?:\(|;|\[)", line)
-            if found:
-                names.add(found.group(1))
-    return names
-
-
 def main():
-    if len(sys.argv) not in (5, 6) or sys.argv[1] not in ("def", "check", "report"):
+    if len(sys.argv) != 5 or sys.argv[1] not in ("def", "check", "report"):
         sys.exit(__doc__)
     command, objdump, exe, target = sys.argv[1:5]
     names = exported(objdump, exe)
@@ -64,10 +51,6 @@ def main():
         pathlib.Path(target).write_text("\n".join(lines) + "\n")
         return
     headers = declared(target)
-    if len(sys.argv) == 6:
-        waiting = standins(sys.argv[5])
-        headers = {name: header for name, header in headers.items() if name not in waiting}
-        names = [name for name in names if name not in waiting]
     undeclared = sorted(set(names) - set(headers))
     unexported = sorted(set(headers) - set(names))
     for name in undeclared:

@@ -4,14 +4,16 @@
 #include <cstdio>
 
 #include "engine/plugins/plugins.h"
-#include "engine/unbuilt/unbuilt.h"
-#include "karveth/dialogs.h"
 #include "karveth/cpu.h"
+#include "karveth/dialogs.h"
+#include "karveth/dump.h"
 #include "karveth/names.h"
+#include "karveth/platform.h"
 #include "karveth/plugin.h"
 #include "karveth/table.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/state.h"
+#include "views/dump/dumpwindow.h"
 
 namespace {
 
@@ -71,15 +73,8 @@ LRESULT CALLBACK Cpudumpproc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       }
       return result;
     }
-    case TWM_SCROLL:
-    case TWM_THUMB:
-    case TWM_ALTSCROLL:
-    case TWM_CLICK:
-    case TWM_SHIFTCLICK:
-    case TWM_MOVE:
-    case TWM_HEADER:
-    case TWM_FOLLOW: return Dumpwindowproc(window, message, wparam, lparam);
     default: break;
   }
+  if (Isdumpnavigation(message)) return Dumpwindowproc(window, message, wparam, lparam);
   return DefWindowProcA(window, message, wparam, lparam);
 }

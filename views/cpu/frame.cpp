@@ -9,14 +9,24 @@
 #include "engine/session/runstate.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
-#include "engine/unbuilt/unbuilt.h"
 #include "framework/schemes/profile.h"
 #include "framework/schemes/schemes.h"
 #include "framework/schemes/schemesgdi.h"
 #include "framework/table/appearance.h"
+#include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
+#include "karveth/dialogs.h"
+#include "karveth/dump.h"
+#include "karveth/infowindows.h"
+#include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/modules.h"
+#include "karveth/opening.h"
+#include "karveth/patches.h"
+#include "karveth/platform.h"
+#include "karveth/run.h"
+#include "karveth/runtrace.h"
+#include "karveth/session.h"
 #include "karveth/threads.h"
 #include "views/cpu/layout.h"
 #include "views/cpu/panes.h"
@@ -550,6 +560,20 @@ bool Commonpanemessage(Dumpdescriptor& pane, HWND window, UINT message, WPARAM w
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
     case TWM_SCROLLBARS: reply = Tablefunction(&pane.table, window, message, wparam, lparam); return true;
+    default: return false;
+  }
+}
+
+bool Isdumpnavigation(UINT message) {
+  switch (message) {
+    case TWM_SCROLL:
+    case TWM_THUMB:
+    case TWM_ALTSCROLL:
+    case TWM_CLICK:
+    case TWM_SHIFTCLICK:
+    case TWM_MOVE:
+    case TWM_HEADER:
+    case TWM_FOLLOW: return true;
     default: return false;
   }
 }

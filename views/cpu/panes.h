@@ -24,6 +24,8 @@ void Focuscpupane(HWND pane);
 // The messages that the disassembler, dump and stack panes handle alike: painting, the cursor, the focus on a click,
 // and what the table does for them. True when `message` is one of them, its reply then in `reply`.
 bool Commonpanemessage(Dumpdescriptor& pane, HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT& reply);
+// The table's scrolling, clicking and following messages, which the dump and stack panes leave to the dump window.
+bool Isdumpnavigation(UINT message);
 // Esc in any pane: back to the live registers, the panes keeping their addresses.
 void Leavebackstep();
 // '-' (back) and '+' (ahead) in the disassembler, stack and information panes: through the run trace while it holds

@@ -5,24 +5,29 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codec/disasm/neighbours.h"
 #include "engine/session/runstate.h"
 #include "engine/settings/options.h"
-#include "engine/unbuilt/unbuilt.h"
+#include "karveth/breakpoints.h"
 #include "karveth/callstack.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"
+#include "karveth/dump.h"
 #include "karveth/frame.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
+#include "karveth/opening.h"
+#include "karveth/patches.h"
 #include "karveth/plugin.h"
+#include "karveth/run.h"
+#include "karveth/runtrace.h"
 #include "karveth/session.h"
-#include "karveth/table.h"
 #include "karveth/sources.h"
+#include "karveth/table.h"
 #include "karveth/threads.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/regfields.h"
 #include "views/cpu/state.h"
+#include "views/dump/history.h"
 
 namespace {
 

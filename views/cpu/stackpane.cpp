@@ -6,20 +6,30 @@
 #include <cstring>
 
 #include "engine/plugins/plugins.h"
-#include "engine/unbuilt/unbuilt.h"
-#include "karveth/dialogs.h"
 #include "framework/schemes/schemes.h"
+#include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
+#include "karveth/dialogs.h"
+#include "karveth/dump.h"
+#include "karveth/infowindows.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
+#include "karveth/modules.h"
 #include "karveth/names.h"
+#include "karveth/opening.h"
+#include "karveth/patches.h"
+#include "karveth/platform.h"
 #include "karveth/plugin.h"
+#include "karveth/run.h"
+#include "karveth/runtrace.h"
 #include "karveth/search.h"
+#include "karveth/session.h"
 #include "karveth/table.h"
 #include "karveth/threads.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/state.h"
 #include "views/dump/copy.h"
+#include "views/dump/dumpwindow.h"
 
 namespace {
 
@@ -348,15 +358,8 @@ LRESULT CALLBACK Cpustackproc(HWND window, UINT message, WPARAM wparam, LPARAM l
       return Callpluginshortcut(ORIGIN_CPUSTACK, ctrl, 1, shift, static_cast<int>(wparam), &pane);
     }
     case TWM_MENU: return Contextmenu(window);
-    case TWM_SCROLL:
-    case TWM_THUMB:
-    case TWM_ALTSCROLL:
-    case TWM_CLICK:
-    case TWM_SHIFTCLICK:
-    case TWM_MOVE:
-    case TWM_HEADER:
-    case TWM_FOLLOW: return Dumpwindowproc(window, message, wparam, lparam);
     default: break;
   }
+  if (Isdumpnavigation(message)) return Dumpwindowproc(window, message, wparam, lparam);
   return DefWindowProcA(window, message, wparam, lparam);
 }

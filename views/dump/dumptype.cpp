@@ -4,7 +4,8 @@
 #include <span>
 
 #include "base/flags.h"
-#include "views/dump/awaited.h"
+#include "karveth/cpu.h"
+#include "karveth/dialogs.h"
 
 const Dumptypeentry kDumptypes[22] = {
     {DUMP_HEXASCII16, "Hex", "Hex/ASCII (16 bytes)"},

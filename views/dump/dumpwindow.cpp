@@ -11,20 +11,21 @@
 #include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
-#include "engine/unbuilt/unbuilt.h"
 #include "framework/table/layout.h"
 #include "framework/table/tablewindow.h"
+#include "karveth/cpu.h"
 #include "karveth/dialogs.h"
+#include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/modules.h"
 #include "karveth/names.h"
+#include "karveth/platform.h"
 #include "karveth/plugin.h"
-#include "views/dump/awaited.h"
 #include "views/dump/commands.h"
 #include "views/dump/copy.h"
-#include "views/dump/filedump.h"
 #include "views/dump/dumptype.h"
+#include "views/dump/filedump.h"
 #include "views/dump/history.h"
 #include "views/dump/navigation.h"
 
@@ -279,22 +280,15 @@ Dumpdescriptor* Dumpofwindow(HWND window) {
   return window ? reinterpret_cast<Dumpdescriptor*>(GetWindowLongPtrA(window, 0)) : nullptr;
 }
 
-LRESULT CALLBACK Dumpwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  Dumpdescriptor* dump = Dumpofwindow(window);
-  if (!dump) return DefMDIChildProcA(window, message, wparam, lparam);
-  Tablewindow& table = dump->table;
+// The messages that every dump handles alike, whatever window holds it. True when `message` is one of them, its
+// reply then in `reply`.
+bool Dumpmessage(Dumpdescriptor& dump, HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT& reply) {
+  Tablewindow& table = dump.table;
   switch (message) {
-    case WM_DESTROY:
-      Tablefunction(&table, window, message, wparam, lparam);
-      SetWindowLongPtrA(window, 0, 0);
-      table.window = nullptr;
-      Freedump(dump);
-      return 0;
-    case WM_PAINT: Painttable(window, &table, Drawdumpline); return 0;
-    case WM_CLOSE:
-      // A changed file dump asks first; a cancel keeps the window.
-      if (Isfiledump(*dump) && Savefiledump(dump, FILEDUMP_CLOSING) == -1) return 0;
-      break;
+    case WM_PAINT:
+      Painttable(window, &table, Drawdumpline);
+      reply = 0;
+      return true;
     case WM_WINDOWPOSCHANGED:
     case WM_TIMER:
     case WM_HSCROLL:
@@ -307,41 +301,69 @@ LRESULT CALLBACK Dumpwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK:
-    case TWM_SCROLLBARS: return Tablefunction(&table, window, message, wparam, lparam);
+    case TWM_SCROLLBARS: reply = Tablefunction(&table, window, message, wparam, lparam); return true;
     case WM_KEYDOWN:
-    case TWM_KEY: return Keyinput(*dump, window, message, wparam, lparam);
+    case TWM_KEY: reply = Keyinput(dump, window, message, wparam, lparam); return true;
     case WM_SYSKEYDOWN:
-    case TWM_SYSKEY: return Syskeyinput(*dump, window, message, wparam, lparam);
-    case WM_CHAR: return Charinput(*dump, window, wparam);
-    case TWM_MENU: return Trackdumpmenu(*dump, window, reinterpret_cast<HMENU>(lparam));
+    case TWM_SYSKEY: reply = Syskeyinput(dump, window, message, wparam, lparam); return true;
+    case WM_CHAR: reply = Charinput(dump, window, wparam); return true;
+    case TWM_MENU: reply = Trackdumpmenu(dump, window, reinterpret_cast<HMENU>(lparam)); return true;
     case TWM_SCROLL:
     case TWM_ALTSCROLL:
-    case TWM_MOVE: return Scrolldump(*dump, message, static_cast<int>(lparam));
-    case TWM_THUMB: return Thumbdump(*dump, static_cast<int>(lparam));
+    case TWM_MOVE: reply = Scrolldump(dump, message, static_cast<int>(lparam)); return true;
+    case TWM_THUMB: reply = Thumbdump(dump, static_cast<int>(lparam)); return true;
     case TWM_CLICK:
     case TWM_SHIFTCLICK: {
       const int changed =
-          Clickdump(*dump, message == TWM_SHIFTCLICK, static_cast<uint32_t>(wparam), static_cast<int>(lparam));
-      if (changed > 0) Redraw(*dump, window);
-      return changed;
+          Clickdump(dump, message == TWM_SHIFTCLICK, static_cast<uint32_t>(wparam), static_cast<int>(lparam));
+      if (changed > 0) Redraw(dump, window);
+      reply = changed;
+      return true;
     }
     case TWM_FOLLOW: {
-      const int handled = Followdump(*dump, static_cast<uint32_t>(wparam), static_cast<int>(lparam));
+      const int handled = Followdump(dump, static_cast<uint32_t>(wparam), static_cast<int>(lparam));
       if (handled) InvalidateRect(window, nullptr, FALSE);
-      return handled;
+      reply = handled;
+      return true;
     }
-    case TWM_HEADER: return Headerclick(*dump, window, static_cast<int>(wparam), lparam);
+    case TWM_HEADER: reply = Headerclick(dump, window, static_cast<int>(wparam), lparam); return true;
     case TWM_SHOWFILE:
-      return Claimfile(*dump, window, reinterpret_cast<Showfilequery*>(wparam), reinterpret_cast<const char*>(lparam));
-    case TWM_REDRAW: InvalidateRect(window, nullptr, FALSE); return 0;
+      reply = Claimfile(dump, window, reinterpret_cast<Showfilequery*>(wparam), reinterpret_cast<const char*>(lparam));
+      return true;
+    case TWM_REDRAW:
+      InvalidateRect(window, nullptr, FALSE);
+      reply = 0;
+      return true;
     case TWM_MEMCHANGED:
-      if (!Isfiledump(*dump) && Overlapsblock(*dump, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam)))
+      if (!Isfiledump(dump) && Overlapsblock(dump, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam)))
         InvalidateRect(window, nullptr, FALSE);
-      return 0;
+      reply = 0;
+      return true;
     case TWM_CPUCHANGED:
-      if (!Isfiledump(*dump) && dump->threadid != 0) InvalidateRect(window, nullptr, FALSE);
+      if (!Isfiledump(dump) && dump.threadid != 0) InvalidateRect(window, nullptr, FALSE);
+      reply = 0;
+      return true;
+    default: return false;
+  }
+}
+
+LRESULT CALLBACK Dumpwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  Dumpdescriptor* dump = Dumpofwindow(window);
+  if (!dump) return DefMDIChildProcA(window, message, wparam, lparam);
+  switch (message) {
+    case WM_DESTROY:
+      Tablefunction(&dump->table, window, message, wparam, lparam);
+      SetWindowLongPtrA(window, 0, 0);
+      dump->table.window = nullptr;
+      Freedump(dump);
       return 0;
-    default: break;
+    case WM_CLOSE:
+      // A changed file dump asks first; a cancel keeps the window.
+      if (Isfiledump(*dump) && Savefiledump(dump, FILEDUMP_CLOSING) == -1) return 0;
+      break;
+    default:
+      if (LRESULT reply = 0; Dumpmessage(*dump, window, message, wparam, lparam, reply)) return reply;
+      break;
   }
   return DefMDIChildProcA(window, message, wparam, lparam);
 }

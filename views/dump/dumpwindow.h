@@ -12,6 +12,9 @@ extern uint32_t gDumpgotoaddress;
 // The dump record of a window, NULL before it is stored.
 Dumpdescriptor* Dumpofwindow(HWND window);
 LRESULT CALLBACK Dumpwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// What a dump does with painting, keys, the mouse and the table's messages, for any window that shows one (the dump
+// window, the CPU panes, the Call DLL dialog's argument dumps). True when it handled `message`, its reply in `reply`.
+bool Dumpmessage(Dumpdescriptor& dump, HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT& reply);
 
 // Opens the edit dialog on the selected bytes (with a first typed character, or 0) and writes what was entered.
 void Editdumpselection(Dumpdescriptor* dump, int firstchar);

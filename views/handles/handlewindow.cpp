@@ -18,6 +18,7 @@
 #include "karveth/plugin.h"
 #include "karveth/session.h"
 #include "views/handles/handlenames.h"
+#include "views/handles/systemhandles.h"
 
 Registryroot gRegistryroots[REGISTRYROOT_COUNT] = {
     {0x80000000, "HKEY_CLASSES_ROOT", "Software", 0, "\\REGISTRY\\MACHINE\\SOFTWARE\\CLASSES"},
@@ -67,7 +68,6 @@ using Queryobject = Ntstatus(WINAPI*)(HANDLE, ULONG, void*, ULONG, ULONG*);
 using Querysemaphore = Ntstatus(WINAPI*)(HANDLE, ULONG, void*, ULONG, ULONG*);
 using Querydosdevice = DWORD(WINAPI*)(const char*, char*, DWORD);
 
-constexpr ULONG kSystemhandleinformation = 16;
 constexpr ULONG kObjectbasic = 0;
 constexpr ULONG kObjectname = 1;
 constexpr ULONG kObjecttype = 2;
@@ -196,16 +196,6 @@ Bytebuffer Readsystemhandles() {
   }
   return {};
 }
-
-struct Systemhandle {
-  uint32_t processid;
-  uint8_t objecttype;
-  uint8_t flags;
-  uint16_t handle;
-  uint32_t object;
-  uint32_t access;
-};
-static_assert(sizeof(Systemhandle) == 16);
 
 void Fillfile(Handleitem& item, HANDLE duplicate, const Devicenames& devices, bool& handedover) {
   DWORD filetype = FILE_TYPE_UNKNOWN;

@@ -28,6 +28,8 @@ constexpr uint32_t kDataentrysize = 16;
 constexpr int kFirstcapacity = 16;
 constexpr int kStringsperblock = 16;
 constexpr int kMaxstring = 255;
+// The most that sixteen counted strings can take; what a block claims beyond it holds none of its strings.
+constexpr uint32_t kMaxblockbytes = kStringsperblock * (1 + 0xFFFF) * sizeof(uint16_t);
 
 struct Language {
   uint32_t id;
@@ -77,7 +79,9 @@ bool Appendblock(Module& module, const Stringblock& block) {
     module.stringblocks = static_cast<Stringblock*>(grown);
     module.stringblockcapacity = capacity;
   }
-  module.stringblocks[module.stringblockcount++] = block;
+  module.stringblocks[module.stringblockcount] = block;
+  // A damaged size would have every lookup read and allocate up to 4 GB.
+  module.stringblocks[module.stringblockcount++].size = std::min(block.size, kMaxblockbytes);
   return true;
 }
 
@@ -251,8 +255,9 @@ int Listresourcestrings(Sorteddata* target, Module* module) {
       const uint32_t count = data[p];
       if (uint64_t{p} + count + 1 > units) break;
       if (count != 0) {
-        rows.push_back({block.address + 2 * p + 2, 2 * count, 0, (block.blockid - 1) * kStringsperblock + j,
-                        block.language});
+        // The block id is any number that the directory holds; the string number wraps with it.
+        const uint32_t stringid = (static_cast<uint32_t>(block.blockid) - 1) * kStringsperblock + j;
+        rows.push_back({block.address + 2 * p + 2, 2 * count, 0, static_cast<int32_t>(stringid), block.language});
       }
       p += count + 1;
     }

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "engine/injection/injection.h"
+#include "engine/lowlevel/injection.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/listwindows/rowtexts.h"
 #include "engine/plugins/plugins.h"

@@ -9,18 +9,6 @@
 
 namespace {
 
-// The disassembler pane, its selection on the entry (XOR EAX, EAX), the loop's CALL Tick on the next line.
-HWND Disassembler(Program& karveth) {
-  // A loaded guest can take long to load the program and open the CPU window.
-  HWND cpu = nullptr;
-  for (int i = 0; i < 3 && !cpu; ++i) cpu = Waitchild(karveth.window(), "CPU - main thread");
-  REQUIRE(cpu);
-  HWND code = FindWindowExA(cpu, nullptr, "ACPUASM", nullptr);
-  REQUIRE(code);
-  karveth.click({60, 6}, Button::left, false, code);
-  return code;
-}
-
 // Right-clicks a line of the pane; returns once the popup menu is shown.
 void Popup(Program& karveth, HWND code, int line) { karveth.openpopup({60, 6 + 12 * line}, code); }
 

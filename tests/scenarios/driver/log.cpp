@@ -40,6 +40,17 @@ HWND Waitsearch(HWND parent, std::string_view name, bool byclass) {
 
 HWND Findchild(HWND parent, std::string_view title) { return Search(parent, title, false); }
 HWND Waitchild(HWND parent, std::string_view title) { return Waitsearch(parent, title, false); }
+
+HWND Disassembler(Program& karveth) {
+  // A loaded guest can take long to load the program and open the CPU window.
+  HWND cpu = nullptr;
+  for (int i = 0; i < 3 && !cpu; ++i) cpu = Waitchild(karveth.window(), "CPU - main thread");
+  REQUIRE(cpu);
+  HWND code = FindWindowExA(cpu, nullptr, "ACPUASM", nullptr);
+  REQUIRE(code);
+  karveth.click({60, 6}, Button::left, false, code);
+  return code;
+}
 HWND Childofclass(HWND parent, std::string_view windowclass) {
   const HWND child = Waitsearch(parent, windowclass, true);
   REQUIRE_MESSAGE(child, "no window of the class " << windowclass);

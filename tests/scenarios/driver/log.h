@@ -19,6 +19,19 @@ HWND Waitchild(HWND parent, std::string_view title);
 // come.
 HWND Childofclass(HWND parent, std::string_view windowclass);
 
+// Waits, for at most 10 seconds, until a condition on what the program shows holds, which the program brings about in
+// its own time; whether it held.
+template <class Condition>
+bool Eventually(Condition condition) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20))
+    if (condition()) return true;
+  return condition();
+}
+
+// The disassembler pane of the CPU window of the main thread, once it is shown, with its selection on its first line
+// (where the program paused); fails the scenario when it does not come.
+HWND Disassembler(Program& karveth);
+
 // The whole log as its window copies it to the clipboard.
 std::string Copylog(Program& karveth);
 // Waits until the log holds every text, and fails the scenario with the log when it does not in 30 seconds. Returns

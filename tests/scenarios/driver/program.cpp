@@ -1,6 +1,7 @@
 #include "driver/program.h"
 
 #include <doctest/doctest.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -455,6 +456,22 @@ void Program::expectmenustate(std::initializer_list<std::string_view> path, std:
   CHECK_MESSAGE(matched, "the menu item " << Quoted(Joined(path)) << " is " << seen << ", not " << state);
 }
 
+std::string Program::menustate(std::initializer_list<std::string_view> path) {
+  REQUIRE_MESSAGE(window_, "the program has no window with a menu");
+  attachagent();
+  std::string error;
+  const std::optional<Menuitem> found = agent_.Find(window_, std::vector<std::string>(path.begin(), path.end()), error);
+  REQUIRE_MESSAGE(found, "cannot find the menu item " << Quoted(Joined(path)) << ": " << error);
+  return found->state;
+}
+
+std::string Program::popupstate(std::initializer_list<std::string_view> path) {
+  attachagent();
+  std::string error;
+  const std::optional<Menuitem> found = agent_.Find(nullptr, std::vector<std::string>(path.begin(), path.end()), error);
+  return found ? found->state : std::string();
+}
+
 void Program::expectdialogtext(std::string_view title, std::string_view text) {
   Note("expect " + Quoted(title) + " to show " + Quoted(text));
   HWND dialog = waitwindow(title);
@@ -592,6 +609,32 @@ void Program::expectexit(DWORD code) {
   DWORD seen = 0;
   GetExitCodeProcess(process_.hProcess, &seen);
   CHECK_MESSAGE(seen == code, "the program ended with " << seen << ", not " << code);
+}
+
+Usage Program::usage() const {
+  const Usage usage = Measureusage(process_.hProcess, process_.dwProcessId);
+  Note("usage: " + Describe(usage));
+  return usage;
+}
+
+void Program::killchild(std::string_view file, DWORD code) {
+  Note("kill " + Quoted(file) + " from outside");
+  // Wine puts no debuggee into its debugger's job, so the child is found by its parent.
+  DWORD child = 0;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more && !child; more = Process32Next(snapshot, &entry)) {
+    if (entry.th32ParentProcessID == process_.dwProcessId && lstrcmpiA(entry.szExeFile, std::string(file).c_str()) == 0)
+      child = entry.th32ProcessID;
+  }
+  if (snapshot != INVALID_HANDLE_VALUE) CloseHandle(snapshot);
+  REQUIRE_MESSAGE(child, "the program has started no " << Quoted(file));
+  const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, child);
+  REQUIRE_MESSAGE(process, "cannot open " << Quoted(file) << " (error " << GetLastError() << ")");
+  const bool ended = TerminateProcess(process, code) && WaitForSingleObject(process, patience_) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  REQUIRE_MESSAGE(ended, Quoted(file) << " does not end");
 }
 
 void Program::screenshot(std::string_view name) const {

@@ -16,6 +16,7 @@
 
 #include "driver/agent.h"
 #include "driver/input.h"
+#include "driver/usage.h"
 
 namespace scenario {
 
@@ -76,6 +77,10 @@ class Program {
   void pickpopup(std::initializer_list<std::string_view> path);
   // Expects a main-menu item to be "enabled" or "grayed" (with ",checked" when checked).
   void expectmenustate(std::initializer_list<std::string_view> path, std::string_view state);
+  // A main-menu item's state now, as expectmenustate names it.
+  std::string menustate(std::initializer_list<std::string_view> path);
+  // The state of an item of the popup menu that is open, or empty when it has no such item.
+  std::string popupstate(std::initializer_list<std::string_view> path);
 
   // Fills the shown dialog titled TITLE, by its controls' labels.
   void filldialog(std::string_view title, std::initializer_list<Field> fields);
@@ -88,6 +93,12 @@ class Program {
   std::string readfile(std::string_view name) const;              // as it is stored; empty when there is no such file
   void expectfile(std::string_view name, std::string_view text);  // NAME holds TEXT, lines ending in "\n"
   void expectexit(DWORD code);
+
+  // What the program holds of the system now, as a task manager shows it.
+  Usage usage() const;
+  // Ends the program's child process started from FILE (such as the debuggee) from outside, as a task manager does,
+  // and waits until it has ended.
+  void killchild(std::string_view file, DWORD code);
 
   // Keeps a photograph of the screen as kept\shots\SCENARIO-NAME.bmp, for a person to judge the look.
   void screenshot(std::string_view name) const;

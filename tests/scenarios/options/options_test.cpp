@@ -1,11 +1,14 @@
 // The options dialogs and the scheme editors, worked as a user does: a change shows at once, Undo and Cancel put the
 // old value back, OK keeps it over a restart.
+#include "options/optionsdialog.h"
 #include "scenario.h"
 
 #include <commctrl.h>
 
 #include <string>
 #include <vector>
+
+using namespace optionsdialog;
 
 namespace {
 
@@ -39,15 +42,6 @@ bool Checked(HWND dialog, const char* text) {
   REQUIRE_MESSAGE(control, "no control " << text);
   return SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
-// Waits for a condition on the dialog's controls, which the program changes in its own time.
-template <class Condition>
-bool Eventually(Condition condition) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20))
-    if (condition()) return true;
-  return condition();
-}
-HWND Tabs(HWND dialog) { return FindWindowExA(dialog, nullptr, WC_TABCONTROLA, nullptr); }
-
 // Shows every page of the open options dialog in turn, keeping a picture of each.
 void Photographpages(Program& karveth, HWND dialog, const char* prefix, int pages) {
   HWND tabs = Tabs(dialog);
@@ -61,52 +55,10 @@ void Photographpages(Program& karveth, HWND dialog, const char* prefix, int page
   CHECK(Eventually([&] { return SendMessageA(tabs, TCM_GETCURSEL, 0, 0) == 0; }));  // round to the first again
 }
 
-// The lines of the exception list box of the dialog. Its texts are seen in the pictures and in the settings file.
-int Listcount(HWND dialog) {
-  HWND list = FindWindowExA(Tabs(dialog), nullptr, "ListBox", nullptr);
-  return list ? static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)) : -1;
-}
-
 // The CPU window, once it is shown, out of the way of the dialogs.
 void Waitcpu(Program& karveth) {
   MoveWindow(karveth.window(), 0, 0, 1024, 740, TRUE);
   REQUIRE(Waitchild(karveth.window(), "CPU - "));
-}
-
-// The switch button: the icon at the bottom left of the dialog.
-void Switchdialog(Program& karveth, HWND dialog) {
-  RECT client;
-  GetClientRect(dialog, &client);
-  karveth.click({12, client.bottom - 12}, Button::left, false, dialog);
-}
-
-std::string Settings(int page) {
-  return "[Settings]\r\nLast selected options card=" + std::to_string(page) +
-         "\r\nLast selected appearance card=" + std::to_string(page) +
-         "\r\nFirst pause=0\r\nWarn when terminating process=0\r\n"
-         "[Placement]\r\nKarvTest=0,0,1024,740,1\r\n";
-}
-
-// The colour of the CPU window's registers pane in its lower right corner, where no text is.
-COLORREF Registerbackground(Program& karveth) {
-  HWND cpu = Waitchild(karveth.window(), "CPU - ");
-  HWND registers = cpu ? FindWindowExA(cpu, nullptr, "ACPUREG", nullptr) : nullptr;
-  if (!registers) return CLR_INVALID;
-  RECT client;
-  GetClientRect(registers, &client);
-  POINT corner{client.right - 3, client.bottom - 3};
-  ClientToScreen(registers, &corner);
-  const HDC screen = GetDC(nullptr);
-  const COLORREF colour = GetPixel(screen, corner.x, corner.y);
-  ReleaseDC(nullptr, screen);
-  return colour;
-}
-
-// The Appearance dialog, reached from the debugging options by the switch button.
-void Openappearance(Program& karveth) {
-  karveth.press("Alt+O");
-  Switchdialog(karveth, karveth.waitwindow("Debugging options"));
-  karveth.expectnowindow("Debugging options");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The analyser over the fixture program and over bytes made to mislead it.
 #include "karveth/analyser.h"
 
+#include <fstream>
 #include <random>
 #include <string>
 
+#include "codec/disasm/options.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
 #include "karveth/callpairs.h"
@@ -16,6 +18,7 @@
 #include "tests/fake/ui.h"
 #include "tests/unit/analyser/fixture.h"
 #include "tests/unit/check.h"
+#include "tests/unit/scratchfolder.h"
 
 namespace {
 
@@ -49,13 +52,14 @@ void Freshsession() {
   REQUIRE(Createsorteddata(&gAnalysishints, "Analysis hints", sizeof(Analysishint), 256, nullptr, nullptr) == 0);
 }
 
-Module* Layimage(std::vector<uint8_t> code, bool relocated, uint32_t entry = 0x1000) {
+Module* Layimage(std::vector<uint8_t> code, bool relocated, uint32_t entry = 0x1000,
+                 const char* path = "C:\\test\\fixture.exe") {
   Peimagespec spec;
   spec.sections.push_back({".text", 0x1000, 0x60000020, std::move(code)});
   spec.entry = entry;
   if (relocated)
     for (const uint32_t offset : kFixturerelocations) spec.relocations.push_back(0x1000 + offset);
-  return Fakeimage(Buildpeimage(spec), 0x400000, "C:\\test\\fixture.exe", true);
+  return Fakeimage(Buildpeimage(spec), 0x400000, path, true);
 }
 
 Analysed Analysefixture(bool relocated) {
@@ -379,25 +383,36 @@ TEST_CASE("a call into the middle of a followed command makes the bytes be decid
   }
 }
 
-TEST_CASE("a call of the system's ExitProcess ends code following") {
-  Sessionguard guard;
-  Freshsession();
+// A system DLL at BASE named PATH whose one export, NAME, is a RETN 4.
+void Laysystemdll(uint32_t base, const char* path, const char* name) {
   Peimagespec system;
-  system.imagebase = 0x7B000000;
+  system.imagebase = base;
   system.characteristics = 0x2102;
   system.sections.push_back({".text", 0x1000, 0x60000020, {0xC2, 0x04, 0x00, 0x90}});
-  system.exports = {{"ExitProcess", 0x1000, ""}};
-  REQUIRE(Fakeimage(Buildpeimage(system), 0x7B000000, "C:\\windows\\system32\\kernel32.dll", true) != nullptr);
-  // PUSH 0; CALL ExitProcess; "Hello" and its zero, which nothing runs.
-  std::vector<uint8_t> code = {0x6A, 0x00, 0xE8};
-  const uint32_t relative = 0x7B001000u - (0x401000u + 7);
-  for (int k = 0; k < 4; ++k) code.push_back(static_cast<uint8_t>(relative >> (8 * k)));
-  code.insert(code.end(), {'H', 'e', 'l', 'l', 'o', 0, 0, 0});
-  Module* module = Layimage(code, false);
-  REQUIRE(module != nullptr);
-  REQUIRE(Analysecode(module) == 0);
-  CHECK((module->analysismap[2] & ANA_TYPEMASK) == ANA_COMMAND);
-  CHECK((module->analysismap[7] & ANA_TYPEMASK) == ANA_ASCII);
+  system.exports = {{name, 0x1000, ""}};
+  REQUIRE(Fakeimage(Buildpeimage(system), base, path, true) != nullptr);
+}
+
+TEST_CASE("a call of the system's ExitProcess ends code following, wherever other DLLs export the same name") {
+  Sessionguard guard;
+  constexpr uint32_t kKernel32 = 0x7B600000;
+  // Another DLL may export the name too, below or above the system module, as the platform's base library does.
+  for (const uint32_t other : {0u, 0x7B000000u, 0x7C000000u}) {
+    CAPTURE(other);
+    Freshsession();
+    Laysystemdll(kKernel32, "C:\\windows\\system32\\kernel32.dll", "ExitProcess");
+    if (other) Laysystemdll(other, "C:\\windows\\system32\\kernelbase.dll", "ExitProcess");
+    // PUSH 0; CALL ExitProcess; "Hello" and its zero, which nothing runs.
+    std::vector<uint8_t> code = {0x6A, 0x00, 0xE8};
+    const uint32_t relative = (kKernel32 + 0x1000) - (0x401000u + 7);
+    for (int k = 0; k < 4; ++k) code.push_back(static_cast<uint8_t>(relative >> (8 * k)));
+    code.insert(code.end(), {'H', 'e', 'l', 'l', 'o', 0, 0, 0});
+    Module* module = Layimage(code, false);
+    REQUIRE(module != nullptr);
+    REQUIRE(Analysecode(module) == 0);
+    CHECK((module->analysismap[2] & ANA_TYPEMASK) == ANA_COMMAND);
+    CHECK((module->analysismap[7] & ANA_TYPEMASK) == ANA_ASCII);
+  }
 }
 
 TEST_CASE("a call over inline text is a jump that pushes the text, with Decode tricks") {
@@ -417,5 +432,39 @@ TEST_CASE("a call over inline text is a jump that pushes the text, with Decode t
     CHECK((module->analysismap[5] & ANA_TYPEMASK) == (tricks ? ANA_ASCII : ANA_COMMAND));
     CHECK(Comment(0x401000) == (tricks ? "PUSH ASCII \"Hello\"" : ""));
     if (tricks) CHECK((module->analysismap[0x0B] & ANA_TYPEMASK) == ANA_JUMPDEST);
+  }
+}
+
+TEST_CASE("in HLA syntax the object files listed beside the module are scanned before its analysis") {
+  Sessionguard guard;
+  const Scratchfolder folder;
+  const std::string modulepath = folder / "fixture.exe";
+  // Blank lines are skipped; a name alone lies in the module's folder and, without extension, is an object file.
+  std::ofstream(folder / "fixture.uds") << "  startup\r\n\t\n\nruntime.lib\n/elsewhere/extra.obj\n";
+  const std::vector<std::string> listed = {folder / "startup.obj", folder / "runtime.lib", "/elsewhere/extra.obj"};
+  const int saved = gDisasmsyntax;
+  for (const int syntax : {SYNTAX_HLA, SYNTAX_MASM}) {
+    CAPTURE(syntax);
+    Freshsession();
+    Module* module = Layimage({std::begin(kFixturebytes), std::end(kFixturebytes)}, false, 0x1000, modulepath.c_str());
+    REQUIRE(module != nullptr);
+    Insertname(kFactorial, NAMETYPE_LIBRARY, "factorial");
+    gDisasmsyntax = syntax;
+    REQUIRE(Analysecode(module) == 0);
+    gDisasmsyntax = saved;
+    std::vector<std::string> scanned;
+    constexpr std::string_view kScanning = "Scanning object file '";
+    for (const Fakelogline& line : gFakeui.log)
+      if (line.text.starts_with(kScanning))
+        scanned.push_back(line.text.substr(kScanning.size(), line.text.size() - kScanning.size() - 1));
+    char name[TEXTLEN];
+    const bool kept = Findname(kFactorial, NAMETYPE_LIBRARY, name) > 0;
+    if (syntax == SYNTAX_HLA) {
+      CHECK(scanned == listed);
+      CHECK_FALSE(kept);  // the list's scan names the library code afresh
+    } else {
+      CHECK(scanned.empty());
+      CHECK(kept);
+    }
   }
 }

@@ -13,6 +13,7 @@
 #include "karveth/session.h"
 #include "tests/fake/borlandwriter.h"
 #include "tests/fake/debuggee.h"
+#include "tests/fake/debugtables.h"
 #include "tests/fake/symbols.h"
 #include "tests/fake/ui.h"
 #include "tests/unit/check.h"
@@ -30,12 +31,7 @@ struct Debugfixture {
   Debugfixture() {
     Fakereset();
     Resetfakeui();
-    Resetfakesymbols();
-    REQUIRE(Createnametable() == 0);
-    REQUIRE(Createsorteddata(&gSourcefiles, "Table of source files", sizeof(Sourcefileitem), 128, Comparesourcefiles,
-                             nullptr) == 0);
-    REQUIRE(Createlinetable() == 0);
-    Freedebugscopes();
+    REQUIRE(Createdebugtables());
     sections[0] = {".text", 0x1000, 0x1000};
     sections[1] = {".data", 0x1000, 0x2000};
     Module record{};
@@ -50,12 +46,7 @@ struct Debugfixture {
     module = Fakemodule(record);
   }
   ~Debugfixture() {
-    Deletedebuginfo(module);
-    Freedebugscopes();
-    Destroysorteddata(&gLinetable);
-    Destroysorteddata(&gSourcefiles);
-    Destroynametable();
-    gSymprocess = nullptr;
+    Destroydebugtables(module);
     Fakereset();
   }
 

@@ -1,14 +1,13 @@
-// Native stand-ins for services of the CPU window that the dumps call and whose owner has not built them yet.
+// Native stand-ins for the services of the CPU window and the backups that the dump tests call.
 #include <cstdlib>
 #include <cstring>
 
+#include "karveth/cpu.h"
+#include "karveth/dump.h"
 #include "karveth/memory.h"
-#include "views/dump/awaited.h"
 
 int gTeststacklocked;
 int Cpustacklocked() { return gTeststacklocked; }
-
-#include "karveth/dump.h"
 
 // Makes a private backup of the dump's block as it reads now.
 int Dumpbackup(Dumpdescriptor* dump, int action) {

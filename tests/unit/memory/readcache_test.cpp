@@ -24,6 +24,15 @@ TEST_CASE("the small-read cache serves reads that an entry at the same address c
   CHECK_FALSE(cache.serve(out, 0x401000 + 1024 * 0x10000, 8));
   cache.clear();
   CHECK_FALSE(cache.serve(out, 0x401000, 1));
+
+  // Freed at shutdown: nothing is remembered or served any more.
+  cache.add(0x401000, bytes);
+  cache.destroy();
+  CHECK_FALSE(cache.exists());
+  CHECK(cache.count() == 0);
+  CHECK_FALSE(cache.serve(out, 0x401000, 1));
+  cache.add(0x401000, bytes);
+  CHECK(cache.count() == 0);
 }
 
 TEST_CASE("ranges, lent copies and command reads never wrap past the top of memory") {

@@ -1,0 +1,61 @@
+// What the scenarios of the options dialogs share: their settings file, the tab control, the exception list and the
+// switch button between the two dialogs.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "scenario.h"
+
+namespace optionsdialog {
+
+// A settings file that opens both dialogs on PAGE, with the frame at a known place.
+inline std::string Settings(int page, int firstpause = 0) {
+  return "[Settings]\r\nLast selected options card=" + std::to_string(page) +
+         "\r\nLast selected appearance card=" + std::to_string(page) + "\r\nFirst pause=" + std::to_string(firstpause) +
+         "\r\nWarn when terminating process=0\r\n"
+         "[Placement]\r\nKarvTest=0,0,1024,740,1\r\n";
+}
+
+inline HWND Tabs(HWND dialog) { return FindWindowExA(dialog, nullptr, WC_TABCONTROLA, nullptr); }
+
+// The lines of the exception list box of the dialog, -1 while its page is not shown.
+inline int Listcount(HWND dialog) {
+  HWND list = FindWindowExA(Tabs(dialog), nullptr, "ListBox", nullptr);
+  return list ? static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)) : -1;
+}
+
+// The switch button: the icon at the bottom left of the dialog.
+inline void Switchdialog(Program& karveth, HWND dialog) {
+  RECT client;
+  GetClientRect(dialog, &client);
+  karveth.click({12, client.bottom - 12}, Button::left, false, dialog);
+}
+
+// The Appearance dialog, reached from the debugging options by the switch button.
+inline HWND Openappearance(Program& karveth) {
+  karveth.press("Alt+O");
+  Switchdialog(karveth, karveth.waitwindow("Debugging options"));
+  karveth.expectnowindow("Debugging options");
+  return karveth.waitwindow("Appearance");
+}
+
+// The colour of the CPU window's registers pane in its lower right corner, where no text is.
+inline COLORREF Registerbackground(Program& karveth) {
+  HWND cpu = Waitchild(karveth.window(), "CPU - ");
+  HWND registers = cpu ? FindWindowExA(cpu, nullptr, "ACPUREG", nullptr) : nullptr;
+  if (!registers) return CLR_INVALID;
+  RECT client;
+  GetClientRect(registers, &client);
+  POINT corner{client.right - 3, client.bottom - 3};
+  ClientToScreen(registers, &corner);
+  const HDC screen = GetDC(nullptr);
+  const COLORREF colour = GetPixel(screen, corner.x, corner.y);
+  ReleaseDC(nullptr, screen);
+  return colour;
+}
+
+}  // namespace optionsdialog
