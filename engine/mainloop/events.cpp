@@ -37,12 +37,11 @@
 
 int gMembpatevent;
 int gMembpchanged;
-bool gEventsflowing;
+uint32_t gLasteventtime;
 
 namespace {
 
 constexpr uint32_t kWakeupdelay = 100;
-constexpr DWORD kEventwait = 1;  // milliseconds
 constexpr DWORD kNothandled = 0x80010001;
 constexpr uint32_t kSystemhalf = 0x80000000;  // addresses of the 9x system above it belong to no program
 constexpr int kStopcpumode = int(CPUMODE_PUSHCODEPLACE) | int(CPUMODE_VIEWBYCOMMAND);
@@ -368,11 +367,10 @@ void Idlework() {
   gDllsuspended = 0;
 }
 
-bool Pollevent(uint32_t now) {
-  // A short wait instead of a poll: the debuggee and the system get the processor while nothing happens, and an
-  // event is taken the moment it comes, while a window message waits at most this long.
-  gEventsflowing = WaitForDebugEvent(&gDebugevent, kEventwait);
-  if (!gEventsflowing) {
+bool Pollevent(uint32_t now, uint32_t wait) {
+  // A wait instead of a poll: the debuggee and the system get the processor while nothing happens, and an event is
+  // taken the moment it comes.
+  if (!WaitForDebugEvent(&gDebugevent, wait)) {
     if (gWakeuppending && gWakeuptime + kWakeupdelay < now) {
       PostThreadMessageA(gWakeupthread, WM_NULL, 0, 0);
       gWakeuppending = 0;
@@ -381,6 +379,7 @@ bool Pollevent(uint32_t now) {
     Sleep(0);
     return false;
   }
+  gLasteventtime = GetTickCount();
   Callpluginmainloop(&gDebugevent);
   if (gDebugevent.dwProcessId != gProcessid) {
     Passforeignevent(gDebugevent);
