@@ -11,6 +11,7 @@
 #include "analysis/analyser/host.h"
 #include "analysis/analyser/loops.h"
 #include "analysis/analyser/normalise.h"
+#include "analysis/analyser/objectlist.h"
 #include "analysis/analyser/procedures.h"
 #include "analysis/analyser/run.h"
 #include "analysis/analyser/structures.h"
@@ -19,6 +20,7 @@
 #include "analysis/calls/calltrace.h"
 #include "analysis/names/names.h"
 #include "analysis/records/jumpreferences.h"
+#include "codec/disasm/options.h"
 #include "codec/known/database.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
@@ -220,6 +222,7 @@ int Analysecode(Module* module) {
     Freemap(*module);
     return -1;
   }
+  if (gDisasmsyntax == SYNTAX_HLA) Scanlistedobjects(*module, run.copy.span());
 
   run.seeds.reserve(1024);
   run.dwordtables.reserve(256);

@@ -117,16 +117,6 @@ bool Relocationsfit(const Analysisrun& run, uint32_t offset, uint32_t length, co
   return true;
 }
 
-uint32_t Calldestination(const Analysisrun& run, uint32_t offset, const Disasmresult& typed) {
-  uint32_t destination = typed.jumpconstant;
-  if (destination == 0) {
-    Disasmresult commented;
-    Decodeat(run, offset, commented, DISASMMODE_COMMENTS);
-    destination = commented.destination;
-  }
-  return destination ? Followcall(destination) : 0;
-}
-
 uint8_t Kindof(const Analysisrun& run, uint32_t offset, const Disasmresult& result) {
   switch (Commandclass(result)) {
     case CMDCLASS_JCC: return KIND_CONDITIONAL;
@@ -381,6 +371,16 @@ void Followseed(Analysisrun& run, uint32_t offset) {
 
 uint32_t Relevantwarnings(uint32_t warnings) {
   return warnings & ~(DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH);
+}
+
+uint32_t Calldestination(const Analysisrun& run, uint32_t offset, const Disasmresult& typed) {
+  uint32_t destination = typed.jumpconstant;
+  if (destination == 0) {
+    Disasmresult commented;
+    Decodeat(run, offset, commented, DISASMMODE_COMMENTS);
+    destination = commented.destination;
+  }
+  return destination ? Followcall(destination) : 0;
 }
 
 uint32_t Decodeat(const Analysisrun& run, uint32_t offset, Disasmresult& result, int mode) {

@@ -24,5 +24,8 @@ void Enddiscovery(Analysisrun& run);
 uint32_t Relevantwarnings(uint32_t warnings);
 // Decodes the command at the offset of the copy in the given mode.
 uint32_t Decodeat(const Analysisrun& run, uint32_t offset, Disasmresult& result, int mode);
+// The function that the call at the offset reaches, through its import slot and jumps to the function itself; 0 when
+// it has no known destination. `typed` is the command decoded in the type mode.
+uint32_t Calldestination(const Analysisrun& run, uint32_t offset, const Disasmresult& typed);
 // Makes the destination a jump destination (unless it is hinted or a call destination) and records the reference.
 void Addjumpdestination(Analysisrun& run, uint32_t source, uint32_t destination, uint8_t reftype);

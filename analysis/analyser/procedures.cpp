@@ -118,16 +118,6 @@ void Pushpath(Trace& trace, uint32_t offset, uint32_t pushed) {
   if (trace.stack.size() < ANALYSIS_WORKLIST) trace.stack.emplace_back(offset, pushed);
 }
 
-uint32_t Calltarget(const Analysisrun& run, uint32_t offset, const Disasmresult& typed) {
-  uint32_t destination = typed.jumpconstant;
-  if (destination == 0) {
-    Disasmresult commented;
-    Decodeat(run, offset, commented, DISASMMODE_COMMENTS);
-    destination = commented.destination;
-  }
-  return destination ? Followcall(destination) : 0;
-}
-
 void Pushtableentries(const Analysisrun& run, Trace& trace, uint32_t table, uint32_t pushed) {
   bool first = true;
   for (uint32_t entry = table; uint64_t{entry} + 4 <= run.codesize; entry += 4, first = false) {
@@ -216,7 +206,7 @@ void Walkpath(Analysisrun& run, Trace& trace, uint32_t offset, uint32_t pushed) 
       }
       Pushpath(trace, result.jumpconstant - run.codebase, pushed);
     } else if (commandclass == CMDCLASS_CALL) {
-      const uint32_t destination = Calltarget(run, offset, result);
+      const uint32_t destination = Calldestination(run, offset, result);
       if (destination != 0 && (destination == run.exitthread || destination == run.exitprocess)) {
         trace.returned = true;
         return;

@@ -1,5 +1,6 @@
 // Beginning a session with empty tables, and ending one by closing the debuggee.
 #include <cstring>
+#include <vector>
 
 #include "analysis/callpairs/callpairs.h"
 #include "analysis/callstack/callstack.h"
@@ -178,6 +179,39 @@ void Closehandle(HANDLE& handle) {
   handle = nullptr;
 }
 
+// A handle of the debuggee's process or of one of its threads that a debug event gave, with the id of its object.
+struct Eventhandle {
+  HANDLE handle;
+  DWORD id;
+  bool process;
+};
+
+// The handles that the debug events gave for the process and its threads; those that Karveth opened itself are not
+// among them.
+std::vector<Eventhandle> Eventhandles() {
+  std::vector<Eventhandle> handles;
+  auto given = [](HANDLE handle) {
+    return handle && handle != PROCESS_PLACEHOLDER && handle != gCreatedprocess && handle != gCreatedthread;
+  };
+  if (given(gProcesshandle)) handles.push_back({gProcesshandle, gProcessid, true});
+  Eachthread([&](const Thread& thread) {
+    if (given(thread.handle)) handles.push_back({thread.handle, thread.threadid, false});
+  });
+  return handles;
+}
+
+// Windows closes the handles of its debug events once the exit event is continued; Wine leaves them open. A handle
+// that still names its process or thread after that is closed here, one that the system closed is left alone.
+void Closeleftoverhandles(const std::vector<Eventhandle>& handles) {
+  DWORD(WINAPI * processid)(HANDLE) = nullptr;
+  DWORD(WINAPI * threadid)(HANDLE) = nullptr;
+  if (!Bindfunction(processid, gKernel32, "GetProcessId") || !Bindfunction(threadid, gKernel32, "GetThreadId")) return;
+  for (const Eventhandle& given : handles) {
+    const DWORD named = given.process ? processid(given.handle) : threadid(given.handle);
+    if (named == given.id) CloseHandle(given.handle);
+  }
+}
+
 }  // namespace
 
 int Resetsession() {
@@ -251,10 +285,13 @@ int Closeprocess(int warn) {
     Drainuntilexit();
     SetCursor(previous);
   }
+  const std::vector<Eventhandle> given = Eventhandles();
   Deletesorteddatarange(&gThreads, 0, 0xFFFFFFFF);
   // The exit event is continued whatever the handler recorded of it.
-  if (gRunstatus == RUNSTATUS_TERMINATED && Isexitevent())
+  if (gRunstatus == RUNSTATUS_TERMINATED && Isexitevent()) {
     ContinueDebugEvent(gDebugevent.dwProcessId, gDebugevent.dwThreadId, DBG_CONTINUE);
+    Closeleftoverhandles(given);
+  }
   gPending = PENDING_NONE;
   Closehandle(gCreatedthread);
   Closehandle(gCreatedprocess);

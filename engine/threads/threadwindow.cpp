@@ -149,7 +149,10 @@ bool Runcommand(UINT command, Thread* thread) {
   if (command == kActualize) return true;
   if (thread == nullptr) return Pluginmenucommand(ORIGIN_THREADS, command, nullptr) != 0;
   switch (command) {
-    case kSuspend: SuspendThread(thread->handle); return true;
+    case kSuspend:
+      SuspendThread(thread->handle);
+      Knowrunnable(0);
+      return true;
     case kResume: ResumeThread(thread->handle); return true;
     case kOpenincpu: Setcpu(thread->threadid, 0, 0, 0, CPUMODE_PUSHCODEPLACE | CPUMODE_VIEWBYCOMMAND); return true;
     case kDumpdatablock:

@@ -1,12 +1,14 @@
 // The analyser over the fixture program and over bytes made to mislead it.
 #include "karveth/analyser.h"
 
+#include <fstream>
 #include <random>
 #include <string>
 
 #include "analysis/callpairs/callpairs.h"
 #include "analysis/names/nametable.h"
 #include "analysis/records/jumpreferences.h"
+#include "codec/disasm/options.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
@@ -20,6 +22,7 @@
 #include "tests/fake/ui.h"
 #include "tests/unit/analyser/fixture.h"
 #include "tests/unit/check.h"
+#include "tests/unit/scratchfolder.h"
 
 namespace {
 
@@ -53,13 +56,14 @@ void Freshsession() {
   REQUIRE(Createsorteddata(&gAnalysishints, "Analysis hints", sizeof(Analysishint), 256, nullptr, nullptr) == 0);
 }
 
-Module* Layimage(std::vector<uint8_t> code, bool relocated, uint32_t entry = 0x1000) {
+Module* Layimage(std::vector<uint8_t> code, bool relocated, uint32_t entry = 0x1000,
+                 const char* path = "C:\\test\\fixture.exe") {
   Peimagespec spec;
   spec.sections.push_back({".text", 0x1000, 0x60000020, std::move(code)});
   spec.entry = entry;
   if (relocated)
     for (const uint32_t offset : kFixturerelocations) spec.relocations.push_back(0x1000 + offset);
-  return Fakeimage(Buildpeimage(spec), 0x400000, "C:\\test\\fixture.exe", true);
+  return Fakeimage(Buildpeimage(spec), 0x400000, path, true);
 }
 
 Analysed Analysefixture(bool relocated) {
@@ -432,5 +436,39 @@ TEST_CASE("a call over inline text is a jump that pushes the text, with Decode t
     CHECK((module->analysismap[5] & ANA_TYPEMASK) == (tricks ? ANA_ASCII : ANA_COMMAND));
     CHECK(Comment(0x401000) == (tricks ? "PUSH ASCII \"Hello\"" : ""));
     if (tricks) CHECK((module->analysismap[0x0B] & ANA_TYPEMASK) == ANA_JUMPDEST);
+  }
+}
+
+TEST_CASE("in HLA syntax the object files listed beside the module are scanned before its analysis") {
+  Sessionguard guard;
+  const Scratchfolder folder;
+  const std::string modulepath = folder / "fixture.exe";
+  // Blank lines are skipped; a name alone lies in the module's folder and, without extension, is an object file.
+  std::ofstream(folder / "fixture.uds") << "  startup\r\n\t\n\nruntime.lib\n/elsewhere/extra.obj\n";
+  const std::vector<std::string> listed = {folder / "startup.obj", folder / "runtime.lib", "/elsewhere/extra.obj"};
+  const int saved = gDisasmsyntax;
+  for (const int syntax : {SYNTAX_HLA, SYNTAX_MASM}) {
+    CAPTURE(syntax);
+    Freshsession();
+    Module* module = Layimage({std::begin(kFixturebytes), std::end(kFixturebytes)}, false, 0x1000, modulepath.c_str());
+    REQUIRE(module != nullptr);
+    Insertname(kFactorial, NAMETYPE_LIBRARY, "factorial");
+    gDisasmsyntax = syntax;
+    REQUIRE(Analysecode(module) == 0);
+    gDisasmsyntax = saved;
+    std::vector<std::string> scanned;
+    constexpr std::string_view kScanning = "Scanning object file '";
+    for (const Fakelogline& line : gFakeui.log)
+      if (line.text.starts_with(kScanning))
+        scanned.push_back(line.text.substr(kScanning.size(), line.text.size() - kScanning.size() - 1));
+    char name[TEXTLEN];
+    const bool kept = Findname(kFactorial, NAMETYPE_LIBRARY, name) > 0;
+    if (syntax == SYNTAX_HLA) {
+      CHECK(scanned == listed);
+      CHECK_FALSE(kept);  // the list's scan names the library code afresh
+    } else {
+      CHECK(scanned.empty());
+      CHECK(kept);
+    }
   }
 }
