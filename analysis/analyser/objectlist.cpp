@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "analysis/objects/host.h"
+#include "analysis/objects/objects.h"
 #include "analysis/objects/scanstate.h"
 #include "base/file.h"
 #include "base/path.h"
