@@ -25,7 +25,6 @@
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
 #include "karveth/debuginfo.h"
 #include "karveth/known.h"
 #include "karveth/log.h"

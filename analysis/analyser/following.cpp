@@ -11,7 +11,6 @@
 #include "base/text.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
-#include "karveth/callpairs.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"

@@ -9,7 +9,6 @@
 #include "base/path.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"
-#include "karveth/objects.h"
 
 namespace {
 

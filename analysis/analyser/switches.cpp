@@ -13,7 +13,6 @@
 #include "codec/codenames/codenames.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
-#include "karveth/codenames.h"
 #include "karveth/disasm.h"
 #include "karveth/names.h"
 #include "karveth/session.h"

@@ -1,4 +1,3 @@
-#include "karveth/callpairs.h"
 
 #include "analysis/callpairs/callpairs.h"
 

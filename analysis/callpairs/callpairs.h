@@ -1,9 +1,13 @@
-// What the analyser needs of the call pairs beyond their public services.
+// Call pairs: every call that the analyser met, as (call command, destination), held in two arrays of the same pairs,
+// one sorted by caller and one by callee, so that the calls from a range and the calls to an address are both binary
+// searches. The record is Callpair of karveth/analysis.h.
 #pragma once
 
 #include <cstdint>
 #include <vector>
-#include "karveth/callpairs.h"
+
+#include "karveth/analysis.h"
+#include "karveth/platform.h"
 
 // Removes the pairs of every call in `callers` with one pass over the store, as Deletecallpairs(call, call + 1) would
 // for each. The list is sorted in place.

@@ -14,7 +14,6 @@
 #include "codec/known/known.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"

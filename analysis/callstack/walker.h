@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+
 #include "karveth/callstack.h"
 
 // Empties gCallstack and fills it for the thread (frame lines, and argument lines while they are shown).

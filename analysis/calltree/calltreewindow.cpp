@@ -14,7 +14,6 @@
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
-#include "karveth/callpairs.h"
 #include "karveth/calltree.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"

@@ -9,7 +9,6 @@
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
 #include "karveth/calltree.h"
 #include "karveth/cpu.h"
 #include "karveth/memory.h"

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+
 #include "karveth/calltree.h"
 
 // The procedure that a Buildcalltree mode shows after moving in the history; nothing when the mode does not move.

@@ -13,7 +13,6 @@
 #include "engine/settings/profile.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
-#include "karveth/objects.h"
 #include "karveth/opening.h"
 #include "karveth/sorteddata.h"
 #include "karveth/table.h"

@@ -3,7 +3,6 @@
 #include "analysis/objects/host.h"
 #include "analysis/objects/objects.h"
 #include "analysis/objects/scanstate.h"
-#include "karveth/objects.h"
 #include "karveth/table.h"
 
 void Checkscaninterrupt() {

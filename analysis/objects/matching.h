@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 
+#include "analysis/objects/objects.h"
 #include "analysis/objects/scanstate.h"
-#include "karveth/objects.h"
 
 // A segment to look for: its bytes, a mask that is 0xFF for each known byte, and the alignment step.
 struct Segmentpattern {

@@ -1,7 +1,39 @@
-// The services of karveth/objects.h that the program shares between its own parts; plug-ins do not see them.
+// The object-file scanner and import libraries. A scan compares the code segments of OMF and COFF object files and
+// libraries with a module's code, ignoring the bytes that the linker patched, and names the code of every segment
+// that is found exactly once: its publics, the functions its calls lead to, and a comment that names the object
+// module or source file. Import libraries name the ordinals of the DLLs they describe: ordinal n of import library k
+// is NAMETYPE_IMPLIBORDINAL at 0x10000 x k + n, the DLL's file name NAMETYPE_IMPLIBDLL at 0x10000 x k.
+//
+// The files of both lists are kept in the settings file: [Object files] "Obj[i]" = "groups,path" and
+// [Import libraries] "Implib[i]" = path, for i from 0.
 #pragma once
 
-#include "karveth/objects.h"
+#include "karveth/modules.h"
+#include "karveth/platform.h"
+
+KARVETH_BEGIN
+
+enum {
+  OBJGROUP_COUNT = 4,
+  OBJGROUP_ALL = 0x0F,  // bits 0 to 3: groups 1 to 4
+  OBJFILE_CONFIRMED = 0x2,  // type bit, only while a group is deleted
+};
+
+// A row of the object-file and import-library lists. Each list ends in one row with an empty path, the place after
+// the last file.
+typedef struct Objfileitem {
+  int32_t row;       // the key, renumbered by the container
+  int32_t size;      // 1
+  uint32_t type;     // 0, or OBJFILE_CONFIRMED
+  char path[PATHLEN];
+  uint32_t groups;   // OBJGROUP_ bits (object files only)
+  char result[TEXTLEN];  // what the last scan said
+  int32_t scanned;   // 1 once scanned in this dialog without interruption
+  int32_t success;   // 1 when the last scan returned 0
+} Objfileitem;
+KARVETH_ASSERT_SIZE(Objfileitem, 540);
+
+KARVETH_END
 
 KARVETH_BEGIN
 

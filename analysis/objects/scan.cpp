@@ -13,7 +13,6 @@
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/names.h"
-#include "karveth/objects.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "base/text.h"
 #include "karveth/messages.h"
 #include "karveth/names.h"
-#include "karveth/objects.h"
 
 Scanstate gScan;
 bool gScaninterrupt;

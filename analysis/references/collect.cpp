@@ -10,7 +10,6 @@
 #include "analysis/callpairs/callpairs.h"
 #include "engine/session/session.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"

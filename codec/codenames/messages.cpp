@@ -9,7 +9,6 @@
 #include "codec/codenames/codenames.h"
 #include "codec/known/database.h"
 #include "codec/known/known.h"
-#include "karveth/codenames.h"
 #include "karveth/known.h"
 
 int Extractmessagenames() {

@@ -8,7 +8,6 @@
 #include "codec/disasm/options.h"
 #include "codec/format/floats.h"
 #include "karveth/breakpoints.h"
-#include "karveth/codenames.h"
 #include "karveth/debuginfo.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"

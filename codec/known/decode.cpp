@@ -14,8 +14,6 @@
 #include "codec/known/platform.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
-#include "karveth/codenames.h"
 #include "karveth/disasm.h"
 #include "karveth/dump.h"
 #include "karveth/known.h"

@@ -23,7 +23,6 @@
 #include "framework/schemes/schemes.h"
 #include "framework/schemes/schemesgdi.h"
 #include "karveth/analysis.h"
-#include "karveth/calldll.h"
 #include "karveth/callstack.h"
 #include "karveth/cpu.h"
 #include "karveth/dump.h"

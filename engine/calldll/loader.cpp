@@ -3,7 +3,6 @@
 
 #include "engine/calldll/calldll.h"
 #include "engine/opening/opening.h"
-#include "karveth/calldll.h"
 #include "karveth/memory.h"
 #include "karveth/opening.h"
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/objects/objects.h"
 #include "base/range.h"
 #include "base/text.h"
 #include "codec/known/known.h"
@@ -22,7 +23,6 @@
 #include "engine/startup/startup.h"
 #include "karveth/analyser.h"
 #include "karveth/breakpoints.h"
-#include "karveth/calldll.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"
 #include "karveth/dump.h"
@@ -34,7 +34,6 @@
 #include "karveth/messages.h"
 #include "karveth/modules.h"
 #include "karveth/names.h"
-#include "karveth/objects.h"
 #include "karveth/opening.h"
 #include "karveth/platform.h"
 #include "karveth/plugin.h"

@@ -26,8 +26,6 @@
 #include "engine/startup/startup.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/breakpoints.h"
-#include "karveth/calldll.h"
-#include "karveth/codenames.h"
 #include "karveth/disasm.h"
 #include "karveth/dump.h"
 #include "karveth/memory.h"

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/objects/objects.h"
 #include "base/range.h"
 #include "engine/breakpoints/breakpoints.h"
+#include "engine/calldll/calldll.h"
 #include "engine/injection/layout.h"
 #include "engine/plugins/plugins.h"
 #include "engine/registers/debugregisters.h"
@@ -16,7 +18,6 @@
 #include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
-#include "karveth/calldll.h"
 #include "karveth/cpu.h"
 #include "karveth/dump.h"
 #include "karveth/infowindows.h"
@@ -24,7 +25,6 @@
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/modules.h"
-#include "karveth/objects.h"
 #include "karveth/platform.h"
 #include "karveth/run.h"
 #include "karveth/session.h"

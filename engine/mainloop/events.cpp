@@ -28,7 +28,6 @@
 #include "framework/statusline/statusline.h"
 #include "karveth/analyser.h"
 #include "karveth/breakpoints.h"
-#include "karveth/calldll.h"
 #include "karveth/cpu.h"
 #include "karveth/dump.h"
 #include "karveth/infowindows.h"

@@ -22,7 +22,6 @@
 #include "engine/userdata/userdata.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
-#include "karveth/callpairs.h"
 #include "karveth/cpu.h"
 #include "karveth/debuginfo.h"
 #include "karveth/dump.h"

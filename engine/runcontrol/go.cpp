@@ -1,12 +1,14 @@
 // Go: one step or run of the debuggee, planned from the command at EIP. And Suspendprocess, the pause.
 #include <string>
 
+#include "analysis/objects/objects.h"
 #include "base/range.h"
 #include "base/text.h"
 #include "engine/breakpoints/breakpoints.h"
 #include "engine/breakpoints/hittrace.h"
 #include "engine/breakpoints/int3.h"
 #include "engine/breakpoints/memory.h"
+#include "engine/calldll/calldll.h"
 #include "engine/events/eventtext.h"
 #include "engine/events/handler.h"
 #include "engine/mainloop/events.h"
@@ -25,7 +27,6 @@
 #include "engine/startup/startup.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/breakpoints.h"
-#include "karveth/calldll.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"
 #include "karveth/dump.h"
@@ -34,7 +35,6 @@
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/modules.h"
-#include "karveth/objects.h"
 #include "karveth/platform.h"
 #include "karveth/plugin.h"
 #include "karveth/run.h"

@@ -9,7 +9,6 @@
 #include "engine/startup/startup.h"
 #include "engine/threads/threads.h"
 #include "karveth/breakpoints.h"
-#include "karveth/codenames.h"
 #include "karveth/cpu.h"
 #include "karveth/dump.h"
 #include "karveth/memory.h"

@@ -22,7 +22,6 @@
 #include "engine/userdata/variables.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
-#include "karveth/callpairs.h"
 #include "karveth/compress.h"
 #include "karveth/debuginfo.h"
 #include "karveth/log.h"

@@ -15,7 +15,6 @@
 #include "framework/dialogs/history.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
-#include "karveth/callpairs.h"
 #include "karveth/dialogs.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "codec/codenames/codenames.h"
-#include "karveth/codenames.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "engine/startup/startup.h"
 #include "framework/dialogs/dialogstatics.h"
 #include "framework/options/options.h"
-#include "karveth/codenames.h"
 #include "resources/dialogs/options.h"
 
 namespace {

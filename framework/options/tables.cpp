@@ -9,7 +9,6 @@
 #include "engine/settings/settings.h"
 #include "framework/options/options.h"
 #include "framework/schemes/editing.h"
-#include "karveth/codenames.h"
 
 namespace {
 

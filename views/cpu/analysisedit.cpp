@@ -11,7 +11,6 @@
 #include "engine/session/session.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
-#include "karveth/callpairs.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"

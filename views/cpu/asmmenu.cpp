@@ -16,7 +16,6 @@
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
-#include "karveth/calldll.h"
 #include "karveth/cpu.h"
 #include "karveth/debuginfo.h"
 #include "karveth/dump.h"

@@ -11,7 +11,6 @@
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "karveth/analysis.h"
-#include "karveth/codenames.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "views/dump/dump.h"

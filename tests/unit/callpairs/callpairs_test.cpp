@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "analysis/callpairs/callpairs.h"
-#include "karveth/callpairs.h"
 #include "tests/fake/debuggee.h"
 #include "tests/unit/check.h"
 

@@ -9,7 +9,6 @@
 #include "engine/session/session.h"
 #include "karveth/analyser.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
 #include "karveth/session.h"

@@ -13,7 +13,6 @@
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
 #include "karveth/session.h"

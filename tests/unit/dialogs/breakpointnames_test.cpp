@@ -2,7 +2,6 @@
 
 #include "codec/codenames/codenames.h"
 #include "framework/dialogs/breakpointnames.h"
-#include "karveth/codenames.h"
 #include "tests/unit/check.h"
 
 TEST_CASE("dialogs: the log name of a conditional breakpoint") {

@@ -13,7 +13,6 @@
 #include "codec/known/known.h"
 #include "engine/session/session.h"
 #include "karveth/analysis.h"
-#include "karveth/codenames.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
 #include "karveth/session.h"

@@ -12,7 +12,6 @@
 #include "base/file.h"
 #include "engine/session/session.h"
 #include "karveth/names.h"
-#include "karveth/objects.h"
 #include "karveth/session.h"
 #include "tests/fake/debuggee.h"
 #include "tests/fake/objectshost.h"

@@ -9,7 +9,6 @@
 #include "codec/codenames/codenames.h"
 #include "engine/settings/options.h"
 #include "framework/schemes/editing.h"
-#include "karveth/codenames.h"
 #include "tests/unit/check.h"
 
 namespace {
