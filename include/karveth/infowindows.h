@@ -72,17 +72,6 @@ typedef struct Handleitem {
 } Handleitem;
 KARVETH_ASSERT_SIZE(Handleitem, 584);
 
-// A registry root and the native prefix that stands for it in kernel names; a prefix length of 0 disables the root.
-typedef struct Registryroot {
-  uint32_t root;  // the predefined key, HKEY_LOCAL_MACHINE...
-  const char* name;
-  const char* probe;  // a subkey that every system has under the root
-  int32_t prefixlength;
-  char prefix[HANDLEITEM_NAMELEN];
-} Registryroot;
-
-enum { REGISTRYROOT_COUNT = 5 };
-
 // Opens the Handles window, or repaints and activates the open one. NULL when its class cannot be registered.
 KARVETH_API HWND Createhandlewindow(void);
 

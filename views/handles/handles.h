@@ -2,6 +2,7 @@
 #pragma once
 
 #include "karveth/infowindows.h"
+#include "views/handles/handlenames.h"
 
 KARVETH_BEGIN
 
