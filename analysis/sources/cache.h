@@ -5,6 +5,20 @@
 
 #include "karveth/sources.h"
 
+KARVETH_BEGIN
+
+// A loaded text file. Line i is text[offsets[i]] .. text[offsets[i + 1]], its line end included; the first
+// character of each line end is replaced by a zero. A free record has an empty path.
+typedef struct Sourcetext {
+  char path[PATHLEN];  // as given to the loader
+  uint32_t linecount;
+  char* text;          // the file plus a terminating zero; NULL when empty or free
+  uint32_t* offsets;   // linecount + 1 entries, the last the file size
+} Sourcetext;
+KARVETH_ASSERT_SIZE(Sourcetext, 272);
+
+KARVETH_END
+
 extern Sourcetext gSourcecache[SOURCECACHE_FILES];
 
 // Brings the file to entry 0, loading it when it is not cached. Entry 0, or NULL when the file cannot be loaded.

@@ -1,6 +1,7 @@
 // The services of karveth/sources.h that the program shares between its own parts; plug-ins do not see them.
 #pragma once
 
+#include "analysis/sources/cache.h"
 #include "karveth/sources.h"
 
 KARVETH_BEGIN

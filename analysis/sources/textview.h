@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "analysis/sources/cache.h"
 #include "karveth/sources.h"
 #include "karveth/table.h"
 

@@ -139,19 +139,6 @@ KARVETH_API int Deletehardwarebreakbyaddr(uint32_t address);
 // cancelled or without debug registers.
 KARVETH_API int Hardbreakpoints(int needfree);
 
-// The INT3s that run control lifted for one command, put back at the next event or refusal.
-typedef enum Pendingkind {
-  PENDINGKIND_REARM = 1,   // put the lifted INT3 back
-  PENDINGKIND_STOPAT = 2,  // plant a run-to stop
-} Pendingkind;
-typedef struct Pendingbreakpoint {
-  int32_t kind;      // Pendingkind
-  uint32_t address;
-  uint32_t type;     // Bptype; with BPTYPE_RUNTRACEMARK the INT3 belongs to the hit trace
-} Pendingbreakpoint;
-KARVETH_ASSERT_SIZE(Pendingbreakpoint, 12);
-enum { PENDING_MAXBREAKPOINTS = 10 };
-
 // The hit trace: bits of a module's hit-trace map, one byte per byte of its code section.
 typedef enum Hittracebyte {
   HITTRACEBYTE_EXECUTED = 0x01,  // the command was reached

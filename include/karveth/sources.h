@@ -13,16 +13,6 @@ enum {
   SOURCEFILE_MAXSIZE = 0x1000000,  // 16 MB
 };
 
-// A loaded text file. Line i is text[offsets[i]] .. text[offsets[i + 1]], its line end included; the first
-// character of each line end is replaced by a zero. A free record has an empty path.
-typedef struct Sourcetext {
-  char path[PATHLEN];  // as given to the loader
-  uint32_t linecount;
-  char* text;          // the file plus a terminating zero; NULL when empty or free
-  uint32_t* offsets;   // linecount + 1 entries, the last the file size
-} Sourcetext;
-KARVETH_ASSERT_SIZE(Sourcetext, 272);
-
 // Shows the source line of a code address. show > 0 opens and activates the source window, 0 opens it without
 // activating, < 0 only updates an open one. Address 0 refreshes the window. Nonzero when shown.
 KARVETH_API int Showsourcefromaddress(uint32_t address, int show);
