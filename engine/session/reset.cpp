@@ -1,5 +1,6 @@
 // Beginning a session with empty tables, and ending one by closing the debuggee.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "analysis/callpairs/callpairs.h"
@@ -209,6 +210,15 @@ void Closeleftoverhandles(const std::vector<Eventhandle>& handles) {
   }
 }
 
+// Until the system reports the new process, the debugger holds only the handle that CreateProcess gave (none when
+// it attached): terminating must not wait for that report. The second value says whether the handle is ours to
+// close.
+std::pair<HANDLE, bool> Terminationhandle() {
+  if (gProcesshandle && gProcesshandle != PROCESS_PLACEHOLDER) return {gProcesshandle, false};
+  if (gCreatedprocess) return {gCreatedprocess, false};
+  return {OpenProcess(PROCESS_TERMINATE, FALSE, gProcessid), true};
+}
+
 }  // namespace
 
 int Resetsession() {
@@ -269,8 +279,11 @@ int Closeprocess(int warn) {
   }
   Deletesorteddatarange(&gModules, 0, 0xFFFFFFFF);
   if (!ended) {
-    if (!TerminateProcess(gProcesshandle, 0)) {
-      const DWORD error = GetLastError();
+    const auto [handle, opened] = Terminationhandle();
+    const bool terminated = handle && TerminateProcess(handle, 0);
+    const DWORD error = terminated ? ERROR_SUCCESS : GetLastError();
+    if (opened && handle) CloseHandle(handle);
+    if (!terminated) {
       const char* name = Findcodename(CODESLOT_ERRORS, error);
       const Text code =
           name ? Text(name) : Formatted("%08X (%li.)", static_cast<unsigned>(error), static_cast<long>(error));
