@@ -4,9 +4,12 @@
 #include <strings.h>
 #include <string>
 
+#include "base/scope.h"
 #include "codec/commands/names.h"
 #include "codec/expression/window.h"
+#include "codec/known/known.h"
 #include "codec/tokens/fpuscope.h"
+#include "codec/tokens/tokens.h"
 #include "karveth/disasm.h"
 #include "karveth/expression.h"
 #include "karveth/known.h"
@@ -18,6 +21,7 @@ namespace {
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kLoosest = 10;
 constexpr int kLongesttext = TEXTLEN - 1;
+constexpr int kMaxnesting = TEXTLEN;
 
 // A float taken as an integer, truncated as the processor converts it. A value that no 64-bit integer holds (too
 // large, too small or NaN) gives the processor's integer indefinite, whose low 32 bits are 0.
@@ -84,6 +88,7 @@ struct Evaluation {
   const uint8_t* copy = nullptr;
   uint32_t copybase = 0, copysize = 0;
   const Registers* registers = nullptr;
+  int depth = 0;  // unary terms being read, one inside the other
 
   bool failed() const { return error != nullptr; }
   Value fail(const char* message) {
@@ -185,6 +190,11 @@ Value Evaluation::intest(const Value& left) {
 }
 
 Value Evaluation::unary() {
+  // Every nesting of brackets, parentheses and unary operators comes through here, and each takes stack: a text
+  // long enough to nest deeper than any line of TEXTLEN characters can is refused rather than let overflow it.
+  if (depth >= kMaxnesting) return fail("Expression is too deeply nested");
+  ++depth;
+  const Scopeexit leave([this] { --depth; });
   int sign = 0;  // TOKEN_SIGNED or TOKEN_UNSIGNED
   int memtype = 0;
   bool typed = false, selected = false, bracket = false;

@@ -1,13 +1,17 @@
 #include "engine/mainloop/mainloop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "engine/mainloop/events.h"
 #include "engine/mainloop/input.h"
 #include "engine/plugins/plugins.h"
+#include "engine/runcontrol/owed.h"
+#include "engine/runcontrol/runcontrol.h"
 #include "engine/runtrace/record.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "framework/frame/frame.h"
@@ -16,7 +20,6 @@
 #include "karveth/cpu.h"
 #include "karveth/dump.h"
 #include "karveth/messages.h"
-#include "karveth/run.h"
 #include "karveth/session.h"
 #include "karveth/table.h"
 
@@ -34,9 +37,21 @@ constexpr uint32_t kFlushinterval = 30000;
 constexpr uint32_t kRedrawinterval = 500;
 constexpr uint32_t kBreakwindow = 1000;
 constexpr uint32_t kFrequentbreaks = 49;
+constexpr uint32_t kEventwait = 1;  // ms a poll waits while events are rare: a window message waits no longer
+// While the debuggee reports event after event (a run trace, a breakpoint whose condition is false), the message
+// queue is looked at only this often, and the wait for the next event may last until the next look: each look and
+// each empty wait is a call into the system, and a person notices no delay this short.
+constexpr uint32_t kBusyinterval = 20;
 constexpr uint32_t kDeathwatchinterval = 200;
 
 uint32_t gLastdeathwatch;  // when the paused debuggee was last looked at
+
+uint32_t gLastemptyqueue;  // tick count at which the message queue was last found empty
+
+bool Eventsstreaming(uint32_t now) {
+  const bool animating = gRunmode == RUNMODE_ANIMATEINTO || gRunmode == RUNMODE_ANIMATEOVER;
+  return gRunstatus == RUNSTATUS_RUNNING && !animating && now - gLasteventtime < kBusyinterval;
+}
 
 void Flushfiles(uint32_t now) {
   if (!gLogfile && !gRuntracefile) return;
@@ -121,14 +136,14 @@ bool Servemessage(MSG& message) {
   return true;
 }
 
-// A paused debuggee that is ended from outside reports its end only once it is let go: then it is resumed, and the
-// loop handles its exit events as those of a running program.
+// A paused debuggee that is ended from outside reports its end only once it is let go: then the loop handles its
+// exit events as those of a running program.
 void Letgoofendeddebuggee(uint32_t now) {
   if (gRunstatus != RUNSTATUS_PAUSED || now - gLastdeathwatch < kDeathwatchinterval) return;
   gLastdeathwatch = now;
   if (!gProcesshandle || gProcesshandle == PROCESS_PLACEHOLDER) return;
   if (WaitForSingleObject(gProcesshandle, 0) != WAIT_OBJECT_0) return;
-  if (Resumedebuggee(THREADSELECTION_ALL, 0, 0, 1) == 0) Setstatus(RUNSTATUS_RUNNING);
+  Releaseendeddebuggee();
 }
 
 void Endflashwhenexpired(uint32_t now) {
@@ -144,12 +159,18 @@ int Mainloop() {
     Flushfiles(now);
     Redrawlater(now);
     Watchbreakrate(now);
-    if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (!Servemessage(message)) break;
-      continue;
+    const bool streaming = Eventsstreaming(now);
+    if (!streaming || now - gLastemptyqueue >= kBusyinterval) {
+      if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!Servemessage(message)) break;
+        continue;
+      }
+      gLastemptyqueue = now;
     }
     Idlework();
-    if (gRunstatus == RUNSTATUS_RUNNING && Pollevent(now)) continue;
+    const uint32_t untillook = kBusyinterval - std::min(kBusyinterval, now - gLastemptyqueue);
+    const uint32_t wait = streaming ? std::max(kEventwait, untillook) : kEventwait;
+    if (gRunstatus == RUNSTATUS_RUNNING && Pollevent(now, wait)) continue;
     Letgoofendeddebuggee(now);
     if (gRunstatus != RUNSTATUS_RUNNING) {
       Callpluginmainloop(nullptr);

@@ -3,11 +3,14 @@
 #include <optional>
 
 #include "base/range.h"
+#include "engine/breakpoints/breakpoints.h"
+#include "engine/breakpoints/int3.h"
 #include "engine/breakpoints/memory.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/protection.h"
 #include "engine/memory/readcache.h"
 #include "engine/memory/threadfreeze.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
 #include "karveth/dump.h"
@@ -24,6 +27,7 @@ constexpr uint32_t k9xlowestreadable = 0x10000;
 Lentcopy gLentcopy;
 Smallreadcache gSmallreads;
 Commandcache gCommand;
+Stillwindow gStill;
 
 // The memory breakpoint would make the range fail; it is lifted, and run control applies it again at the resume.
 void Liftmembreakpointover(Range range) {
@@ -44,6 +48,20 @@ bool Rawwrite(const void* buffer, Range range) {
          done == range.size;
 }
 
+enum class Stillread { served, missed, failed };
+
+// While the debuggee stands at an event, a short read is answered from the still window, or read widened into it.
+Stillread Readstill(void* buffer, Range range) {
+  if (!gStill.enabled() || range.size > Stillwindow::kSize) return Stillread::missed;
+  if (gStill.serve(buffer, range)) return Stillread::served;
+  const Range wide = Stillwindow::widened(range);
+  uint8_t bytes[Stillwindow::kSize];
+  if (!Rawread(bytes, wide)) return wide.size > range.size ? Stillread::missed : Stillread::failed;
+  gStill.remember(wide.base, {bytes, wide.size});
+  std::memcpy(buffer, bytes, range.size);
+  return Stillread::served;
+}
+
 // The first and the last address, as the messages name a range.
 uint32_t Lastaddress(uint32_t address, uint32_t size) { return static_cast<uint32_t>(uint64_t{address} + size - 1); }
 
@@ -51,6 +69,11 @@ uint32_t Lastaddress(uint32_t address, uint32_t size) { return static_cast<uint3
 
 bool Createsmallreadcache() { return gSmallreads.create(); }
 void Freesmallreadcache() { gSmallreads.destroy(); }
+
+void Holdstillwindow(bool still) {
+  if (still) gStill.enable();
+  else gStill.disable();
+}
 
 uint32_t Readmemory(void* buffer, uint32_t address, uint32_t size, uint32_t mode) {
   if (buffer == nullptr || address == 0 || size == 0) return 0;
@@ -62,7 +85,11 @@ uint32_t Readmemory(void* buffer, uint32_t address, uint32_t size, uint32_t mode
     if (user && gSmallreads.serve(buffer, address, size)) return size;
     if (gRunstatus != RUNSTATUS_RUNNING) Liftmembreakpointover(*range);
   }
-  bool done = range && Rawread(buffer, *range);
+  bool done = false;
+  if (range) {
+    const Stillread still = Readstill(buffer, *range);
+    done = still == Stillread::served || (still == Stillread::missed && Rawread(buffer, *range));
+  }
   if (!done && range && GetLastError() == ERROR_PROCESS_ABORTED) return 0;
   if (!done && range) {
     const Frozenthreads frozen;
@@ -109,6 +136,9 @@ uint32_t Writememory(const void* buffer, uint32_t address, uint32_t size, uint32
       const Liftedprotection writable(address, size, PAGE_READWRITE);
       done = Rawwrite(buffer, *range);
     }
+    // A failed write may have changed part of the range.
+    if (done) gStill.written(address, {static_cast<const uint8_t*>(buffer), size});
+    else gStill.clear();
     if (gRunstatus == RUNSTATUS_RUNNING && applied && overlapped) Activatemembreakpoint();
   }
   const LPARAM end = static_cast<LPARAM>(range ? range->end() : address);

@@ -57,6 +57,30 @@ void Smallreadcache::add(uint32_t address, std::span<const uint8_t> bytes) {
   std::memcpy(entry.bytes, bytes.data(), bytes.size());
 }
 
+Range Stillwindow::widened(Range range) {
+  const uint64_t pageend = (uint64_t{range.base} / MEMORY_PAGESIZE + 1) * MEMORY_PAGESIZE;
+  const uint64_t end = std::max(range.end(), std::min<uint64_t>(pageend, uint64_t{range.base} + kSize));
+  return {range.base, static_cast<uint32_t>(end - range.base)};
+}
+
+void Stillwindow::remember(uint32_t base, std::span<const uint8_t> bytes) {
+  if (!enabled_ || bytes.empty() || bytes.size() > kSize) return;
+  std::memcpy(bytes_, bytes.data(), bytes.size());
+  range_ = {base, static_cast<uint32_t>(bytes.size())};
+}
+
+bool Stillwindow::serve(void* buffer, Range range) const {
+  if (!enabled_ || range.empty() || !range_.contains(range)) return false;
+  std::memcpy(buffer, bytes_ + (range.base - range_.base), range.size);
+  return true;
+}
+
+void Stillwindow::written(uint32_t base, std::span<const uint8_t> bytes) {
+  const Range common = range_.intersection({base, static_cast<uint32_t>(bytes.size())});
+  if (common.empty()) return;
+  std::memcpy(bytes_ + (common.base - range_.base), bytes.data() + (common.base - base), common.size);
+}
+
 std::array<uint32_t, 2> Commandreadlengths(uint32_t address) {
   const uint32_t topage = MEMORY_PAGESIZE - address % MEMORY_PAGESIZE;
   const uint64_t totop = (uint64_t{1} << 32) - address;

@@ -61,6 +61,36 @@ class Smallreadcache {
   int count_ = 0;
 };
 
+// The bytes around the last short read while the debuggee stands at an event. Handling a breakpoint reads the INT3
+// before EIP, the breakpoint's byte and the command there: one read of a few bytes answers all three. It remembers
+// only what it was given and what was written through it; its owner enables it while the debuggee cannot run and
+// clears it before the debuggee may.
+class Stillwindow {
+ public:
+  static constexpr uint32_t kSize = 2 * MEMORY_COMMANDSIZE;
+
+  void enable() { enabled_ = true; }
+  // Forgets the bytes and stays off until enabled again.
+  void disable() {
+    enabled_ = false;
+    clear();
+  }
+  bool enabled() const { return enabled_; }
+  void clear() { range_ = {}; }
+  // What to read in place of `range` so that the next short reads nearby are answered too: kSize bytes from its
+  // start, cut at the end of its page (readability goes by pages), never less than `range` itself.
+  static Range widened(Range range);
+  void remember(uint32_t base, std::span<const uint8_t> bytes);
+  bool serve(void* buffer, Range range) const;
+  // A write that reached the debuggee: the bytes it covers are updated.
+  void written(uint32_t base, std::span<const uint8_t> bytes);
+
+ private:
+  bool enabled_ = false;
+  Range range_;
+  uint8_t bytes_[kSize] = {};
+};
+
 // The bytes of the last command read.
 struct Commandcache {
   uint32_t address = 0;  // 0: empty

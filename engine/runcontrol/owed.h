@@ -7,3 +7,6 @@
 void Oweevent(uint32_t processid, uint32_t threadid, bool exception);
 // Forgets an injected thread's event, so that the next resume continues gDebugevent again.
 void Oweeventofloop();
+// Lets go of a paused debuggee that has ended, killed from outside: the owed event is continued, without writing
+// registers to threads that are gone, and the status turns Running, so that the main loop takes its exit events.
+void Releaseendeddebuggee();

@@ -1,21 +1,28 @@
 // Resumedebuggee, Setstatus and Animate: the way from a stop back to a running debuggee, and the run status.
+#include "analysis/objects/objects.h"
+#include "engine/breakpoints/breakpoints.h"
+#include "engine/breakpoints/hittrace.h"
+#include "engine/calldll/calldll.h"
 #include "engine/events/eventtext.h"
 #include "engine/mainloop/mainloop.h"
+#include "engine/memory/memory.h"
+#include "engine/registers/registers.h"
 #include "engine/runcontrol/owed.h"
+#include "engine/runcontrol/runcontrol.h"
 #include "engine/runcontrol/stepping.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
+#include "engine/threads/threads.h"
 #include "framework/schemes/schemes.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/breakpoints.h"
-#include "karveth/calldll.h"
 #include "karveth/cpu.h"
 #include "karveth/dump.h"
 #include "karveth/infowindows.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
-#include "karveth/objects.h"
 #include "karveth/platform.h"
 #include "karveth/run.h"
 #include "karveth/session.h"
@@ -63,6 +70,7 @@ void Oweeventofloop() { gOwed = {}; }
 
 int Resumedebuggee(int threadselection, int passexception, int saveregisters, int internal) {
   Readcommand(0, nullptr);
+  Holdstillwindow(false);
   if (gProcesshandle && gProcesshandle != PROCESS_PLACEHOLDER) FlushInstructionCache(gProcesshandle, nullptr, 0);
   if (!(gBypass & BYPASS_MEMORY) && !internal && Activatemembreakpoint() != 0) return -1;
   switch (gPending) {
@@ -77,6 +85,7 @@ int Resumedebuggee(int threadselection, int passexception, int saveregisters, in
                                                         gDebugevent.dwDebugEventCode == EXCEPTION_DEBUG_EVENT};
       const uint32_t status = Continuestatus(gPending, owed.exception, passexception, internal);
       Applythreadselection(threadselection);
+      Knowrunnable(0);
       const bool continued = ContinueDebugEvent(owed.processid, owed.threadid, status);
       gOwed = {};
       gPending = PENDING_NONE;
@@ -88,6 +97,7 @@ int Resumedebuggee(int threadselection, int passexception, int saveregisters, in
       Writesseregisters();
       Writeallregisters(saveregisters);
       Applythreadselection(threadselection);
+      Knowrunnable(0);
       gPending = PENDING_NONE;
       if (!internal) Setstatus(RUNSTATUS_RUNNING);
       return 0;
@@ -96,6 +106,19 @@ int Resumedebuggee(int threadselection, int passexception, int saveregisters, in
       gRunto = 0;
       return -1;
   }
+}
+
+void Releaseendeddebuggee() {
+  if (gPending == PENDING_EVENT || gPending == PENDING_EXCEPTION || gPending == PENDING_PASS) {
+    const Owedevent owed = gOwed.injected ? gOwed
+                                          : Owedevent{false, static_cast<uint32_t>(gDebugevent.dwProcessId),
+                                                      static_cast<uint32_t>(gDebugevent.dwThreadId), false};
+    ContinueDebugEvent(owed.processid, owed.threadid, CONTINUE_HANDLED);
+  }
+  gOwed = {};
+  gPending = PENDING_NONE;
+  Readcommand(0, nullptr);
+  Setstatus(RUNSTATUS_RUNNING);
 }
 
 void Animate(int runmode) {

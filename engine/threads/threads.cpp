@@ -3,7 +3,9 @@
 
 #include "base/handle.h"
 
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
+#include "engine/threads/threads.h"
 #include "engine/threads/threadwindow.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
@@ -18,6 +20,11 @@ struct Foundthread {
   uint32_t version = 0;
 };
 Foundthread gFoundthread;
+
+// The thread that reported the pending exception: it ran until then, so nothing but the debugger holds it.
+uint32_t gKnownrunnable;
+
+bool Isknownrunnable(const Thread& thread) { return thread.threadid == gKnownrunnable && thread.suspensions == 0; }
 
 template <typename Action>
 void Eachthread(Action action) {
@@ -55,6 +62,10 @@ uint32_t Runsinglethread(uint32_t threadid) {
   bool changed = false;
   Eachthread([&](Thread& thread) {
     if (thread.threadid == threadid) {
+      if (Isknownrunnable(thread)) {
+        ++running, lastrunning = thread.threadid;
+        return;
+      }
       DWORD previous = ResumeThread(thread.handle);
       if (previous == 0) ++running, lastrunning = thread.threadid;
       while (previous != 0 && previous != kResumefailed) {
@@ -78,6 +89,7 @@ uint32_t Runsinglethread(uint32_t threadid) {
 
 void Restoreallthreads() {
   bool runnable = false;
+  Eachthread([&](const Thread& thread) { runnable = runnable || Isknownrunnable(thread); });
   Eachthread([&](Thread& thread) {
     for (; thread.suspensions < 0; ++thread.suspensions)
       if (SuspendThread(thread.handle) == kResumefailed) break;
@@ -106,6 +118,8 @@ void Restoreallthreads() {
               "Program suspended", MB_OK | MB_ICONWARNING);
   Createthreadwindow();
 }
+
+void Knowrunnable(uint32_t threadid) { gKnownrunnable = threadid; }
 
 decltype(&GetThreadTimes) Threadtimesfunction() {
   static decltype(&GetThreadTimes) function = nullptr;

@@ -2,11 +2,13 @@
 #include "engine/threads/threadwindow.h"
 
 #include "base/text.h"
+#include "codec/codenames/codenames.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/plugins/plugins.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
+#include "engine/threads/threads.h"
 #include "karveth/breakpoints.h"
-#include "karveth/codenames.h"
 #include "karveth/cpu.h"
 #include "karveth/dump.h"
 #include "karveth/memory.h"
@@ -146,7 +148,10 @@ bool Runcommand(UINT command, Thread* thread) {
   if (command == kActualize) return true;
   if (thread == nullptr) return Pluginmenucommand(ORIGIN_THREADS, command, nullptr) != 0;
   switch (command) {
-    case kSuspend: SuspendThread(thread->handle); return true;
+    case kSuspend:
+      SuspendThread(thread->handle);
+      Knowrunnable(0);
+      return true;
     case kResume: ResumeThread(thread->handle); return true;
     case kOpenincpu: Setcpu(thread->threadid, 0, 0, 0, CPUMODE_PUSHCODEPLACE | CPUMODE_VIEWBYCOMMAND); return true;
     case kDumpdatablock:

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr uint32_t kAddress = 0x401000;
-constexpr int kAttempts = 16;      // far more encodings than any command has
+constexpr int kAttempts = 16;  // far more encodings than any command has
 constexpr int kConstsizes = 4;
 
 // Assembles the line in every way asked; false once no further encoding exists.

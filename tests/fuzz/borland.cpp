@@ -1,12 +1,15 @@
 // The Borland debug-information reader over any file, found by its trailer and behind a debug directory, in a module
 // with a code and a data section whose code the fake debuggee holds. What it reads is looked up afterwards as the
 // source and variable windows look it up.
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
+#include "analysis/debuginfo/debuginfo.h"
+#include "analysis/debuginfo/scopes.h"
+#include "analysis/debuginfo/types.h"
 #include "base/file.h"
 #include "base/text.h"
 #include "karveth/debuginfo.h"

@@ -17,8 +17,8 @@ constexpr int kSchemes = 4;
 struct Textoptions {
   int syntax, lowercase, tabs, space, segments, sizes, ssesize, ret;
   static Textoptions current() {
-    return {gDisasmsyntax, gLowercase, gTabarguments, gExtraspace, gShowdefaultsegments, gSizesensitive,
-            gSsesizemode, gUseret};
+    return {gDisasmsyntax,        gLowercase,     gTabarguments, gExtraspace,
+            gShowdefaultsegments, gSizesensitive, gSsesizemode,  gUseret};
   }
   void apply() const {
     gDisasmsyntax = syntax;
@@ -33,8 +33,8 @@ struct Textoptions {
 };
 
 Textoptions Chosenoptions(uint8_t bits) {
-  return {bits % 3, (bits >> 2) & 1, (bits >> 3) & 1, (bits >> 4) & 1, (bits >> 5) & 1, (bits >> 6) & 1,
-          (bits >> 7) & 1, (bits >> 1) & 1};
+  return {bits % 3,        (bits >> 2) & 1, (bits >> 3) & 1, (bits >> 4) & 1,
+          (bits >> 5) & 1, (bits >> 6) & 1, (bits >> 7) & 1, (bits >> 1) & 1};
 }
 
 bool Terminated(const char* text) { return std::memchr(text, '\0', TEXTLEN) != nullptr; }
@@ -51,8 +51,8 @@ void Disassembleall(Byteview code, const uint8_t* decode, int mode) {
   for (uint32_t offset = 0; offset < code.size();) {
     Disasmresult result{};
     const uint32_t remaining = static_cast<uint32_t>(code.size()) - offset;
-    const uint32_t length = Disasm(code.data() + offset, remaining, kAddress + offset, decode ? decode + offset : nullptr,
-                                   &result, mode, kThread);
+    const uint32_t length = Disasm(code.data() + offset, remaining, kAddress + offset,
+                                   decode ? decode + offset : nullptr, &result, mode, kThread);
     FUZZ_CHECK(length >= 1 && length <= remaining);
     Checkresult(result, mode & DISASMMODE_MASK);
     offset += length;

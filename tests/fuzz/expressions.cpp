@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/names/nametable.h"
 #include "base/text.h"
+#include "codec/tokens/tokens.h"
+#include "engine/session/session.h"
 #include "karveth/expression.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
@@ -19,8 +22,8 @@ constexpr uint32_t kData = 0x402000;
 constexpr uint32_t kStack = 0x12FF00;
 constexpr uint32_t kTeb = 0x7FFDE000;
 constexpr int kScannerflags = GETTOKEN_INNAME * 2;  // every combination of the flag bits
-constexpr uint8_t kDatabytes[] = {0xFF, 0xFE, 0x12, 0x34, 'H', 'e', 'l', 'l', 'o', 0, 0, 0, 'W', 0, 'i', 0, 0, 0,
-                                  0x04, 0x20, 0x40, 0};
+constexpr uint8_t kDatabytes[] = {0xFF, 0xFE, 0x12, 0x34, 'H', 'e', 'l', 'l',  'o',  0,    0,
+                                  0,    'W',  0,    'i',  0,   0,   0,   0x04, 0x20, 0x40, 0};
 
 // The debuggee that expressions read: registers pointing at data, a stack, a thread block and a labelled module.
 class World {
@@ -86,8 +89,8 @@ void Scanall(const std::string& text, int flags) {
 
 void Evaluate(const std::string& text, const uint8_t* copy, uint32_t copybase, uint32_t copysize, int wholeline) {
   Exprresult result{};
-  const int consumed = Evaluateexpression(&result, text.c_str(), 0x11, kData, copy, copybase, copysize, kThread,
-                                          wholeline);
+  const int consumed =
+      Evaluateexpression(&result, text.c_str(), 0x11, kData, copy, copybase, copysize, kThread, wholeline);
   FUZZ_CHECK(consumed >= 0 && consumed <= static_cast<int>(text.size()));
   FUZZ_CHECK(std::memchr(result.text, '\0', TEXTLEN) != nullptr);
 }

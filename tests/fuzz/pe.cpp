@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/names/nametable.h"
 #include "base/text.h"
 #include "engine/modules/pefile.h"
 #include "karveth/dump.h"
@@ -53,7 +54,8 @@ void Readas(Byteview file, const Peoptions& options, const Pelookups& lookups) {
     // Copies read every record, so that a count beyond its allocation is seen. A section table that cannot be
     // read leaves the count as the header gives it and no sections.
     FUZZ_CHECK(module.sectioncount >= 0);
-    if (module.sections) const std::vector<Sectionheader> sections(module.sections, module.sections + module.sectioncount);
+    if (module.sections)
+      const std::vector<Sectionheader> sections(module.sections, module.sections + module.sectioncount);
     FUZZ_CHECK(module.fixupcount >= 0 && (module.fixupcount == 0 || module.fixups));
     if (module.fixups) {
       const std::vector<Fixup> fixups(module.fixups, module.fixups + module.fixupcount + 1);

@@ -21,13 +21,15 @@ namespace {
 constexpr uint32_t kBase = 0x400000;
 constexpr uint32_t kRsrc = 0x404000;
 constexpr int kColumns = 5;
-constexpr uint32_t kTypes = 25;          // the numbered types, and a few no one knows
+constexpr uint32_t kTypes = 25;  // the numbered types, and a few no one knows
 constexpr int kLookedupblocks = 8;
 constexpr uint32_t kDialogheader = 18;
 
 class Table {
  public:
-  Table(uint32_t itemsize, Sortcallback* sort) { made_ = Createsorteddata(&data_, "rows", itemsize, 16, sort, nullptr) == 0; }
+  Table(uint32_t itemsize, Sortcallback* sort) {
+    made_ = Createsorteddata(&data_, "rows", itemsize, 16, sort, nullptr) == 0;
+  }
   ~Table() {
     if (made_) Destroysorteddata(&data_);
   }
@@ -36,7 +38,9 @@ class Table {
   bool made() const { return made_; }
   Sorteddata* data() { return &data_; }
   template <typename Row>
-  const Row& row(int i) const { return static_cast<const Row*>(data_.items)[i]; }
+  const Row& row(int i) const {
+    return static_cast<const Row*>(data_.items)[i];
+  }
 
  private:
   Sorteddata data_{};

@@ -88,7 +88,7 @@ TEST_CASE("Binary search dialog: ASCII typing shows in HEX, a ? matches any nibb
   CHECK(!IsWindowEnabled(GetDlgItem(dialog, kNewer)));
   karveth.pressbutton(kTitle, "<<");  // back to the search for ab, the oldest
   CHECK(Eventually([&] { return !IsWindowEnabled(GetDlgItem(dialog, kOlder)); }));
-  CHECK(IsWindowEnabled(GetDlgItem(dialog, kNewer)));
+  CHECK(Eventually([&] { return IsWindowEnabled(GetDlgItem(dialog, kNewer)) != FALSE; }));
   karveth.expectdialogtext(kTitle, "HEX +00");  // the focus went back to a field, its caret at the start
   karveth.screenshot("binary-recalled");  // ASCII reads ab again
   karveth.press("Esc");

@@ -61,21 +61,6 @@ void Waitcpu(Program& karveth) {
   REQUIRE(Waitchild(karveth.window(), "CPU - "));
 }
 
-// The colour of the CPU window's registers pane in its lower right corner, where no text is.
-COLORREF Registerbackground(Program& karveth) {
-  HWND cpu = Waitchild(karveth.window(), "CPU - ");
-  HWND registers = cpu ? FindWindowExA(cpu, nullptr, "ACPUREG", nullptr) : nullptr;
-  if (!registers) return CLR_INVALID;
-  RECT client;
-  GetClientRect(registers, &client);
-  POINT corner{client.right - 3, client.bottom - 3};
-  ClientToScreen(registers, &corner);
-  const HDC screen = GetDC(nullptr);
-  const COLORREF colour = GetPixel(screen, corner.x, corner.y);
-  ReleaseDC(nullptr, screen);
-  return colour;
-}
-
 }  // namespace
 
 TEST_CASE("Options: both dialogs show all their pages, and the icon button switches between them") {

@@ -38,9 +38,27 @@ inline void Switchdialog(Program& karveth, HWND dialog) {
 // The Appearance dialog, reached from the debugging options by the switch button.
 inline HWND Openappearance(Program& karveth) {
   karveth.press("Alt+O");
-  Switchdialog(karveth, karveth.waitwindow("Debugging options"));
+  HWND options = karveth.waitwindow("Debugging options");
+  // Away from the debuggee's console, which opens at the top left and may take the click.
+  SetWindowPos(options, nullptr, 640, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Switchdialog(karveth, options);
   karveth.expectnowindow("Debugging options");
   return karveth.waitwindow("Appearance");
+}
+
+// The colour of the CPU window's registers pane in its lower right corner, where no text is.
+inline COLORREF Registerbackground(Program& karveth) {
+  HWND cpu = Waitchild(karveth.window(), "CPU - ");
+  HWND registers = cpu ? FindWindowExA(cpu, nullptr, "ACPUREG", nullptr) : nullptr;
+  if (!registers) return CLR_INVALID;
+  RECT client;
+  GetClientRect(registers, &client);
+  POINT corner{client.right - 3, client.bottom - 3};
+  ClientToScreen(registers, &corner);
+  const HDC screen = GetDC(nullptr);
+  const COLORREF colour = GetPixel(screen, corner.x, corner.y);
+  ReleaseDC(nullptr, screen);
+  return colour;
 }
 
 }  // namespace optionsdialog

@@ -194,7 +194,8 @@ TEST_CASE("Options, fonts: Change takes a font from the font chooser at once, an
   karveth.press("Esc");
 }
 
-TEST_CASE("Options, fonts: Cancel drops a height adjustment, and one confirmed with OK is there after a restart") {
+TEST_CASE("Options, schemes: Cancel drops a height adjustment; a height and a colour confirmed with OK stay after a "
+          "restart") {
   Program karveth = Debugger("counter.exe", {.texts = {{"karveth.ini", Settings(kFontspage)}}});
   REQUIRE(Waitchild(karveth.window(), "CPU - "));
   HWND dialog = Openappearance(karveth);
@@ -208,14 +209,27 @@ TEST_CASE("Options, fonts: Cancel drops a height adjustment, and one confirmed w
   karveth.expectdialogtext("Appearance", before);
   karveth.filldialog("Appearance", {{"Height adjust", " +3 pixels"}});
   karveth.expectdialogtext("Appearance", taller);
+  karveth.press("Ctrl+Tab");  // to "Colours"
+  karveth.filldialog("Appearance", {{"Normal background", "on"}});
+  HWND grid = nullptr;
+  REQUIRE(Eventually([&] { return (grid = FindWindowExA(Tabs(dialog), nullptr, "ACOLORSEL", nullptr)) != nullptr; }));
+  RECT cells;
+  GetClientRect(grid, &cells);
+  karveth.click({cells.right / 8, cells.bottom / 10}, Button::left, false, grid);  // black
+  CHECK(Eventually([&] { return Registerbackground(karveth) == RGB(0, 0, 0); }));
   karveth.pressbutton("Appearance", "OK");
   karveth.expectnowindow("Appearance");
   karveth.press("Alt+X");
   karveth.expectexit(0);
   karveth.restart();
+  REQUIRE(Waitchild(karveth.window(), "CPU - "));
   Openappearance(karveth);
+  karveth.press("Ctrl+Shift+Tab");  // back to "Fonts"
   karveth.expectdialogtext("Appearance", " +3 pixels");
   karveth.expectdialogtext("Appearance", taller);
   karveth.screenshot("height-kept");
   karveth.press("Esc");
+  karveth.expectnowindow("Appearance");
+  CHECK(Eventually([&] { return Registerbackground(karveth) == RGB(0, 0, 0); }));
+  karveth.screenshot("colour-kept");
 }

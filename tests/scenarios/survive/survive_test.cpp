@@ -213,9 +213,26 @@ TEST_CASE("A debuggee killed from outside is seen to end, and another can be ope
   Expectlog(karveth, {"Process terminated, exit code 1"});
 }
 
+// The CPU window names the paused thread and its module in its title, and neither while the debuggee restarts.
+std::string Windowtitle(HWND window) {
+  char title[256] = "";
+  GetWindowTextA(window, title, sizeof title);
+  return title;
+}
+
+void Restart(Program& karveth, HWND cpu, const std::string& paused) {
+  karveth.press("Ctrl+F2");
+  auto waitfor = [&](auto condition, const char* what) {
+    for (int i = 0; i < 1000 && !condition(); ++i) Sleep(20);
+    REQUIRE_MESSAGE(condition(), what << " (the CPU window reads " << Windowtitle(cpu) << ")");
+  };
+  waitfor([&] { return Windowtitle(cpu) != paused; }, "the debuggee does not restart");
+  waitfor([&] { return Windowtitle(cpu) == paused; }, "the restarted debuggee does not pause at its entry");
+}
+
 TEST_CASE("Fifty restarts leave Karveth's handles, GDI and USER objects and memory level") {
-  // What one restart may leave behind without being a leak: a few handles and objects that the system caches, and
-  // the memory that the heaps keep for reuse. A leak of one handle or object a restart shows at 45.
+  // What restarts may leave behind without being a leak: a few handles and objects that the system caches, and
+  // the memory that the heaps keep for reuse. A leak of one handle or object a restart shows as 45.
   constexpr uint32_t kHandlenoise = 15;
   constexpr uint32_t kObjectnoise = 10;
   constexpr uint64_t kMemorynoise = 1536 * 1024;
@@ -223,17 +240,25 @@ TEST_CASE("Fifty restarts leave Karveth's handles, GDI and USER objects and memo
   constexpr int kRestarts = 50;
 
   // Restarts end the paused debuggee without asking.
-  Program karveth = Karvethon(kDebuggee, "[Settings]\r\nWarn when terminating process=0\r\n");
+  Program karveth =
+      Debugger("counter.exe", {.texts = {{"karveth.ini", "[Settings]\r\nWarn when terminating process=0\r\n"}}});
   Expectlog(karveth, {"Program entry point"});
   karveth.pickmenu({"View", "Executable modules"});
   karveth.pickmenu({"View", "Threads"});
   karveth.pickmenu({"View", "CPU"});
+  const HWND cpu = Childofclass(karveth.window(), "ACPU");
+  const std::string paused = Windowtitle(cpu);
+  REQUIRE(paused.find("counter") != std::string::npos);
   Usage warm;
   for (int restart = 1; restart <= kRestarts; ++restart) {
-    karveth.press("Ctrl+F2");
-    REQUIRE(Countinlog(karveth, "Program entry point", restart + 1) == restart + 1);
-    if (restart == kWarmup) warm = karveth.usage();
+    INFO("restart ", restart);
+    Restart(karveth, cpu, paused);
+    if (restart == kWarmup) {
+      REQUIRE(Countinlog(karveth, "Program entry point", kWarmup + 1) == kWarmup + 1);
+      warm = karveth.usage();
+    }
   }
+  REQUIRE(Countinlog(karveth, "Program entry point", kRestarts + 1) == kRestarts + 1);
   const Usage last = karveth.usage();
   MESSAGE("after ", kWarmup, " restarts: ", scenario::Describe(warm));
   MESSAGE("after ", kRestarts, " restarts: ", scenario::Describe(last));

@@ -2,9 +2,12 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/names/nametable.h"
 #include "base/scope.h"
 #include "base/text.h"
 #include "codec/known/database.h"
+#include "codec/tokens/tokens.h"
+#include "engine/session/session.h"
 #include "karveth/expression.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
@@ -302,6 +305,13 @@ TEST_CASE("expression: errors and where they stop") {
   CHECK(Evaluateexpression(nullptr, "1", 0, 0, nullptr, 0, 0, 0, 1) == 0);
   CHECK(Evaluateexpression(&result, "EAX", 0, 0, nullptr, 0, 0, 999, 1) > 0);
   CHECK(std::string(result.text) == "Unable to get contents of register");
+
+  // Any line of TEXTLEN characters may nest as deep as it likes; a longer text that nests deeper is refused, where
+  // it would have overflowed the stack.
+  const std::string line = std::string(TEXTLEN / 2 - 1, '(') + "1" + std::string(TEXTLEN / 2 - 1, ')');
+  CHECK(Eval(line.c_str()).text == "00000001");
+  const std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
+  CHECK(Eval(deep.c_str()).text == "Expression is too deeply nested");
 }
 
 TEST_CASE("expression: a memory copy is read instead of the debuggee") {

@@ -57,3 +57,33 @@ TEST_CASE("ranges, lent copies and command reads never wrap past the top of memo
   CHECK(Crossespage({0x401FFE, 4}));
   CHECK_FALSE(Crossespage({0x401FFC, 4}));
 }
+
+TEST_CASE("the still window answers short reads near the last one and follows the debugger's writes") {
+  // Widened to the window's size, but never past the page: the next page may be unreadable.
+  CHECK(Stillwindow::widened({0x401005, 1}) == Range{0x401005, Stillwindow::kSize});
+  CHECK(Stillwindow::widened({0x401FFA, 1}) == Range{0x401FFA, 6});
+  CHECK(Stillwindow::widened({0x401FFA, 16}) == Range{0x401FFA, 16});  // a read across pages stays as it was
+
+  Stillwindow window;
+  uint8_t bytes[Stillwindow::kSize];
+  for (uint32_t i = 0; i < Stillwindow::kSize; ++i) bytes[i] = static_cast<uint8_t>(i);
+  window.remember(0x401005, bytes);
+  uint8_t out[16] = {};
+  CHECK_FALSE(window.serve(out, {0x401005, 1}));  // off: remembers nothing
+  window.enable();
+  window.remember(0x401005, bytes);
+  CHECK(window.serve(out, {0x401006, 16}));
+  CHECK(out[0] == 1);
+  CHECK_FALSE(window.serve(out, {0x401004, 2}));
+  CHECK_FALSE(window.serve(out, {0x401005 + Stillwindow::kSize - 1, 2}));
+
+  const uint8_t int3[2] = {0xCC, 0xCC};
+  window.written(0x401004, int3);  // half inside
+  CHECK(window.serve(out, {0x401005, 2}));
+  CHECK(out[0] == 0xCC);
+  CHECK(out[1] == 1);
+
+  window.disable();
+  window.enable();
+  CHECK_FALSE(window.serve(out, {0x401005, 1}));  // turning off forgets
+}
