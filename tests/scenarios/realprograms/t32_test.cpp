@@ -122,7 +122,11 @@ TEST_CASE("t32.exe: a printed text leads to its check, which is labelled, commen
   karveth.expectexit(0);
 
   karveth.restart();
-  Expectlog(karveth, {"Program entry point"});
+  // Reading the user data back makes the start slower than Expectlog waits in a loaded guest.
+  bool started = false;
+  for (int tries = 0; tries < kAnalysis && !started; ++tries, Sleep(1000))
+    started = Copylog(karveth).find("Program entry point") != std::string::npos;
+  REQUIRE(started);
   karveth.press("Alt+C");
   code = Disassembler(karveth);
   karveth.openpopup({60, 6}, code);
