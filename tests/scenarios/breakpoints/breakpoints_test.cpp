@@ -6,6 +6,19 @@
 
 #include "scenario.h"
 
+namespace {
+
+// Opens the CPU dump's popup menu on the first dword of counter.exe's data section, the total that Tick adds to.
+void Popupontotal(Program& karveth) {
+  REQUIRE(Waitchild(karveth.window(), "CPU - main thread"));
+  HWND dump = Childofclass(karveth.window(), "ACPUDUMP");
+  const POINT total{72, 20};
+  karveth.click(total, Button::left, false, dump);
+  karveth.openpopup(total, dump);
+}
+
+}  // namespace
+
 TEST_CASE("F2 on a command in a loop stops there at every pass") {
   Program karveth = Debugger("counter.exe");
   REQUIRE(Waitchild(karveth.window(), "CPU - main thread"));
@@ -21,12 +34,7 @@ TEST_CASE("F2 on a command in a loop stops there at every pass") {
 
 TEST_CASE("A memory breakpoint on write stops at the write to the watched bytes") {
   Program karveth = Debugger("counter.exe");
-  REQUIRE(Waitchild(karveth.window(), "CPU - main thread"));
-  HWND dump = Childofclass(karveth.window(), "ACPUDUMP");
-  // The dump shows the data section, whose first dword is the total that Tick adds to.
-  const POINT total{72, 20};
-  karveth.click(total, Button::left, false, dump);
-  karveth.openpopup(total, dump);
+  Popupontotal(karveth);
   karveth.pickpopup({"Breakpoint", "Memory, on write"});
   karveth.press("F9");
   CHECK(Countinlog(karveth, "Memory breakpoint when writing to [00402000]", 1) == 1);
@@ -35,11 +43,7 @@ TEST_CASE("A memory breakpoint on write stops at the write to the watched bytes"
 
 TEST_CASE("A hardware breakpoint on write of a dword, set from the dump, stops after the write to it") {
   Program karveth = Debugger("counter.exe");
-  REQUIRE(Waitchild(karveth.window(), "CPU - main thread"));
-  HWND dump = Childofclass(karveth.window(), "ACPUDUMP");
-  const POINT total{72, 20};
-  karveth.click(total, Button::left, false, dump);
-  karveth.openpopup(total, dump);
+  Popupontotal(karveth);
   karveth.screenshot("dump-hardware-menu");
   karveth.pickpopup({"Breakpoint", "Hardware, on write", "Dword"});
   karveth.press("F9");
