@@ -10,6 +10,7 @@
 #include "engine/breakpoints/memory.h"
 #include "engine/calldll/calldll.h"
 #include "engine/plugins/plugins.h"
+#include "engine/startup/startup.h"
 #include "framework/table/tablewindow.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
@@ -57,6 +58,10 @@ enum Dumpcommand : UINT {
   DUMPCMD_MEMACCESS = 126,
   DUMPCMD_MEMWRITE = 127,
   DUMPCMD_MEMREMOVE = 128,
+  DUMPCMD_HARDACCESS = 131,  // 131, 133, 135: on access of a byte, a word, a dword
+  DUMPCMD_HARDWRITE = 132,   // 132, 134, 136: on write of a byte, a word, a dword
+  DUMPCMD_HARDLAST = 136,
+  DUMPCMD_HARDEXEC = 138,
   DUMPCMD_FOLLOWCODE = 171,
   DUMPCMD_FOLLOWDUMP = 172,
   DUMPCMD_VIEWEXECUTABLE = 175,
@@ -160,6 +165,16 @@ void Addlabelitem(const Menucontext& c, HMENU menu) {
   Add(menu, DUMPCMD_LABEL, Findname(d.selstart, NAMETYPE_LABEL, label) > 0 ? "Edit &label\t:" : "&Label\t:");
 }
 
+// The sizes that a hardware breakpoint at `start` can watch: a word only from an even address, a dword only from a
+// multiple of 4. The ids go up by 2 from `first`, a byte first.
+void Addhardwaresizes(HMENU breakpoint, UINT first, uint32_t start, const char* title) {
+  const HMENU sizes = CreatePopupMenu();
+  Add(sizes, first, "&Byte");
+  if (start % 2 == 0) Add(sizes, first + 2, "&Word");
+  if (start % 4 == 0) Add(sizes, first + 4, "&Dword");
+  Submenu(breakpoint, sizes, title);
+}
+
 void Addbreakpointmenu(const Menucontext& c, HMENU menu) {
   if (c.backupview || !c.selection || !c.memory) return;
   const HMENU breakpoint = CreatePopupMenu();
@@ -168,6 +183,12 @@ void Addbreakpointmenu(const Menucontext& c, HMENU menu) {
   const Membreakpointstate set = Getmembreakpoint();
   if (set.size != 0) {
     Add(breakpoint, DUMPCMD_MEMREMOVE, set.internal ? "Remove SFX &memory breakpoint" : "Remove &memory breakpoint");
+  }
+  if (gHardbpsupported) {
+    Separator(breakpoint);
+    Addhardwaresizes(breakpoint, DUMPCMD_HARDACCESS, c.d.selstart, "Hardware, on access");
+    Addhardwaresizes(breakpoint, DUMPCMD_HARDWRITE, c.d.selstart, "Hardware, on write");
+    Add(breakpoint, DUMPCMD_HARDEXEC, "&Hardware, on execution");
   }
   Submenu(menu, breakpoint, "Break&point");
 }
@@ -385,6 +406,10 @@ LRESULT Runcommand(Dumpdescriptor& d, HWND window, UINT id) {
       Recordplace(d);
       break;
     case DUMPCMD_MEMREMOVE: Setmembreakpoint(MEMBP_REMOVE, 0, 0); break;
+    case DUMPCMD_HARDEXEC:
+      Sethardwarebreakpoint(range.start, 1, HARDBPTYPE_EXEC);
+      Recordplace(d);
+      break;
     case DUMPCMD_FOLLOWCODE: Followdword(d, true); break;
     case DUMPCMD_FOLLOWDUMP: Followdword(d, false); break;
     case DUMPCMD_GOTO: Gotodumpaddress(d, window, false); break;
@@ -392,6 +417,12 @@ LRESULT Runcommand(Dumpdescriptor& d, HWND window, UINT id) {
     case DUMPCMD_NEXT: Stepdumphistory(d, window, true); break;
     default:
       if (id >= TABLEMENU_FONTALL && id <= TABLEMENU_LAST) return id;
+      if (id >= DUMPCMD_HARDACCESS && id <= DUMPCMD_HARDLAST) {
+        const int step = id - DUMPCMD_HARDACCESS;
+        Sethardwarebreakpoint(range.start, 1u << (step / 2), step % 2 == 0 ? HARDBPTYPE_ACCESS : HARDBPTYPE_WRITE);
+        Recordplace(d);
+        break;
+      }
       if (id >= DUMPCMD_FIRSTTYPE && id <= DUMPCMD_LASTTYPE) {
         Settype(d, id);
         break;

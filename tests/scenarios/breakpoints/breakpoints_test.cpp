@@ -32,3 +32,16 @@ TEST_CASE("A memory breakpoint on write stops at the write to the watched bytes"
   CHECK(Countinlog(karveth, "Memory breakpoint when writing to [00402000]", 1) == 1);
   karveth.screenshot("memory-breakpoint");
 }
+
+TEST_CASE("A hardware breakpoint on write of a dword, set from the dump, stops after the write to it") {
+  Program karveth = Debugger("counter.exe");
+  REQUIRE(Waitchild(karveth.window(), "CPU - main thread"));
+  HWND dump = Childofclass(karveth.window(), "ACPUDUMP");
+  const POINT total{72, 20};
+  karveth.click(total, Button::left, false, dump);
+  karveth.openpopup(total, dump);
+  karveth.screenshot("dump-hardware-menu");
+  karveth.pickpopup({"Breakpoint", "Hardware, on write", "Dword"});
+  karveth.press("F9");
+  Expectlog(karveth, {"Hardware breakpoint 1 at "});
+}

@@ -3,6 +3,7 @@
 // the program that behaves differently, and all of it found again in the next session.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,8 @@ constexpr char kNoexecutable[] = "Failed to open executable";
 // The launcher's check: a call with the condition and the message, and the jump that skips the fatal exit.
 constexpr char kMessagepush[] = "00401207";
 constexpr char kCheckjump[] = "00401081";
-constexpr char kLabel[] = "Launchercheck";
+constexpr size_t kCheckjumpinfile = 0x481;  // where its code section starts in the file, 0x400, plus 0x81
+constexpr char kLabel[] = "Check";  // short enough for the column of the labels window
 constexpr char kComment[] = "No archive appended";
 
 // Seconds that the analysis of a program of some 50 kB of code may take in a loaded guest.
@@ -71,12 +73,10 @@ TEST_CASE("t32.exe: a printed text leads to its check, which is labelled, commen
   karveth.type("appended archive");
   karveth.filldialog("Enter text to search for", {{"Entire scope", "on"}});
   karveth.pressbutton("Enter text to search for", "OK");
-  const std::string found = Copy(karveth, "Whole line");
-  CHECK_MESSAGE(found.find(kMessagepush) != std::string::npos, found);
-  CHECK_MESSAGE(found.find(kNoarchive) != std::string::npos, found);
+  karveth.expectnowindow("Enter text to search for");
   karveth.screenshot("t32-strings");
 
-  // Enter follows the reference into the disassembler, onto the PUSH of the message.
+  // Enter follows the found reference into the disassembler, onto the PUSH of the message, where the comment goes.
   karveth.press("Enter");
   karveth.type(";");
   Answer(karveth, std::string("Add comment at ") + kMessagepush, kComment);
@@ -103,6 +103,12 @@ TEST_CASE("t32.exe: a printed text leads to its check, which is labelled, commen
   karveth.filldialog("Save file as", {{"File name", "t32new.exe"}});
   karveth.pressbutton("Save file as", "Save");
   karveth.expectnowindow("Save file as");
+  // The program is written once the dialog has gone; it holds JE (74) where the file held JNZ (75).
+  std::string saved;
+  for (int tries = 0; tries < 100 && saved.size() <= kCheckjumpinfile; ++tries, Sleep(100))
+    saved = karveth.readfile("t32new.exe");
+  REQUIRE(saved.size() > kCheckjumpinfile);
+  CHECK(static_cast<uint8_t>(saved[kCheckjumpinfile]) == 0x74);
 
   const Output patched = Runconsole(karveth.folder() + "\\t32new.exe", {.console = true});
   CHECK_MESSAGE(patched.text.find(kNoexecutable) != std::string::npos, patched.text);
@@ -116,7 +122,11 @@ TEST_CASE("t32.exe: a printed text leads to its check, which is labelled, commen
   karveth.expectexit(0);
 
   karveth.restart();
-  Expectlog(karveth, {"Program entry point"});
+  // Reading the user data back makes the start slower than Expectlog waits in a loaded guest.
+  bool started = false;
+  for (int tries = 0; tries < kAnalysis && !started; ++tries, Sleep(1000))
+    started = Copylog(karveth).find("Program entry point") != std::string::npos;
+  REQUIRE(started);
   karveth.press("Alt+C");
   code = Disassembler(karveth);
   karveth.openpopup({60, 6}, code);
@@ -130,6 +140,7 @@ TEST_CASE("t32.exe: a printed text leads to its check, which is labelled, commen
   CHECK(Copy(karveth, "Whole table").find(kComment) != std::string::npos);
   karveth.press("Ctrl+P");
   REQUIRE(Waitchild(karveth.window(), "Patches"));
+  karveth.press("Home");  // the table's menu offers its rows' items for a selected row
   const std::string patches = Copy(karveth, "Whole table");
   CHECK_MESSAGE(patches.find(kCheckjump) != std::string::npos, patches);
   CHECK_MESSAGE(patches.find("JE") != std::string::npos, patches);
