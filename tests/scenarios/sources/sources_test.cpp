@@ -2,11 +2,10 @@
 // set a breakpoint on a line and run to it; open a text file from the View menu, find text in it and jump to a line.
 #include <windows.h>
 
-#include <sstream>
 #include <string>
-#include <string_view>
 
 #include "scenario.h"
+#include "sources/sourcewindow.h"
 
 namespace {
 
@@ -17,55 +16,13 @@ std::string Sampletext() {
   return text;
 }
 
-// The MDI child that is active in Karveth's frame, and its title.
-std::string Activechild(const Program& karveth) {
-  const HWND client = FindWindowExA(karveth.window(), nullptr, "MDIClient", nullptr);
-  const auto active = reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
-  char title[256] = "";
-  if (active) GetWindowTextA(active, title, sizeof title);
-  return title;
-}
-
-// Waits until the active child's title begins with TITLE.
-void Expectactive(const Program& karveth, std::string_view title) {
-  std::string seen;
-  for (int i = 0; i < 200 && !(seen = Activechild(karveth)).starts_with(title); ++i) Sleep(50);
-  CHECK_MESSAGE(seen.starts_with(title), "the active window is " << seen);
-}
-
-// The row of the table copied whole whose line holds TEXT, counted from 0; -1 when none.
-int Rowholding(const std::string& table, std::string_view text) {
-  std::istringstream lines(table);
-  std::string line;
-  for (int index = 0; std::getline(lines, line); ++index)
-    if (line.find(text) != std::string::npos) return index - 2;  // below the window's title and the column titles
-  return -1;
-}
-
 }  // namespace
 
 TEST_CASE("The source files window lists main.c and opens it in the source window at a line") {
   Program karveth = Debugger("sourcelines.exe", {.files = {"debuggees\\main.c"}});
   Expectlog(karveth, {"Debugging information"});
-  karveth.pickmenu({"View", "Source files"});
-  const HWND list = Waitchild(karveth.window(), "Source files");
-  REQUIRE(list);
-  karveth.openpopup({60, 40}, list);
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-  karveth.expectclipboard("MAIN.C");
-  const int row = Rowholding(karveth.clipboard(), "MAIN.C");
-  REQUIRE(row >= 0);
-  karveth.screenshot("source-files");
-  karveth.press("Home");
-  for (int i = 0; i < row; ++i) karveth.press("Down");
-  karveth.press("Enter");
-  Expectactive(karveth, "Source - main.c (");
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter line number");
-  karveth.press("Ctrl+A");
-  karveth.type("5");  // gTotal += value;
-  karveth.press("Enter");
-  karveth.expectnowindow("Enter line number");
+  sources::Openmainsource(karveth);
+  sources::Gotoline(karveth, 5);  // gTotal += value;
   karveth.screenshot("source-window");
 }
 
@@ -86,11 +43,6 @@ TEST_CASE("A text window finds text, finds it again until there is no more, and 
   karveth.screenshot("found");
   for (int i = 0; i < 8; ++i) karveth.press("Ctrl+L");
   karveth.screenshot("not-found");
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter line number");
-  karveth.press("Ctrl+A");
-  karveth.type("99999");
-  karveth.press("Enter");
-  karveth.expectnowindow("Enter line number");
+  sources::Gotoline(karveth, 99999);
   karveth.screenshot("last-line");
 }

@@ -1,0 +1,73 @@
+// Debugging by source line: a breakpoint set on a line of main.c stops the program there, F4 runs on to a later line,
+// and Ctrl+F5 goes from a line to its code in the disassembler.
+#include <windows.h>
+
+#include <string>
+
+#include "scenario.h"
+#include "sources/sourcewindow.h"
+
+namespace {
+
+// The registers as the CPU window's register pane copies them.
+std::string Copyregisters(Program& karveth) {
+  karveth.press("Alt+C");  // in front of the log, which reading it brings forward
+  const HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
+  REQUIRE(cpu);
+  const HWND registers = FindWindowExA(cpu, nullptr, "ACPUREG", nullptr);
+  REQUIRE(registers);
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  karveth.openpopup({40, 40}, registers);
+  karveth.pickpopup({"Copy all registers to clipboard"});
+  karveth.expectclipboard("EIP ");
+  const std::string copied = karveth.clipboard();
+  const size_t eip = copied.find("EIP ");
+  return copied.substr(eip, copied.find_first_of("\r\n", eip) - eip);
+}
+
+}  // namespace
+
+TEST_CASE("Source lines: F2 on a line stops there, F4 runs to a later line, Ctrl+F5 goes to the line's code") {
+  Program karveth = Debugger("sourcelines.exe",
+                             {.files = {"debuggees\\main.c"},
+                              .texts = {{"karveth.ini", "[Settings]\nShow ARG and LOCAL in procedures=1\n"
+                                                        "[Placement]\nKarvTest=0,0,1280,900,1\n"}}});
+  Expectlog(karveth, {"Debugging information"});
+  sources::Openmainsource(karveth);
+  sources::Gotoline(karveth, 5);  // gTotal += value;, in Add, which the loop calls three times
+  karveth.press("F2");
+  karveth.screenshot("line-breakpoint");
+  karveth.press("F9");
+  // The line's code follows Add's frame set-up.
+  CHECK(Countinlog(karveth, "(sourceli.Add+3)", 1) == 1);
+  const std::string atbreakpoint = Copyregisters(karveth);
+  // Two commands below EIP, Add reads its argument, in this picture.
+  karveth.screenshot("argument");
+
+  // Without the breakpoint, F4 on the return runs through the rest of the loop and stops at the return.
+  sources::Openmainsource(karveth);
+  sources::Gotoline(karveth, 5);
+  karveth.press("F2");
+  sources::Gotoline(karveth, 12);  // return gTotal == 3 ? 0 : 1;
+  karveth.screenshot("eip-on-breakpoint");
+  karveth.press("F4");
+  std::string atreturn = Copyregisters(karveth);
+  for (int i = 0; i < 40 && atreturn == atbreakpoint; ++i, Sleep(100)) atreturn = Copyregisters(karveth);
+  CHECK_MESSAGE(atreturn != atbreakpoint, atreturn);
+  CHECK(Copylog(karveth).find("Process terminated") == std::string::npos);
+  CHECK(Countinlog(karveth, "Breakpoint at ", 1) == 1);
+
+  // Ctrl+F5 on the return shows its code in the disassembler.
+  sources::Openmainsource(karveth);
+  sources::Gotoline(karveth, 12);
+  karveth.press("Ctrl+F5");
+  sources::Expectactive(karveth, "CPU - main thread");
+  karveth.screenshot("return-in-disassembler");
+
+  // The rest of the program runs to its end with the breakpoint gone.
+  karveth.press("F9");
+  Expectlog(karveth, {"Process terminated, exit code 0"});
+}
