@@ -8,6 +8,7 @@
 
 using scenario::Button;
 using scenario::Copylog;
+using scenario::Copyregisters;
 using scenario::Countinlog;
 using scenario::Disassembler;
 using scenario::Eventually;

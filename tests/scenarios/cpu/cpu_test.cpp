@@ -60,19 +60,6 @@ Program Startpaused() {
 }
 
 // The registers pane's lines as "Copy all registers to clipboard" gives them.
-std::string Copyregisters(Program& karveth, HWND cpu) {
-  HWND registers = FindWindowExA(cpu, nullptr, "ACPUREG", nullptr);
-  REQUIRE(registers);
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-  karveth.openpopup({40, 40}, registers);
-  karveth.pickpopup({"Copy all registers to clipboard"});
-  karveth.expectclipboard("EAX ");
-  return karveth.clipboard();
-}
-
 }  // namespace
 
 TEST_CASE("Opening a program shows it in the CPU window; F7 steps and the registers pane switches views") {

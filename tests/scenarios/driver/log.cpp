@@ -51,6 +51,19 @@ HWND Disassembler(Program& karveth) {
   karveth.click({60, 6}, Button::left, false, code);
   return code;
 }
+std::string Copyregisters(Program& karveth, HWND cpu) {
+  HWND registers = FindWindowExA(cpu, nullptr, "ACPUREG", nullptr);
+  REQUIRE(registers);
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  karveth.openpopup({40, 40}, registers);
+  karveth.pickpopup({"Copy all registers to clipboard"});
+  karveth.expectclipboard("EAX ");
+  return karveth.clipboard();
+}
+
 HWND Childofclass(HWND parent, std::string_view windowclass) {
   const HWND child = Waitsearch(parent, windowclass, true);
   REQUIRE_MESSAGE(child, "no window of the class " << windowclass);

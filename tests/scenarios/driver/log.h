@@ -32,6 +32,9 @@ bool Eventually(Condition condition) {
 // (where the program paused); fails the scenario when it does not come.
 HWND Disassembler(Program& karveth);
 
+// All registers of the CPU window `cpu`, as its registers pane's "Copy all registers to clipboard" gives them.
+std::string Copyregisters(Program& karveth, HWND cpu);
+
 // The whole log as its window copies it to the clipboard.
 std::string Copylog(Program& karveth);
 // Waits until the log holds every text, and fails the scenario with the log when it does not in 30 seconds. Returns

@@ -9,22 +9,14 @@
 
 namespace {
 
-// The registers as the CPU window's register pane copies them.
-std::string Copyregisters(Program& karveth) {
+// The EIP line of the registers, as the CPU window's register pane copies them.
+std::string Eipline(Program& karveth) {
   karveth.press("Alt+C");  // in front of the log, which reading it brings forward
   const HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
   REQUIRE(cpu);
-  const HWND registers = FindWindowExA(cpu, nullptr, "ACPUREG", nullptr);
-  REQUIRE(registers);
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-  karveth.openpopup({40, 40}, registers);
-  karveth.pickpopup({"Copy all registers to clipboard"});
-  karveth.expectclipboard("EIP ");
-  const std::string copied = karveth.clipboard();
+  const std::string copied = Copyregisters(karveth, cpu);
   const size_t eip = copied.find("EIP ");
+  REQUIRE(eip != std::string::npos);
   return copied.substr(eip, copied.find_first_of("\r\n", eip) - eip);
 }
 
@@ -43,7 +35,7 @@ TEST_CASE("Source lines: F2 on a line stops there, F4 runs to a later line, Ctrl
   karveth.press("F9");
   // The line's code follows Add's frame set-up.
   CHECK(Countinlog(karveth, "(sourceli.Add+3)", 1) == 1);
-  const std::string atbreakpoint = Copyregisters(karveth);
+  const std::string atbreakpoint = Eipline(karveth);
   // Two commands below EIP, Add reads its argument, in this picture.
   karveth.screenshot("argument");
 
@@ -54,8 +46,8 @@ TEST_CASE("Source lines: F2 on a line stops there, F4 runs to a later line, Ctrl
   sources::Gotoline(karveth, 12);  // return gTotal == 3 ? 0 : 1;
   karveth.screenshot("eip-on-breakpoint");
   karveth.press("F4");
-  std::string atreturn = Copyregisters(karveth);
-  for (int i = 0; i < 40 && atreturn == atbreakpoint; ++i, Sleep(100)) atreturn = Copyregisters(karveth);
+  std::string atreturn = Eipline(karveth);
+  for (int i = 0; i < 40 && atreturn == atbreakpoint; ++i, Sleep(100)) atreturn = Eipline(karveth);
   CHECK_MESSAGE(atreturn != atbreakpoint, atreturn);
   CHECK(Copylog(karveth).find("Process terminated") == std::string::npos);
   CHECK(Countinlog(karveth, "Breakpoint at ", 1) == 1);
