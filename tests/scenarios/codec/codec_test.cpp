@@ -1,0 +1,306 @@
+// The disassembler, the assembler and the expressions as a person uses them on samples.exe: how commands, data and
+// addresses read, walking the code, assembling, searching and evaluating.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "scenario.h"
+
+namespace {
+
+constexpr char kFollow[] = "Enter expression to follow";
+
+void Clearclipboard() {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
+// Karveth on samples.exe, paused at its entry, the options dialog opening on its "Disasm" page.
+Program Startsamples() {
+  Setup setup;
+  setup.texts = {{"karveth.ini",
+                  "[Settings]\r\nFirst pause=1\r\nLast selected options card=9\r\n"
+                  "Warn when terminating process=0\r\n[Placement]\r\nKarvTest=0,0,1024,740,1\r\n"}};
+  return Debugger("samples.exe", std::move(setup));
+}
+
+HWND Cpu(Program& karveth) {
+  HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
+  REQUIRE(cpu);
+  return cpu;
+}
+
+// Ctrl+C in the disassembler: the selected lines as the pane shows them.
+std::string Copycode(Program& karveth) {
+  Clearclipboard();
+  karveth.press("Ctrl+C");
+  CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
+  return karveth.clipboard();
+}
+
+// Ctrl+G with an expression; the disassembler's selection lands where it points.
+void Follow(Program& karveth, std::string_view expression) {
+  karveth.press("Ctrl+G");
+  karveth.waitwindow(kFollow);
+  karveth.type(std::string(expression));
+  karveth.press("Enter");
+  karveth.expectnowindow(kFollow);
+}
+
+// What the information pane says of the selected command.
+std::string Information(Program& karveth, std::string_view wanted) {
+  HWND information = FindWindowExA(Cpu(karveth), nullptr, "ACPUINFO", nullptr);
+  REQUIRE(information);
+  std::string text;
+  CHECK(Eventually([&] {
+    Clearclipboard();
+    karveth.openpopup({40, 8}, information);
+    karveth.pickpopup({"Copy pane to clipboard"});
+    text = karveth.clipboard();
+    return text.find(wanted) != std::string::npos;
+  }));
+  INFO(text);
+  CHECK(text.find(wanted) != std::string::npos);
+  return text;
+}
+
+}  // namespace
+
+TEST_CASE("Disassembler: a command reads in each syntax, and a call through a thunk is named") {
+  Program karveth = Startsamples();
+  Disassembler(karveth);
+  karveth.press("Down");
+  std::string line = Copycode(karveth);
+  CHECK_MESSAGE(line.find("8B46 04") != std::string::npos, line);
+  CHECK_MESSAGE(line.find("MOV EAX,DWORD PTR DS:[ESI+4]") != std::string::npos, line);
+
+  karveth.press("Alt+O");
+  HWND options = karveth.waitwindow("Debugging options");
+  SetWindowPos(options, nullptr, 640, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  karveth.filldialog("Debugging options", {{"IDEAL (Borland)", "on"}});
+  karveth.pressbutton("Debugging options", "OK");
+  karveth.expectnowindow("Debugging options");
+  Disassembler(karveth);
+  karveth.press("Down");
+  line = Copycode(karveth);
+  CHECK_MESSAGE(line.find("MOV EAX,[DWORD DS:ESI+4]") != std::string::npos, line);
+  karveth.screenshot("ideal");
+
+  karveth.press("Alt+O");
+  options = karveth.waitwindow("Debugging options");
+  SetWindowPos(options, nullptr, 640, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  karveth.filldialog("Debugging options", {{"HLA", "on"}});
+  karveth.pressbutton("Debugging options", "OK");
+  karveth.expectnowindow("Debugging options");
+  Disassembler(karveth);
+  karveth.press("Down");
+  line = Copycode(karveth);
+  CHECK_MESSAGE(line.find("mov([TYPE DWORD DS:ESI+4],EAX);") != std::string::npos, line);
+  karveth.screenshot("hla");
+
+  karveth.press("Alt+O");
+  karveth.waitwindow("Debugging options");
+  karveth.filldialog("Debugging options", {{"MASM (Intel)", "on"}});
+  karveth.pressbutton("Debugging options", "OK");
+  karveth.expectnowindow("Debugging options");
+  Follow(karveth, "Leave");
+  line = Copycode(karveth);
+  CHECK_MESSAGE(line.find("CALL <JMP.&KERNEL32.ExitProcess>") != std::string::npos, line);
+  karveth.screenshot("thunk-call");
+}
+
+TEST_CASE("Disassembler: stepping onto jumps and a return tells where they go") {
+  Program karveth = Startsamples();
+  Disassembler(karveth);
+  karveth.press("F7");
+  karveth.press("F7");
+  karveth.press("F7");  // on JNE: both words are equal
+  Information(karveth, "Jump is NOT taken");
+  karveth.press("F7");  // on JE
+  Information(karveth, "Jump is taken");
+  karveth.screenshot("jump-taken");
+  karveth.press("F7");
+  karveth.press("F7");
+  karveth.press("F7");
+  karveth.press("F7");  // into the helper
+  karveth.press("F7");  // on its RETN
+  Information(karveth, "Return to ");
+  karveth.screenshot("return");
+}
+
+TEST_CASE("Disassembler: texts, a float and a user label read as what they are") {
+  Program karveth = Startsamples();
+  Disassembler(karveth);
+  Follow(karveth, "Equal");
+  karveth.press("Down Down");  // PUSH Wide, PUSH Hello
+  std::string line = Copycode(karveth);
+  CHECK_MESSAGE(line.find("UNICODE \"Wide\"") != std::string::npos, line);
+  karveth.press("Down");
+  line = Copycode(karveth);
+  CHECK_MESSAGE(line.find("ASCII \"Hello\"") != std::string::npos, line);
+  karveth.press("Down");  // CALL of the helper, which has no name
+  karveth.press("Enter");  // follows the call
+  karveth.press(":");
+  karveth.waitwindow("Add label at ");
+  karveth.type("Start");
+  karveth.press("Enter");
+  karveth.expectnowindow("Add label at ");
+  karveth.press("Minus");  // back to the call
+  line = Copycode(karveth);
+  CHECK_MESSAGE(line.find("CALL <samples.Start>") != std::string::npos, line);
+  karveth.screenshot("user-label");
+
+  karveth.press("Ctrl+A");
+  Expectlog(karveth, {"Analysing samples"});
+  karveth.press("Alt+C");
+  Disassembler(karveth);
+  Follow(karveth, "Pi");
+  line = Copycode(karveth);
+  for (int i = 0; i < 40 && line.find("FLOAT") == std::string::npos; ++i, Sleep(250)) line = Copycode(karveth);
+  CHECK_MESSAGE(line.find("DD FLOAT 3.141593") != std::string::npos, line);
+  CHECK_MESSAGE(line.find("CONST PI") != std::string::npos, line);
+  karveth.screenshot("float-pi");
+}
+
+TEST_CASE("Disassembler: Up and Page Up move by whole commands, and going down again returns to the same line") {
+  Program karveth = Startsamples();
+  Disassembler(karveth);
+  Follow(karveth, "Leave");
+  const std::string start = Copycode(karveth);
+  for (int i = 0; i < 12; ++i) {
+    karveth.press("Up");
+    const std::string line = Copycode(karveth);
+    CHECK_MESSAGE(line.find("???") == std::string::npos, line);
+  }
+  for (int i = 0; i < 12; ++i) karveth.press("Down");
+  CHECK(Copycode(karveth) == start);
+  karveth.press("PgUp");
+  const std::string above = Copycode(karveth);
+  CHECK(above != start);
+  karveth.press("PgDn");
+  CHECK(Copycode(karveth) == start);
+  karveth.screenshot("walked");
+}
+
+TEST_CASE("Assembler: Space assembles with a comment and goes on; wrong and search-only lines are refused") {
+  Program karveth = Startsamples();
+  Disassembler(karveth);
+  karveth.press("Space");
+  HWND dialog = karveth.waitwindow("Assemble at 00401000");
+  karveth.press("Home Shift+End");
+  karveth.type("add eax,5 ;note");
+  karveth.pressbutton("Assemble at 00401000", "Assemble");
+  dialog = karveth.waitwindow("Assemble at 00401003");
+  karveth.type("INC [EAX]");
+  karveth.pressbutton("Assemble at 00401003", "Assemble");
+  karveth.expectdialogtext("Assemble at 00401003", "Please specify operand size");
+  karveth.screenshot("operand-size");
+  karveth.press("Home Shift+End");
+  karveth.type("MOV EAX,CONST");
+  karveth.pressbutton("Assemble at 00401003", "Assemble");
+  karveth.expectdialogtext("Assemble at 00401003", "Undefined operands allowed only for search");
+  karveth.press("Esc");
+  karveth.expectnowindow("Assemble at");
+  (void)dialog;
+  Disassembler(karveth);
+  const std::string line = Copycode(karveth);
+  CHECK_MESSAGE(line.find("83C0 05") != std::string::npos, line);
+  CHECK_MESSAGE(line.find("ADD EAX,5") != std::string::npos, line);
+  CHECK_MESSAGE(line.find("note") != std::string::npos, line);
+  karveth.screenshot("assembled");
+}
+
+TEST_CASE("Assembler: a search for MOV R32,CONST finds the short and the long form") {
+  Program karveth = Startsamples();
+  Disassembler(karveth);
+  karveth.press("Down");  // past the MOV ESI at the entry
+  karveth.press("Ctrl+F");
+  karveth.waitwindow("Find command");
+  karveth.type("MOV R32,CONST");
+  karveth.press("Enter");
+  karveth.expectnowindow("Find command");
+  std::string line = Copycode(karveth);
+  CHECK_MESSAGE(line.find("B8 80000000") != std::string::npos, line);
+  CHECK_MESSAGE(line.find("MOV EAX,80") != std::string::npos, line);
+  karveth.press("Ctrl+L");
+  line = Copycode(karveth);
+  CHECK(Eventually([&] { return (line = Copycode(karveth)).find("C7C0") != std::string::npos; }));
+  CHECK_MESSAGE(line.find("MOV EAX,1") != std::string::npos, line);
+  karveth.screenshot("found-long-form");
+}
+
+TEST_CASE("Expressions: Ctrl+G follows a module's export and refuses an unknown name") {
+  Program karveth = Startsamples();
+  Disassembler(karveth);
+  Follow(karveth, "samples.Leave");
+  const std::string line = Copycode(karveth);
+  CHECK_MESSAGE(line.find("CALL <JMP.&KERNEL32.ExitProcess>") != std::string::npos, line);
+  karveth.press("Ctrl+G");
+  karveth.waitwindow(kFollow);
+  karveth.type("nosuch");
+  karveth.press("Enter");
+  karveth.expectdialogtext(kFollow, "Unknown identifier");
+  karveth.screenshot("unknown-identifier");
+  karveth.press("Esc");
+}
+
+TEST_CASE("Expressions: watches compute in decimal, sign-extend a byte and read the SEH chain's head") {
+  Program karveth = Startsamples();
+  Disassembler(karveth);
+  Follow(karveth, "Count");
+  karveth.press("F4");  // AL is 80 by now
+  karveth.pickmenu({"View", "Watches"});
+  const HWND watches = Waitchild(karveth.window(), "Watch expressions");
+  REQUIRE(watches);
+  for (const char* expression : {"10.+10.", "AL.", "FS:[0]"}) {
+    karveth.press("E");
+    karveth.waitwindow("Add watch");
+    karveth.type(expression);
+    karveth.press("Enter");
+    karveth.expectnowindow("Add watch");
+  }
+  std::string table;
+  CHECK(Eventually([&] {
+    Clearclipboard();
+    karveth.press("F10");
+    karveth.pickpopup({"Copy to clipboard", "Whole table"});
+    table = karveth.clipboard();
+    return table.find("-128.") != std::string::npos;
+  }));
+  CHECK_MESSAGE(table.find("20. (14)") != std::string::npos, table);
+  CHECK_MESSAGE(table.find("-128. (FFFFFF80)") != std::string::npos, table);
+  karveth.screenshot("watches");
+  // The head of the chain as the SEH chain window lists it.
+  karveth.pickmenu({"View", "SEH chain"});
+  REQUIRE(Waitchild(karveth.window(), "SEH chain"));
+  Clearclipboard();
+  karveth.press("F10");
+  karveth.pickpopup({"Copy to clipboard", "Whole table"});
+  const std::string chain = karveth.clipboard();
+  const std::size_t row = chain.find('\n');
+  REQUIRE_MESSAGE(row != std::string::npos, chain);
+  const std::string head = chain.substr(row + 1, 8);
+  CHECK_MESSAGE(table.find(head) != std::string::npos, table << " / " << chain);
+}
+
+TEST_CASE("Expressions: a condition ECX IN (3..5) in a counted loop pauses exactly three times") {
+  Program karveth = Startsamples();
+  Disassembler(karveth);
+  Follow(karveth, "Count");
+  karveth.press("Shift+F2");
+  karveth.waitwindow("Add condition at ");
+  karveth.type("ECX IN (3..5)");
+  karveth.press("Enter");
+  karveth.expectnowindow("Add condition at ");
+  for (int pause = 1; pause <= 3; ++pause) {
+    karveth.press("F9");
+    CHECK(Countinlog(karveth, "Conditional breakpoint at ", pause) == pause);
+  }
+  karveth.press("F9");
+  karveth.waitwindow("Samples");  // the loop ran out; the program asks its question
+  CHECK(Countinlog(karveth, "Conditional breakpoint at ", 3) == 3);
+  karveth.screenshot("condition-three");
+}
