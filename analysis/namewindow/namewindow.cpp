@@ -38,6 +38,8 @@ constexpr uint32_t kWindowmode =
 constexpr int kCodemode = 13;
 constexpr int kDumpmode = 0xB0;
 constexpr size_t kSearchlimit = 255;
+// Wide enough for the longest kind with its mark, "Library (Known)", and a blank.
+constexpr int kTypewidth = 16;
 
 char gAddress[] = "Address";
 char gAddressmodule[] = "Address$ Module";
@@ -229,7 +231,7 @@ void Setupcolumns(Module& module) {
   const Columnspec columns[kColumns] = {
       {allnames ? gAddressmodule : gAddress, allnames ? 18 : 9, 0},
       {gSection, 9, 0},
-      {gType, 9, 0},
+      {gType, kTypewidth, 0},
       {gName, 38, 0},
       {gComment, 256, COLUMNMODE_FLAT},
   };

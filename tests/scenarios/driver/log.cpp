@@ -2,6 +2,8 @@
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
+
 namespace scenario {
 namespace {
 
@@ -78,14 +80,18 @@ std::string Copylog(Program& karveth) {
   // A console program's window comes up at the top left corner of the screen: Karveth keeps out of its way.
   SetWindowPos(karveth.window(), HWND_TOP, 640, 430, 640, 470, SWP_SHOWWINDOW);
   SetForegroundWindow(karveth.window());
-  // The newest line is at the bottom.
+  // The newest line is at the bottom, or as low as the frame shows it: a log opened below other windows may reach
+  // past the frame's client area.
+  HWND mdiclient = GetParent(log);
   RECT client;
   GetClientRect(log, &client);
-  const POINT newest{client.right / 2, client.bottom - 6};
+  RECT shown;
+  GetClientRect(mdiclient, &shown);
+  MapWindowPoints(mdiclient, log, reinterpret_cast<POINT*>(&shown), 2);
+  const POINT newest{std::min(client.right, shown.right) / 2, std::min(client.bottom, shown.bottom) - 6};
   // A stop of the running program brings the CPU window to the front, and it may come between Alt+L and the
   // clicks: then the menu that opened is the CPU window's, so it is closed and the log brought up again. While a
   // menu is open, Karveth handles no debug event, so the log is still the active window when its menu opened.
-  HWND mdiclient = GetParent(log);
   auto logactive = [&] { return reinterpret_cast<HWND>(SendMessageA(mdiclient, WM_MDIGETACTIVE, 0, 0)) == log; };
   for (int tries = 0;; ++tries) {
     karveth.click(newest, Button::left, false, log);
