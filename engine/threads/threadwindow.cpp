@@ -35,7 +35,7 @@ struct Columnspec {
   uint8_t mode;
 };
 constexpr Columnspec kColumnspecs[kColumns] = {
-    {"Ident", 9, 0},
+    {"Ident", 16, 0},  // wide enough for the main thread's "%08X (main)"
     {"Entry", 9, 0},
     {"Data block", 11, 0},
     {"Last error", 18, COLUMNMODE_FLAT},

@@ -70,6 +70,7 @@ TEST_CASE("The threads window lists the debuggee's main thread") {
   const HWND threads = Childofclass(karveth.window(), "ATHREAD");
   karveth.screenshot("threads");
   Copywholetable(karveth, threads);
-  karveth.expectclipboard("Data block");  // a copy cuts each cell to its column's width: "(main)" does not fit
+  karveth.expectclipboard("Data block");
+  CHECK(karveth.clipboard().find(" (main)") != std::string::npos);  // a copy cuts each cell to its column's width
   CHECK(karveth.clipboard().find("Active") != std::string::npos);
 }
