@@ -48,10 +48,6 @@ void Follow(Program& karveth, std::string_view expression) {
   karveth.type(std::string(expression));
   karveth.press("Enter");
   karveth.expectnowindow(kFollow);
-  // The command followed is the pane's first line; a click there gives the pane the keyboard again.
-  HWND code = FindWindowExA(Cpu(karveth), nullptr, "ACPUASM", nullptr);
-  REQUIRE(code);
-  karveth.click({60, 6}, Button::left, false, code);
 }
 
 // The registers pane's lines, once they hold TEXT.
@@ -132,6 +128,7 @@ TEST_CASE("Disassembler: a command reads in each syntax, and a call through a th
   karveth.filldialog("Debugging options", {{"MASM (Microsoft)", "on"}});
   karveth.pressbutton("Debugging options", "OK");
   karveth.expectnowindow("Debugging options");
+  Disassembler(karveth);
   Follow(karveth, "Leave");
   line = Copycode(karveth);
   CHECK_MESSAGE(line.find("CALL <JMP.&KERNEL32.ExitProcess>") != std::string::npos, line);
@@ -283,7 +280,8 @@ TEST_CASE("Expressions: watches compute in decimal, sign-extend a byte and read 
   Disassembler(karveth);
   Follow(karveth, "Count");
   karveth.press("F4");  // AL is 80 by now
-  Registersholding(karveth, "EIP 00401040");
+  const std::string registers = Registersholding(karveth, "EIP 00401040");
+  REQUIRE_MESSAGE(registers.find("EIP 00401040") != std::string::npos, registers);
   karveth.pickmenu({"View", "Watches"});
   const HWND watches = Waitchild(karveth.window(), "Watch expressions");
   REQUIRE(watches);

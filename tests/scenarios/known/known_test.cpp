@@ -36,13 +36,12 @@ std::string Registersholding(Program& karveth, std::string_view text);
 
 // Runs to the exported label NAME at the address EIP: Ctrl+G, then F4 on the pane's line.
 void Runto(Program& karveth, std::string_view name, std::string_view eip) {
-  HWND code = Disassembler(karveth);
+  Disassembler(karveth);
   karveth.press("Ctrl+G");
   karveth.waitwindow("Enter expression to follow");
   karveth.type(std::string(name));
   karveth.press("Enter");
   karveth.expectnowindow("Enter expression to follow");
-  karveth.click({60, 6}, Button::left, false, code);  // the command followed is the first line
   karveth.press("F4");
   const std::string registers = Registersholding(karveth, "EIP " + std::string(eip));
   REQUIRE_MESSAGE(registers.find("EIP " + std::string(eip)) != std::string::npos, registers);
