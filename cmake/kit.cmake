@@ -13,7 +13,9 @@ else()
   set(exportcheck report)
 endif()
 set(exports "${PROJECT_SOURCE_DIR}/tools/kit/exports.py")
+# The folder is emptied first, so that a header taken out of the interface leaves the kit too.
 add_custom_command(TARGET karveth POST_BUILD
+  COMMAND "${CMAKE_COMMAND}" -E rm -rf "${KARVETH_DIST}/include/karveth"
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${KARVETH_DIST}/include/karveth"
   COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${kitheaders} "${KARVETH_DIST}/include/karveth/"
   COMMAND "${CMAKE_COMMAND}" -E copy_if_different "$<TARGET_LINKER_FILE:karveth>" "${KARVETH_DIST}/karveth.lib"

@@ -16,12 +16,15 @@
 #include "analysis/analyser/run.h"
 #include "analysis/analyser/structures.h"
 #include "analysis/analyser/switches.h"
+#include "analysis/callpairs/callpairs.h"
 #include "analysis/calls/calltrace.h"
+#include "analysis/names/names.h"
 #include "analysis/records/jumpreferences.h"
 #include "codec/disasm/options.h"
+#include "codec/known/database.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
 #include "karveth/debuginfo.h"
 #include "karveth/known.h"
 #include "karveth/log.h"
@@ -34,6 +37,7 @@
 #include "karveth/sorteddata.h"
 #include "karveth/texthelpers.h"
 #include "karveth/userdata.h"
+#include "views/resources/walker.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 
 #include "analysis/analyser/gaps.h"
 #include "analysis/analyser/idioms.h"
+#include "analysis/callpairs/callpairs.h"
 #include "analysis/records/jumpreferences.h"
 #include "base/bytes.h"
 #include "base/text.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
-#include "karveth/callpairs.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/analyser/following.h"
+#include "analysis/records/jumpreferences.h"
 #include "base/bytes.h"
 #include "base/text.h"
 #include "engine/settings/options.h"

@@ -3,12 +3,12 @@
 #include <string_view>
 
 #include "analysis/objects/host.h"
+#include "analysis/objects/objects.h"
 #include "analysis/objects/scanstate.h"
 #include "base/file.h"
 #include "base/path.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"
-#include "karveth/objects.h"
 
 namespace {
 

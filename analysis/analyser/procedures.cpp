@@ -7,6 +7,7 @@
 #include "analysis/analyser/following.h"
 #include "base/bytes.h"
 #include "base/text.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/disasm.h"
 #include "karveth/names.h"

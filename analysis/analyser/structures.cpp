@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/text.h"
+#include "engine/session/session.h"
 #include "karveth/messages.h"
 #include "karveth/names.h"
 #include "karveth/session.h"

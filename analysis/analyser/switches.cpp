@@ -7,10 +7,12 @@
 
 #include "analysis/analyser/following.h"
 #include "analysis/analyser/intervals.h"
+#include "analysis/records/jumpreferences.h"
 #include "base/bytes.h"
 #include "base/text.h"
+#include "codec/codenames/codenames.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
-#include "karveth/codenames.h"
 #include "karveth/disasm.h"
 #include "karveth/names.h"
 #include "karveth/session.h"

@@ -1,4 +1,3 @@
-#include "karveth/callpairs.h"
 
 #include "analysis/callpairs/callpairs.h"
 
@@ -6,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/calltree/tree.h"
 #include "karveth/calltree.h"
 #include "karveth/disasm.h"
 

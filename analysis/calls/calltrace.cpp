@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "analysis/callpairs/callpairs.h"
+#include "analysis/records/jumpreferences.h"
+#include "codec/known/known.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analysis/callstack/callstack.h"
 #include "analysis/callstack/walker.h"
 #include "analysis/listcommands/listcommands.h"
 #include "base/text.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "karveth/callstack.h"

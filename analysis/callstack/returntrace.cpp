@@ -3,10 +3,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "analysis/callstack/callstack.h"
 #include "analysis/callstack/codereader.h"
 #include "analysis/callstack/simulation.h"
 #include "base/bytes.h"
 #include "codec/commands/names.h"
+#include "codec/known/known.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/analysis.h"
 #include "karveth/callstack.h"

@@ -3,8 +3,11 @@
 
 #include <vector>
 
+#include "analysis/callstack/callstack.h"
 #include "base/bytes.h"
 #include "codec/commands/names.h"
+#include "codec/known/known.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
 #include "karveth/callstack.h"

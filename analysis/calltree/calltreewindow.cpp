@@ -4,14 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/callpairs/callpairs.h"
+#include "analysis/calltree/calltree.h"
 #include "analysis/calltree/tree.h"
 #include "analysis/listcommands/listcommands.h"
 #include "base/text.h"
 #include "engine/listwindows/listwindow.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
-#include "karveth/callpairs.h"
 #include "karveth/calltree.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"

@@ -5,9 +5,10 @@
 #include <span>
 #include <vector>
 
+#include "analysis/callpairs/callpairs.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
 #include "karveth/calltree.h"
 #include "karveth/cpu.h"
 #include "karveth/memory.h"

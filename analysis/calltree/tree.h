@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "karveth/calltree.h"
+
 // The procedure that a Buildcalltree mode shows after moving in the history; nothing when the mode does not move.
 std::optional<uint32_t> Movecalltreehistory(uint32_t address, int mode);
 // The history as the "Previous" and "Next" items see it.
@@ -13,3 +15,9 @@ bool Haslatertree();
 void Listcalltree(uint32_t address);
 // The range [start, end) of the procedure that holds the address, or [address, address + 1) outside procedures.
 void Calltreerange(uint32_t address, uint32_t& start, uint32_t& end);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// Empties the history (all call pairs were cleared).
+void Clearcalltreehistory(void);
+KARVETH_END

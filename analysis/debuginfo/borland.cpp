@@ -4,11 +4,13 @@
 #include <string>
 #include <unordered_set>
 
+#include "analysis/debuginfo/debuginfo.h"
 #include "analysis/debuginfo/scopes.h"
 #include "analysis/debuginfo/types.h"
 #include "base/bytereader.h"
 #include "base/file.h"
 #include "base/text.h"
+#include "engine/session/session.h"
 #include "karveth/log.h"
 #include "karveth/messages.h"
 #include "karveth/names.h"

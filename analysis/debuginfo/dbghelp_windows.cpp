@@ -4,9 +4,12 @@
 #include <dbghelp.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "analysis/debuginfo/debuginfo.h"
 #include "analysis/debuginfo/scopes.h"
 #include "analysis/debuginfo/symbols.h"
 #include "base/file.h"
@@ -14,6 +17,7 @@
 #include "base/path.h"
 #include "base/scope.h"
 #include "base/text.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
@@ -393,7 +397,47 @@ int Readdbghelpinfo(Module* module, uint32_t, const char* path) {
 // What the line table asks of the handler.
 
 bool Symlinesbyaddress() { return gSymprocess && gSymgetlinefromaddr; }
-bool Symlinesbyname() { return gSymprocess && gSymgetlinefromname; }
+namespace {
+
+using Enumlinesfunction = BOOL WINAPI(HANDLE, ULONG64, PCSTR, PCSTR, PSYM_ENUMLINES_CALLBACK, PVOID);
+
+Enumlinesfunction* Enumlines() {
+  static Enumlinesfunction* enumlines = nullptr;
+  static HMODULE boundfrom = nullptr;
+  if (boundfrom != gDbghelp) {
+    boundfrom = gDbghelp;
+    enumlines = nullptr;
+    if (gDbghelp) Bindfunction(enumlines, gDbghelp, "SymEnumLines");
+  }
+  return enumlines;
+}
+
+// The first address of each line of a module, by lower-case file name (without folder) and line counted from 1,
+// from the handler's list of all the module's lines. Handlers that cannot look a line up by name (Wine's
+// SymGetLineFromName always fails, whatever the debug format) still list lines; the list is taken once a module.
+using Modulelines = std::map<std::pair<std::string, uint32_t>, uint32_t>;
+std::map<uint32_t, Modulelines> gModulelines;
+
+BOOL CALLBACK Addsymline(PSRCCODEINFO info, PVOID context) {
+  auto* lines = static_cast<Modulelines*>(context);
+  if (!info || !lines || info->FileName[0] == '\0') return TRUE;
+  std::string name(Filenameof(std::string_view(info->FileName, strnlen(info->FileName, sizeof info->FileName))));
+  Makelower(name.data());
+  const auto address = static_cast<uint32_t>(info->Address);
+  const auto [entry, added] = lines->try_emplace({std::move(name), static_cast<uint32_t>(info->LineNumber)}, address);
+  if (!added && address < entry->second) entry->second = address;
+  return TRUE;
+}
+
+const Modulelines& Listedlines(uint32_t base) {
+  auto [entry, added] = gModulelines.try_emplace(base);
+  if (added) Enumlines()(gSymprocess, base, nullptr, nullptr, Addsymline, &entry->second);
+  return entry->second;
+}
+
+}  // namespace
+
+bool Symlinesbyname() { return gSymprocess && (gSymgetlinefromname || Enumlines()); }
 
 bool Symlinefromaddress(uint32_t address, Symbolline& found) {
   if (!Symlinesbyaddress()) return false;
@@ -405,16 +449,31 @@ bool Symlinefromaddress(uint32_t address, Symbolline& found) {
   return true;
 }
 
-bool Symlinefromname(std::string_view module, std::string_view file, uint32_t number, Symbolline& found) {
+bool Symlinefromname(uint32_t base, std::string_view module, std::string_view file, uint32_t number,
+                     Symbolline& found) {
   if (!Symlinesbyname()) return false;
-  auto* getline = Asfunction<Symlinefromnamefunction>(gSymgetlinefromname);
-  Symline line{sizeof(Symline), nullptr, 0, nullptr, 0};
-  LONG displacement = 0;
-  if (!getline(gSymprocess, std::string(module).c_str(), std::string(file).c_str(), number, &displacement, &line))
-    return false;
-  found = {line.address, line.linenumber, static_cast<uint32_t>(displacement),
-           line.filename ? Path(line.filename) : Path()};
+  if (gSymgetlinefromname) {
+    auto* getline = Asfunction<Symlinefromnamefunction>(gSymgetlinefromname);
+    Symline line{sizeof(Symline), nullptr, 0, nullptr, 0};
+    LONG displacement = 0;
+    if (getline(gSymprocess, std::string(module).c_str(), std::string(file).c_str(), number, &displacement, &line)) {
+      found = {line.address, line.linenumber, static_cast<uint32_t>(displacement),
+               line.filename ? Path(line.filename) : Path()};
+      return true;
+    }
+  }
+  if (!Enumlines()) return false;
+  std::string name(file);
+  Makelower(name.data());
+  const Modulelines& lines = Listedlines(base);
+  const auto entry = lines.find({name, number});
+  if (entry == lines.end()) return false;
+  found = {entry->second, number, 0, Path(file)};
   return true;
+}
+
+void Forgetsymbollines(uint32_t start, uint32_t end) {
+  std::erase_if(gModulelines, [&](const auto& entry) { return entry.first >= start && entry.first < end; });
 }
 
 bool Canonicalizepath(Path& path) {

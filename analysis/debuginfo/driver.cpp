@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "analysis/debuginfo/debuginfo.h"
 #include "analysis/debuginfo/describe.h"
 #include "analysis/debuginfo/scopes.h"
 #include "analysis/debuginfo/types.h"
 #include "base/path.h"
+#include "codec/known/known.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
 

@@ -3,10 +3,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis/debuginfo/debuginfo.h"
 #include "analysis/debuginfo/scopes.h"
 #include "analysis/debuginfo/symbols.h"
+#include "analysis/sources/cache.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "engine/session/session.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
 #include "karveth/sources.h"
@@ -140,12 +143,14 @@ void Forgetsourcepaths() { gSourcepaths.clear(); }
 int Createlinetable(void) {
   Clearsourcecache();
   Forgetsourcepaths();
+  Forgetsymbollines(0, UINT32_MAX);
   gLastline = {};
   return Createsorteddata(&gLinetable, nullptr, sizeof(Sourceline), kLinetablecapacity, nullptr, nullptr);
 }
 
 void Deletelinerange(uint32_t start, uint32_t end) {
   Deletesorteddatarange(&gLinetable, start, end);
+  Forgetsymbollines(start, end);
   // The answer may have come from the symbol handler for a module that is going, which no table version tells.
   gLastline = {};
 }
@@ -192,7 +197,7 @@ uint32_t Getaddressfromline(uint32_t start, uint32_t end, const char* path, uint
     if (module.base >= end) return 0;
     if (Modulerange(module).end() < start) continue;
     Symbolline found;
-    if (!Symlinefromname(Fieldtext(module.shortname), Filenameof(path), line + 1, found)) continue;
+    if (!Symlinefromname(module.base, Fieldtext(module.shortname), Filenameof(path), line + 1, found)) continue;
     return anyline || found.line == line + 1 ? found.address : 0;
   }
   return 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analysis/debuginfo/types.h"
+#include "engine/session/session.h"
 #include "karveth/session.h"
 
 Sorteddata gScopetables[DEBUG_LEVELS];

@@ -19,7 +19,10 @@ bool Symlinesbyaddress();
 bool Symlinesbyname();
 // The line that holds an address; false when the handler knows none.
 bool Symlinefromaddress(uint32_t address, Symbolline& line);
-// The line of a file (its name with extension) in a module (its short name); false when the handler knows none.
-bool Symlinefromname(std::string_view module, std::string_view file, uint32_t line, Symbolline& found);
+// The line of a file (its name with extension) in a module (its base and short name); false when the handler knows
+// none.
+bool Symlinefromname(uint32_t base, std::string_view module, std::string_view file, uint32_t line, Symbolline& found);
+// Forgets what was learnt of the lines of the modules whose base lies in [start, end).
+void Forgetsymbollines(uint32_t start, uint32_t end);
 // The path with "." and ".." taken out; false when the system cannot do it, and `path` is then unchanged.
 bool Canonicalizepath(Path& path);

@@ -91,3 +91,12 @@ uint16_t Leafof(std::span<const uint8_t> record);
 // A field of a record; nothing when it does not fit.
 std::optional<uint32_t> Field32(std::span<const uint8_t> record, uint32_t offset);
 std::optional<uint16_t> Field16(std::span<const uint8_t> record, uint32_t offset);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// A numeric leaf's value; `length` (may be NULL) receives its length in bytes, 0 for an unknown leaf. Reads at most
+// 6 bytes.
+uint32_t Readnumericleaf(const uint8_t* leaf, int* length);
+// Bytes that a type occupies, 0 when unknown. Indexes from DEBUG_PRIMITIVELIMIT need the module.
+uint32_t Gettypesize(Module* module, uint32_t type);
+KARVETH_END

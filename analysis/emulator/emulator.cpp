@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codec/disasm/disasm.h"
+#include "codec/known/known.h"
 #include "engine/settings/options.h"
 #include "karveth/known.h"
 #include "karveth/modules.h"

@@ -17,3 +17,12 @@ int Comparenameentries(const void* first, const void* second);
 std::span<const Nameentry> Nameentries();
 // The text of an entry of Nameentries().
 std::string_view Nametext(const Nameentry& entry);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// Empties the table, histories included, and gives it its initial room. 0, or -1 when that room cannot be had (the
+// table is then left absent).
+int Createnametable(void);
+// Frees everything the table holds.
+void Destroynametable(void);
+KARVETH_END

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "analysis/names/names.h"
 #include "analysis/names/nametable.h"
 #include "analysis/names/store.h"
 

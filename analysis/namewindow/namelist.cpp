@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "analysis/names/nametable.h"
+#include "codec/known/known.h"
+#include "engine/session/session.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/calltree/calltree.h"
 #include "analysis/listcommands/listcommands.h"
 #include "analysis/namewindow/namelist.h"
+#include "analysis/namewindow/namewindow.h"
 #include "base/text.h"
 #include "engine/listwindows/listwindow.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"

@@ -3,11 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/names/names.h"
 #include "analysis/objects/matching.h"
 #include "analysis/objects/readers.h"
 #include "base/buffer.h"
 #include "base/bytereader.h"
 #include "base/text.h"
+#include "engine/session/session.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "analysis/objects/filerows.h"
+#include "analysis/objects/objects.h"
 #include "analysis/objects/scanstate.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "engine/settings/profile.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
-#include "karveth/objects.h"
 #include "karveth/opening.h"
 #include "karveth/sorteddata.h"
 #include "karveth/table.h"

@@ -1,7 +1,7 @@
 #include "analysis/objects/filerows.h"
 
+#include "analysis/objects/objects.h"
 #include "base/text.h"
-#include "karveth/objects.h"
 
 std::optional<Objectsetting> Parseobjectsetting(std::string_view value) {
   constexpr size_t kMaxdigits = 2;

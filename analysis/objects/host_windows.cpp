@@ -1,8 +1,8 @@
 #include <windows.h>
 
 #include "analysis/objects/host.h"
+#include "analysis/objects/objects.h"
 #include "analysis/objects/scanstate.h"
-#include "karveth/objects.h"
 #include "karveth/table.h"
 
 void Checkscaninterrupt() {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <functional>
 
+#include "analysis/objects/objects.h"
 #include "base/bytes.h"
 #include "karveth/log.h"
-#include "karveth/objects.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "analysis/objects/objects.h"
 #include "analysis/objects/scanstate.h"
 
 // A segment to look for: its bytes, a mask that is 0xFF for each known byte, and the alignment step.
@@ -29,3 +30,12 @@ void Logsegmentplaces(const Scancode& code, const Segmentpattern& segment, uint3
 std::optional<uint32_t> Codedword(const Scancode& code, uint32_t address);
 // The text of a count with the plural 's' unless the count modulo 100 is 1.
 const char* Plural(int count);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// The first offset 0, step, 2 x step ... at which the pattern fits the block in every byte whose mask is nonzero
+// ((pattern ^ block) & mask == 0); -1 when none, for NULL arguments, an empty pattern or a block shorter than it.
+// A step of 0 counts as 1.
+int Findmaskedpattern(const uint8_t* block, uint32_t blocksize, const uint8_t* pattern, const uint8_t* mask,
+                      uint32_t length, uint32_t step);
+KARVETH_END

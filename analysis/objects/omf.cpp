@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/names/names.h"
 #include "analysis/objects/matching.h"
 #include "analysis/objects/readers.h"
 #include "base/buffer.h"

@@ -2,8 +2,10 @@
 #include <optional>
 
 #include "analysis/analyser/host.h"  // Busycursor
+#include "analysis/names/names.h"
 #include "analysis/objects/host.h"
 #include "analysis/objects/matching.h"
+#include "analysis/objects/objects.h"
 #include "analysis/objects/readers.h"
 #include "base/file.h"
 #include "base/text.h"
@@ -11,7 +13,6 @@
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/names.h"
-#include "karveth/objects.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "analysis/objects/scanstate.h"
 
+#include "analysis/objects/objects.h"
 #include "base/text.h"
 #include "karveth/messages.h"
 #include "karveth/names.h"
-#include "karveth/objects.h"
 
 Scanstate gScan;
 bool gScaninterrupt;

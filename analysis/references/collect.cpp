@@ -7,8 +7,9 @@
 #include <cstring>
 #include <utility>
 
+#include "analysis/callpairs/callpairs.h"
+#include "engine/session/session.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "karveth/search.h"
 #include "karveth/sorteddata.h"
 
 // The text that searched for strings in the References window, and its options.
@@ -19,3 +20,8 @@ std::string Destinationsymbol(uint32_t destination);
 bool Containstext(std::string_view candidate, std::string_view text, int positions, bool ignorecase);
 // The references table's order: by address, and for column 2 of the calls by the destination's function name.
 int Comparereferences(const Itemheader* first, const Itemheader* second, int criterion);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+extern int32_t gReferencemode;
+KARVETH_END

@@ -10,6 +10,7 @@
 #include "analysis/references/refkeys.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/plugins/plugins.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"

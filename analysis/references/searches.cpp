@@ -6,7 +6,10 @@
 #include <new>
 
 #include "analysis/references/collect.h"
+#include "analysis/references/refkeys.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
+#include "framework/sorteddata/sorteddata.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
 #include "karveth/dialogs.h"

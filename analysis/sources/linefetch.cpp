@@ -1,5 +1,7 @@
 // The source line of a name key, for the comments beside commands.
+#include "analysis/debuginfo/debuginfo.h"
 #include "analysis/sources/cache.h"
+#include "analysis/sources/sources.h"
 #include "engine/settings/options.h"
 #include "karveth/debuginfo.h"
 

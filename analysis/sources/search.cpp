@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "analysis/sources/cache.h"
+#include "analysis/sources/sources.h"
 #include "base/text.h"
 #include "framework/dialogs/textsearch.h"
 

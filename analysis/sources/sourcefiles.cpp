@@ -1,10 +1,13 @@
 // The Source files window: every source file that the debug information of the loaded modules names, with its
 // module and resolved path, opening in the source window or leading to its code.
+#include "analysis/debuginfo/debuginfo.h"
+#include "analysis/sources/sources.h"
 #include "analysis/sources/textview.h"
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "engine/listwindows/listwindow.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/cpu.h"
 #include "karveth/debuginfo.h"

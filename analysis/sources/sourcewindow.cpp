@@ -2,8 +2,10 @@
 // breakpoints set and run to by line, and each line's code one key away in the disassembler.
 #include <algorithm>
 
+#include "analysis/debuginfo/debuginfo.h"
 #include "analysis/sources/cache.h"
 #include "analysis/sources/host.h"
+#include "analysis/sources/sources.h"
 #include "analysis/sources/textview.h"
 #include "base/path.h"
 #include "base/text.h"

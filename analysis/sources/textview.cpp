@@ -7,7 +7,9 @@
 #include <new>
 #include <utility>
 
+#include "analysis/debuginfo/debuginfo.h"
 #include "analysis/sources/cache.h"
+#include "analysis/sources/sources.h"
 #include "base/text.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "analysis/sources/cache.h"
 #include "karveth/sources.h"
 #include "karveth/table.h"
 
@@ -48,3 +49,9 @@ bool Commonmenucommand(HWND window, Sourceview& view, UINT command);
 LRESULT Viewmessage(Sourceview& view, HWND window, UINT message, WPARAM wparam, LPARAM lparam, bool& handled);
 // The screen point for a dialog about the selection.
 POINT Viewdialogpoint(Sourceview& view);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// Opens a window on a text file: "File <path>". NULL when the file cannot be loaded or the window made.
+HWND Createtextfilewindow(const char* path);
+KARVETH_END

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "analysis/names/nametable.h"
 #include "base/file.h"
 #include "bench/measure.h"
+#include "engine/session/session.h"
 #include "karveth/analyser.h"
 #include "karveth/analysis.h"
 #include "karveth/names.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/names/names.h"
 #include "analysis/names/nametable.h"
 #include "bench/measure.h"
 #include "karveth/names.h"

@@ -15,6 +15,7 @@
 #include "codec/commands/names.h"
 #include "codec/disasm/options.h"
 #include "codec/tokens/fpuscope.h"
+#include "codec/tokens/tokens.h"
 #include "karveth/expression.h"
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "codec/assemble/assemble.h"
 #include "codec/tokens/fpuscope.h"
+#include "codec/tokens/tokens.h"
 #include "karveth/expression.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "codec/commands/names.h"
+#include "codec/tokens/tokens.h"
 #include "karveth/disasm.h"
 #include "karveth/expression.h"
 

@@ -9,7 +9,6 @@
 #include "base/bytereader.h"
 #include "base/text.h"
 #include "codec/known/database.h"
-#include "karveth/codenames.h"
 #include "karveth/compress.h"
 #include "karveth/log.h"
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "karveth/codenames.h"
+#include "codec/codenames/codenames.h"
+#include "codec/known/database.h"
+#include "codec/known/known.h"
 #include "karveth/known.h"
 
 int Extractmessagenames() {

@@ -10,7 +10,6 @@
 #include "codec/known/database.h"
 #include "codec/known/resource.h"
 #include "engine/startup/startup.h"
-#include "karveth/codenames.h"
 #include "karveth/compress.h"
 #include "karveth/log.h"
 

@@ -2,12 +2,12 @@
 // syntax and filling the operand fields and information slot of the result.
 #include <cstring>
 
+#include "codec/codenames/codenames.h"
 #include "codec/commands/names.h"
 #include "codec/disasm/decoder.h"
 #include "codec/disasm/options.h"
 #include "codec/format/floats.h"
 #include "karveth/breakpoints.h"
-#include "karveth/codenames.h"
 #include "karveth/debuginfo.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"

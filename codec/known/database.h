@@ -54,3 +54,13 @@ Knownentry Readknownentry(uint32_t offset);
 
 // Counts the changes of the type table, so that lookups that cache it know when to start again.
 extern uint32_t gKnowntypesversion;
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+extern Knowntable gKnownfunctions;
+extern Knowntable gKnowntypes;
+extern int32_t gKnownloaded;  // 1 while the database is usable
+
+// Frees both tables. Returns 0.
+int Discardknowndata(void);
+KARVETH_END

@@ -5,13 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "analysis/callpairs/callpairs.h"
 #include "base/bytes.h"
 #include "base/text.h"
+#include "codec/codenames/codenames.h"
+#include "codec/known/database.h"
+#include "codec/known/known.h"
 #include "codec/known/platform.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
-#include "karveth/codenames.h"
 #include "karveth/disasm.h"
 #include "karveth/dump.h"
 #include "karveth/known.h"

@@ -6,6 +6,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "codec/known/database.h"
+#include "codec/known/known.h"
 #include "codec/known/resource.h"
 #include "engine/startup/startup.h"
 #include "karveth/known.h"

@@ -7,6 +7,9 @@
 #include <unordered_map>
 
 #include "codec/commands/names.h"
+#include "codec/known/known.h"
+#include "codec/tokens/tokens.h"
+#include "engine/session/session.h"
 #include "karveth/expression.h"
 #include "karveth/known.h"
 #include "karveth/modules.h"

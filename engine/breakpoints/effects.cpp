@@ -3,11 +3,13 @@
 
 #include <cstring>
 
+#include "engine/breakpoints/breakpoints.h"
 #include "engine/breakpoints/memory.h"
 #include "engine/memory/threadfreeze.h"
 #include "engine/registers/context.h"
 #include "engine/registers/debugregisters.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
@@ -19,6 +21,8 @@
 #include "karveth/session.h"
 #include "karveth/table.h"
 #include "karveth/threads.h"
+#include "views/handles/handles.h"
+#include "views/windows/windows.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 
 #include "base/range.h"
 #include "engine/breakpoints/effects.h"
+#include "engine/registers/debugregisters.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/messages.h"
 #include "karveth/session.h"

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "engine/breakpoints/hardware.h"
+#include "engine/registers/debugregisters.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"

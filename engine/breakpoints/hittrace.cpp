@@ -11,6 +11,7 @@
 #include "base/range.h"
 #include "engine/breakpoints/effects.h"
 #include "engine/breakpoints/int3.h"
+#include "engine/session/session.h"
 #include "karveth/analysis.h"
 #include "karveth/disasm.h"
 #include "karveth/log.h"

@@ -9,6 +9,7 @@
 #include "engine/breakpoints/effects.h"
 #include "engine/registers/debugregisters.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "karveth/analysis.h"

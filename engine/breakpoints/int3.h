@@ -14,3 +14,20 @@ constexpr bool Wantsint3(uint32_t type) { return type & (BPTYPE_ACTIVE | BPTYPE_
 // The type a request gives an existing type (step 3 of a change): a user breakpoint's state replaces the old one,
 // the stop bits are added to it.
 uint32_t Requestedtype(uint32_t type, uint32_t request);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// Stores a new pass count in the breakpoint at the address; -1 when there is none.
+int Setbreakpointpasscount(uint32_t address, uint32_t passcount);
+
+// Takes the INT3 at the address out of memory so that its command can run once: the hit trace's first, else the
+// breakpoint's. 0, or -1 when there is none or the byte could not be written back.
+int Liftbreakpoint(uint32_t address);
+// Puts the original byte back under the breakpoint's INT3, after checking that the INT3 is still there. 0 or -1.
+int Removebreakpointbyte(Breakpoint* breakpoint);
+// The destroy callback of gBreakpoints: deletes the breakpoint's names and its INT3.
+void Destroybreakpoint(Itemheader* breakpoint);
+// Puts the original bytes back under every INT3 of the breakpoint table and of the hit trace in a copy of the
+// debuggee's memory at `address`.
+void Maskbreakpoints(uint8_t* copy, uint32_t address, uint32_t size);
+KARVETH_END

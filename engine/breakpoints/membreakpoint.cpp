@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/breakpoints/breakpoints.h"
 #include "engine/breakpoints/memory.h"
 #include "engine/mainloop/events.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/frame.h"
 #include "karveth/log.h"

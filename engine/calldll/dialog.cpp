@@ -10,8 +10,12 @@
 #include "base/buffer.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "engine/calldll/calldll.h"
 #include "engine/calldll/request.h"
+#include "engine/opening/opening.h"
+#include "engine/runcontrol/runcontrol.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/settings/profile.h"
 #include "engine/startup/startup.h"
@@ -19,7 +23,6 @@
 #include "framework/schemes/schemes.h"
 #include "framework/schemes/schemesgdi.h"
 #include "karveth/analysis.h"
-#include "karveth/calldll.h"
 #include "karveth/callstack.h"
 #include "karveth/cpu.h"
 #include "karveth/dump.h"
@@ -33,7 +36,9 @@
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"
 #include "karveth/table.h"
+#include "views/dump/dumptype.h"
 #include "views/dump/dumpwindow.h"
+#include "views/dump/lineformat.h"
 
 HWND gCalldlldialog;
 

@@ -1,7 +1,8 @@
 // Recognising the loader program and reading its control block.
 #include <cstring>
 
-#include "karveth/calldll.h"
+#include "engine/calldll/calldll.h"
+#include "engine/opening/opening.h"
 #include "karveth/memory.h"
 #include "karveth/opening.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "karveth/calldll.h"
+#include "engine/calldll/calldll.h"
 
 // Orders export names case-insensitively after one leading '<', one '&', one '@' and any leading '?' and '_', so
 // that decorated names sort among the plain ones. Negative, 0 or positive.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "karveth/platform.h"
+#include "karveth/run.h"
 #include "karveth/threads.h"
 
 // One exception as the handler sees it after the common preparation.
@@ -31,3 +32,13 @@ enum : uint32_t {
   REGISTER_ECX = 1,
   REGISTER_ESP = 4,
 };
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// Judges the debug event in gDebugevent (see engine/mainloop) and writes its message. Stores the event thread's
+// registers through `registers` (NULL when the thread is unknown or has just ended). Returns an Eventresult.
+int Handledebugevent(Registers** registers);
+// 1 when the exception is passed to the program without a stop: never during a just-in-time attach; always when
+// `forced`; else only with "Ignore custom exceptions" when the code lies in a custom range.
+int Isexceptionignored(uint32_t code, int forced);
+KARVETH_END

@@ -10,6 +10,7 @@
 #include "engine/listwindows/listwindow.h"
 #include "engine/listwindows/rowtexts.h"
 #include "engine/plugins/plugins.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"

@@ -5,14 +5,15 @@
 
 #include "base/text.h"
 #include "engine/breakpoints/memory.h"
-#include "views/search/searchstate.h"
 #include "engine/listwindows/blocksearch.h"
 #include "engine/listwindows/listwindow.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
 #include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/session.h"
+#include "views/search/searchstate.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <array>
 
 #include "base/text.h"
+#include "engine/breakpoints/breakpoints.h"
 #include "engine/breakpoints/memory.h"
-#include "views/search/searchstate.h"
-#include "views/structures/structure.h"
 #include "engine/listwindows/blocksearch.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/listwindows/rowtexts.h"
 #include "engine/memory/threadfreeze.h"
 #include "engine/plugins/plugins.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
@@ -24,6 +24,9 @@
 #include "karveth/resources.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
+#include "views/resources/resources.h"
+#include "views/search/searchstate.h"
+#include "views/structures/structure.h"
 
 namespace {
 

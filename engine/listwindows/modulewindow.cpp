@@ -2,10 +2,14 @@
 // names, file, resources and run-trace profile.
 #include "engine/listwindows/listwindows.h"
 
+#include "analysis/calltree/calltree.h"
+#include "analysis/namewindow/namewindow.h"
 #include "base/text.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/plugins/plugins.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
+#include "engine/userdata/userdata.h"
 #include "karveth/analyser.h"
 #include "karveth/breakpoints.h"
 #include "karveth/calltree.h"
@@ -22,6 +26,7 @@
 #include "karveth/session.h"
 #include "karveth/threads.h"
 #include "karveth/userdata.h"
+#include "views/resources/resources.h"
 
 namespace {
 

@@ -5,21 +5,29 @@
 
 #include "base/range.h"
 #include "base/text.h"
+#include "engine/breakpoints/hittrace.h"
 #include "engine/breakpoints/memory.h"
+#include "engine/calldll/calldll.h"
+#include "engine/events/handler.h"
 #include "engine/listwindows/listwindows.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/memorymap.h"
+#include "engine/modules/modules.h"
+#include "engine/opening/opening.h"
 #include "engine/plugins/plugins.h"
+#include "engine/registers/registers.h"
+#include "engine/runcontrol/runcontrol.h"
 #include "engine/runtrace/conditions.h"
 #include "engine/runtrace/record.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "engine/threads/threads.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/analyser.h"
 #include "karveth/breakpoints.h"
-#include "karveth/calldll.h"
 #include "karveth/cpu.h"
 #include "karveth/dump.h"
 #include "karveth/infowindows.h"
@@ -34,15 +42,17 @@
 #include "karveth/session.h"
 #include "karveth/table.h"
 #include "karveth/threads.h"
+#include "views/cpu/cpu.h"
+#include "views/handles/handles.h"
+#include "views/windows/windows.h"
 
 int gMembpatevent;
 int gMembpchanged;
-bool gEventsflowing;
+uint32_t gLasteventtime;
 
 namespace {
 
 constexpr uint32_t kWakeupdelay = 100;
-constexpr DWORD kEventwait = 1;  // milliseconds
 constexpr DWORD kNothandled = 0x80010001;
 constexpr uint32_t kSystemhalf = 0x80000000;  // addresses of the 9x system above it belong to no program
 constexpr int kStopcpumode = int(CPUMODE_PUSHCODEPLACE) | int(CPUMODE_VIEWBYCOMMAND);
@@ -368,11 +378,10 @@ void Idlework() {
   gDllsuspended = 0;
 }
 
-bool Pollevent(uint32_t now) {
-  // A short wait instead of a poll: the debuggee and the system get the processor while nothing happens, and an
-  // event is taken the moment it comes, while a window message waits at most this long.
-  gEventsflowing = WaitForDebugEvent(&gDebugevent, kEventwait);
-  if (!gEventsflowing) {
+bool Pollevent(uint32_t now, uint32_t wait) {
+  // A wait instead of a poll: the debuggee and the system get the processor while nothing happens, and an event is
+  // taken the moment it comes.
+  if (!WaitForDebugEvent(&gDebugevent, wait)) {
     if (gWakeuppending && gWakeuptime + kWakeupdelay < now) {
       PostThreadMessageA(gWakeupthread, WM_NULL, 0, 0);
       gWakeuppending = 0;
@@ -381,6 +390,7 @@ bool Pollevent(uint32_t now) {
     Sleep(0);
     return false;
   }
+  gLasteventtime = GetTickCount();
   Callpluginmainloop(&gDebugevent);
   if (gDebugevent.dwProcessId != gProcessid) {
     Passforeignevent(gDebugevent);

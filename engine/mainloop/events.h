@@ -3,14 +3,13 @@
 
 #include <cstdint>
 
-// Polls for one debug event with a zero timeout and handles it. True when the pass ended early, which skips the end
-// of the pass.
-bool Pollevent(uint32_t now);
+// Waits at most `wait` milliseconds for one debug event and handles it. True when the pass ended early, which skips
+// the end of the pass.
+bool Pollevent(uint32_t now, uint32_t wait);
 // The work of a pass without a window message: after a DLL load, lists the modules, breaks on new ones when the
 // option asks, and resumes the threads that the event handler suspended.
 void Idlework();
 
-// The last poll found an event: the debuggee reports one event after another.
-extern bool gEventsflowing;
+extern uint32_t gLasteventtime;  // tick count at which the last debug event was taken
 extern int gMembpatevent;  // the memory breakpoint's applied flag when the event arrived
 extern int gMembpchanged;  // the memory breakpoint changed while the event was handled

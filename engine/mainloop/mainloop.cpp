@@ -1,5 +1,6 @@
 #include "engine/mainloop/mainloop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,8 +8,10 @@
 #include "engine/mainloop/input.h"
 #include "engine/plugins/plugins.h"
 #include "engine/runcontrol/owed.h"
+#include "engine/runcontrol/runcontrol.h"
 #include "engine/runtrace/record.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "framework/frame/frame.h"
@@ -34,21 +37,20 @@ constexpr uint32_t kFlushinterval = 30000;
 constexpr uint32_t kRedrawinterval = 500;
 constexpr uint32_t kBreakwindow = 1000;
 constexpr uint32_t kFrequentbreaks = 49;
+constexpr uint32_t kEventwait = 1;  // ms a poll waits while events are rare: a window message waits no longer
+// While the debuggee reports event after event (a run trace, a breakpoint whose condition is false), the message
+// queue is looked at only this often, and the wait for the next event may last until the next look: each look and
+// each empty wait is a call into the system, and a person notices no delay this short.
+constexpr uint32_t kBusyinterval = 20;
 constexpr uint32_t kDeathwatchinterval = 200;
 
 uint32_t gLastdeathwatch;  // when the paused debuggee was last looked at
 
-// While the debuggee reports event after event (a run trace, a breakpoint whose condition is false), the queue is
-// looked at this often instead of between every two events: each look is a call into the system, and a person
-// notices no delay this short.
-constexpr uint32_t kBusymessageinterval = 20;
-
 uint32_t gLastemptyqueue;  // tick count at which the message queue was last found empty
 
-bool Messagesdue(uint32_t now) {
+bool Eventsstreaming(uint32_t now) {
   const bool animating = gRunmode == RUNMODE_ANIMATEINTO || gRunmode == RUNMODE_ANIMATEOVER;
-  if (gRunstatus != RUNSTATUS_RUNNING || !gEventsflowing || animating) return true;
-  return now - gLastemptyqueue >= kBusymessageinterval;
+  return gRunstatus == RUNSTATUS_RUNNING && !animating && now - gLasteventtime < kBusyinterval;
 }
 
 void Flushfiles(uint32_t now) {
@@ -157,7 +159,8 @@ int Mainloop() {
     Flushfiles(now);
     Redrawlater(now);
     Watchbreakrate(now);
-    if (Messagesdue(now)) {
+    const bool streaming = Eventsstreaming(now);
+    if (!streaming || now - gLastemptyqueue >= kBusyinterval) {
       if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (!Servemessage(message)) break;
         continue;
@@ -165,7 +168,9 @@ int Mainloop() {
       gLastemptyqueue = now;
     }
     Idlework();
-    if (gRunstatus == RUNSTATUS_RUNNING && Pollevent(now)) continue;
+    const uint32_t untillook = kBusyinterval - std::min(kBusyinterval, now - gLastemptyqueue);
+    const uint32_t wait = streaming ? std::max(kEventwait, untillook) : kEventwait;
+    if (gRunstatus == RUNSTATUS_RUNNING && Pollevent(now, wait)) continue;
     Letgoofendeddebuggee(now);
     if (gRunstatus != RUNSTATUS_RUNNING) {
       Callpluginmainloop(nullptr);

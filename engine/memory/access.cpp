@@ -3,11 +3,14 @@
 #include <optional>
 
 #include "base/range.h"
+#include "engine/breakpoints/breakpoints.h"
+#include "engine/breakpoints/int3.h"
 #include "engine/breakpoints/memory.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/protection.h"
 #include "engine/memory/readcache.h"
 #include "engine/memory/threadfreeze.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
 #include "karveth/dump.h"

@@ -1,5 +1,7 @@
 // The memory block of an address, through a one-entry cache that every change of the memory table invalidates.
 #include "base/range.h"
+#include "engine/memory/memorymap.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/memory.h"
 #include "karveth/session.h"

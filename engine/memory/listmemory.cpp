@@ -4,6 +4,7 @@
 #include "base/range.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memorymap.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/cpu.h"
 #include "karveth/dump.h"
@@ -12,6 +13,7 @@
 #include "karveth/session.h"
 #include "karveth/table.h"
 #include "karveth/threads.h"
+#include "views/cpu/cpu.h"
 
 #include <tlhelp32.h>
 

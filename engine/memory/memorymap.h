@@ -53,3 +53,13 @@ Memoryrefresh Refreshmemorytable(Sorteddata& table, std::span<const Memoryblock>
 // AllocationProtect as the initial access of a block: without the guard and no-cache bits, the write-copy forms as
 // their read-write forms, and no access at all for reserved memory.
 uint32_t Initialaccess(uint32_t allocationprotect, uint32_t state);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// The callbacks of the memory table: the order of the Memory map window's columns, and the release of a block's
+// backup copy.
+int Comparememoryblocks(const Itemheader* first, const Itemheader* second, int criterion);
+
+// Set after debug events: the map may be stale, and Findmemory rebuilds it first unless "Smart update" is on.
+extern int gMemorystale;
+KARVETH_END

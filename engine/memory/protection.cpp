@@ -1,6 +1,7 @@
 #include "engine/memory/protection.h"
 
 #include "base/range.h"
+#include "engine/session/session.h"
 #include "karveth/session.h"
 
 Liftedprotection::Liftedprotection(uint32_t address, uint32_t size, DWORD access) {

@@ -1,6 +1,7 @@
 #include "engine/memory/threadfreeze.h"
 
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
 

@@ -4,6 +4,7 @@
 #include "base/range.h"
 #include "base/text.h"
 #include "engine/modules/modules.h"
+#include "engine/session/session.h"
 #include "karveth/modules.h"
 #include "karveth/session.h"
 

@@ -4,17 +4,24 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/callpairs/callpairs.h"
+#include "analysis/debuginfo/debuginfo.h"
+#include "analysis/debuginfo/scopes.h"
+#include "analysis/names/names.h"
+#include "analysis/records/jumpreferences.h"
 #include "base/buffer.h"
 #include "base/file.h"
 #include "base/handle.h"
 #include "base/path.h"
 #include "base/range.h"
+#include "engine/breakpoints/hittrace.h"
 #include "engine/modules/modules.h"
 #include "engine/modules/pefile.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
+#include "engine/userdata/userdata.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
-#include "karveth/callpairs.h"
 #include "karveth/cpu.h"
 #include "karveth/debuginfo.h"
 #include "karveth/dump.h"
@@ -27,6 +34,7 @@
 #include "karveth/table.h"
 #include "karveth/userdata.h"
 #include "karveth/watches.h"
+#include "views/watches/watchlist.h"
 
 #include <psapi.h>
 #include <tlhelp32.h>

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "karveth/opening.h"
+
 struct Historyentry {
   std::string path;
   std::string arguments;
@@ -23,3 +25,12 @@ void Rememberarguments(std::string_view arguments);
 std::string Historymenutext(const Historyentry& entry, bool appendarguments);
 // A value as written: quoted once more when it begins with a double quote.
 std::string Quotedforprofile(std::string_view value);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// Makes the path the newest entry of the executable history, with its arguments.
+void Addrecentexecutable(const char* path, const char* arguments);
+// Reads history entry `id` - HISTORY_FIRSTID into `path` (PATHLEN) and, when given, its arguments (4096). Any other
+// id gives an empty path. 0, or -1 for an empty entry.
+int Gethistoryentry(int id, char* path, char* arguments);
+KARVETH_END

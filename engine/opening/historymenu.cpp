@@ -3,6 +3,7 @@
 
 #include "base/text.h"
 #include "engine/opening/history.h"
+#include "engine/opening/opening.h"
 #include "engine/settings/options.h"
 #include "karveth/opening.h"
 

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/patches/compare.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"

@@ -7,6 +7,7 @@
 #include "engine/listwindows/listwindow.h"
 #include "engine/patches/compare.h"
 #include "engine/plugins/plugins.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"

@@ -5,6 +5,7 @@
 
 #include "base/path.h"
 #include "engine/plugins/menudescription.h"
+#include "engine/session/session.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "karveth/log.h"

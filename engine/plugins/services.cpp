@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "engine/opening/opening.h"
 #include "engine/plugins/plugins.h"
 #include "engine/runtrace/record.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/settings/profile.h"
 #include "engine/settings/settings.h"
@@ -23,6 +25,7 @@
 #include "karveth/session.h"
 #include "karveth/table.h"
 #include "karveth/watches.h"
+#include "views/watches/watches.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 
 #include "engine/registers/context.h"
 #include "engine/registers/debugregisters.h"
+#include "engine/registers/registers.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"

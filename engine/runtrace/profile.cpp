@@ -6,6 +6,7 @@
 
 #include "base/buffer.h"
 #include "engine/runtrace/record.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"

@@ -6,6 +6,7 @@
 #include "engine/runtrace/profile.h"
 #include "engine/runtrace/record.h"
 #include "engine/runtrace/window.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"

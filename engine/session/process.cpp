@@ -1,4 +1,5 @@
 // The state of the process being debugged.
+#include "engine/session/session.h"
 #include "karveth/session.h"
 
 int gRunstatus = RUNSTATUS_READY;

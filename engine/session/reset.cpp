@@ -1,26 +1,42 @@
 // Beginning a session with empty tables, and ending one by closing the debuggee.
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "analysis/callpairs/callpairs.h"
+#include "analysis/callstack/callstack.h"
+#include "analysis/debuginfo/debuginfo.h"
+#include "analysis/debuginfo/scopes.h"
+#include "analysis/names/nametable.h"
 #include "analysis/references/refkeys.h"
 #include "base/handle.h"
 #include "base/range.h"
 #include "base/text.h"
+#include "codec/codenames/codenames.h"
+#include "codec/known/database.h"
+#include "codec/known/known.h"
+#include "engine/breakpoints/hittrace.h"
+#include "engine/breakpoints/int3.h"
 #include "engine/breakpoints/memory.h"
+#include "engine/calldll/calldll.h"
 #include "engine/listwindows/rowtexts.h"
 #include "engine/mainloop/mainloop.h"
+#include "engine/memory/memory.h"
+#include "engine/memory/memorymap.h"
+#include "engine/modules/modules.h"
 #include "engine/plugins/plugins.h"
 #include "engine/registers/context.h"
 #include "engine/registers/debugregisters.h"
+#include "engine/runcontrol/runcontrol.h"
 #include "engine/runtrace/profile.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
+#include "engine/threads/threads.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
-#include "karveth/calldll.h"
-#include "karveth/callpairs.h"
 #include "karveth/callstack.h"
 #include "karveth/calltree.h"
-#include "karveth/codenames.h"
 #include "karveth/cpu.h"
 #include "karveth/debuginfo.h"
 #include "karveth/dump.h"
@@ -40,7 +56,10 @@
 #include "karveth/table.h"
 #include "karveth/threads.h"
 #include "karveth/userdata.h"
+#include "views/cpu/cpu.h"
 #include "views/dump/history.h"
+#include "views/handles/handlenames.h"
+#include "views/windows/windowtree.h"
 
 extern int gWarnterminate;  // the option "Warn when terminating process"
 
@@ -158,6 +177,48 @@ void Closehandle(HANDLE& handle) {
   handle = nullptr;
 }
 
+// A handle of the debuggee's process or of one of its threads that a debug event gave, with the id of its object.
+struct Eventhandle {
+  HANDLE handle;
+  DWORD id;
+  bool process;
+};
+
+// The handles that the debug events gave for the process and its threads; those that Karveth opened itself are not
+// among them.
+std::vector<Eventhandle> Eventhandles() {
+  std::vector<Eventhandle> handles;
+  auto given = [](HANDLE handle) {
+    return handle && handle != PROCESS_PLACEHOLDER && handle != gCreatedprocess && handle != gCreatedthread;
+  };
+  if (given(gProcesshandle)) handles.push_back({gProcesshandle, gProcessid, true});
+  Eachthread([&](const Thread& thread) {
+    if (given(thread.handle)) handles.push_back({thread.handle, thread.threadid, false});
+  });
+  return handles;
+}
+
+// Windows closes the handles of its debug events once the exit event is continued; Wine leaves them open. A handle
+// that still names its process or thread after that is closed here, one that the system closed is left alone.
+void Closeleftoverhandles(const std::vector<Eventhandle>& handles) {
+  DWORD(WINAPI * processid)(HANDLE) = nullptr;
+  DWORD(WINAPI * threadid)(HANDLE) = nullptr;
+  if (!Bindfunction(processid, gKernel32, "GetProcessId") || !Bindfunction(threadid, gKernel32, "GetThreadId")) return;
+  for (const Eventhandle& given : handles) {
+    const DWORD named = given.process ? processid(given.handle) : threadid(given.handle);
+    if (named == given.id) CloseHandle(given.handle);
+  }
+}
+
+// Until the system reports the new process, the debugger holds only the handle that CreateProcess gave (none when
+// it attached): terminating must not wait for that report. The second value says whether the handle is ours to
+// close.
+std::pair<HANDLE, bool> Terminationhandle() {
+  if (gProcesshandle && gProcesshandle != PROCESS_PLACEHOLDER) return {gProcesshandle, false};
+  if (gCreatedprocess) return {gCreatedprocess, false};
+  return {OpenProcess(PROCESS_TERMINATE, FALSE, gProcessid), true};
+}
+
 }  // namespace
 
 int Resetsession() {
@@ -218,8 +279,11 @@ int Closeprocess(int warn) {
   }
   Deletesorteddatarange(&gModules, 0, 0xFFFFFFFF);
   if (!ended) {
-    if (!TerminateProcess(gProcesshandle, 0)) {
-      const DWORD error = GetLastError();
+    const auto [handle, opened] = Terminationhandle();
+    const bool terminated = handle && TerminateProcess(handle, 0);
+    const DWORD error = terminated ? ERROR_SUCCESS : GetLastError();
+    if (opened && handle) CloseHandle(handle);
+    if (!terminated) {
       const char* name = Findcodename(CODESLOT_ERRORS, error);
       const Text code =
           name ? Text(name) : Formatted("%08X (%li.)", static_cast<unsigned>(error), static_cast<long>(error));
@@ -231,10 +295,13 @@ int Closeprocess(int warn) {
     Drainuntilexit();
     SetCursor(previous);
   }
+  const std::vector<Eventhandle> given = Eventhandles();
   Deletesorteddatarange(&gThreads, 0, 0xFFFFFFFF);
   // The exit event is continued whatever the handler recorded of it.
-  if (gRunstatus == RUNSTATUS_TERMINATED && Isexitevent())
+  if (gRunstatus == RUNSTATUS_TERMINATED && Isexitevent()) {
     ContinueDebugEvent(gDebugevent.dwProcessId, gDebugevent.dwThreadId, DBG_CONTINUE);
+    Closeleftoverhandles(given);
+  }
   gPending = PENDING_NONE;
   Closehandle(gCreatedthread);
   Closehandle(gCreatedprocess);

@@ -1,4 +1,5 @@
 // The tables of a session. Resetsession creates them; their windows show them.
+#include "engine/session/session.h"
 #include "karveth/session.h"
 
 Sorteddata gDllhandles;

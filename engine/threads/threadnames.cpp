@@ -1,5 +1,7 @@
 // How threads are named and ordered.
 #include "base/text.h"
+#include "engine/session/session.h"
+#include "engine/threads/threads.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
 

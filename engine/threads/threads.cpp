@@ -3,6 +3,7 @@
 
 #include "base/handle.h"
 
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "engine/threads/threads.h"
 #include "engine/threads/threadwindow.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "karveth/platform.h"
+#include "karveth/threads.h"
 
 // The window class of the Threads window.
 #define THREADWINDOW_CLASS "ATHREAD"
@@ -14,3 +15,9 @@ decltype(&GetThreadTimes) Threadtimesfunction();
 // What a probe of a thread finds: the system's suspend count against the debugger's own suspensions.
 enum Threadstatus { THREADSTATUS_ACTIVE, THREADSTATUS_TRACED, THREADSTATUS_PAUSED, THREADSTATUS_SUSPENDED };
 Threadstatus Classifythread(int systemcount, int debuggercount);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// Opens or activates the Threads window.
+HWND Createthreadwindow(void);
+KARVETH_END

@@ -5,18 +5,23 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/callpairs/callpairs.h"
+#include "analysis/names/names.h"
+#include "analysis/records/jumpreferences.h"
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "engine/plugins/plugins.h"
+#include "engine/registers/debugregisters.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "engine/userdata/format.h"
+#include "engine/userdata/userdata.h"
 #include "engine/userdata/variables.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
-#include "karveth/callpairs.h"
 #include "karveth/compress.h"
 #include "karveth/debuginfo.h"
 #include "karveth/log.h"
@@ -28,6 +33,7 @@
 #include "karveth/session.h"
 #include "karveth/texthelpers.h"
 #include "karveth/watches.h"
+#include "views/watches/watchlist.h"
 
 namespace {
 

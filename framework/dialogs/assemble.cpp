@@ -7,13 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/callpairs/callpairs.h"
 #include "base/text.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "framework/dialogs/dialogstatics.h"
 #include "framework/dialogs/history.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
-#include "karveth/callpairs.h"
 #include "karveth/dialogs.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"
@@ -22,6 +23,7 @@
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"
 #include "resources/dialogs/dialogs.h"
+#include "views/dump/dumpwindow.h"
 
 namespace {
 

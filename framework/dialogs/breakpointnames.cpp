@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "karveth/codenames.h"
+#include "codec/codenames/codenames.h"
 
 namespace {
 

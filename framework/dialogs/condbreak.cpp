@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "analysis/objects/objects.h"
 #include "base/range.h"
+#include "codec/known/known.h"
+#include "engine/calldll/calldll.h"
 #include "framework/dialogs/breakpointnames.h"
 #include "framework/dialogs/dialogstatics.h"
 #include "framework/dialogs/history.h"
 #include "karveth/breakpoints.h"
-#include "karveth/calldll.h"
 #include "karveth/cpu.h"
 #include "karveth/dialogs.h"
 #include "karveth/disasm.h"
@@ -22,7 +24,6 @@
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/names.h"
-#include "karveth/objects.h"
 #include "karveth/platform.h"
 #include "karveth/threads.h"
 #include "resources/dialogs/dialogs.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "framework/dialogs/dialogstatics.h"
 #include "framework/dialogs/history.h"

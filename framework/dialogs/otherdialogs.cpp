@@ -9,6 +9,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "engine/opening/history.h"
+#include "engine/opening/opening.h"
 #include "engine/startup/startup.h"
 #include "framework/dialogs/dialogstatics.h"
 #include "framework/dialogs/menudialogs.h"

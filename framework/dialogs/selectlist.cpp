@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/records/jumpreferences.h"
+#include "engine/session/session.h"
 #include "framework/dialogs/dialogstatics.h"
 #include "karveth/analysis.h"
 #include "karveth/cpu.h"

@@ -5,8 +5,12 @@
 #include <array>
 
 #include "base/path.h"
+#include "engine/calldll/calldll.h"
+#include "engine/opening/history.h"
+#include "engine/opening/opening.h"
 #include "engine/plugins/plugins.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "framework/frame/commands.h"

@@ -20,3 +20,9 @@ RECT Mdiclientrect(HWND frame);
 // Releases the toolbar's bitmaps.
 void Releasetoolbar();
 #endif
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// Shows or hides the toolbar strip and moves the MDI client to fit.
+void Showtoolbar(int show);
+KARVETH_END

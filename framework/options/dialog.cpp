@@ -17,6 +17,7 @@
 #include "engine/settings/profile.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
+#include "framework/frame/frame.h"
 #include "framework/options/options.h"
 #include "framework/schemes/editors.h"
 #include "framework/schemes/schemes.h"

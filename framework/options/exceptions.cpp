@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "codec/codenames/codenames.h"
 #include "engine/startup/startup.h"
 #include "framework/dialogs/dialogstatics.h"
 #include "framework/options/options.h"
-#include "karveth/codenames.h"
 #include "resources/dialogs/options.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "base/text.h"
+#include "codec/codenames/codenames.h"
 #include "engine/settings/options.h"
 #include "engine/settings/settings.h"
 #include "framework/options/options.h"
 #include "framework/schemes/editing.h"
-#include "karveth/codenames.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "base/bytes.h"
 #include "base/text.h"
+#include "framework/sorteddata/sorteddata.h"
 #include "karveth/messages.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "framework/frame/frame.h"
 #include "framework/schemes/schemesgdi.h"

@@ -25,3 +25,10 @@ void Paintindicator(HDC dc, const RECT& field);
 // Height of the status strip in pixels: a line of the status font and its frame.
 int Statusstripheight();
 #endif
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// As Message, for debug events: the logged part is also kept as the reason of the last pause. The logged text is
+// never used as a format, so debuggee texts with '%' in them are logged as they are.
+void Eventmessage(uint32_t address, const char* format, ...) KARVETH_PRINTF(2, 3);
+KARVETH_END

@@ -6,4 +6,4 @@
 #include "karveth/platform.h"
 
 // The Call DLL export dialog (gCalldlldialog): broadcasts reach it too.
-#include "karveth/calldll.h"
+#include "engine/calldll/calldll.h"

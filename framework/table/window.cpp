@@ -2,12 +2,13 @@
 #include <algorithm>
 
 #include "base/flags.h"
+#include "engine/calldll/calldll.h"
 #include "framework/schemes/profile.h"
-#include "framework/table/standins.h"
 #include "framework/schemes/schemes.h"
 #include "framework/table/appearance.h"
 #include "framework/table/layout.h"
 #include "framework/table/options.h"
+#include "framework/table/standins.h"
 #include "framework/table/tablewindow.h"
 
 namespace {

@@ -67,21 +67,9 @@ KARVETH_API uint32_t Getnextbreakpoint(uint32_t address, uint32_t* type, uint8_t
 // BPTYPE_ACTIVE when an active user breakpoint is at the address, plus BPTYPE_RUNTRACEMARK when its hit-trace byte
 // carries the run-trace mark; 0 otherwise.
 KARVETH_API int Getactivebreakpoint(uint32_t address);
-// Stores a new pass count in the breakpoint at the address; -1 when there is none.
-int Setbreakpointpasscount(uint32_t address, uint32_t passcount);
 // Plants a step (BPTYPE_STEPSTOP), run-to (BPTYPE_RUNTOSTOP) or skip (BPTYPE_SKIPSTOP) stop, in a hardware slot when
 // one is free and allowed, else as an INT3. 0 or -1.
 KARVETH_API int Tempbreakpoint(uint32_t address, uint32_t type);
-// Takes the INT3 at the address out of memory so that its command can run once: the hit trace's first, else the
-// breakpoint's. 0, or -1 when there is none or the byte could not be written back.
-int Liftbreakpoint(uint32_t address);
-// Puts the original byte back under the breakpoint's INT3, after checking that the INT3 is still there. 0 or -1.
-int Removebreakpointbyte(Breakpoint* breakpoint);
-// The destroy callback of gBreakpoints: deletes the breakpoint's names and its INT3.
-void Destroybreakpoint(Itemheader* breakpoint);
-// Puts the original bytes back under every INT3 of the breakpoint table and of the hit trace in a copy of the
-// debuggee's memory at `address`.
-void Maskbreakpoints(uint8_t* copy, uint32_t address, uint32_t size);
 // Nonzero when a breakpoint may be placed at the address: not 0, and on the 9x platform below 0x80000000.
 KARVETH_API int Isbreakableaddress(uint32_t address);
 // The key-driven front end (F2 toggles, Shift+F2 asks a condition, Shift+F4 the logging dialog, key -1 the window
@@ -120,12 +108,6 @@ KARVETH_ASSERT_SIZE(Membreakpoint, 3112);
 // Sets (MEMBP_ACCESS, MEMBP_WRITE, optionally with MEMBP_INTERNAL) or removes (MEMBP_REMOVE, size 0) the memory
 // breakpoint; it is applied at once while the debuggee runs, else at the next resume. 0 or -1.
 KARVETH_API int Setmembreakpoint(uint32_t type, uint32_t address, uint32_t size);
-// Applies the protections: 0, or -1 when nothing could be protected (the breakpoint is then removed) or the system
-// functions are missing. A range protected only in part is reduced to that part.
-int Activatemembreakpoint(void);
-// Restores the protections found before; the breakpoint stays defined. 0, or -1 when some protection could not be
-// restored or had been changed meanwhile (both are logged).
-int Disablemembreakpoint(void);
 
 // The hardware breakpoint slots: slot j drives DRj of every thread.
 typedef enum Hardbptype {
@@ -145,7 +127,6 @@ typedef struct Hardbpslot {
 } Hardbpslot;
 KARVETH_ASSERT_SIZE(Hardbpslot, 12);
 enum { HARDBP_SLOTS = 4 };
-extern Hardbpslot gHardbp[HARDBP_SLOTS];
 
 // Sets a hardware breakpoint, widening a slot of the same kind that the new range covers; with no slot free the user
 // may free one (never for run control's kinds). 0 or -1.
@@ -157,25 +138,6 @@ KARVETH_API int Deletehardwarebreakbyaddr(uint32_t address);
 // The "Hardware breakpoints" dialog; with `needfree` it asks the user to delete one. 0 OK (or a slot freed), -1
 // cancelled or without debug registers.
 KARVETH_API int Hardbreakpoints(int needfree);
-
-// The INT3s that run control lifted for one command, put back at the next event or refusal.
-typedef enum Pendingkind {
-  PENDINGKIND_REARM = 1,   // put the lifted INT3 back
-  PENDINGKIND_STOPAT = 2,  // plant a run-to stop
-} Pendingkind;
-typedef struct Pendingbreakpoint {
-  int32_t kind;      // Pendingkind
-  uint32_t address;
-  uint32_t type;     // Bptype; with BPTYPE_RUNTRACEMARK the INT3 belongs to the hit trace
-} Pendingbreakpoint;
-KARVETH_ASSERT_SIZE(Pendingbreakpoint, 12);
-enum { PENDING_MAXBREAKPOINTS = 10 };
-
-void Clearpendingbreakpoints(void);
-// 0, or -1 when ten entries are in use (that INT3 stays lifted).
-int Addpendingbreakpoint(int kind, uint32_t address, uint32_t type);
-// Executes every entry, last added first, and empties the list.
-void Restorependingbreakpoints(void);
 
 // The hit trace: bits of a module's hit-trace map, one byte per byte of its code section.
 typedef enum Hittracebyte {
@@ -214,10 +176,5 @@ KARVETH_API uint8_t* Findhittrace(uint32_t address, uint8_t** savedbyte, uint32_
 // Applies a Hittraceop to [start, end) of one code section. 0, or -1 for a bad range, memory that could not be read
 // or written (the maps then stay as they were) or a refusal.
 KARVETH_API int Modifyhittrace(uint32_t start, uint32_t end, int operation);
-// Records a hit at an INT3; returns HITTRACE_NONE, HITTRACE_POINT or HITTRACE_RUNTRACEMARK.
-int Handlehittrace(uint32_t address);
-// Removes the module's hit-trace INT3s and frees its maps: 0, or -1 for a NULL module. While an INT3 stays planted
-// in a live module the maps are kept; at unload they are freed regardless.
-int Freehittrace(Module* module);
 
 KARVETH_END

@@ -56,25 +56,9 @@ typedef enum Framebit {
   FRAMEBIT_POPEBP = 0x8,    // POP EBP or LEAVE
 } Framebit;
 
-// Empties the list, then fills it for the thread and repaints the window when it is open. A thread that does not
-// exist, has no valid registers or a misaligned ESP, or whose stack cannot be read, gives an empty list.
-void Buildcallstack(uint32_t threadid);
-// One step of the walk over a copy of the stack that begins at `base` (4-aligned). 0 when the next frame was found
-// (slot, return address, return bytes, call, procedure, next ebp and exact filled in), 1 when none was, -1 for bad
-// arguments.
-int Walkstackframe(Stackframe* frame, const uint8_t* copy, uint32_t base, uint32_t size);
 // Follows the code from `address` to the first return it reaches. The frame bits of that path, or -1 when no return
 // was reached. `returnbytes` (required) receives the return's RETN operand; `espoffset`, when given, the offset from
 // ESP at the address to the slot of the return address.
 KARVETH_API int Traceprocreturn(uint32_t address, int32_t* espoffset, uint32_t* returnbytes);
-// 1 when `address` can be reached from the procedure entry through jumps and straight-line code, else 0.
-int Isreachable(uint32_t entry, uint32_t address);
-// Empties both caches of code simulations.
-void Clearcallstackcaches(void);
-// Opens or activates the Call stack window and builds the list for the thread (0: empty). NULL when the window
-// cannot be made.
-HWND Createcallstackwindow(uint32_t threadid);
-
-extern uint32_t gCallstackthread;  // the thread of the listed call stack
 
 KARVETH_END

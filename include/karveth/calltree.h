@@ -39,12 +39,4 @@ typedef enum Calltreemode {
 
 enum { CALLTREE_HISTORY = 128 };
 
-// Moves in the history by the mode and fills gCalltree for the procedure then shown; repaints the window.
-void Buildcalltree(uint32_t address, int mode);
-// Empties the history (all call pairs were cleared).
-void Clearcalltreehistory(void);
-// Opens or activates the Call tree window with the tree of the procedure at the address as a new history entry (0:
-// an empty tree). NULL when the window cannot be made.
-HWND Createcalltreewindow(uint32_t address);
-
 KARVETH_END

@@ -66,8 +66,6 @@ KARVETH_API int Setcpu(uint32_t threadid, uint32_t asmaddress, uint32_t dumpaddr
 KARVETH_API uint32_t Getcputhreadid(void);
 // Shows code: Setcpu on the address; a size above 1 selects [address, address + size).
 KARVETH_API void Setdisasm(uint32_t address, uint32_t size, int mode);
-// Shows data in the dump pane; the range is selected when it lies in the shown block.
-void Setcpudump(uint32_t address, uint32_t size, int mode);
 // Delivers a key to a window as if pressed there: origin ORIGIN_MAIN goes to the global shortcuts, ORIGIN_CPUASM,
 // ORIGIN_CPUDUMP and ORIGIN_CPUSTACK first move that pane to the address. `message` is WM_KEYDOWN, WM_SYSKEYDOWN or
 // WM_CHAR. Returns the window's answer, or the origin for an origin or message it does not deliver.
@@ -78,36 +76,10 @@ KARVETH_API Dumpdescriptor* Getcpupane(int code);
 
 // ---- Keeping the window current ------------------------------------------------------------------------------------
 
-// Invalidates the frame and its panes; with `now` they repaint at once. Nothing while the window is closed.
-void Redrawcpu(int now);
 // Invalidates the disassembler pane. Nothing while the window is closed.
 KARVETH_API void Redrawdisassembler(void);
 // The block the disassembler pane shows; both 0 when none. Either pointer may be NULL.
 KARVETH_API void Getdisassemblerrange(uint32_t* base, uint32_t* size);
-// Called whenever a block's backup copy is created, loaded or freed, and when a block with one leaves the memory
-// table: every pane over the block takes the new copy (or none, and then shows actual memory again).
-void Updatecpubackup(Memoryblock* block);
-// Empties each pane whose block is no longer in the memory map. Called after the memory map is rebuilt.
-void Validatecpupanes(void);
-// Sets the frame's title from the thread, the back step and the module shown.
-void Updatecputitle(void);
-// Applies a "Font (all)" or "Colors (all)" command (TABLEMENU_FONTALL + font, TABLEMENU_COLOURSALL + scheme) to all
-// five panes.
-void Setcpuappearance(int command);
-// Opens the window, or brings it up when open (unless a run mode animates). NULL on failure.
-HWND Createcpuwindow(int activate);
-
-// ---- Navigation ----------------------------------------------------------------------------------------------------
-
-// Records the disassembler's place at the history position (nothing for an empty selection or for the place just
-// recorded); the places ahead are dropped.
-void Pushcpuhistory(void);
-// Empties the history.
-void Clearcpuhistory(void);
-// Sets or clears the stack lock: while set, a stop in the same thread leaves the stack pane where it is.
-void Lockcpustack(int lock);
-// Nonzero while the stack is locked.
-int Cpustacklocked(void);
 
 // ---- Procedure limits from the analysis ----------------------------------------------------------------------------
 
@@ -122,14 +94,5 @@ KARVETH_API uint32_t Findprevproc(uint32_t address);
 KARVETH_API uint32_t Findnextproc(uint32_t address);
 // 0 with the procedure's start and exclusive end stored through the pointers that are not NULL, or -1.
 KARVETH_API int Getproclimits(uint32_t address, uint32_t* start, uint32_t* end);
-
-// ---- The registers pane --------------------------------------------------------------------------------------------
-
-// Switches the registers pane to a Registerview.
-void Setregisterview(int view);
-// Copies one register field's value (code of the field table) to the clipboard. 0, or -1.
-int Copyregisterfield(int code);
-// Copies every line of the registers pane to the clipboard. 0, or -1.
-int Copyallregisters(void);
 
 KARVETH_END

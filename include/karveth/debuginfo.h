@@ -55,43 +55,9 @@ typedef struct Sourcefileitem {
 } Sourcefileitem;
 KARVETH_ASSERT_SIZE(Sourcefileitem, 12);
 
-// The scope tables, one a level, created on first use; the level count is one past the highest level whose table
-// exists. The open scope of a level is the one most recently added there, remembered by its start (0 none).
-extern Sorteddata gScopetables[DEBUG_LEVELS];
-extern int gScopelevels;
-extern uint32_t gOpenscopes[DEBUG_LEVELS];
-
-// The line table, in address order.
-extern Sorteddata gLinetable;
-
-// The value given to the system symbol handler when its session was opened, NULL while none is open. Closing the
-// debuggee ends the session and clears it.
-extern HANDLE gSymprocess;
-
 // ---------------------------------------------------------------------------------------------------------------------
 // Scopes, variables and types.
 
-// Adds a copy of the scope at a level (0..255) and makes it the level's open scope. 0, or -1 for a bad level or scope,
-// no memory, or when the table refuses it; after a failure the level has no open scope.
-int Adddebugscope(int level, const Debugscope* scope);
-// Appends a variable to the module's array, chained to the open scope of the level. 0 or -1.
-int Adddebugvariable(Module* module, int level, const Debugvariable* variable);
-// Appends a range record to the last variable of the level's open scope; its start, relative to the procedure, is
-// made absolute. 0 or -1.
-int Adddebugrange(Module* module, int level, const Debugvariable* range);
-// Forgets the open scope of a level; returns the level.
-int Closedebugscope(int level);
-// Module base plus the virtual address of section n (from 1), 0 when there is no such section.
-uint32_t Getsectionaddress(const Module* module, int section);
-// Destroys every scope table and forgets the open scopes.
-void Freedebugscopes(void);
-// Forgets a module's scopes, variables, types, source files and main-program address.
-void Deletedebuginfo(Module* module);
-// A numeric leaf's value; `length` (may be NULL) receives its length in bytes, 0 for an unknown leaf. Reads at most
-// 6 bytes.
-uint32_t Readnumericleaf(const uint8_t* leaf, int* length);
-// Bytes that a type occupies, 0 when unknown. Indexes from DEBUG_PRIMITIVELIMIT need the module.
-uint32_t Gettypesize(Module* module, uint32_t type);
 // The full name of the byte at `offset` inside a variable (buf[1A], rect.right+2) in a buffer of TEXTLEN; its length,
 // 0 when none.
 KARVETH_API int Decodefullvarname(Module* module, const Debugvariable* variable, int offset, char* name);
@@ -103,12 +69,6 @@ KARVETH_API int Getbprelname(Module* module, uint32_t address, int32_t offset, c
 // ---------------------------------------------------------------------------------------------------------------------
 // Lines and source files.
 
-// Empties the source-file cache and (re)creates the line table. 0 or -1.
-int Createlinetable(void);
-// Removes the line records that overlap [start, end), and forgets the last answer of Getlinefromaddress.
-void Deletelinerange(uint32_t start, uint32_t end);
-// Nonzero when the line table holds records.
-int Havelineinfo(void);
 // The line record that holds the address, NULL when none. The record stays valid until the line table changes.
 KARVETH_API Sourceline* Getlinefromaddress(uint32_t address);
 // The address of the first line record in address order that overlaps [start, end), is of the file at `path` (any
@@ -116,23 +76,5 @@ KARVETH_API Sourceline* Getlinefromaddress(uint32_t address);
 KARVETH_API uint32_t Getaddressfromline(uint32_t start, uint32_t end, const char* path, uint32_t line);
 // The range of the source module whose name key is given: 0, or -1 when none. Either output may be NULL.
 KARVETH_API int Getsourcefilelimits(uint32_t namekey, uint32_t* start, uint32_t* end);
-// The file on disk that a source name stands for, completed from the module's folder when it has none, in a buffer
-// of PATHLEN; its length, 0 (with an empty buffer) when the key has no name.
-int Getsourcepath(uint32_t namekey, char* path);
-// The sort callback of the Table of source files: 1 by name and extension, 2 by path, then by module and key.
-int Comparesourcefiles(const Itemheader* first, const Itemheader* second, int criterion);
-
-// ---------------------------------------------------------------------------------------------------------------------
-// Readers.
-
-// Reads a module's debug information anew: Borland data in the image, then in the ".tds" file beside it, then
-// through the system symbol handler; names its procedures and data and describes its procedures' arguments. 0 when
-// debug information was read; 1 when Borland data was found but damaged (nothing of it is kept); -1 when none.
-int Readdebuginfo(Module* module, uint32_t debugdirectoryoffset, const char* path);
-// Reads Borland debug data from a file (the image, or a ".tds" file). 0 when read; -1 when the file holds none; 1
-// when it is damaged, after everything read from it was removed again.
-int Readborlanddebuginfo(Module* module, uint32_t debugdirectoryoffset, const char* path);
-// Reads the module's symbols, source files, lines and locals through the system symbol handler. 0 or -1.
-int Readdbghelpinfo(Module* module, uint32_t unused, const char* path);
 
 KARVETH_END

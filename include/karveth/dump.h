@@ -183,9 +183,6 @@ KARVETH_API HWND Createdumpwindow(const char* name, uint32_t base, uint32_t size
 // canonical word (dropping DUMPTYPE_BACKUP and DUMPTYPE_ESCCLOSES); other kinds keep the word as given. A type whose
 // line would not fit a cell becomes DUMP_HEXASCII8. NULL is ignored.
 KARVETH_API void Setdumptype(Dumpdescriptor* dump, uint32_t type);
-// Shows the backup copy instead of the data (nonzero, only when a backup exists) or the data, with column 0's title
-// and title click to match.
-void Setdumpbackupview(Dumpdescriptor* dump, int showbackup);
 
 // Actions of Dumpbackup.
 typedef enum Dumpbackupaction {
@@ -201,36 +198,14 @@ typedef enum Dumpbackupaction {
 // Creates, shows, loads, saves or deletes the backup copy of a dump's block. 0, or -1 on failure or cancel.
 KARVETH_API int Dumpbackup(Dumpdescriptor* dump, int action);
 
-// The draw callback of every dump. Within one paint it must be called for rows 0, 1, 2 ... in order; the columns of
-// a row may come in any order. The descriptor is reached through the Tablewindow's rows.items.
-int Drawdumpline(char* text, char* mask, int* flags, void* item, int column);
-
 // The address of the CALL command that ends exactly at `value`, or 0: a return address. `destination` (or NULL)
 // receives the call's destination when the disassembler knows it, else 0.
 KARVETH_API uint32_t Isretaddr(uint32_t value, uint32_t* destination);
-// The start of the first stack frame in [start, start+size) whose next frame lies at or above `address`; the next
-// frame's start goes to `nextframe`. A frame is a slot holding the caller's saved EBP, followed by a return address,
-// where the saved EBP is itself such a slot. The range's end when there is none, 0 when the range is unreadable.
-uint32_t Findstackframe(uint32_t address, uint32_t start, uint32_t size, uint32_t* nextframe);
 
 // Flags of Scrolldumptoaddress.
 typedef enum Dumpscroll {
   DUMPSCROLL_EXACT = 0x1,   // take the address as it is, without aligning it to a command, item or line
   DUMPSCROLL_CENTRE = 0x2,  // centre the line when the view had to move and "Center FOLLOWed command" is on
 } Dumpscroll;
-
-// Moves firstaddr so that the address is visible and returns the address it aligned to; 0 when the address is
-// outside the block.
-uint32_t Scrolldumptoaddress(Dumpdescriptor* dump, uint32_t address, int flags);
-// The start of the item `count` items before the item that holds `address` in a structure block (count 0: the start
-// of that item), never below base. Without a decoder the address less count.
-uint32_t Dumpitemback(const uint8_t* copy, uint32_t base, uint32_t size, uint32_t address, int count,
-                      Dumpdecoder* decoder);
-// The address `count` items after `address`, never beyond the block's end.
-uint32_t Dumpitemforward(const uint8_t* copy, uint32_t base, uint32_t size, uint32_t address, int count,
-                         Dumpdecoder* decoder);
-// The screen point below the selection in a column, where dialogs about the selection open. 0, or -1 without a
-// descriptor, outputs or window.
-int Getdumpselectionxy(Dumpdescriptor* dump, int column, int* x, int* y);
 
 KARVETH_END

@@ -18,7 +18,4 @@ enum {
 // Windows that receive a key they do not use may pass it on here.
 KARVETH_API int Executeshortcut(UINT message, UINT key, int alt, int shift, int ctrl);
 
-// Shows or hides the toolbar strip and moves the MDI client to fit.
-void Showtoolbar(int show);
-
 KARVETH_END

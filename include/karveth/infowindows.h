@@ -44,13 +44,6 @@ KARVETH_ASSERT_SIZE(Windowitem, 600);
 
 // Opens the Windows window, or repaints and activates the open one. NULL when its class cannot be registered.
 KARVETH_API HWND Createwinwindow(void);
-// Rebuilds gWindows from the debuggee and repaints the window when it is open.
-void Updatewindowlist(void);
-// The window procedure of a window of the debuggee, 0 when it cannot be learned.
-uint32_t Getwindowproc(uint32_t window);
-// The sort callback of gWindows: 0 handle, 1 title, 2 tree order, 3 procedure, 4 id, 5 style, 6 extended style,
-// 7 thread, 8 class procedure, 9 class name; ties by handle.
-int Comparewindows(const Itemheader* first, const Itemheader* second, int criterion);
 
 // ---- Handles ---------------------------------------------------------------------------------------------------------
 
@@ -79,28 +72,8 @@ typedef struct Handleitem {
 } Handleitem;
 KARVETH_ASSERT_SIZE(Handleitem, 584);
 
-// A registry root and the native prefix that stands for it in kernel names; a prefix length of 0 disables the root.
-typedef struct Registryroot {
-  uint32_t root;  // the predefined key, HKEY_LOCAL_MACHINE...
-  const char* name;
-  const char* probe;  // a subkey that every system has under the root
-  int32_t prefixlength;
-  char prefix[HANDLEITEM_NAMELEN];
-} Registryroot;
-
-enum { REGISTRYROOT_COUNT = 5 };
-// Most specific first, so that the first root whose prefix matches is the one to show.
-extern Registryroot gRegistryroots[REGISTRYROOT_COUNT];
-
-// Learns the native prefixes of the registry roots; once at start-up, after the system services are bound.
-void Initregistrykeynames(void);
-// Rebuilds gHandles and repaints the window when it is open. The number of handles listed, 0 when the system's
-// handle list cannot be read.
-int Updatehandlelist(void);
 // Opens the Handles window, or repaints and activates the open one. NULL when its class cannot be registered.
 KARVETH_API HWND Createhandlewindow(void);
-// The sort callback of gHandles: 1 type name, 2 reference count (largest first), otherwise and on ties the handle.
-int Comparehandles(const Itemheader* first, const Itemheader* second, int criterion);
 
 // ---- SEH chain -------------------------------------------------------------------------------------------------------
 
@@ -121,8 +94,5 @@ KARVETH_ASSERT_SIZE(Sehitem, 20);
 
 // Opens the SEH chain window, or repaints and activates the open one. NULL when its class cannot be registered.
 KARVETH_API HWND Createsehwindow(void);
-// Reads the chain of the CPU window's thread into gSehchain. `title` (TEXTLEN, or NULL) receives "SEH chain of "
-// and the thread's long name, or "SEH chain" without a known thread.
-void Updatesehchain(char* title);
 
 KARVETH_END

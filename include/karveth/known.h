@@ -134,36 +134,11 @@ typedef struct Calldecode {
 } Calldecode;
 KARVETH_ASSERT_SIZE(Calldecode, 808);
 
-// -- The database ---------------------------------------------------------------------------------------------------
-
-extern Knowntable gKnownfunctions;
-extern Knowntable gKnowntypes;
-extern int32_t gKnownloaded;  // 1 while the database is usable
-
-// Compiles "<name>.arg" from the program's folder (a missing file is skipped) or, with a NULL name, the lines of
-// `text`, adding to the current tables. The first error is logged with its line; what was stored before it stays.
-void Loadfunctiondescriptions(const char* name, const char* text);
-// Empties the database and loads the precompiled tables from the program's resources.
-void Loadknownresource(void);
-// Frees both tables. Returns 0.
-int Discardknowndata(void);
-
 // -- Lookups --------------------------------------------------------------------------------------------------------
 
-// The description of a function (or, in FINDKNOWN_STRUCT, of a structure), pointing at its kind byte; NULL when none.
-// In FINDKNOWN_SLOT and FINDKNOWN_CODE a given buffer of TEXTLEN receives the display name; in the name modes it holds
-// the name. Callers pass depth 0.
-const char* Findknownfunction(uint32_t address, int mode, int depth, char* name);
-// The description "StdFunc<N>" for a callee without one, N guessed from the code; NULL when it cannot be told.
-const char* Findstdfunction(uint32_t calladdress, const uint8_t* command, const uint8_t* analysis, uint32_t size,
-                            char* name, uint32_t callee);
 // Findstdfunction with no callee given: the exported form of that guess.
 KARVETH_API const char* Findunknownfunction(uint32_t calladdress, const uint8_t* command, const uint8_t* analysis,
                                             uint32_t size, char* name);
-// The name of the type entry (its keys follow its NUL), compared without case; NULL when none.
-const Knowntype* Findknowntype(const char* name);
-// 0 and the value when a type defines the named constant, 1 when types define it with different values, -1 when none.
-int Findknownconstant(const char* name, uint32_t* value);
 // The bare function name in the symbolic form of an address ("KERNEL32.GetVersion" gives "GetVersion"); its length.
 KARVETH_API int Findsymbolicname(uint32_t address, char* name);
 // A short comment for a string pointer in the debuggee (DECODEASCII_...); its length.
@@ -172,15 +147,6 @@ KARVETH_API int Decodeunicode(uint32_t address, char* text, int length);
 
 // -- Call arguments -------------------------------------------------------------------------------------------------
 
-// Clears the record; returns it.
-Calldecode* Initcalldecode(Calldecode* decode);
-// Finds the callee of the call at `calladdress` (or the function there when `tryaddress` is set) and reads its stacked
-// arguments from `stackaddress`. 0 when the callee is known.
-int Preparecalldecode(Calldecode* decode, uint32_t calladdress, uint32_t callee, uint32_t stackaddress,
-                      int tryaddress);
-// Renders stack word `index` of a prepared call into `text` (TEXTLEN), with attributes in `mask` (TEXTLEN - 1) when
-// given; with `describeonly` the argument item instead. The length, 0 when the word is no argument.
-int Decodecallargument(Calldecode* decode, int index, char* text, char* mask, int describeonly);
 // Renders `value` by one argument item. The item is only read. `messageitems`, when given, receives up to 31 SET
 // descriptions chosen by a message value, NULL-ended. The length of the text.
 KARVETH_API int Decodeknownargument(uint32_t calladdress, const char* item, uint32_t value, int valueknown,

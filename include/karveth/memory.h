@@ -95,12 +95,4 @@ KARVETH_API int Listmemory(void);
 // 0, or -1 when a region could not be changed (those changed before stay changed) or off the NT platform.
 KARVETH_API int Guardmemory(uint32_t base, uint32_t size, int set);
 
-// The callbacks of the memory table: the order of the Memory map window's columns, and the release of a block's
-// backup copy.
-int Comparememoryblocks(const Itemheader* first, const Itemheader* second, int criterion);
-void Destroymemoryblock(Itemheader* block);
-
-// Set after debug events: the map may be stale, and Findmemory rebuilds it first unless "Smart update" is on.
-extern int gMemorystale;
-
 KARVETH_END

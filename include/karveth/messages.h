@@ -28,8 +28,4 @@ KARVETH_API void Progress(int permille, const char* format, ...) KARVETH_PRINTF(
 // A task-modal error box titled "Error"; afterwards no animation or trace goes on. Returns once the user confirmed.
 KARVETH_API void Error(const char* format, ...) KARVETH_PRINTF(1, 2);
 
-// As Message, for debug events: the logged part is also kept as the reason of the last pause. The logged text is
-// never used as a format, so debuggee texts with '%' in them are logged as they are.
-void Eventmessage(uint32_t address, const char* format, ...) KARVETH_PRINTF(2, 3);
-
 KARVETH_END

@@ -87,12 +87,6 @@ typedef struct Nameentry {
 } Nameentry;
 KARVETH_ASSERT_SIZE(Nameentry, 12);
 
-// Empties the table, histories included, and gives it its initial room. 0, or -1 when that room cannot be had (the
-// table is then left absent).
-int Createnametable(void);
-// Frees everything the table holds.
-void Destroynametable(void);
-
 // Adds, replaces or, for an empty text, deletes the name (address, type). Exports, imports, library and debug names
 // and import-library ordinals are demangled first while the option asks for it. 0, or -1 for address 0, type 0 or
 // NAMETYPE_ANY, a NULL text, or a full table (reported once per table; nothing stored is lost).
@@ -100,9 +94,6 @@ KARVETH_API int Insertname(uint32_t address, int type, const char* text);
 // Appends a name to the unsorted quick-name buffer, to be merged later; an empty text does nothing. 0 or -1 as
 // Insertname. Readers see a quick name only through Findquickname until it is merged.
 KARVETH_API int Quickinsertname(uint32_t address, int type, const char* text);
-// Merges the quick names into the table and frees their buffer. A quick name replaces a stored name of the same
-// address and type; NAMEMERGE_... settles two quick names with one address and type.
-void Mergequicknamesex(int mode);
 // The plug-ins' form: Mergequicknamesex(NAMEMERGE_PLAIN).
 KARVETH_API void Mergequicknames(void);
 // Drops the quick names without merging them.
@@ -114,8 +105,6 @@ KARVETH_API int Findname(uint32_t address, int type, char* name);
 // The address of the next name of the type that the last Findname walked, above the last one found, with its text
 // copied; 0 at the end. Any change of names ends the walk.
 KARVETH_API uint32_t Findnextname(char* name);
-// As Findname, but also sees names still waiting in the quick buffer, newest first; starts no walk and ends any.
-int Findquickname(uint32_t address, int type, char* name);
 // As Findname, without the walk, but each "<+hex>" in the text becomes the label of module base + hex, or that
 // address in eight hexadecimal digits; the text is cut with "..." to fit. 0 for a NULL `name`, which is left as it
 // was when there is no such name.

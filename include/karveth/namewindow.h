@@ -30,11 +30,4 @@ typedef struct Namelistitem {
 } Namelistitem;
 KARVETH_ASSERT_SIZE(Namelistitem, 24);
 
-// Opens, or activates, the Names window of the module, or the All names window for NULL. NULL on failure.
-HWND Createnamewindow(Module* module);
-// Rebuilds the rows of the module's Names window from the name table.
-void Updatenamelist(Module* module);
-// Feeds one typed character to the type-to-find state that all Names windows share.
-void Addsearchchar(HWND window, int character);
-
 KARVETH_END

@@ -49,13 +49,6 @@ typedef struct Processentry {
 } Processentry;
 KARVETH_ASSERT_SIZE(Processentry, 784);
 
-// The debuggee's file name without directory and extension, its working directory for the next start (empty: its
-// own directory), 1 while a DLL runs inside the loader, and the DLL's base once the loader reported it.
-extern char gExename[PATHLEN];
-extern char gExedir[PATHLEN];
-extern int gDebuggingdll;
-extern uint32_t gLoadeddll;
-
 // Starts a program (or a DLL through the loader) under the debugger. `mode` is an Openmode. 0 when the process was
 // started, -1 when something failed or the user declined.
 KARVETH_API int OpenEXEfile(const char* path, int mode);
@@ -63,23 +56,11 @@ KARVETH_API int OpenEXEfile(const char* path, int mode);
 // and the chosen one on return (BROWSE_MULTIBUFFER characters for the multi-selection modes, else PATHLEN).
 // `extensions` is a '|'-separated list of entries such as ".exe;*.dll". 0 on cancel or error.
 KARVETH_API int Browsefilename(const char* title, char* name, const char* extensions, int mode);
-// Makes the path the newest entry of the executable history, with its arguments.
-void Addrecentexecutable(const char* path, const char* arguments);
-// Reads history entry `id` - HISTORY_FIRSTID into `path` (PATHLEN) and, when given, its arguments (4096). Any other
-// id gives an empty path. 0, or -1 for an empty entry.
-int Gethistoryentry(int id, char* path, char* arguments);
 #ifdef _WIN32
-// Rebuilds the history items at the end of the File menu.
-void Updatehistorymenu(HMENU filemenu);
 #endif
 
-// Adds an item per running process but the debugger's own to an empty table of Processentry. The number of
-// entries, or -1 when the table has no items or no way to enumerate processes works.
-int Listprocesses(Sorteddata* table);
 // Attaches to the process. 0, or -1 when the current debuggee stays, the session could not be reset or the system
 // refused to attach.
 KARVETH_API int Attachtoactiveprocess(uint32_t processid);
-// The dialog "Select process to attach". 0 after an attach, -1 when cancelled.
-int Attachdialog(void);
 
 KARVETH_END

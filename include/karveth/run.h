@@ -50,25 +50,13 @@ enum {
   THREADSELECTION_KEEP = -1,  // Resumedebuggee: the suspensions stay as they are
 };
 
-// Judges the debug event in gDebugevent (see engine/mainloop) and writes its message. Stores the event thread's
-// registers through `registers` (NULL when the thread is unknown or has just ended). Returns an Eventresult.
-int Handledebugevent(Registers** registers);
-// 1 when the exception is passed to the program without a stop: never during a just-in-time attach; always when
-// `forced`; else only with "Ignore custom exceptions" when the code lies in a custom range.
-int Isexceptionignored(uint32_t code, int forced);
-
 // Resumes the debuggee for one step or run of `stepmode` (Stepmode) on the thread (0: the CPU window's thread), to
 // `tilladdress` when nonzero. `passexception` hands the owed exception to the program; `newcommand` marks a command
 // of the user (the registers become the previous stop's, the status message is cleared). 0, or -1 when refused.
 KARVETH_API int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception, int newcommand);
-// Continues the owed event (or undoes a pause) with a thread selection (THREADSELECTION_..., or the one thread that
-// runs alone). `internal` keeps the run status and leaves the memory and pending breakpoints alone. 0 or -1.
-int Resumedebuggee(int threadselection, int passexception, int saveregisters, int internal);
 // Pauses the running debuggee; with `drain` the first debug event already queued is handled too. Returns 0.
 KARVETH_API int Suspendprocess(int drain);
 // Sets the run mode (Runmode), raising or lowering the debuggee's priority as "Set high priority" asks.
 KARVETH_API void Animate(int runmode);
-// Sets the run status (Runstatus) and repaints its indicator.
-void Setstatus(int status);
 
 KARVETH_END

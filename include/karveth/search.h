@@ -73,7 +73,6 @@ typedef enum Referencemode {
   REFMODE_CALLS = 254,
   REFMODE_STRINGS = 255,
 } Referencemode;
-extern int32_t gReferencemode;
 
 // Each search replaces gReferences, adds the origin (0: none), opens the References window with the title and
 // returns the number of entries (the origin included), or -1.

@@ -94,9 +94,6 @@ KARVETH_API void* Findsorteddata(Sorteddata* table, uint32_t address);
 KARVETH_API void* Findsorteddatarange(Sorteddata* table, uint32_t start, uint32_t end);
 // The array index of the first item that overlaps [start, end), or -1.
 KARVETH_API int Findsorteddataindex(Sorteddata* table, uint32_t start, uint32_t end);
-// The display row of the item that contains the address, or -1. Only for tables with a real sort callback. For the
-// program's own windows; not exported.
-int Findsortedrow(Sorteddata* table, uint32_t address);
 
 // Brings the display order up to date for a criterion and moves the selected row with the selected item. Returns 1
 // when the order was built through the sort callback, else 0.

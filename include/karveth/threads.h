@@ -101,22 +101,5 @@ KARVETH_API int Decodethreadname(char* text, uint32_t threadid, uint32_t mode);
 KARVETH_API uint32_t Runsinglethread(uint32_t threadid);
 // Undoes every suspension that the debugger itself made, and warns when no thread of the debuggee can run.
 KARVETH_API void Restoreallthreads(void);
-// Refreshes the CPU times of every thread; 1 when any of them changed.
-int Updatethreadtimes(void);
-// Opens or activates the Threads window.
-HWND Createthreadwindow(void);
-// The Sortcallback of the threads table: the Threads window's columns.
-int Comparethreads(const Itemheader* first, const Itemheader* second, int criterion);
-
-// Reads the context of every thread and decodes its registers. Returns the registers of the given thread, NULL when
-// it is unknown or its context could not be read.
-Registers* Readallregisters(uint32_t threadid);
-// Writes back the registers of every thread that changed or steps, and the debug registers of the hardware
-// breakpoints to every thread whose ones differ. With `saveprevious` the current registers become those of the
-// previous stop first. 0, or -1 when a context could not be written.
-int Writeallregisters(int saveprevious);
-// Read and write the XMM registers and MXCSR of every thread, when the option asks for them. 0 or -1.
-int Readsseregisters(void);
-int Writesseregisters(void);
 
 KARVETH_END

@@ -15,13 +15,6 @@ enum {
   INSPECTOR_MAXCOLUMNS = 16,
 };
 
-extern int32_t gWatchcount;
-// The Watch expressions window; its rows are the watches, numbered by the window itself.
-extern Tablewindow gWatchwindow;
-// Set when watches may have been added or removed behind the list's back (a user-data file was read, a module went);
-// every watch service renumbers first.
-extern int32_t gWatchesdirty;
-
 // Inserts the expression as watch n, moving watches n.. one place down; n below 1 inserts first, n above the count
 // appends. The new count, or -1 for a negative n, a NULL or empty text, or when WATCH_MAX watches exist.
 KARVETH_API int Insertwatch(int n, const char* expression);
@@ -31,12 +24,5 @@ KARVETH_API int Deletewatch(int n);
 KARVETH_API int Getwatch(int n, char* text);
 // Opens the Watch expressions window, or brings the open one forward; 0 when it cannot be opened.
 KARVETH_API HWND Createwatchwindow(void);
-// Closes the gaps that names removed behind the list's back left, and counts the watches.
-void Renumberwatches(void);
-
-// Opens an inspector of the expression over rows x columns values of %A and %B, with the registers of the thread
-// (0: the thread the CPU window shows); with the window of an inspector instead of NULL, changes that inspector.
-// The window, or 0.
-HWND Createinspectorwindow(HWND inspector, const char* expression, int rows, int columns, uint32_t threadid);
 
 KARVETH_END

@@ -6,12 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analysis/names/nametable.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/memory/memory.h"
+#include "engine/memory/memorymap.h"
+#include "engine/modules/modules.h"
 #include "engine/registers/debugregisters.h"
+#include "engine/registers/registers.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
+#include "engine/threads/threads.h"
 #include "karveth/breakpoints.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"

@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "engine/threads/threadwindow.h"
 #include "karveth/log.h"
 #include "karveth/messages.h"
 #include "karveth/table.h"

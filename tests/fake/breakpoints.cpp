@@ -1,6 +1,7 @@
 // The stand-in behind tests/fake/breakpoints.h.
 #include "tests/fake/breakpoints.h"
 
+#include "engine/registers/debugregisters.h"
 #include "karveth/breakpoints.h"
 
 #define KARVETH_WEAK __attribute__((weak))

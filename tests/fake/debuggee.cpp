@@ -8,11 +8,14 @@
 #include <map>
 #include <vector>
 
+#include "analysis/names/names.h"
+#include "analysis/records/jumpreferences.h"
 #include "base/buffer.h"
 #include "base/bytereader.h"
 #include "base/path.h"
 #include "base/range.h"
 #include "engine/modules/pefile.h"
+#include "engine/session/session.h"
 #include "karveth/analysis.h"
 #include "karveth/names.h"
 #include "karveth/session.h"

@@ -2,6 +2,10 @@
 // and scopes. A debug-information test or harness makes them first and frees them after.
 #pragma once
 
+#include "analysis/debuginfo/debuginfo.h"
+#include "analysis/debuginfo/scopes.h"
+#include "analysis/names/nametable.h"
+#include "engine/session/session.h"
 #include "karveth/debuginfo.h"
 #include "karveth/names.h"
 #include "karveth/sorteddata.h"

@@ -1,8 +1,8 @@
 #include "tests/fake/objectshost.h"
 
 #include "analysis/objects/host.h"
+#include "analysis/objects/objects.h"
 #include "analysis/objects/scanstate.h"
-#include "karveth/objects.h"
 
 Fakeobjectshost gFakeobjectshost;
 

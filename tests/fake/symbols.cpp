@@ -1,7 +1,10 @@
 #include "tests/fake/symbols.h"
 
+#include "analysis/debuginfo/debuginfo.h"
+#include "analysis/sources/cache.h"
 #include "base/text.h"
 #include "codec/known/database.h"
+#include "codec/known/known.h"
 #include "karveth/debuginfo.h"
 #include "karveth/known.h"
 #include "karveth/sources.h"
@@ -27,7 +30,7 @@ bool Symlinefromaddress(uint32_t address, Symbolline& found) {
   return false;
 }
 
-bool Symlinefromname(std::string_view module, std::string_view file, uint32_t number, Symbolline& found) {
+bool Symlinefromname(uint32_t, std::string_view module, std::string_view file, uint32_t number, Symbolline& found) {
   gFakesymbols.modulename = module;
   for (const Symbolline& line : gFakesymbols.lines) {
     if (Equalnocase(Filenameof(line.file), file) && line.line >= number) {
@@ -37,6 +40,8 @@ bool Symlinefromname(std::string_view module, std::string_view file, uint32_t nu
   }
   return false;
 }
+
+void Forgetsymbollines(uint32_t, uint32_t) {}
 
 // The native build has no system canonicaliser.
 bool Canonicalizepath(Path&) { return false; }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/names/nametable.h"
+#include "engine/session/session.h"
 #include "karveth/analyser.h"
 #include "karveth/analysis.h"
 #include "karveth/names.h"

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "analysis/debuginfo/debuginfo.h"
+#include "analysis/debuginfo/scopes.h"
+#include "analysis/debuginfo/types.h"
 #include "base/file.h"
 #include "base/text.h"
 #include "karveth/debuginfo.h"

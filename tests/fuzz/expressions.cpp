@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/names/nametable.h"
 #include "base/text.h"
+#include "codec/tokens/tokens.h"
+#include "engine/session/session.h"
 #include "karveth/expression.h"
 #include "karveth/names.h"
 #include "karveth/session.h"

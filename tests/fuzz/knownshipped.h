@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "codec/known/database.h"
+#include "codec/known/known.h"
 #include "karveth/known.h"
 
 inline void Needshippeddescriptions(std::initializer_list<const char*> files, const char* probe) {

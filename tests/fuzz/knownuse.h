@@ -10,6 +10,7 @@
 
 #include "base/text.h"
 #include "codec/known/database.h"
+#include "codec/known/known.h"
 #include "karveth/known.h"
 #include "tests/fake/debuggee.h"
 #include "tests/fuzz/harness.h"

@@ -3,6 +3,8 @@
 // front of the input, so that segments can match and be named, and once in import-library mode.
 #include <cstring>
 
+#include "analysis/names/names.h"
+#include "analysis/names/nametable.h"
 #include "analysis/objects/readers.h"
 #include "analysis/objects/scanstate.h"
 #include "karveth/names.h"

@@ -7,7 +7,6 @@
 
 #include "codec/codenames/codenames.h"
 #include "codec/known/database.h"
-#include "karveth/codenames.h"
 #include "karveth/compress.h"
 #include "karveth/known.h"
 #include "tests/fake/debuggee.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/names/nametable.h"
 #include "base/text.h"
 #include "engine/modules/pefile.h"
 #include "karveth/dump.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/text.h"
+#include "engine/calldll/calldll.h"
 #include "engine/settings/settings.h"
 #include "framework/schemes/schemesgdi.h"
 #include "framework/table/options.h"

@@ -4,7 +4,8 @@
     exports.py def OBJDUMP EXE DEF        writes the module-definition file of the exe's exports
     exports.py report ...                 as check, but only tells the differences
     exports.py check OBJDUMP EXE HEADERS  fails when the exports and the services that the headers in HEADERS
-                                          declare with KARVETH_API differ
+                                          declare with KARVETH_API differ, or when those headers declare a function
+                                          or variable without KARVETH_API, which a plug-in could not reach
 """
 import pathlib
 import re
@@ -12,6 +13,8 @@ import subprocess
 import sys
 
 DECLARATION = re.compile(r"KARVETH_API\s+([^;{]*?)\s*(?:\(|;|\[)", re.S)
+# Top-level statements that declare no function or variable: records, enumerations, typedefs and layout checks.
+NONDECLARATION = re.compile(r"(typedef|KARVETH_ASSERT_SIZE)\b|(enum|struct|union)(\s+\w+)?\s*(\{|$)")
 
 
 def exported(objdump, exe):
@@ -29,16 +32,46 @@ def exported(objdump, exe):
     return names
 
 
+def code(header):
+    """A header's text without comments and preprocessor lines."""
+    text = re.sub(r"\\\n", " ", header.read_text())
+    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
+    text = re.sub(r"//[^\n]*", "", text)
+    return re.sub(r"^\s*#.*$", "", text, flags=re.M)
+
+
 def declared(folder):
     """The names that the headers declare with KARVETH_API, each with the header that declares it."""
     names = {}
     for header in sorted(pathlib.Path(folder).glob("*.h")):
-        text = re.sub(r"//[^\n]*", "", header.read_text())
-        text = re.sub(r"^\s*#.*$", "", text, flags=re.M)
-        for match in DECLARATION.finditer(text):
+        for match in DECLARATION.finditer(code(header)):
             name = re.findall(r"\w+", match.group(1))[-1]
             names.setdefault(name, header.name)
     return names
+
+
+def statements(text):
+    """The statements of a header's text at file level, each on one line; record bodies stay inside theirs."""
+    text = re.sub(r"\bKARVETH_(BEGIN|END)\b", ";", text)
+    depth, start = 0, 0
+    for index, char in enumerate(text):
+        if char in "{(":
+            depth += 1
+        elif char in "})":
+            depth -= 1
+        elif char == ";" and depth == 0:
+            yield " ".join(text[start:index].split())
+            start = index + 1
+
+
+def unmarked(folder):
+    """The functions and variables that the headers declare without KARVETH_API, as (header, declaration)."""
+    found = []
+    for header in sorted(pathlib.Path(folder).glob("*.h")):
+        for statement in statements(code(header)):
+            if statement and "KARVETH_API" not in statement and not NONDECLARATION.match(statement):
+                found.append((header.name, statement))
+    return found
 
 
 def main():
@@ -57,7 +90,10 @@ def main():
         print(f"karveth.exe exports {name}, which no public header declares", file=sys.stderr)
     for name in unexported:
         print(f"{headers[name]} declares {name}, which karveth.exe does not export", file=sys.stderr)
-    if (undeclared or unexported) and command == "check":
+    internal = unmarked(target)
+    for header, declaration in internal:
+        print(f"{header} declares {declaration} without KARVETH_API; it belongs in an internal header", file=sys.stderr)
+    if (undeclared or unexported or internal) and command == "check":
         sys.exit(1)
 
 

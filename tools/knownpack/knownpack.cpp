@@ -16,7 +16,6 @@
 #include "base/file.h"
 #include "codec/codenames/codenames.h"
 #include "codec/known/database.h"
-#include "karveth/codenames.h"
 #include "karveth/log.h"
 
 namespace {

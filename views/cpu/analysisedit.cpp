@@ -4,10 +4,13 @@
 #include <array>
 #include <cstring>
 
+#include "analysis/callpairs/callpairs.h"
+#include "analysis/records/jumpreferences.h"
 #include "base/buffer.h"
+#include "engine/breakpoints/hittrace.h"
+#include "engine/session/session.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
-#include "karveth/callpairs.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "engine/registers/debugregisters.h"
+#include "engine/session/session.h"
 #include "karveth/breakpoints.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"

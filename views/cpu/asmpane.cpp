@@ -22,6 +22,7 @@
 #include "karveth/sources.h"
 #include "karveth/table.h"
 #include "views/cpu/asmcommands.h"
+#include "views/cpu/cpu.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/state.h"
 #include "views/dump/dumpwindow.h"

@@ -11,6 +11,7 @@
 #include "karveth/platform.h"
 #include "karveth/plugin.h"
 #include "karveth/table.h"
+#include "views/cpu/cpu.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/state.h"
 #include "views/dump/dumpwindow.h"

@@ -28,9 +28,12 @@
 #include "karveth/runtrace.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
+#include "views/cpu/cpu.h"
 #include "views/cpu/layout.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/state.h"
+#include "views/dump/dumptype.h"
+#include "views/dump/lineformat.h"
 
 namespace {
 

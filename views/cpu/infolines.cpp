@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/records/jumpreferences.h"
 #include "base/text.h"
 #include "karveth/memory.h"
 #include "karveth/platform.h"

@@ -7,7 +7,7 @@
 
 #include "base/float80.h"
 #include "base/text.h"
-#include "karveth/codenames.h"
+#include "codec/codenames/codenames.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"
 #include "karveth/table.h"

@@ -26,6 +26,7 @@
 #include "karveth/table.h"
 #include "karveth/threads.h"
 #include "views/cpu/clipboard.h"
+#include "views/cpu/cpu.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/regfields.h"
 #include "views/cpu/state.h"

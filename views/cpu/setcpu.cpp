@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "analysis/callstack/callstack.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/breakpoints.h"
 #include "karveth/callstack.h"
@@ -24,9 +26,12 @@
 #include "karveth/sources.h"
 #include "karveth/table.h"
 #include "karveth/threads.h"
+#include "views/cpu/cpu.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/regfields.h"
 #include "views/cpu/state.h"
+#include "views/dump/dumptype.h"
+#include "views/dump/dumpwindow.h"
 #include "views/dump/history.h"
 
 namespace {

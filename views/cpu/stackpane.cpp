@@ -26,6 +26,7 @@
 #include "karveth/session.h"
 #include "karveth/table.h"
 #include "karveth/threads.h"
+#include "views/cpu/cpu.h"
 #include "views/cpu/panes.h"
 #include "views/cpu/state.h"
 #include "views/dump/copy.h"

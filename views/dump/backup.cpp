@@ -15,6 +15,8 @@
 #include "karveth/messages.h"
 #include "karveth/modules.h"
 #include "karveth/opening.h"
+#include "views/cpu/cpu.h"
+#include "views/dump/dumptype.h"
 #include "views/dump/filedump.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "karveth/table.h"
 #include "views/dump/dumptype.h"
+#include "views/dump/lineformat.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "analysis/records/jumpreferences.h"
 #include "base/text.h"
 #include "engine/settings/options.h"
 #include "framework/schemes/schemes.h"

@@ -3,14 +3,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "analysis/objects/objects.h"
 #include "base/flags.h"
 #include "base/range.h"
 #include "base/text.h"
 #include "engine/breakpoints/memory.h"
+#include "engine/calldll/calldll.h"
 #include "engine/plugins/plugins.h"
 #include "framework/table/tablewindow.h"
 #include "karveth/breakpoints.h"
-#include "karveth/calldll.h"
 #include "karveth/cpu.h"
 #include "karveth/dialogs.h"
 #include "karveth/dump.h"
@@ -19,7 +20,6 @@
 #include "karveth/messages.h"
 #include "karveth/modules.h"
 #include "karveth/names.h"
-#include "karveth/objects.h"
 #include "karveth/platform.h"
 #include "karveth/plugin.h"
 #include "karveth/threads.h"

@@ -6,6 +6,7 @@
 #include "base/flags.h"
 #include "karveth/cpu.h"
 #include "karveth/dialogs.h"
+#include "views/cpu/cpu.h"
 
 const Dumptypeentry kDumptypes[22] = {
     {DUMP_HEXASCII16, "Hex", "Hex/ASCII (16 bytes)"},

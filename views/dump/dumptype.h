@@ -35,3 +35,10 @@ struct Dumptypeentry {
 };
 // Every display type offered, in menu order.
 extern const Dumptypeentry kDumptypes[22];
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// Shows the backup copy instead of the data (nonzero, only when a backup exists) or the data, with column 0's title
+// and title click to match.
+void Setdumpbackupview(Dumpdescriptor* dump, int showbackup);
+KARVETH_END

@@ -22,11 +22,13 @@
 #include "karveth/names.h"
 #include "karveth/platform.h"
 #include "karveth/plugin.h"
+#include "views/cpu/cpu.h"
 #include "views/dump/commands.h"
 #include "views/dump/copy.h"
 #include "views/dump/dumptype.h"
 #include "views/dump/filedump.h"
 #include "views/dump/history.h"
+#include "views/dump/lineformat.h"
 #include "views/dump/navigation.h"
 
 namespace {

@@ -31,3 +31,14 @@ LRESULT Trackdumpmenu(Dumpdescriptor& dump, HWND window, HMENU ownermenu);
 int Gotodumpaddress(Dumpdescriptor& dump, HWND window, bool fromkey);
 // Minus and Plus: the previous or next place of the dump history.
 void Stepdumphistory(Dumpdescriptor& dump, HWND window, bool forward);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// Moves firstaddr so that the address is visible and returns the address it aligned to; 0 when the address is
+// outside the block.
+uint32_t Scrolldumptoaddress(Dumpdescriptor* dump, uint32_t address, int flags);
+
+// The screen point below the selection in a column, where dialogs about the selection open. 0, or -1 without a
+// descriptor, outputs or window.
+int Getdumpselectionxy(Dumpdescriptor* dump, int column, int* x, int* y);
+KARVETH_END

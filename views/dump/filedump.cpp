@@ -5,6 +5,7 @@
 
 #include "base/buffer.h"
 #include "base/text.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/cpu.h"
 #include "karveth/memory.h"
@@ -12,10 +13,11 @@
 #include "karveth/modules.h"
 #include "karveth/session.h"
 #include "karveth/table.h"
-#include "views/dump/dumptype.h"
+#include "views/cpu/cpu.h"
 #include "views/cpu/toexecutable.h"
-#include "views/dump/imageplace.h"
+#include "views/dump/dumptype.h"
 #include "views/dump/history.h"
+#include "views/dump/imageplace.h"
 
 namespace {
 

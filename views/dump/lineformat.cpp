@@ -11,6 +11,7 @@
 #include "base/flags.h"
 #include "base/float80.h"
 #include "base/text.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/breakpoints.h"
 #include "karveth/debuginfo.h"

@@ -12,3 +12,10 @@ struct Dumppaintrange {
   uint32_t length;
 };
 Dumppaintrange Lastdumppaintrange();
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// The draw callback of every dump. Within one paint it must be called for rows 0, 1, 2 ... in order; the columns of
+// a row may come in any order. The descriptor is reached through the Tablewindow's rows.items.
+int Drawdumpline(char* text, char* mask, int* flags, void* item, int column);
+KARVETH_END

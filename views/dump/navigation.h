@@ -30,3 +30,14 @@ int Followdump(Dumpdescriptor& dump, uint32_t place, int row);
 
 // Scrolldumptoaddress for a view of `rows` visible rows (0: no window).
 uint32_t Scrolldumpinrows(Dumpdescriptor* dump, uint32_t address, int flags, int rows);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// The start of the item `count` items before the item that holds `address` in a structure block (count 0: the start
+// of that item), never below base. Without a decoder the address less count.
+uint32_t Dumpitemback(const uint8_t* copy, uint32_t base, uint32_t size, uint32_t address, int count,
+                      Dumpdecoder* decoder);
+// The address `count` items after `address`, never beyond the block's end.
+uint32_t Dumpitemforward(const uint8_t* copy, uint32_t base, uint32_t size, uint32_t address, int count,
+                         Dumpdecoder* decoder);
+KARVETH_END

@@ -6,12 +6,14 @@
 
 #include "base/buffer.h"
 #include "base/text.h"
+#include "codec/codenames/codenames.h"
+#include "codec/known/known.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "karveth/analysis.h"
-#include "karveth/codenames.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
+#include "views/dump/dump.h"
 #include "views/dump/paintstate.h"
 
 namespace {

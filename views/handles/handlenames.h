@@ -10,6 +10,21 @@
 
 #include "karveth/infowindows.h"
 
+KARVETH_BEGIN
+
+// A registry root and the native prefix that stands for it in kernel names; a prefix length of 0 disables the root.
+typedef struct Registryroot {
+  uint32_t root;  // the predefined key, HKEY_LOCAL_MACHINE...
+  const char* name;
+  const char* probe;  // a subkey that every system has under the root
+  int32_t prefixlength;
+  char prefix[HANDLEITEM_NAMELEN];
+} Registryroot;
+
+enum { REGISTRYROOT_COUNT = 5 };
+
+KARVETH_END
+
 enum { DRIVECOUNT = 26, PORTCOUNT = 10 };
 
 // The native device names of the drives "a:" to "z:" and of the ports COM0 to COM9, empty where there is none; read
@@ -37,3 +52,9 @@ void Learnrootprefix(Registryroot& root, std::string_view probename);
 const char* Accesstypeof(std::string_view objecttype);
 // A handle that the "Hide unimportant handles" option leaves out.
 bool Isunimportanthandle(const Handleitem& item);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// The sort callback of gHandles: 1 type name, 2 reference count (largest first), otherwise and on ties the handle.
+int Comparehandles(const Itemheader* first, const Itemheader* second, int criterion);
+KARVETH_END

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/plugins/plugins.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "karveth/dump.h"
@@ -18,6 +19,7 @@
 #include "karveth/plugin.h"
 #include "karveth/session.h"
 #include "views/handles/handlenames.h"
+#include "views/handles/handles.h"
 #include "views/handles/systemhandles.h"
 
 Registryroot gRegistryroots[REGISTRYROOT_COUNT] = {

@@ -13,6 +13,7 @@
 #include "karveth/expression.h"
 #include "karveth/threads.h"
 #include "karveth/watches.h"
+#include "views/inspector/inspector.h"
 #include "views/inspector/layout.h"
 #include "views/watches/rowview.h"
 #include "views/watches/valuecell.h"

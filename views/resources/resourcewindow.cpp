@@ -12,6 +12,7 @@
 #include "karveth/messages.h"
 #include "karveth/modules.h"
 #include "karveth/resources.h"
+#include "views/resources/resources.h"
 #include "views/resources/summary.h"
 #include "views/resources/walker.h"
 

@@ -12,6 +12,7 @@
 #include "karveth/messages.h"
 #include "karveth/search.h"
 #include "views/dump/dumptype.h"
+#include "views/dump/dumpwindow.h"
 #include "views/search/searchstate.h"
 
 namespace {

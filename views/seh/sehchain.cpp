@@ -1,5 +1,6 @@
 #include "views/seh/sehchain.h"
 
+#include "engine/session/session.h"
 #include "karveth/infowindows.h"
 #include "karveth/memory.h"
 #include "karveth/session.h"

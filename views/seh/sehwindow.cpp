@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/listwindows/rowtexts.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
@@ -15,6 +16,7 @@
 #include "karveth/modules.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
+#include "views/seh/seh.h"
 #include "views/seh/sehchain.h"
 
 namespace {

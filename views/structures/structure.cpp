@@ -10,6 +10,7 @@
 
 #include "base/text.h"
 #include "codec/disasm/options.h"
+#include "codec/known/known.h"
 #include "karveth/expression.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"

@@ -15,3 +15,15 @@ extern void (*gWatchchanged)(void);
 
 // The watches' expressions in order, after renumbering when names changed behind the list's back.
 std::vector<std::string> Listwatches();
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+extern int32_t gWatchcount;
+
+// Set when watches may have been added or removed behind the list's back (a user-data file was read, a module went);
+// every watch service renumbers first.
+extern int32_t gWatchesdirty;
+
+// Closes the gaps that names removed behind the list's back left, and counts the watches.
+void Renumberwatches(void);
+KARVETH_END

@@ -7,6 +7,7 @@
 #include "engine/listwindows/listwindow.h"
 #include "engine/plugins/plugins.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "framework/table/layout.h"
 #include "karveth/dialogs.h"
@@ -17,6 +18,7 @@
 #include "karveth/threads.h"
 #include "views/watches/rowview.h"
 #include "views/watches/valuecell.h"
+#include "views/watches/watches.h"
 #include "views/watches/watchlist.h"
 
 Tablewindow gWatchwindow;

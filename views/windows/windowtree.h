@@ -15,3 +15,10 @@ bool Windowchanged(const Windowitem& previous, const Windowitem& current);
 // sibling (children in ascending handle order), then pre-order position, depth and branch text. A window whose
 // parent is neither 0, the desktop nor a listed window stays out of the tree (order and depth 0, no branch).
 void Linkwindowtree(std::span<Windowitem> items, uint32_t desktop);
+
+// Shared with the rest of the program; plug-ins do not see these.
+KARVETH_BEGIN
+// The sort callback of gWindows: 0 handle, 1 title, 2 tree order, 3 procedure, 4 id, 5 style, 6 extended style,
+// 7 thread, 8 class procedure, 9 class name; ties by handle.
+int Comparewindows(const Itemheader* first, const Itemheader* second, int criterion);
+KARVETH_END

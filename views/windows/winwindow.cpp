@@ -8,10 +8,11 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "engine/lowlevel/injection.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/listwindows/rowtexts.h"
+#include "engine/lowlevel/injection.h"
 #include "engine/plugins/plugins.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "karveth/breakpoints.h"
@@ -24,6 +25,7 @@
 #include "karveth/plugin.h"
 #include "karveth/session.h"
 #include "karveth/threads.h"
+#include "views/windows/windows.h"
 #include "views/windows/windowtree.h"
 
 namespace {

@@ -651,24 +651,67 @@ void Program::screenshot(std::string_view name) const {
   Savescreen(path);
 }
 
+namespace {
+
+// The lines of the console's screen down to its cursor, without their trailing blanks, each ending in "\n".
+std::string Consoletext() {
+  HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info = {};
+  std::string text;
+  if (screen != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen, &info)) {
+    for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+      std::string line(size_t(info.dwSize.X), ' ');
+      DWORD read = 0;
+      ReadConsoleOutputCharacterA(screen, line.data(), DWORD(line.size()), {0, row}, &read);
+      line.resize(read);
+      line.erase(line.find_last_not_of(' ') + 1);
+      text += line + "\n";
+    }
+  }
+  if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
+  while (text.ends_with("\n\n")) text.pop_back();
+  return text == "\n" ? std::string() : text;
+}
+
+// A console of this process's own for as long as it lives, which the programs it starts share.
+struct Ownconsole {
+  Ownconsole() {
+    FreeConsole();
+    made = AllocConsole();
+  }
+  ~Ownconsole() { FreeConsole(); }
+  bool made = false;
+};
+
+}  // namespace
+
 Output Runconsole(std::string_view program, Setup setup) {
   const std::string folder = Preparefolder(program, setup);
   const std::string outputpath = (fs::path(folder) / "output.txt").string();
   std::string commandline = Commandline(folder, program, setup);
-  Note("run " + commandline);
+  Note("run " + commandline + (setup.console ? " on a console" : ""));
+  std::optional<Ownconsole> console;
+  if (setup.console) {
+    console.emplace();
+    REQUIRE_MESSAGE(console->made, "could not make a console (error " << GetLastError() << ")");
+  }
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-  HANDLE output =
-      CreateFileA(outputpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
-  REQUIRE_MESSAGE(output != INVALID_HANDLE_VALUE, "could not make " << outputpath);
+  HANDLE output = setup.console ? INVALID_HANDLE_VALUE
+                                : CreateFileA(outputpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                              CREATE_ALWAYS, 0, nullptr);
+  REQUIRE_MESSAGE((setup.console || output != INVALID_HANDLE_VALUE), "could not make " << outputpath);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = startup.hStdError = output;
+  if (!setup.console) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = startup.hStdError = output;
+  }
   PROCESS_INFORMATION process = {};
-  const bool started = CreateProcessA(nullptr, commandline.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
-                                      &startup, &process);
-  CloseHandle(output);
+  const bool started = CreateProcessA(nullptr, commandline.data(), nullptr, nullptr, !setup.console, 0, nullptr,
+                                      folder.c_str(), &startup, &process);
+  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
   REQUIRE_MESSAGE(started, "could not start " << commandline << " (error " << GetLastError() << ")");
   const bool ended = WaitForSingleObject(process.hProcess, Patience(0) * 6) == WAIT_OBJECT_0;
   if (!ended) TerminateProcess(process.hProcess, 1);
@@ -676,9 +719,14 @@ Output Runconsole(std::string_view program, Setup setup) {
   GetExitCodeProcess(process.hProcess, &result.code);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
-  std::ostringstream text;
-  text << std::ifstream(outputpath, std::ios::binary).rdbuf();
-  result.text = text.str();
+  if (setup.console) {
+    result.text = Consoletext();
+  } else {
+    std::ostringstream text;
+    text << std::ifstream(outputpath, std::ios::binary).rdbuf();
+    result.text = text.str();
+  }
+  console.reset();
   std::erase(result.text, '\r');
   Note("it ended with " + std::to_string(result.code) + " and printed:\n" + result.text);
   REQUIRE_MESSAGE(ended, commandline << " did not end");

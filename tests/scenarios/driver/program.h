@@ -27,6 +27,9 @@ struct Setup {
   std::vector<std::pair<std::string, std::string>> texts;  // {name, content}: files written into the folder
   std::vector<std::string> arguments;
   std::string window;  // the start waits for a window whose title begins with this, when it is not empty
+  // Runconsole: print to a console, whose text is the output, as a person sees it at a command prompt. For a
+  // program that keeps in a buffer what it prints to a file, and leaves without writing it.
+  bool console = false;
 };
 
 // A text for a dialog's control: the control's label as shown, without the access-key mark and the colon; the

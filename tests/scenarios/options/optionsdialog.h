@@ -38,7 +38,10 @@ inline void Switchdialog(Program& karveth, HWND dialog) {
 // The Appearance dialog, reached from the debugging options by the switch button.
 inline HWND Openappearance(Program& karveth) {
   karveth.press("Alt+O");
-  Switchdialog(karveth, karveth.waitwindow("Debugging options"));
+  HWND options = karveth.waitwindow("Debugging options");
+  // Away from the debuggee's console, which opens at the top left and may take the click.
+  SetWindowPos(options, nullptr, 640, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Switchdialog(karveth, options);
   karveth.expectnowindow("Debugging options");
   return karveth.waitwindow("Appearance");
 }

@@ -222,12 +222,14 @@ TEST_CASE("Options, schemes: Cancel drops a height adjustment; a height and a co
   karveth.press("Alt+X");
   karveth.expectexit(0);
   karveth.restart();
-  CHECK(Eventually([&] { return Registerbackground(karveth) == RGB(0, 0, 0); }));
-  karveth.screenshot("colour-kept");
+  REQUIRE(Waitchild(karveth.window(), "CPU - "));
   Openappearance(karveth);
   karveth.press("Ctrl+Shift+Tab");  // back to "Fonts"
   karveth.expectdialogtext("Appearance", " +3 pixels");
   karveth.expectdialogtext("Appearance", taller);
   karveth.screenshot("height-kept");
   karveth.press("Esc");
+  karveth.expectnowindow("Appearance");
+  CHECK(Eventually([&] { return Registerbackground(karveth) == RGB(0, 0, 0); }));
+  karveth.screenshot("colour-kept");
 }

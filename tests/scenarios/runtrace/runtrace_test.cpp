@@ -64,6 +64,13 @@ TEST_CASE("A traced loop pauses after its count, steps back with its registers, 
   karveth.press("Enter");
   Expectchild(karveth, "CPU - Run trace 7. steps back");
   karveth.screenshot("runtrace-cpu-backstep");
+  // In the CPU window Minus steps one command further back and Plus forward again; Esc leaves for the live state.
+  karveth.press("Minus Minus");
+  Expectchild(karveth, "CPU - Run trace 9. steps back");
+  karveth.press("Plus");
+  Expectchild(karveth, "CPU - Run trace 8. steps back");
+  karveth.press("Esc");
+  Expectchild(karveth, "CPU - main thread");
 
   karveth.pickmenu({"View", "Run trace"});
   Expectchild(karveth, "Run trace");

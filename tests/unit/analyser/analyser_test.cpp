@@ -5,10 +5,13 @@
 #include <random>
 #include <string>
 
+#include "analysis/callpairs/callpairs.h"
+#include "analysis/names/nametable.h"
+#include "analysis/records/jumpreferences.h"
 #include "codec/disasm/options.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"

@@ -1,6 +1,7 @@
 // The hardware slots and the memory breakpoint's page arithmetic.
 #include "engine/breakpoints/memory.h"
 #include "engine/registers/debugregisters.h"
+#include "engine/session/session.h"
 #include "karveth/breakpoints.h"
 #include "karveth/session.h"
 #include "tests/fake/breakpoints.h"

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/names/nametable.h"
+#include "engine/breakpoints/hittrace.h"
+#include "engine/breakpoints/int3.h"
+#include "engine/session/session.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
 #include "karveth/names.h"

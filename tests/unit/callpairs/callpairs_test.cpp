@@ -1,7 +1,7 @@
 // The call-pair store: both orders, lookups from either side, range removal and the growth of the arrays.
 #include <cstring>
 
-#include "karveth/callpairs.h"
+#include "analysis/callpairs/callpairs.h"
 #include "tests/fake/debuggee.h"
 #include "tests/unit/check.h"
 

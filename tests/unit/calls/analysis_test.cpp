@@ -2,11 +2,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/callpairs/callpairs.h"
 #include "analysis/emulator/emulator.h"
+#include "analysis/names/nametable.h"
 #include "codec/known/database.h"
+#include "engine/session/session.h"
 #include "karveth/analyser.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
 #include "karveth/session.h"

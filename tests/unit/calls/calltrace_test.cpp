@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "analysis/callpairs/callpairs.h"
 #include "analysis/calls/calltrace.h"
 #include "analysis/emulator/emulator.h"
+#include "analysis/names/names.h"
+#include "analysis/names/nametable.h"
 #include "codec/known/database.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
 #include "karveth/session.h"

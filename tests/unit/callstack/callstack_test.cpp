@@ -2,8 +2,10 @@
 // code to its return, and the scan.
 #include <vector>
 
-#include "base/bytes.h"
+#include "analysis/callstack/callstack.h"
 #include "analysis/callstack/walker.h"
+#include "base/bytes.h"
+#include "engine/session/session.h"
 #include "karveth/analysis.h"
 #include "karveth/callstack.h"
 #include "karveth/session.h"

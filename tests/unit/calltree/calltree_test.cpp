@@ -3,10 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/callpairs/callpairs.h"
 #include "analysis/calltree/tree.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
-#include "karveth/callpairs.h"
 #include "karveth/calltree.h"
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/names/nametable.h"
+#include "engine/session/session.h"
+#include "karveth/analyser.h"
 #include "karveth/analysis.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"
-#include "karveth/analyser.h"
 #include "tests/fake/analyserhost.h"
 #include "tests/fake/debuggee.h"
 #include "tests/fake/peimage.h"

@@ -1,3 +1,7 @@
+#include "analysis/debuginfo/debuginfo.h"
+#include "analysis/debuginfo/scopes.h"
+#include "analysis/debuginfo/types.h"
+#include "engine/session/session.h"
 #include "tests/unit/debuginfo/fixture.h"
 
 namespace {

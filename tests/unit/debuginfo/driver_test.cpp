@@ -1,8 +1,11 @@
 #include <algorithm>
 
+#include "analysis/debuginfo/debuginfo.h"
 #include "analysis/debuginfo/describe.h"
+#include "analysis/debuginfo/scopes.h"
 #include "analysis/debuginfo/types.h"
 #include "codec/known/database.h"
+#include "engine/session/session.h"
 #include "karveth/known.h"
 #include "tests/unit/debuginfo/fixture.h"
 

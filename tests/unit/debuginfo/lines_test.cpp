@@ -1,3 +1,5 @@
+#include "analysis/debuginfo/debuginfo.h"
+#include "engine/session/session.h"
 #include "tests/unit/debuginfo/fixture.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "analysis/debuginfo/debuginfo.h"
+#include "analysis/debuginfo/scopes.h"
 #include "analysis/debuginfo/types.h"
 #include "tests/unit/debuginfo/fixture.h"
 

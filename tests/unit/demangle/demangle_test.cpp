@@ -2,6 +2,7 @@
 #include <string>
 
 #include "analysis/demangle/demangle.h"
+#include "analysis/names/nametable.h"
 #include "base/scope.h"
 #include "engine/settings/options.h"
 #include "karveth/names.h"

@@ -1,7 +1,7 @@
 #include <string>
 
+#include "codec/codenames/codenames.h"
 #include "framework/dialogs/breakpointnames.h"
-#include "karveth/codenames.h"
 #include "tests/unit/check.h"
 
 TEST_CASE("dialogs: the log name of a conditional breakpoint") {

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/names/nametable.h"
 #include "base/scope.h"
 #include "framework/dialogs/history.h"
 #include "framework/dialogs/placement.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/names/nametable.h"
 #include "codec/disasm/disasm.h"
 #include "codec/disasm/options.h"
 #include "framework/schemes/schemes.h"

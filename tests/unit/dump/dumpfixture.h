@@ -8,6 +8,7 @@
 #include "karveth/dump.h"
 #include "tests/fake/debuggee.h"
 #include "tests/unit/check.h"
+#include "views/dump/lineformat.h"
 
 struct Cell {
   std::string text;  // UTF-16 cells narrowed character by character

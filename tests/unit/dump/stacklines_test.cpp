@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tests/unit/dump/dumpfixture.h"
+#include "views/dump/dump.h"
 
 namespace {
 

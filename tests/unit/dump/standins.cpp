@@ -5,6 +5,7 @@
 #include "karveth/cpu.h"
 #include "karveth/dump.h"
 #include "karveth/memory.h"
+#include "views/cpu/cpu.h"
 
 int gTeststacklocked;
 int Cpustacklocked() { return gTeststacklocked; }

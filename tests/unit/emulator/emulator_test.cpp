@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/emulator/emulator.h"
+#include "analysis/names/nametable.h"
 #include "codec/known/database.h"
 #include "engine/settings/options.h"
 #include "karveth/disasm.h"

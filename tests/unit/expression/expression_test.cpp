@@ -2,9 +2,12 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/names/nametable.h"
 #include "base/scope.h"
 #include "base/text.h"
 #include "codec/known/database.h"
+#include "codec/tokens/tokens.h"
+#include "engine/session/session.h"
 #include "karveth/expression.h"
 #include "karveth/known.h"
 #include "karveth/names.h"

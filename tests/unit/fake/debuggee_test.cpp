@@ -1,6 +1,8 @@
 // The stand-in debuggee serves what tests lay down, and refuses what a real process would.
 #include "tests/fake/debuggee.h"
 
+#include "analysis/names/nametable.h"
+#include "engine/session/session.h"
 #include "karveth/names.h"
 #include "tests/fake/peimage.h"
 #include "tests/unit/check.h"

@@ -1,5 +1,6 @@
 #include <cstdarg>
 
+#include "framework/statusline/statusline.h"
 #include "framework/statusline/statusstate.h"
 #include "karveth/messages.h"
 #include "tests/fake/ui.h"

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/session/session.h"
 #include "karveth/infowindows.h"
 #include "karveth/session.h"
 #include "tests/fake/debuggee.h"

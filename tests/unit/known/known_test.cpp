@@ -6,13 +6,15 @@
 #include <sstream>
 #include <string>
 
+#include "analysis/names/nametable.h"
 #include "base/bytes.h"
 #include "codec/codenames/codenames.h"
 #include "codec/known/database.h"
-#include "karveth/codenames.h"
+#include "codec/known/known.h"
+#include "engine/session/session.h"
+#include "karveth/analysis.h"
 #include "karveth/known.h"
 #include "karveth/names.h"
-#include "karveth/analysis.h"
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"
 #include "tests/fake/debuggee.h"

@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "engine/modules/modules.h"
+#include "engine/session/session.h"
 #include "karveth/session.h"
 #include "tests/fake/debuggee.h"
 #include "tests/fake/samplemodule.h"

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "analysis/names/nametable.h"
 #include "base/scope.h"
 #include "base/text.h"
 #include "karveth/names.h"

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/names/names.h"
 #include "analysis/names/nametable.h"
 #include "karveth/names.h"
 #include "tests/unit/check.h"

@@ -2,7 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/names/nametable.h"
 #include "analysis/namewindow/namelist.h"
+#include "engine/session/session.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
 #include "tests/fake/debuggee.h"

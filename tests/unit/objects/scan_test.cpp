@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/names/nametable.h"
 #include "analysis/objects/filerows.h"
+#include "analysis/objects/matching.h"
+#include "analysis/objects/objects.h"
 #include "analysis/objects/readers.h"
 #include "base/file.h"
+#include "engine/session/session.h"
 #include "karveth/names.h"
-#include "karveth/objects.h"
 #include "karveth/session.h"
 #include "tests/fake/debuggee.h"
 #include "tests/fake/objectshost.h"

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "codec/codenames/codenames.h"
 #include "engine/settings/options.h"
 #include "framework/schemes/editing.h"
-#include "karveth/codenames.h"
 #include "tests/unit/check.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "engine/runtrace/record.h"
 #include "engine/runtrace/view.h"
 #include "engine/session/runstate.h"
+#include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "framework/dialogs/sequence.h"
 #include "karveth/session.h"

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "framework/sorteddata/sorteddata.h"
 #include "tests/fake/ui.h"
 #include "tests/unit/check.h"
 

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "analysis/sources/cache.h"
+#include "analysis/sources/sources.h"
 #include "base/file.h"
 #include "framework/dialogs/textsearch.h"
 #include "karveth/sources.h"

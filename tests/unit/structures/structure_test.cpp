@@ -14,6 +14,7 @@
 #include "tests/fake/debuggee.h"
 #include "tests/fake/ui.h"
 #include "tests/unit/check.h"
+#include "views/dump/navigation.h"
 #include "views/structures/structure.h"
 
 namespace {

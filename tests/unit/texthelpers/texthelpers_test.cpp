@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/names/nametable.h"
 #include "base/bytes.h"
 #include "base/scope.h"
 #include "engine/lowlevel/crc.h"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/names/nametable.h"
 #include "karveth/names.h"
 #include "karveth/watches.h"
 #include "tests/unit/check.h"

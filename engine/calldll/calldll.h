@@ -5,6 +5,8 @@
 // block and lets the loader run; the loader makes the call, stores the registers back and stops at its pause address.
 #pragma once
 
+#include <cstdint>
+
 #include "karveth/platform.h"
 
 KARVETH_BEGIN
@@ -37,6 +39,20 @@ typedef struct Loaderblock {
 } Loaderblock;
 KARVETH_ASSERT_SIZE(Loaderblock, 128);
 
+KARVETH_END
+
+// What the engine's event handlers need of the loader's control block.
+struct Loaderfacts {
+  bool readable;
+  uint32_t dllentry;  // the ready address: the DLL's entry has returned when the loader gets there
+  uint32_t pauseaddress;
+  uint32_t readyaddress;
+  uint32_t dllbase;
+  uint32_t errortext;  // address of the error text in the loader, 0 none
+};
+
+KARVETH_BEGIN
+
 // The banner that opens the loader's data, byte for byte.
 extern const char gLoaderbanner[LOADER_BANNERSIZE];
 
@@ -55,19 +71,6 @@ int Updatecalldllresult(void);
 // Destroys the dialog and frees the backups of the argument dumps.
 void Closecalldlldialog(void);
 
-KARVETH_END
-
-#ifdef __cplusplus
-#include <cstdint>
-
-// What the engine's event handlers need of the loader's control block.
-struct Loaderfacts {
-  bool readable;
-  uint32_t dllentry;  // the ready address: the DLL's entry has returned when the loader gets there
-  uint32_t pauseaddress;
-  uint32_t readyaddress;
-  uint32_t dllbase;
-  uint32_t errortext;  // address of the error text in the loader, 0 none
-};
 Loaderfacts Readloaderblock();
-#endif
+
+KARVETH_END

@@ -33,17 +33,17 @@ typedef struct Objfileitem {
 } Objfileitem;
 KARVETH_ASSERT_SIZE(Objfileitem, 540);
 
+KARVETH_END
+
+KARVETH_BEGIN
+
 // Scans an object file or library against the module's code. 0 when something was found, 1 when nothing matched,
 // -1 on failure; `message` (TEXTLEN, may be NULL) receives the result text, which is also logged.
 int Scanobjectfile(const char* path, Module* module, char* message);
 // Reads an import library for the names of its ordinals. 0 when ordinals were resolved, 1 when it held none, -1 on
 // failure. With `show`, the scan is logged and shows its progress; without, only the status line tells of it.
 int Scanimportlibrary(const char* path, char* message, int show);
-// The first offset 0, step, 2 x step ... at which the pattern fits the block in every byte whose mask is nonzero
-// ((pattern ^ block) & mask == 0); -1 when none, for NULL arguments, an empty pattern or a block shorter than it.
-// A step of 0 counts as 1.
-int Findmaskedpattern(const uint8_t* block, uint32_t blocksize, const uint8_t* pattern, const uint8_t* mask,
-                      uint32_t length, uint32_t step);
+
 // Removes the pending key presses of the scan window; Space or Esc among them requests an interrupt.
 void Checkscaninterrupt(void);
 
