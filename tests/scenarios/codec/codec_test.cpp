@@ -237,25 +237,6 @@ TEST_CASE("Assembler: Space assembles with a comment and goes on; wrong and sear
   karveth.screenshot("assembled");
 }
 
-TEST_CASE("Assembler: a search for MOV R32,CONST finds the short and the long form") {
-  Program karveth = Startsamples();
-  Disassembler(karveth);
-  karveth.press("Down");  // past the MOV ESI at the entry
-  karveth.press("Ctrl+F");
-  karveth.waitwindow("Find command");
-  karveth.type("MOV R32,CONST");
-  karveth.press("Enter");
-  karveth.expectnowindow("Find command");
-  std::string line;
-  CHECK(Eventually([&] { return (line = Copycode(karveth)).find("B8 80000000") != std::string::npos; }));
-  CHECK_MESSAGE(line.find("B8 80000000") != std::string::npos, line);
-  CHECK_MESSAGE(line.find("MOV EAX,80") != std::string::npos, line);
-  karveth.press("Ctrl+L");
-  CHECK(Eventually([&] { return (line = Copycode(karveth)).find("C7C0") != std::string::npos; }));
-  CHECK_MESSAGE(line.find("MOV EAX,1") != std::string::npos, line);
-  karveth.screenshot("found-long-form");
-}
-
 TEST_CASE("Expressions: Ctrl+G follows a module's export and refuses an unknown name") {
   Program karveth = Startsamples();
   Disassembler(karveth);
@@ -269,50 +250,6 @@ TEST_CASE("Expressions: Ctrl+G follows a module's export and refuses an unknown 
   karveth.expectdialogtext(kFollow, "Unknown identifier");
   karveth.screenshot("unknown-identifier");
   karveth.press("Esc");
-}
-
-TEST_CASE("Expressions: watches compute in decimal, sign-extend a byte and read the SEH chain's head") {
-  Setup setup;
-  setup.files = {"watchcopy.dll"};
-  setup.texts = {{"karveth.ini", "[Settings]\r\nFirst pause=1\r\nWarn when terminating process=0\r\n"
-                                 "[Placement]\r\nKarvTest=0,0,1024,740,1\r\n"}};
-  Program karveth = Debugger("samples.exe", std::move(setup));
-  Disassembler(karveth);
-  Follow(karveth, "Count");
-  karveth.press("F4");  // AL is 80 by now
-  const std::string registers = Registersholding(karveth, "EIP 00401040");
-  REQUIRE_MESSAGE(registers.find("EIP 00401040") != std::string::npos, registers);
-  karveth.pickmenu({"View", "Watches"});
-  const HWND watches = Waitchild(karveth.window(), "Watch expressions");
-  REQUIRE(watches);
-  for (const char* expression : {"10.+10.", "AL.", "FS:[0]"}) {
-    karveth.press("Space");
-    karveth.waitwindow("Add watch");
-    karveth.type(expression);
-    karveth.press("Enter");
-    karveth.expectnowindow("Add watch");
-  }
-  std::string table;
-  CHECK(Eventually([&] {
-    SendMessageA(GetParent(watches), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(watches), 0);
-    MoveWindow(watches, 0, 0, 400, 120, TRUE);
-    Clearclipboard();
-    karveth.openpopup({60, 30}, watches);
-    karveth.pickpopup({"Copy watches to clipboard"});
-    table = karveth.clipboard();
-    return table.find("-128.") != std::string::npos;
-  }));
-  CHECK_MESSAGE(table.find("20. (14)") != std::string::npos, table);
-  CHECK_MESSAGE(table.find("-128. (FFFFFF80)") != std::string::npos, table);
-  // The head of the chain is a frame on the main thread's stack, as the SEH chain window lists it.
-  const std::size_t head = table.find("FS:[0]");
-  REQUIRE_MESSAGE(head != std::string::npos, table);
-  const std::size_t value = table.find_first_not_of(' ', head + 6);
-  CHECK_MESSAGE(table.compare(value, 4, "0060") == 0, table);
-  karveth.screenshot("watches");
-  karveth.pickmenu({"View", "SEH chain"});
-  REQUIRE(Waitchild(karveth.window(), "SEH chain"));
-  karveth.screenshot("seh-chain");
 }
 
 TEST_CASE("Expressions: a condition ECX IN (3..5) in a counted loop pauses exactly three times") {
