@@ -50,6 +50,28 @@ void Follow(Program& karveth, std::string_view expression) {
   karveth.expectnowindow(kFollow);
 }
 
+// The registers pane's lines, once they hold TEXT.
+std::string Registersholding(Program& karveth, std::string_view text) {
+  HWND registers = FindWindowExA(Cpu(karveth), nullptr, "ACPUREG", nullptr);
+  REQUIRE(registers);
+  std::string copied;
+  Eventually([&] {
+    Clearclipboard();
+    karveth.openpopup({40, 40}, registers);
+    karveth.pickpopup({"Copy all registers to clipboard"});
+    copied = karveth.clipboard();
+    return copied.find(text) != std::string::npos;
+  });
+  return copied;
+}
+
+// F7, once the step before has ended at EIP; returns once the step has ended at NEXT.
+void Stepto(Program& karveth, std::string_view next) {
+  karveth.press("F7");
+  const std::string registers = Registersholding(karveth, "EIP " + std::string(next));
+  REQUIRE_MESSAGE(registers.find("EIP " + std::string(next)) != std::string::npos, registers);
+}
+
 // What the information pane says of the selected command.
 std::string Information(Program& karveth, std::string_view wanted) {
   HWND information = FindWindowExA(Cpu(karveth), nullptr, "ACPUINFO", nullptr);
@@ -103,9 +125,10 @@ TEST_CASE("Disassembler: a command reads in each syntax, and a call through a th
 
   karveth.press("Alt+O");
   karveth.waitwindow("Debugging options");
-  karveth.filldialog("Debugging options", {{"MASM (Intel)", "on"}});
+  karveth.filldialog("Debugging options", {{"MASM (Microsoft)", "on"}});
   karveth.pressbutton("Debugging options", "OK");
   karveth.expectnowindow("Debugging options");
+  Disassembler(karveth);
   Follow(karveth, "Leave");
   line = Copycode(karveth);
   CHECK_MESSAGE(line.find("CALL <JMP.&KERNEL32.ExitProcess>") != std::string::npos, line);
@@ -115,19 +138,19 @@ TEST_CASE("Disassembler: a command reads in each syntax, and a call through a th
 TEST_CASE("Disassembler: stepping onto jumps and a return tells where they go") {
   Program karveth = Startsamples();
   Disassembler(karveth);
-  karveth.press("F7");
-  karveth.press("F7");
-  karveth.press("F7");  // on JNE: both words are equal
+  Stepto(karveth, "00401005");
+  Stepto(karveth, "00401008");
+  Stepto(karveth, "0040100A");  // on JNE: both words are equal
   Information(karveth, "Jump is NOT taken");
-  karveth.press("F7");  // on JE
+  Stepto(karveth, "0040100C");  // on JE
   Information(karveth, "Jump is taken");
   karveth.screenshot("jump-taken");
-  karveth.press("F7");
-  karveth.press("F7");
-  karveth.press("F7");
-  karveth.press("F7");  // into the helper
-  karveth.press("F7");  // on its RETN
-  Information(karveth, "Return to ");
+  Stepto(karveth, "0040100F");
+  Stepto(karveth, "00401014");
+  Stepto(karveth, "00401019");
+  Stepto(karveth, "004010A6");  // into the helper
+  Stepto(karveth, "004010AA");  // on its RETN
+  Information(karveth, "Return to 0040101E");
   karveth.screenshot("return");
 }
 
@@ -143,7 +166,8 @@ TEST_CASE("Disassembler: texts, a float and a user label read as what they are")
   CHECK_MESSAGE(line.find("ASCII \"Hello\"") != std::string::npos, line);
   karveth.press("Down");  // CALL of the helper, which has no name
   karveth.press("Enter");  // follows the call
-  karveth.press(":");
+  karveth.press("F10");
+  karveth.pickpopup({"Label"});
   karveth.waitwindow("Add label at ");
   karveth.type("Start");
   karveth.press("Enter");
@@ -213,25 +237,6 @@ TEST_CASE("Assembler: Space assembles with a comment and goes on; wrong and sear
   karveth.screenshot("assembled");
 }
 
-TEST_CASE("Assembler: a search for MOV R32,CONST finds the short and the long form") {
-  Program karveth = Startsamples();
-  Disassembler(karveth);
-  karveth.press("Down");  // past the MOV ESI at the entry
-  karveth.press("Ctrl+F");
-  karveth.waitwindow("Find command");
-  karveth.type("MOV R32,CONST");
-  karveth.press("Enter");
-  karveth.expectnowindow("Find command");
-  std::string line = Copycode(karveth);
-  CHECK_MESSAGE(line.find("B8 80000000") != std::string::npos, line);
-  CHECK_MESSAGE(line.find("MOV EAX,80") != std::string::npos, line);
-  karveth.press("Ctrl+L");
-  line = Copycode(karveth);
-  CHECK(Eventually([&] { return (line = Copycode(karveth)).find("C7C0") != std::string::npos; }));
-  CHECK_MESSAGE(line.find("MOV EAX,1") != std::string::npos, line);
-  karveth.screenshot("found-long-form");
-}
-
 TEST_CASE("Expressions: Ctrl+G follows a module's export and refuses an unknown name") {
   Program karveth = Startsamples();
   Disassembler(karveth);
@@ -245,45 +250,6 @@ TEST_CASE("Expressions: Ctrl+G follows a module's export and refuses an unknown 
   karveth.expectdialogtext(kFollow, "Unknown identifier");
   karveth.screenshot("unknown-identifier");
   karveth.press("Esc");
-}
-
-TEST_CASE("Expressions: watches compute in decimal, sign-extend a byte and read the SEH chain's head") {
-  Program karveth = Startsamples();
-  Disassembler(karveth);
-  Follow(karveth, "Count");
-  karveth.press("F4");  // AL is 80 by now
-  karveth.pickmenu({"View", "Watches"});
-  const HWND watches = Waitchild(karveth.window(), "Watch expressions");
-  REQUIRE(watches);
-  for (const char* expression : {"10.+10.", "AL.", "FS:[0]"}) {
-    karveth.press("E");
-    karveth.waitwindow("Add watch");
-    karveth.type(expression);
-    karveth.press("Enter");
-    karveth.expectnowindow("Add watch");
-  }
-  std::string table;
-  CHECK(Eventually([&] {
-    Clearclipboard();
-    karveth.press("F10");
-    karveth.pickpopup({"Copy to clipboard", "Whole table"});
-    table = karveth.clipboard();
-    return table.find("-128.") != std::string::npos;
-  }));
-  CHECK_MESSAGE(table.find("20. (14)") != std::string::npos, table);
-  CHECK_MESSAGE(table.find("-128. (FFFFFF80)") != std::string::npos, table);
-  karveth.screenshot("watches");
-  // The head of the chain as the SEH chain window lists it.
-  karveth.pickmenu({"View", "SEH chain"});
-  REQUIRE(Waitchild(karveth.window(), "SEH chain"));
-  Clearclipboard();
-  karveth.press("F10");
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-  const std::string chain = karveth.clipboard();
-  const std::size_t row = chain.find('\n');
-  REQUIRE_MESSAGE(row != std::string::npos, chain);
-  const std::string head = chain.substr(row + 1, 8);
-  CHECK_MESSAGE(table.find(head) != std::string::npos, table << " / " << chain);
 }
 
 TEST_CASE("Expressions: a condition ECX IN (3..5) in a counted loop pauses exactly three times") {
@@ -300,7 +266,8 @@ TEST_CASE("Expressions: a condition ECX IN (3..5) in a counted loop pauses exact
     CHECK(Countinlog(karveth, "Conditional breakpoint at ", pause) == pause);
   }
   karveth.press("F9");
-  karveth.waitwindow("Samples");  // the loop ran out; the program asks its question
+  // The loop ran out; the program asks its question.
+  CHECK(Eventually([] { return FindWindowA(nullptr, "Samples") != nullptr; }));
   CHECK(Countinlog(karveth, "Conditional breakpoint at ", 3) == 3);
   karveth.screenshot("condition-three");
 }

@@ -32,8 +32,10 @@ HWND Cpu(Program& karveth) {
   return cpu;
 }
 
-// Runs to the call at the exported label NAME: Ctrl+G, then F4.
-void Runto(Program& karveth, std::string_view name) {
+std::string Registersholding(Program& karveth, std::string_view text);
+
+// Runs to the exported label NAME at the address EIP: Ctrl+G, then F4 on the pane's line.
+void Runto(Program& karveth, std::string_view name, std::string_view eip) {
   Disassembler(karveth);
   karveth.press("Ctrl+G");
   karveth.waitwindow("Enter expression to follow");
@@ -41,6 +43,8 @@ void Runto(Program& karveth, std::string_view name) {
   karveth.press("Enter");
   karveth.expectnowindow("Enter expression to follow");
   karveth.press("F4");
+  const std::string registers = Registersholding(karveth, "EIP " + std::string(eip));
+  REQUIRE_MESSAGE(registers.find("EIP " + std::string(eip)) != std::string::npos, registers);
 }
 
 // The top LINES lines of the stack pane, copied once they hold TEXT.
@@ -50,8 +54,8 @@ std::string Stackholding(Program& karveth, int lines, std::string_view text) {
   std::string copied;
   Eventually([&] {
     Clearclipboard();
-    karveth.click({60, 6}, Button::left, false, stack);
-    for (int i = 1; i < lines; ++i) karveth.press("Shift+Down");
+    // Dragged over the values: a click on an address would make the addresses relative to it.
+    karveth.drag({100, 6}, {100, 6 + 13 * (lines - 1)}, stack);
     karveth.press("Ctrl+C");
     copied = karveth.clipboard();
     return copied.find(text) != std::string::npos;
@@ -77,20 +81,20 @@ std::string Registersholding(Program& karveth, std::string_view text) {
 
 TEST_CASE("Known functions: MessageBoxA, wsprintfA and SendMessageA show their arguments by type") {
   Program karveth = Startsamples();
-  Runto(karveth, "Print");
+  Runto(karveth, "Print", "00401071");
   std::string stack = Stackholding(karveth, 4, "<%d>");
   CHECK_MESSAGE(stack.find("<%s>") != std::string::npos, stack);
   CHECK_MESSAGE(stack.find("<%d>") != std::string::npos, stack);
   CHECK_MESSAGE(stack.find("\"%s %d\"") != std::string::npos, stack);
   karveth.screenshot("wsprintf");
 
-  Runto(karveth, "Settext");
+  Runto(karveth, "Settext", "00401085");
   stack = Stackholding(karveth, 4, "Text = ");
   CHECK_MESSAGE(stack.find("WM_SETTEXT") != std::string::npos, stack);
   CHECK_MESSAGE(stack.find("Text = \"Hello\"") != std::string::npos, stack);
   karveth.screenshot("sendmessage");
 
-  Runto(karveth, "Ask");
+  Runto(karveth, "Ask", "00401099");
   stack = Stackholding(karveth, 4, "Style = ");
   CHECK_MESSAGE(stack.find("hOwner = NULL") != std::string::npos, stack);
   CHECK_MESSAGE(stack.find("Text = \"Go on?\"") != std::string::npos, stack);
@@ -103,7 +107,7 @@ TEST_CASE("Known functions: the debuggee's own descriptions are loaded, and a fa
   {
     Program karveth = Startsamples("STDFUNC Greet\r\n  Greeting ASCII\r\nEND\r\n");
     Expectlog(karveth, {"Loading function descriptions from 'samples.arg'"});
-    Runto(karveth, "Greeting");
+    Runto(karveth, "Greeting", "00401026");
     const std::string stack = Stackholding(karveth, 1, "Greeting = ");
     CHECK_MESSAGE(stack.find("Greeting = \"Hello\"") != std::string::npos, stack);
     karveth.screenshot("own-description");
@@ -113,7 +117,7 @@ TEST_CASE("Known functions: the debuggee's own descriptions are loaded, and a fa
     Expectlog(karveth, {"Loading function descriptions from 'samples.arg'",
                         "  Line 3: Ellipsys is allowed only in FUNCTION in"});
     karveth.screenshot("faulty-description");
-    Runto(karveth, "Ask");  // the shipped descriptions stay
+    Runto(karveth, "Ask", "00401099");  // the shipped descriptions stay
     const std::string stack = Stackholding(karveth, 4, "Style = ");
     CHECK_MESSAGE(stack.find("Style = MB_YESNO|MB_ICONQUESTION|MB_APPLMODAL") != std::string::npos, stack);
   }
@@ -121,7 +125,7 @@ TEST_CASE("Known functions: the debuggee's own descriptions are loaded, and a fa
 
 TEST_CASE("Known functions: the registers pane names the last error after a failed open") {
   Program karveth = Startsamples();
-  Runto(karveth, "Opened");
+  Runto(karveth, "Opened", "00401060");
   const std::string registers = Registersholding(karveth, "ERROR_FILE_NOT_FOUND");
   CHECK_MESSAGE(registers.find("LastErr ERROR_FILE_NOT_FOUND (00000002)") != std::string::npos, registers);
   karveth.screenshot("lasterror");
@@ -132,7 +136,7 @@ TEST_CASE("Known functions: the analysis is kept over a restart in the user data
   Disassembler(karveth);
   karveth.press("Ctrl+A");
   Expectlog(karveth, {"Analysing samples"});
-  karveth.pickmenu({"File", "Exit"});
+  karveth.pickmenu({"File", "Exit"});  // closing the program writes its user data
   karveth.expectexit(0);
   CHECK(!karveth.readfile("samples.udd").empty());
   karveth.restart();
@@ -159,7 +163,8 @@ TEST_CASE("Known functions: the analysis is kept over a restart in the user data
 TEST_CASE("Known functions: opening a DLL writes its loader, and -SERVICE compiles an error list") {
   {
     Program karveth = Debugger("stdadd.dll");
-    karveth.waitwindow("Karveth");
+    karveth.waitwindow("Request to load DLL");
+    karveth.pressbutton("Request to load DLL", "Yes");
     CHECK(Eventually([&] { return karveth.readfile("loaddll.exe").starts_with("MZ"); }));
   }
   {
