@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "scenario.h"
 
@@ -31,6 +32,21 @@ void Raise(HWND dialog) {
   DWORD_PTR answer = 0;
   SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &answer);
   SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+BOOL CALLBACK Counttitled(HWND window, LPARAM data) {
+  auto* counted = reinterpret_cast<std::pair<const char*, int>*>(data);
+  char title[128] = "";
+  GetWindowTextA(window, title, sizeof title);
+  if (IsWindowVisible(window) && std::string_view(title) == counted->first) counted->second++;
+  return TRUE;
+}
+
+// How many visible top-level windows have the title.
+int Windowstitled(const char* title) {
+  std::pair<const char*, int> counted{title, 0};
+  EnumWindows(Counttitled, reinterpret_cast<LPARAM>(&counted));
+  return counted.second;
 }
 
 }  // namespace
@@ -68,10 +84,12 @@ TEST_CASE("An import library resolves the ordinal that a program imports, and is
   const HWND dialog = karveth.waitwindow("Select import libraries");
   // The open dialog has the list's title too; its file name box has the focus.
   karveth.pressbutton("Select import libraries", "Add");
+  // The open dialog has the list's title: wait for it to be shown before typing, and for it to be gone before the
+  // list's buttons are pressed, so that neither keys nor clicks reach the wrong one.
+  REQUIRE(Eventually([] { return Windowstitled("Select import libraries") == 2; }));
   karveth.type("ord.lib");
-  // Enter in the file name box opens the file: a click on "Open" can come before the dialog answers clicks, and the
-  // open dialog, titled as the list is, then stays over it.
   karveth.press("Enter");
+  REQUIRE(Eventually([] { return Windowstitled("Select import libraries") == 1; }));
   karveth.pressbutton("Select import libraries", "Process");
   Raise(dialog);
   karveth.screenshot("select-import-libraries");
