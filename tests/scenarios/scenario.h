@@ -9,6 +9,7 @@
 using scenario::Button;
 using scenario::Copylog;
 using scenario::Copyregisters;
+using scenario::Registersholding;
 using scenario::Countinlog;
 using scenario::Disassembler;
 using scenario::Eventually;

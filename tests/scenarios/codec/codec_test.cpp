@@ -50,25 +50,10 @@ void Follow(Program& karveth, std::string_view expression) {
   karveth.expectnowindow(kFollow);
 }
 
-// The registers pane's lines, once they hold TEXT.
-std::string Registersholding(Program& karveth, std::string_view text) {
-  HWND registers = FindWindowExA(Cpu(karveth), nullptr, "ACPUREG", nullptr);
-  REQUIRE(registers);
-  std::string copied;
-  Eventually([&] {
-    Clearclipboard();
-    karveth.openpopup({40, 40}, registers);
-    karveth.pickpopup({"Copy all registers to clipboard"});
-    copied = karveth.clipboard();
-    return copied.find(text) != std::string::npos;
-  });
-  return copied;
-}
-
 // F7, once the step before has ended at EIP; returns once the step has ended at NEXT.
 void Stepto(Program& karveth, std::string_view next) {
   karveth.press("F7");
-  const std::string registers = Registersholding(karveth, "EIP " + std::string(next));
+  const std::string registers = Registersholding(karveth, Cpu(karveth), "EIP " + std::string(next));
   REQUIRE_MESSAGE(registers.find("EIP " + std::string(next)) != std::string::npos, registers);
 }
 

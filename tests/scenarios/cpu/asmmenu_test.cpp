@@ -116,19 +116,7 @@ TEST_CASE("Disassembler menu: F4 runs to the selection") {
   karveth.expectnowindow("Enter expression to follow");
   karveth.press("Down F4");  // INC EAX, once Tick has returned
   HWND cpu = Findchild(karveth.window(), "CPU - main thread");
-  HWND registers = FindWindowExA(cpu, nullptr, "ACPUREG", nullptr);
-  REQUIRE(registers);
-  std::string copied;
-  for (int i = 0; i < 40 && copied.find("EIP 00401007") == std::string::npos; ++i, Sleep(100)) {
-    if (OpenClipboard(nullptr)) {
-      EmptyClipboard();
-      CloseClipboard();
-    }
-    karveth.openpopup({40, 40}, registers);
-    karveth.pickpopup({"Copy all registers to clipboard"});
-    karveth.expectclipboard("EAX ");
-    copied = karveth.clipboard();
-  }
+  const std::string copied = Registersholding(karveth, cpu, "EIP 00401007");
   CHECK(copied.find("EIP 00401007") != std::string::npos);
 }
 

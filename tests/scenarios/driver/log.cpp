@@ -66,6 +66,12 @@ std::string Copyregisters(Program& karveth, HWND cpu) {
   return karveth.clipboard();
 }
 
+std::string Registersholding(Program& karveth, HWND cpu, std::string_view text) {
+  std::string copied;
+  Eventually([&] { return (copied = Copyregisters(karveth, cpu)).find(text) != std::string::npos; });
+  return copied;
+}
+
 HWND Childofclass(HWND parent, std::string_view windowclass) {
   const HWND child = Waitsearch(parent, windowclass, true);
   REQUIRE_MESSAGE(child, "no window of the class " << windowclass);

@@ -34,6 +34,8 @@ HWND Disassembler(Program& karveth);
 
 // All registers of the CPU window `cpu`, as its registers pane's "Copy all registers to clipboard" gives them.
 std::string Copyregisters(Program& karveth, HWND cpu);
+// Those registers once they hold `text`, copied again for at most 10 seconds while they do not; the last copy.
+std::string Registersholding(Program& karveth, HWND cpu, std::string_view text);
 
 // The whole log as its window copies it to the clipboard.
 std::string Copylog(Program& karveth);

@@ -32,7 +32,6 @@ HWND Cpu(Program& karveth) {
   return cpu;
 }
 
-std::string Registersholding(Program& karveth, std::string_view text);
 
 // Runs to the exported label NAME at the address EIP: Ctrl+G, then F4 on the pane's line.
 void Runto(Program& karveth, std::string_view name, std::string_view eip) {
@@ -43,7 +42,7 @@ void Runto(Program& karveth, std::string_view name, std::string_view eip) {
   karveth.press("Enter");
   karveth.expectnowindow("Enter expression to follow");
   karveth.press("F4");
-  const std::string registers = Registersholding(karveth, "EIP " + std::string(eip));
+  const std::string registers = Registersholding(karveth, Cpu(karveth), "EIP " + std::string(eip));
   REQUIRE_MESSAGE(registers.find("EIP " + std::string(eip)) != std::string::npos, registers);
 }
 
@@ -63,19 +62,6 @@ std::string Stackholding(Program& karveth, int lines, std::string_view text) {
   return copied;
 }
 
-std::string Registersholding(Program& karveth, std::string_view text) {
-  HWND registers = FindWindowExA(Cpu(karveth), nullptr, "ACPUREG", nullptr);
-  REQUIRE(registers);
-  std::string copied;
-  Eventually([&] {
-    Clearclipboard();
-    karveth.openpopup({40, 40}, registers);
-    karveth.pickpopup({"Copy all registers to clipboard"});
-    copied = karveth.clipboard();
-    return copied.find(text) != std::string::npos;
-  });
-  return copied;
-}
 
 }  // namespace
 
@@ -126,7 +112,7 @@ TEST_CASE("Known functions: the debuggee's own descriptions are loaded, and a fa
 TEST_CASE("Known functions: the registers pane names the last error after a failed open") {
   Program karveth = Startsamples();
   Runto(karveth, "Opened", "00401060");
-  const std::string registers = Registersholding(karveth, "ERROR_FILE_NOT_FOUND");
+  const std::string registers = Registersholding(karveth, Cpu(karveth), "ERROR_FILE_NOT_FOUND");
   CHECK_MESSAGE(registers.find("LastErr ERROR_FILE_NOT_FOUND (00000002)") != std::string::npos, registers);
   karveth.screenshot("lasterror");
 }
