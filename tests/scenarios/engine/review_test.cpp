@@ -245,7 +245,7 @@ TEST_CASE("Threads that end while the program runs leave no handles behind in Ka
   karveth.press("F9");
   Expectlog(karveth, {"Process terminated, exit code 40"});
   const Usage after = karveth.usage();
-  INFO("handles before " << before.handles << ", after " << after.handles);
+  MESSAGE("handles before " << before.handles << ", after " << after.handles);
   CHECK(after.handles < before.handles + 16);  // 64 threads ended
 }
 
@@ -266,10 +266,26 @@ TEST_CASE("With injection allowed the Windows list of a paused program shows its
   karveth.openpopup({60, 60}, windows);
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
   karveth.expectclipboard("Fixture dialog");
-  std::string table = karveth.clipboard();
-  for (char& c : table) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string table = karveth.clipboard();
   karveth.screenshot("windows-with-winproc");
-  CHECK_MESSAGE(table.find("user32.") != std::string::npos, table);  // the dialog's procedure lies in USER32
+  // Without the injected call the system gives no procedure of another process's window, and the cell stays empty.
+  const size_t row = table.find("Fixture dialog");
+  const size_t parent = table.find("Topmost", row);
+  REQUIRE_MESSAGE(parent != std::string::npos, table);
+  const size_t cell = table.find_first_not_of(' ', parent + std::string_view("Topmost").size());
+  CHECK_MESSAGE(std::isxdigit(static_cast<unsigned char>(table[cell])), table);
+  CHECK_MESSAGE(std::strtoul(table.c_str() + cell, nullptr, 16) > 0xFFFF, table);
   karveth.press("F9");
   CHECK(Eventually([] { return FindWindowA(nullptr, "Fixture dialog") != nullptr; }));
+}
+
+TEST_CASE("A self-extracting program is traced from its entry to the first command it unpacked into its code") {
+  Setup setup;
+  setup.texts = {{"karveth.ini", "[Settings]\r\nSFX trace mode=2\r\nWarn when terminating process=0\r\n"}};
+  Program karveth = Debugger("sfx.exe", std::move(setup));
+  Expectlog(karveth, {"Starting SFX real entry tracing", "Possible entry point of SFX code"});
+  Registersholding(karveth, Cpu(karveth), "EIP 00401000");
+  karveth.screenshot("sfx-entry");
+  karveth.press("F9");
+  Expectlog(karveth, {"Process terminated, exit code 6"});
 }
