@@ -12,6 +12,7 @@ using scenario::Copyregisters;
 using scenario::Registersholding;
 using scenario::Countinlog;
 using scenario::Disassembler;
+using scenario::Followexpression;
 using scenario::Eventually;
 using scenario::Expectlog;
 using scenario::Findchild;

@@ -41,15 +41,6 @@ std::string Copycode(Program& karveth) {
   return karveth.clipboard();
 }
 
-// Ctrl+G with an expression; the disassembler's selection lands where it points.
-void Follow(Program& karveth, std::string_view expression) {
-  karveth.press("Ctrl+G");
-  karveth.waitwindow(kFollow);
-  karveth.type(std::string(expression));
-  karveth.press("Enter");
-  karveth.expectnowindow(kFollow);
-}
-
 // F7, once the step before has ended at EIP; returns once the step has ended at NEXT.
 void Stepto(Program& karveth, std::string_view next) {
   karveth.press("F7");
@@ -114,7 +105,7 @@ TEST_CASE("Disassembler: a command reads in each syntax, and a call through a th
   karveth.pressbutton("Debugging options", "OK");
   karveth.expectnowindow("Debugging options");
   Disassembler(karveth);
-  Follow(karveth, "Leave");
+  Followexpression(karveth, "Leave");
   line = Copycode(karveth);
   CHECK_MESSAGE(line.find("CALL <JMP.&KERNEL32.ExitProcess>") != std::string::npos, line);
   karveth.screenshot("thunk-call");
@@ -142,7 +133,7 @@ TEST_CASE("Disassembler: stepping onto jumps and a return tells where they go") 
 TEST_CASE("Disassembler: texts, a float and a user label read as what they are") {
   Program karveth = Startsamples();
   Disassembler(karveth);
-  Follow(karveth, "Equal");
+  Followexpression(karveth, "Equal");
   karveth.press("Down Down");  // PUSH Wide, PUSH Hello
   std::string line = Copycode(karveth);
   CHECK_MESSAGE(line.find("UNICODE \"Wide\"") != std::string::npos, line);
@@ -166,7 +157,7 @@ TEST_CASE("Disassembler: texts, a float and a user label read as what they are")
   Expectlog(karveth, {"Analysing samples"});
   karveth.press("Alt+C");
   Disassembler(karveth);
-  Follow(karveth, "Pi");
+  Followexpression(karveth, "Pi");
   line = Copycode(karveth);
   for (int i = 0; i < 40 && line.find("FLOAT") == std::string::npos; ++i, Sleep(250)) line = Copycode(karveth);
   CHECK_MESSAGE(line.find("DD FLOAT 3.141593") != std::string::npos, line);
@@ -177,7 +168,7 @@ TEST_CASE("Disassembler: texts, a float and a user label read as what they are")
 TEST_CASE("Disassembler: Up and Page Up move by whole commands, and going down again returns to the same line") {
   Program karveth = Startsamples();
   Disassembler(karveth);
-  Follow(karveth, "Leave");
+  Followexpression(karveth, "Leave");
   const std::string start = Copycode(karveth);
   for (int i = 0; i < 12; ++i) {
     karveth.press("Up");
@@ -225,7 +216,7 @@ TEST_CASE("Assembler: Space assembles with a comment and goes on; wrong and sear
 TEST_CASE("Expressions: Ctrl+G follows a module's export and refuses an unknown name") {
   Program karveth = Startsamples();
   Disassembler(karveth);
-  Follow(karveth, "samples.Leave");
+  Followexpression(karveth, "samples.Leave");
   const std::string line = Copycode(karveth);
   CHECK_MESSAGE(line.find("CALL <JMP.&KERNEL32.ExitProcess>") != std::string::npos, line);
   karveth.press("Ctrl+G");
@@ -240,7 +231,7 @@ TEST_CASE("Expressions: Ctrl+G follows a module's export and refuses an unknown 
 TEST_CASE("Expressions: a condition ECX IN (3..5) in a counted loop pauses exactly three times") {
   Program karveth = Startsamples();
   Disassembler(karveth);
-  Follow(karveth, "Count");
+  Followexpression(karveth, "Count");
   karveth.press("Shift+F2");
   karveth.waitwindow("Add condition at ");
   karveth.type("ECX IN (3..5)");

@@ -53,6 +53,14 @@ HWND Disassembler(Program& karveth) {
   karveth.click({60, 6}, Button::left, false, code);
   return code;
 }
+void Followexpression(Program& karveth, std::string_view expression) {
+  constexpr std::string_view kFollow = "Enter expression to follow";
+  karveth.press("Ctrl+G");
+  karveth.waitwindow(kFollow);
+  karveth.type(std::string(expression));
+  karveth.press("Enter");
+  karveth.expectnowindow(kFollow);
+}
 std::string Copyregisters(Program& karveth, HWND cpu) {
   HWND registers = FindWindowExA(cpu, nullptr, "ACPUREG", nullptr);
   REQUIRE(registers);

@@ -31,6 +31,9 @@ bool Eventually(Condition condition) {
 // The disassembler pane of the CPU window of the main thread, once it is shown, with its selection on its first line
 // (where the program paused); fails the scenario when it does not come.
 HWND Disassembler(Program& karveth);
+// Ctrl+G with an expression, in the pane that has the keyboard; returns once its dialog has gone. The disassembler
+// then shows the followed command on its first line, selected.
+void Followexpression(Program& karveth, std::string_view expression);
 
 // All registers of the CPU window `cpu`, as its registers pane's "Copy all registers to clipboard" gives them.
 std::string Copyregisters(Program& karveth, HWND cpu);
