@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/debuginfo/debuginfo.h"
 #include "base/range.h"
 #include "engine/breakpoints/memory.h"
 #include "engine/calldll/calldll.h"
@@ -475,7 +476,7 @@ void Addviewmenu(Menus& menus, HMENU menu, const Asmfacts& facts) {
     Add(view, ASMCMD_VIEWSOURCE, "Source file\tCtrl+F5");
   }
   if (pane.commentmode != DUMPCOMMENT_COMMENTS) Add(view, ASMCMD_ORIGINALCOMMENTS, "Original comments");
-  if (pane.commentmode != DUMPCOMMENT_SOURCE && source) Add(view, ASMCMD_SOURCECOMMENTS, "Source as comments");
+  if (pane.commentmode != DUMPCOMMENT_SOURCE && Havelineinfo()) Add(view, ASMCMD_SOURCECOMMENTS, "Source as comments");
   if (pane.commentmode != DUMPCOMMENT_PROFILE && Runtracesize() > 1) {
     Add(view, ASMCMD_PROFILECOMMENTS, "Profile as comments");
   }
