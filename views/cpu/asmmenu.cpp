@@ -341,8 +341,9 @@ bool Calldllexportoffered(const Asmfacts& facts) {
   if (Getstatus() == RUNSTATUS_TERMINATED || facts.module->base != gLoadeddll) return false;
   char name[TEXTLEN];
   if (Findname(Pane().selstart, NAMETYPE_EXPORT, name) <= 0) return false;
-  const Loaderfacts loader = Readloaderblock();
-  return loader.readable;
+  // A call still pending in the loader's control block would be overwritten by a new one.
+  Loaderblock loader;
+  return Readloaderblockdata(&loader) && loader.function == 0;
 }
 
 void Addthreadmenu(Menus& menus, HMENU menu) {
