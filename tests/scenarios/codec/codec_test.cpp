@@ -11,13 +11,6 @@ namespace {
 
 constexpr char kFollow[] = "Enter expression to follow";
 
-void Clearclipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
 // Karveth on samples.exe, paused at its entry, the options dialog opening on its "Disasm" page.
 Program Startsamples() {
   Setup setup;
@@ -34,21 +27,10 @@ HWND Cpu(Program& karveth) {
 }
 
 // Ctrl+C in the disassembler: the selected lines as the pane shows them.
-std::string Copycode(Program& karveth) {
-  Clearclipboard();
-  karveth.press("Ctrl+C");
-  CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
-  return karveth.clipboard();
-}
+std::string Copycode(Program& karveth) { return Copyselection(karveth); }
 
 // Ctrl+G with an expression; the disassembler's selection lands where it points.
-void Follow(Program& karveth, std::string_view expression) {
-  karveth.press("Ctrl+G");
-  karveth.waitwindow(kFollow);
-  karveth.type(std::string(expression));
-  karveth.press("Enter");
-  karveth.expectnowindow(kFollow);
-}
+void Follow(Program& karveth, std::string_view expression) { Followexpression(karveth, kFollow, expression); }
 
 // F7, once the step before has ended at EIP; returns once the step has ended at NEXT.
 void Stepto(Program& karveth, std::string_view next) {
@@ -59,19 +41,7 @@ void Stepto(Program& karveth, std::string_view next) {
 
 // What the information pane says of the selected command.
 std::string Information(Program& karveth, std::string_view wanted) {
-  HWND information = FindWindowExA(Cpu(karveth), nullptr, "ACPUINFO", nullptr);
-  REQUIRE(information);
-  std::string text;
-  CHECK(Eventually([&] {
-    Clearclipboard();
-    karveth.openpopup({40, 8}, information);
-    karveth.pickpopup({"Copy pane to clipboard"});
-    text = karveth.clipboard();
-    return text.find(wanted) != std::string::npos;
-  }));
-  INFO(text);
-  CHECK(text.find(wanted) != std::string::npos);
-  return text;
+  return Copyinformation(karveth, Cpu(karveth), wanted);
 }
 
 }  // namespace

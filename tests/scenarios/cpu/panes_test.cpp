@@ -16,13 +16,6 @@ constexpr char kReached[] = "0040105B";
 constexpr char kMiddlereturn[] = "00401045";
 constexpr char kFirstjump[] = "00401072";
 
-void Clearclipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
 HWND Cpu(Program& karveth) {
   HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
   REQUIRE(cpu);
@@ -33,23 +26,6 @@ HWND Pane(Program& karveth, const char* windowclass) {
   HWND pane = FindWindowExA(Cpu(karveth), nullptr, windowclass, nullptr);
   REQUIRE(pane);
   return pane;
-}
-
-// Ctrl+C in the focused pane: its selection as the pane shows it.
-std::string Copyselection(Program& karveth) {
-  Clearclipboard();
-  karveth.press("Ctrl+C");
-  CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
-  return karveth.clipboard();
-}
-
-// Ctrl+G in the focused pane, with the title that the pane gives its question.
-void Follow(Program& karveth, std::string_view title, std::string_view expression) {
-  karveth.press("Ctrl+G");
-  karveth.waitwindow(title);
-  karveth.type(std::string(expression));
-  karveth.press("Enter");
-  karveth.expectnowindow(title);
 }
 
 // Karveth on panes.exe, paused at its entry.
@@ -63,7 +39,7 @@ Program Startpanes() {
 // Runs to the breakpoint on Inner, reached through Outer and Middle.
 void Runtoinner(Program& karveth) {
   Disassembler(karveth);
-  Follow(karveth, "Enter expression to follow", "Inner");
+  Followexpression(karveth, "Enter expression to follow", "Inner");
   karveth.press("F2 F9");
   Expectlog(karveth, {"Breakpoint at panes.Inner"});
   karveth.press("Alt+C");
@@ -83,21 +59,6 @@ std::string Registervalue(const std::string& registers, std::string_view name) {
   const size_t at = registers.find(std::string(name) + " ");
   REQUIRE(at != std::string::npos);
   return registers.substr(at + name.size() + 1, 8);
-}
-
-// What the information pane says of the selected command, once it says `wanted`.
-std::string Information(Program& karveth, std::string_view wanted) {
-  HWND information = Pane(karveth, "ACPUINFO");
-  std::string text;
-  CHECK(Eventually([&] {
-    Clearclipboard();
-    karveth.openpopup({40, 8}, information);
-    karveth.pickpopup({"Copy pane to clipboard"});
-    text = karveth.clipboard();
-    return text.find(wanted) != std::string::npos;
-  }));
-  CHECK_MESSAGE(text.find(wanted) != std::string::npos, text);
-  return text;
 }
 
 }  // namespace
@@ -160,7 +121,7 @@ TEST_CASE("Stack pane: Enter follows a return address, Lock stack keeps the pane
   const std::string top = line;
 
   // Ctrl+G to code is refused, and the pane stays where it was.
-  Follow(karveth, "Enter expression to follow in Stack", "Inner");
+  Followexpression(karveth, "Enter expression to follow in Stack", "Inner");
   karveth.screenshot("outside-stack");  // "Address outside the stack" in the status line
   CHECK(Copyselection(karveth).substr(0, 8) == top.substr(0, 8));
 
@@ -218,8 +179,8 @@ TEST_CASE("Information pane: a jump target lists its sources, and the menu goes 
   HWND code = Pane(karveth, "ACPUASM");
   karveth.click({60, 6}, Button::left, false, code);
   karveth.press("Ctrl+A");
-  Follow(karveth, "Enter expression to follow", "Again");
-  const std::string text = Information(karveth, "Jumps from ");
+  Followexpression(karveth, "Enter expression to follow", "Again");
+  const std::string text = Copyinformation(karveth, Cpu(karveth), "Jumps from ");
   // The first source, as the line names it: "Jumps from Again+9, Again+0B".
   const size_t first = text.find("Jumps from ") + std::string_view("Jumps from ").size();
   const std::string source = text.substr(first, text.find_first_of(",\r\n", first) - first);
@@ -236,8 +197,8 @@ TEST_CASE("Dump pane: go to, back and forth, an edit with its backup, a relative
   HWND dump = Pane(karveth, "ACPUDUMP");
   constexpr POINT kFirstbyte{76, 24};  // of the top line
   karveth.click(kFirstbyte, Button::left, false, dump);
-  Follow(karveth, "Enter expression to follow in Dump", "Values+40");
-  Follow(karveth, "Enter expression to follow in Dump", "Values");
+  Followexpression(karveth, "Enter expression to follow in Dump", "Values+40");
+  Followexpression(karveth, "Enter expression to follow in Dump", "Values");
   auto topline = [&] {
     karveth.click(kFirstbyte, Button::left, false, dump);
     return Copyselection(karveth);
@@ -274,7 +235,7 @@ TEST_CASE("Dump pane: go to, back and forth, an edit with its backup, a relative
   CHECK_MESSAGE(bytes.find("$+8") != std::string::npos, bytes);
 
   // A label on the target of Inner's JMP, given in the dump, names the target in the disassembly.
-  Follow(karveth, "Enter expression to follow in Dump", "401060");
+  Followexpression(karveth, "Enter expression to follow in Dump", "401060");
   karveth.click(kFirstbyte, Button::left, false, dump);
   karveth.type(":");
   karveth.waitwindow("Add label at 00401060");
@@ -282,7 +243,7 @@ TEST_CASE("Dump pane: go to, back and forth, an edit with its backup, a relative
   karveth.press("Enter");
   karveth.expectnowindow("Add label at ");
   karveth.click({60, 6}, Button::left, false, Pane(karveth, "ACPUASM"));
-  Follow(karveth, "Enter expression to follow", "Inner+12");  // JMP SHORT to the label
+  Followexpression(karveth, "Enter expression to follow", "Inner+12");  // JMP SHORT to the label
   const std::string jump = Copyselection(karveth);
   CHECK_MESSAGE(jump.find("Loaded") != std::string::npos, jump);
 }

@@ -24,23 +24,7 @@ size_t Findpatchme(const std::string& file) {
   return std::string::npos;
 }
 
-std::string Copycode(Program& karveth) {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-  karveth.press("Ctrl+C");
-  CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
-  return karveth.clipboard();
-}
-
-void Follow(Program& karveth, std::string_view expression) {
-  karveth.press("Ctrl+G");
-  karveth.waitwindow(kFollow);
-  karveth.type(std::string(expression));
-  karveth.press("Enter");
-  karveth.expectnowindow(kFollow);
-}
+void Follow(Program& karveth, std::string_view expression) { Followexpression(karveth, kFollow, expression); }
 
 }  // namespace
 
@@ -57,7 +41,7 @@ TEST_CASE("Copy to executable: a patch in a relocated DLL is saved with its fixu
   std::snprintf(preferred, sizeof preferred, "%02X%02X%02X%02X", static_cast<unsigned char>(original[place + 4]),
                 static_cast<unsigned char>(original[place + 3]), static_cast<unsigned char>(original[place + 2]),
                 static_cast<unsigned char>(original[place + 1]));
-  const std::string moved = Copycode(karveth);
+  const std::string moved = Copyselection(karveth);
   REQUIRE_MESSAGE(moved.find("MOV ECX,") != std::string::npos, moved);
   CHECK_MESSAGE(moved.find(preferred) == std::string::npos, moved);
   karveth.press("Down Space");  // on MOV EAX,[ECX+0]

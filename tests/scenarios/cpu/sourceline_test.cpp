@@ -11,42 +11,12 @@ namespace {
 
 constexpr char kLinetext[] = "gTotal += value;";
 
-void Clearclipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
 HWND Pane(Program& karveth, const char* windowclass) {
   HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
   REQUIRE(cpu);
   HWND pane = FindWindowExA(cpu, nullptr, windowclass, nullptr);
   REQUIRE(pane);
   return pane;
-}
-
-// Ctrl+C in the disassembler: the selected line as it shows it.
-std::string Copycode(Program& karveth) {
-  Clearclipboard();
-  karveth.press("Ctrl+C");
-  CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
-  return karveth.clipboard();
-}
-
-// The information pane, copied once it holds `wanted`.
-std::string Information(Program& karveth, std::string_view wanted) {
-  HWND information = Pane(karveth, "ACPUINFO");
-  std::string text;
-  CHECK(Eventually([&] {
-    Clearclipboard();
-    karveth.openpopup({40, 8}, information);
-    karveth.pickpopup({"Copy pane to clipboard"});
-    text = karveth.clipboard();
-    return text.find(wanted) != std::string::npos;
-  }));
-  CHECK_MESSAGE(text.find(wanted) != std::string::npos, text);
-  return text;
 }
 
 }  // namespace
@@ -61,25 +31,22 @@ TEST_CASE("Source line: the information pane names the command's line, and the c
   Expectlog(karveth, {"Debugging information"});
   HWND code = Pane(karveth, "ACPUASM");
   karveth.click({60, 40}, Button::left, false, code);
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter expression to follow");
-  karveth.type("Add+3");  // the code of line 5, after Add's frame set-up
-  karveth.press("Enter");
-  karveth.expectnowindow("Enter expression to follow");
-  const std::string information = Information(karveth, "main.c:5. ");
+  // The code of line 5, after Add's frame set-up.
+  Followexpression(karveth, "Enter expression to follow", "Add+3");
+  const std::string information = Copyinformation(karveth, GetParent(code), "main.c:5. ");
   CHECK_MESSAGE(information.find(kLinetext) != std::string::npos, information);
   karveth.screenshot("source-in-information");
 
   RECT client{};
   GetClientRect(code, &client);
   const POINT commenttitle{client.right - 40, 6};
-  CHECK(Copycode(karveth).find(kLinetext) == std::string::npos);
+  CHECK(Copyselection(karveth).find(kLinetext) == std::string::npos);
   karveth.click(commenttitle, Button::left, false, code);  // "Source"
-  std::string line = Copycode(karveth);
+  std::string line = Copyselection(karveth);
   CHECK_MESSAGE(line.find(kLinetext) != std::string::npos, line);
   karveth.screenshot("comment-source");
   karveth.click(commenttitle, Button::left, false, code);  // "Profile": nothing traced yet
-  line = Copycode(karveth);
+  line = Copyselection(karveth);
   CHECK_MESSAGE(line.find(kLinetext) == std::string::npos, line);
   karveth.screenshot("comment-profile");
   karveth.click(commenttitle, Button::left, false, code);  // back to "Comment"

@@ -36,6 +36,15 @@ HWND Disassembler(Program& karveth);
 std::string Copyregisters(Program& karveth, HWND cpu);
 // Those registers once they hold `text`, copied again for at most 10 seconds while they do not; the last copy.
 std::string Registersholding(Program& karveth, HWND cpu, std::string_view text);
+// Ctrl+C in the focused window, such as a pane of the CPU window: its selection as it copies it, once the clipboard
+// holds text.
+std::string Copyselection(Program& karveth);
+// The information pane of the CPU window `cpu`, as its "Copy pane to clipboard" gives it, once it holds `wanted`
+// (copied again for at most 10 seconds while it does not, then failing the scenario); the last copy.
+std::string Copyinformation(Program& karveth, HWND cpu, std::string_view wanted);
+// Ctrl+G in the focused window, answered with an expression in the dialog titled `title`, such as "Enter expression
+// to follow in Dump"; returns once the dialog is gone.
+void Followexpression(Program& karveth, std::string_view title, std::string_view expression);
 
 // The whole log as its window copies it to the clipboard.
 std::string Copylog(Program& karveth);
