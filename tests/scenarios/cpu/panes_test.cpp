@@ -28,11 +28,11 @@ HWND Pane(Program& karveth, const char* windowclass) {
   return pane;
 }
 
-// Karveth on panes.exe, paused at its entry.
+// Karveth on panes.exe, paused at its entry, with the paths of jumps shown.
 Program Startpanes() {
   Setup setup;
-  setup.texts = {{"karveth.ini", "[Settings]\r\nWarn when terminating process=0\r\n"
-                                 "[Placement]\r\nKarvTest=0,0,1280,900,1\r\n"}};
+  setup.texts = {{"karveth.ini", "[Settings]\r\nWarn when terminating process=0\r\nShow jump path=1\r\n"
+                                 "Show jumpfrom path=1\r\n[Placement]\r\nKarvTest=0,0,1280,900,1\r\n"}};
   return Debugger("panes.exe", std::move(setup));
 }
 
@@ -181,6 +181,7 @@ TEST_CASE("Information pane: a jump target lists its sources, and the menu goes 
   karveth.press("Ctrl+A");
   Followexpression(karveth, "Enter expression to follow", "Again");
   const std::string text = Copyinformation(karveth, Cpu(karveth), "Jumps from ");
+  karveth.screenshot("jumps-to-selection");  // the path from both jumps up to Again
   // The first source, as the line names it: "Jumps from Again+9, Again+0B".
   const size_t first = text.find("Jumps from ") + std::string_view("Jumps from ").size();
   const std::string source = text.substr(first, text.find_first_of(",\r\n", first) - first);
@@ -189,6 +190,7 @@ TEST_CASE("Information pane: a jump target lists its sources, and the menu goes 
   karveth.pickpopup({"Go to JNZ from " + source});
   const std::string line = Copyselection(karveth);
   CHECK_MESSAGE(line.starts_with(kFirstjump), line);
+  karveth.screenshot("jump-path");  // the selected JNZ's path to Again
 }
 
 TEST_CASE("Dump pane: go to, back and forth, an edit with its backup, a relative origin and a label") {
