@@ -31,8 +31,9 @@ HWND Pane(Program& karveth, const char* windowclass) {
 // Karveth on panes.exe, paused at its entry, with the paths of jumps shown.
 Program Startpanes() {
   Setup setup;
-  setup.texts = {{"karveth.ini", "[Settings]\r\nWarn when terminating process=0\r\nShow jump path=1\r\n"
-                                 "Show jumpfrom path=1\r\n[Placement]\r\nKarvTest=0,0,1280,900,1\r\n"}};
+  setup.texts = {{"karveth.ini",
+                  "[Settings]\r\nWarn when terminating process=0\r\nShow jump path=1\r\n"
+                  "Show jumpfrom path=1\r\n[Placement]\r\nKarvTest=0,0,1280,900,1\r\n"}};
   return Debugger("panes.exe", std::move(setup));
 }
 
@@ -63,13 +64,15 @@ std::string Registervalue(const std::string& registers, std::string_view name) {
 
 }  // namespace
 
-TEST_CASE("Registers pane: a typed EAX is computed with, a flipped Z turns the JE, Alt+Backspace undoes, and FLDPI reads PI") {
+TEST_CASE(
+    "Registers pane: a typed EAX is computed with, a flipped Z turns the JE, Alt+Backspace undoes, and FLDPI reads "
+    "PI") {
   Program karveth = Startpanes();
   Runtoinner(karveth);
   Stepto(karveth, "00401048");
   Stepto(karveth, "0040104A");
   Stepto(karveth, "0040104C");
-  Stepto(karveth, "0040104D");  // over INC EAX
+  Stepto(karveth, "0040104D");        // over INC EAX
   karveth.screenshot("inc-changed");  // EAX, EIP, EFL and the flags that changed stand out
 
   HWND registers = Pane(karveth, "ACPUREG");
@@ -128,7 +131,7 @@ TEST_CASE("Stack pane: Enter follows a return address, Lock stack keeps the pane
   karveth.openpopup({60, 6}, stack);
   karveth.pickpopup({"Lock stack"});
   karveth.screenshot("stack-locked");  // the address column reads "Locked"
-  Stepto(karveth, "00401048");  // PUSH EBP lowers ESP
+  Stepto(karveth, "00401048");         // PUSH EBP lowers ESP
   karveth.click({60, 6}, Button::left, false, stack);
   CHECK(Copyselection(karveth).substr(0, 8) == top.substr(0, 8));  // the locked pane did not follow ESP
   karveth.openpopup({60, 6}, stack);
@@ -221,7 +224,7 @@ TEST_CASE("Dump pane: go to, back and forth, an edit with its backup, a relative
   karveth.expectnowindow("Edit data at");
   bytes = Copyselection(karveth);
   CHECK_MESSAGE(bytes.find("AA BB 33 44") != std::string::npos, bytes);
-  karveth.screenshot("dump-edited");  // the changed bytes stand out
+  karveth.screenshot("dump-edited");                  // the changed bytes stand out
   karveth.click({20, 6}, Button::left, false, dump);  // column 0's title: the backup
   karveth.screenshot("dump-backup");
   karveth.click({20, 6}, Button::left, false, dump);

@@ -28,7 +28,8 @@ void Follow(Program& karveth, std::string_view expression) { Followexpression(ka
 
 }  // namespace
 
-TEST_CASE("Copy to executable: a patch in a relocated DLL is saved with its fixups as linked, and the program runs patched") {
+TEST_CASE(
+    "Copy to executable: a patch in a relocated DLL is saved with its fixups as linked, and the program runs patched") {
   Program karveth = Debugger("patchhost.exe", {.files = {"patchdll.dll"}});
   const std::string original = karveth.readfile("patchdll.dll");
   const size_t place = Findpatchme(original);

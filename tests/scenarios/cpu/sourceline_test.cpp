@@ -23,11 +23,11 @@ HWND Pane(Program& karveth, const char* windowclass) {
 
 TEST_CASE("Source line: the information pane names the command's line, and the comment column shows it as Source") {
   // The disassembler's column titles are shown, so that the comment title can be clicked.
-  Program karveth = Debugger("sourcelines.exe",
-                             {.files = {"debuggees\\main.c"},
-                              .texts = {{"karveth.ini", "[Settings]\nRestore window positions=1\n"
-                                                        "[Appearance]\nCPU Disassembler=-1,-1,1,0,-1\n"
-                                                        "[Placement]\nKarvTest=0,0,1280,900,1\n"}}});
+  Program karveth = Debugger("sourcelines.exe", {.files = {"debuggees\\main.c"},
+                                                 .texts = {{"karveth.ini",
+                                                            "[Settings]\nRestore window positions=1\n"
+                                                            "[Appearance]\nCPU Disassembler=-1,-1,1,0,-1\n"
+                                                            "[Placement]\nKarvTest=0,0,1280,900,1\n"}}});
   Expectlog(karveth, {"Debugging information"});
   HWND code = Pane(karveth, "ACPUASM");
   karveth.click({60, 40}, Button::left, false, code);

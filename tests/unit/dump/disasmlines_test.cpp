@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/settings/options.h"
 #include "base/file.h"
+#include "engine/settings/options.h"
 #include "karveth/analysis.h"
 #include "tests/fake/debugtables.h"
 #include "tests/unit/dump/dumpfixture.h"
@@ -150,8 +150,8 @@ TEST_CASE("in the source comment mode the command that starts a line shows that 
   dump.d.commentmode = DUMPCOMMENT_SOURCE;
   auto lines = dump.paint(3);
   CHECK(lines[0][3].text.find("count += 2;") != std::string::npos);
-  CHECK(lines[1][3].text.empty());  // inside the line's code
-  CHECK(lines[2][3].text.empty());  // no line record
+  CHECK(lines[1][3].text.empty());           // inside the line's code
+  CHECK(lines[2][3].text.empty());           // no line record
   dump.d.commentmode = DUMPCOMMENT_PROFILE;  // an empty run trace counts nothing
   lines = dump.paint(1);
   CHECK(lines[0][3].text.empty());
