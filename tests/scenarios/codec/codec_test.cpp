@@ -33,10 +33,12 @@ HWND Cpu(Program& karveth) {
   return cpu;
 }
 
-// Ctrl+C in the disassembler: the selected lines as the pane shows them.
+// Ctrl+C in the disassembler: the selected lines as the pane shows them. Keys that come while a closing dialog
+// hands the focus back reach no pane, so an unanswered Ctrl+C is pressed once more.
 std::string Copycode(Program& karveth) {
   Clearclipboard();
   karveth.press("Ctrl+C");
+  if (!Eventually([&] { return !karveth.clipboard().empty(); })) karveth.press("Ctrl+C");
   CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
   return karveth.clipboard();
 }

@@ -19,11 +19,11 @@ HWND Waitchild(HWND parent, std::string_view title);
 // come.
 HWND Childofclass(HWND parent, std::string_view windowclass);
 
-// Waits, for at most 10 seconds, until a condition on what the program shows holds, which the program brings about in
+// Waits, for at most the default patience, until a condition on what the program shows holds, which the program brings about in
 // its own time; whether it held.
 template <class Condition>
 bool Eventually(Condition condition) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20))
+  for (DWORD start = GetTickCount(); GetTickCount() - start < Patience(); Sleep(20))
     if (condition()) return true;
   return condition();
 }
@@ -34,7 +34,7 @@ HWND Disassembler(Program& karveth);
 
 // All registers of the CPU window `cpu`, as its registers pane's "Copy all registers to clipboard" gives them.
 std::string Copyregisters(Program& karveth, HWND cpu);
-// Those registers once they hold `text`, copied again for at most 10 seconds while they do not; the last copy.
+// Those registers once they hold `text`, copied again for at most the default patience while they do not; the last copy.
 std::string Registersholding(Program& karveth, HWND cpu, std::string_view text);
 
 // The whole log as its window copies it to the clipboard.
