@@ -13,6 +13,7 @@
 #include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
+#include "framework/table/clipboard.h"
 #include "framework/table/tablewindow.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
@@ -346,7 +347,7 @@ void Addtypemenus(const Menucontext& c, HMENU menu) {
 // ---- Commands ------------------------------------------------------------------------------------------------------
 
 void Pasteclipboard(Dumpdescriptor& d, HWND window) {
-  if (!OpenClipboard(window)) return;
+  if (!Openclipboard(window)) return;
   if (const HANDLE data = GetClipboardData(CF_TEXT)) {
     if (const auto* text = static_cast<const char*>(GlobalLock(data))) {
       const size_t length = strnlen(text, GlobalSize(data));

@@ -78,7 +78,10 @@ std::string Registersholding(Program& karveth, HWND cpu, std::string_view text) 
 
 std::string Copyselection(Program& karveth) {
   Clearclipboard();
+  // Keys that come while a closing dialog hands the focus back reach no window, so an unanswered Ctrl+C is pressed
+  // once more.
   karveth.press("Ctrl+C");
+  if (!Eventually([&] { return !karveth.clipboard().empty(); })) karveth.press("Ctrl+C");
   CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
   return karveth.clipboard();
 }
