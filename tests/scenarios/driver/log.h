@@ -40,7 +40,7 @@ std::string Registersholding(Program& karveth, HWND cpu, std::string_view text);
 // holds text (Ctrl+C is pressed again when the first one went unanswered).
 std::string Copyselection(Program& karveth);
 // The information pane of the CPU window `cpu`, as its "Copy pane to clipboard" gives it, once it holds `wanted`
-// (copied again for at most 10 seconds while it does not, then failing the scenario); the last copy.
+// (copied again for at most the default patience while it does not, then failing the scenario); the last copy.
 std::string Copyinformation(Program& karveth, HWND cpu, std::string_view wanted);
 // Ctrl+G in the focused window, answered with an expression in the dialog titled `title`, such as "Enter expression
 // to follow in Dump"; returns once the dialog is gone.
