@@ -198,6 +198,18 @@ TEST_CASE("small, missing and refused code sections") {
   CHECK(Analysecode(packed) == -1);
   CHECK(gFakeanalyserhost.questions == 1);
   CHECK(packed->analysismap == nullptr);
+
+  // The share of typical opcode bytes is rounded to whole per mille: 74.6 is 75 and not asked about, 74.4 is.
+  for (const auto& [typical, asked] : {std::pair{746, 0}, std::pair{744, 1}}) {
+    CAPTURE(typical);
+    Freshsession();
+    std::vector<uint8_t> code(10000, 0x41);
+    std::fill_n(code.begin(), typical, uint8_t{0x8B});
+    Module* module = Layimage(code, false);
+    REQUIRE(module != nullptr);
+    Analysecode(module);
+    CHECK(gFakeanalyserhost.questions == asked);
+  }
 }
 
 TEST_CASE("an interruption leaves the module unanalysed") {
@@ -279,6 +291,49 @@ TEST_CASE("a switch on a biased value names its cases by the values that reach t
   char text[TEXTLEN];
   REQUIRE(Findname(module->base + item->firstcase, NAMETYPE_CASEVALUE, text) > 0);
   CHECK(std::string_view(text) == "00001015 A (10.)");
+}
+
+TEST_CASE("a copy of the selector made with LEA after a subtraction keeps counting from the selector") {
+  Sessionguard guard;
+  Freshsession();
+  // MOV EAX,[ESP+4]; SUB EAX,10; JE ten; LEA ECX,[EAX-5]; CMP ECX,2; JA default; JMP [ECX*4+table]; the cases of
+  // 15, 16 and 17; ten; default; the table. ECX holds the selector less 15.
+  std::vector<uint8_t> code = {0x8B, 0x44, 0x24, 0x04, 0x83, 0xE8, 0x0A, 0x74, 0x21, 0x8D, 0x48, 0xFB,
+                               0x83, 0xF9, 0x02, 0x77, 0x1F, 0xFF, 0x24, 0x8D, 0x40, 0x10, 0x40, 0x00};
+  for (uint8_t value = 1; value <= 4; ++value) code.insert(code.end(), {0xB8, value, 0, 0, 0, 0xC3});
+  code.insert(code.end(), {0x33, 0xC0, 0xC3});
+  code.resize(0x40, 0xCC);
+  for (const uint32_t target : {0x401018u, 0x40101Eu, 0x401024u})
+    for (int k = 0; k < 4; ++k) code.push_back(static_cast<uint8_t>(target >> (8 * k)));
+  code.resize(0x80, 0xCC);
+  Module* module = Layimage(code, false);
+  REQUIRE(module != nullptr);
+  REQUIRE(Analysecode(module) == 0);
+  CHECK(Comment(0x401004) == "Switch (cases A..11)");
+  CHECK(Comment(0x401018) == "Case F of switch <+00001004>");
+  CHECK(Comment(0x401024) == "Case 11 of switch <+00001004>");
+  CHECK(Comment(0x40102A) == "Case A of switch <+00001004>");
+  CHECK(Comment(0x401030) == "Default case of switch <+00001004>");
+}
+
+TEST_CASE("a register loaded with a constant and then overwritten is no longer a known compare operand") {
+  Sessionguard guard;
+  Freshsession();
+  // MOV EAX,[ESP+4]; MOV ECX,1; MOV ECX,[ESI]; CMP EAX,ECX; JA default; JMP [EAX*4+table]; two cases; default;
+  // the table. Taking ECX for 1 would make cases 0 and 1 of a switch.
+  std::vector<uint8_t> code = {0x8B, 0x44, 0x24, 0x04, 0xC7, 0xC1, 0x01, 0x00, 0x00, 0x00, 0x8B, 0x0E,
+                               0x39, 0xC8, 0x77, 0x13, 0xFF, 0x24, 0x85, 0x40, 0x10, 0x40, 0x00};
+  for (uint8_t value = 1; value <= 2; ++value) code.insert(code.end(), {0xB8, value, 0, 0, 0, 0xC3});
+  code.insert(code.end(), {0x33, 0xC0, 0xC3});
+  code.resize(0x40, 0xCC);
+  for (const uint32_t target : {0x401017u, 0x40101Du})
+    for (int k = 0; k < 4; ++k) code.push_back(static_cast<uint8_t>(target >> (8 * k)));
+  code.resize(0x80, 0xCC);
+  Module* module = Layimage(code, false);
+  REQUIRE(module != nullptr);
+  REQUIRE(Analysecode(module) == 0);
+  CHECK(gSwitches.count == 0);
+  CHECK(Comment(0x401017) == "");
 }
 
 TEST_CASE("the fixture's table switch has its cases and default") {
