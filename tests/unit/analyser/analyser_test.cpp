@@ -493,6 +493,27 @@ TEST_CASE("a call over inline text is a jump that pushes the text, with Decode t
   }
 }
 
+TEST_CASE("an unreached text after its length byte is a length-prefixed text, with Decode pascal strings") {
+  Sessionguard guard;
+  // RET; then 5, "Hello" and no terminating zero.
+  const std::vector<uint8_t> code = {0xC3, 0x05, 'H', 'e', 'l', 'l', 'o', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  for (const int pascal : {1, 0}) {
+    CAPTURE(pascal);
+    Freshsession();
+    const int saved = gPascalstrings;
+    gPascalstrings = pascal;
+    Module* module = Layimage(code, false);
+    REQUIRE(module != nullptr);
+    REQUIRE(Analysecode(module) == 0);
+    gPascalstrings = saved;
+    const uint8_t* map = module->analysismap;
+    CHECK((map[1] == (0x80 | ANA_BYTE)) == (pascal == 1));
+    CHECK((map[2] == (0x80 | ANA_ASCII)) == (pascal == 1));
+    if (pascal)
+      for (uint32_t k = 3; k < 7; ++k) CHECK(map[k] == (0x80 | ANA_DATACONT));
+  }
+}
+
 TEST_CASE("in HLA syntax the object files listed beside the module are scanned before its analysis") {
   Sessionguard guard;
   const Scratchfolder folder;
