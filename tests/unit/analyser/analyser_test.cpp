@@ -74,6 +74,19 @@ Analysed Analysefixture(bool relocated) {
   return analysed;
 }
 
+// Code that ends in a table jump, as a module: `code`, then `cases` cases of MOV EAX,n; RET from n = 1, the default
+// XOR EAX,EAX; RET, and at 00401040 the table of the first `entries` cases.
+Module* Switchmodule(std::vector<uint8_t> code, uint8_t cases, uint8_t entries) {
+  const uint32_t first = kFixturecode + static_cast<uint32_t>(code.size());
+  for (uint8_t value = 1; value <= cases; ++value) code.insert(code.end(), {0xB8, value, 0, 0, 0, 0xC3});
+  code.insert(code.end(), {0x33, 0xC0, 0xC3});
+  code.resize(0x40, 0xCC);
+  for (uint32_t entry = 0; entry < entries; ++entry)
+    for (int k = 0; k < 4; ++k) code.push_back(static_cast<uint8_t>((first + 6 * entry) >> (8 * k)));
+  code.resize(0x80, 0xCC);
+  return Layimage(code, false);
+}
+
 std::string Comment(uint32_t address) {
   char text[TEXTLEN];
   return Findname(address, NAMETYPE_ANALYSERCOMMENT, text) > 0 ? text : "";
@@ -268,14 +281,9 @@ TEST_CASE("a switch on a biased value names its cases by the values that reach t
   Freshsession();
   // MOV EAX,[ESP+4]; CMP EAX,13; JA default; SUB EAX,10; JB default; JMP [EAX*4+table]; four cases; default;
   // the table.
-  std::vector<uint8_t> code = {0x8B, 0x44, 0x24, 0x04, 0x83, 0xF8, 0x0D, 0x77, 0x24, 0x83, 0xE8, 0x0A, 0x72, 0x1F,
-                               0xFF, 0x24, 0x85, 0x30, 0x10, 0x40, 0x00};
-  for (uint8_t value = 1; value <= 4; ++value) code.insert(code.end(), {0xB8, value, 0, 0, 0, 0xC3});
-  code.insert(code.end(), {0x33, 0xC0, 0xC3});
-  for (const uint32_t target : {0x401015u, 0x40101Bu, 0x401021u, 0x401027u})
-    for (int k = 0; k < 4; ++k) code.push_back(static_cast<uint8_t>(target >> (8 * k)));
-  code.resize(0x80, 0xCC);
-  Module* module = Layimage(code, false);
+  Module* module = Switchmodule({0x8B, 0x44, 0x24, 0x04, 0x83, 0xF8, 0x0D, 0x77, 0x24, 0x83, 0xE8, 0x0A, 0x72, 0x1F,
+                                 0xFF, 0x24, 0x85, 0x40, 0x10, 0x40, 0x00},
+                                4, 4);
   REQUIRE(module != nullptr);
   REQUIRE(Analysecode(module) == 0);
   CHECK(Comment(0x401004) == "Switch (cases A..D)");
@@ -298,15 +306,9 @@ TEST_CASE("a copy of the selector made with LEA after a subtraction keeps counti
   Freshsession();
   // MOV EAX,[ESP+4]; SUB EAX,10; JE ten; LEA ECX,[EAX-5]; CMP ECX,2; JA default; JMP [ECX*4+table]; the cases of
   // 15, 16 and 17; ten; default; the table. ECX holds the selector less 15.
-  std::vector<uint8_t> code = {0x8B, 0x44, 0x24, 0x04, 0x83, 0xE8, 0x0A, 0x74, 0x21, 0x8D, 0x48, 0xFB,
-                               0x83, 0xF9, 0x02, 0x77, 0x1F, 0xFF, 0x24, 0x8D, 0x40, 0x10, 0x40, 0x00};
-  for (uint8_t value = 1; value <= 4; ++value) code.insert(code.end(), {0xB8, value, 0, 0, 0, 0xC3});
-  code.insert(code.end(), {0x33, 0xC0, 0xC3});
-  code.resize(0x40, 0xCC);
-  for (const uint32_t target : {0x401018u, 0x40101Eu, 0x401024u})
-    for (int k = 0; k < 4; ++k) code.push_back(static_cast<uint8_t>(target >> (8 * k)));
-  code.resize(0x80, 0xCC);
-  Module* module = Layimage(code, false);
+  Module* module = Switchmodule({0x8B, 0x44, 0x24, 0x04, 0x83, 0xE8, 0x0A, 0x74, 0x21, 0x8D, 0x48, 0xFB,
+                                 0x83, 0xF9, 0x02, 0x77, 0x1F, 0xFF, 0x24, 0x8D, 0x40, 0x10, 0x40, 0x00},
+                                4, 3);
   REQUIRE(module != nullptr);
   REQUIRE(Analysecode(module) == 0);
   CHECK(Comment(0x401004) == "Switch (cases A..11)");
@@ -321,15 +323,9 @@ TEST_CASE("a register loaded with a constant and then overwritten is no longer a
   Freshsession();
   // MOV EAX,[ESP+4]; MOV ECX,1; MOV ECX,[ESI]; CMP EAX,ECX; JA default; JMP [EAX*4+table]; two cases; default;
   // the table. Taking ECX for 1 would make cases 0 and 1 of a switch.
-  std::vector<uint8_t> code = {0x8B, 0x44, 0x24, 0x04, 0xC7, 0xC1, 0x01, 0x00, 0x00, 0x00, 0x8B, 0x0E,
-                               0x39, 0xC8, 0x77, 0x13, 0xFF, 0x24, 0x85, 0x40, 0x10, 0x40, 0x00};
-  for (uint8_t value = 1; value <= 2; ++value) code.insert(code.end(), {0xB8, value, 0, 0, 0, 0xC3});
-  code.insert(code.end(), {0x33, 0xC0, 0xC3});
-  code.resize(0x40, 0xCC);
-  for (const uint32_t target : {0x401017u, 0x40101Du})
-    for (int k = 0; k < 4; ++k) code.push_back(static_cast<uint8_t>(target >> (8 * k)));
-  code.resize(0x80, 0xCC);
-  Module* module = Layimage(code, false);
+  Module* module = Switchmodule({0x8B, 0x44, 0x24, 0x04, 0xC7, 0xC1, 0x01, 0x00, 0x00, 0x00, 0x8B, 0x0E,
+                                 0x39, 0xC8, 0x77, 0x13, 0xFF, 0x24, 0x85, 0x40, 0x10, 0x40, 0x00},
+                                2, 2);
   REQUIRE(module != nullptr);
   REQUIRE(Analysecode(module) == 0);
   CHECK(gSwitches.count == 0);
