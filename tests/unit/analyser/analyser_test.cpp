@@ -378,6 +378,36 @@ TEST_CASE("do-while and while loops are bracketed, the while loop entered at its
   CHECK(counted);
 }
 
+TEST_CASE("a loop inside a loop is bracketed inside its bracket") {
+  Sessionguard guard;
+  Freshsession();
+  const std::vector<uint8_t> code = {
+      0x55, 0x89, 0xE5,  // PUSH EBP; MOV EBP,ESP
+      0x31, 0xC0,        // XOR EAX,EAX
+      0x8B, 0x4D, 0x08,  // MOV ECX,[EBP+8]
+      0x8B, 0x55, 0x08,  // 08: MOV EDX,[EBP+8]   the outer loop
+      0x01, 0xD0,        // 0B: ADD EAX,EDX       the inner loop
+      0x4A,              // 0D: DEC EDX
+      0x75, 0xFB,        // 0E: JNZ 0B
+      0x49,              // 10: DEC ECX
+      0x75, 0xF5,        // 11: JNZ 08
+      0x5D, 0xC2, 0x04, 0x00,  // POP EBP; RETN 4
+  };
+  Module* module = Layimage(code, false);
+  REQUIRE(module != nullptr);
+  REQUIRE(Analysecode(module) == 0);
+  auto loops = [](uint32_t offset) {
+    char text[TEXTLEN];
+    return Findname(0x401000 + offset, NAMETYPE_LOOPS, text) > 0 ? std::string(text) : std::string();
+  };
+  const std::pair<uint32_t, const char*> expected[] = {
+      {0x05, ""}, {0x08, "B"}, {0x0B, "IB"}, {0x0D, "II"}, {0x0E, "IE"}, {0x10, "I"}, {0x11, "E"}, {0x13, ""}};
+  for (const auto& [offset, text] : expected) {
+    CAPTURE(offset);
+    CHECK(loops(offset) == text);
+  }
+}
+
 TEST_CASE("hints and import slots are marked before any command is decoded") {
   Sessionguard guard;
   struct Slots {
