@@ -66,12 +66,29 @@ uint32_t Findsourcekey(const Module& module, std::string_view file) {
   return found == entry->second.end() ? 0 : found->second;
 }
 
+// The line that the handler lists last at or below the address, when that line and the address lie in one
+// procedure: for handlers that list a module's lines but cannot tell the line of an address. Code after a
+// procedure's last line, such as library code without lines, belongs to no line.
+bool Listedlinefromaddress(const Module& module, uint32_t address, Symbolline& found) {
+  const Debugscope* procedure = Findscope(DEBUG_LEVELPROCEDURE, address);
+  if (!procedure) return false;
+  const Listedlines& listed = Symlistedlines(module.base);
+  const auto after = std::ranges::upper_bound(listed.byaddress, address, {}, &Listedline::address);
+  if (after == listed.byaddress.begin()) return false;
+  const Listedline& line = *std::prev(after);
+  if (line.address < procedure->start || line.file >= listed.files.size()) return false;
+  found = {line.address, line.line, address - line.address, Path(listed.files[line.file])};
+  return true;
+}
+
 // Asks the symbol handler for the line of an address in a module that it loaded.
 Sourceline* Symbolicline(uint32_t address) {
-  if (!gSymprocess || !Symlinesbyaddress()) return nullptr;
+  if (!gSymprocess) return nullptr;
   const Module* module = Findmodule(address);
+  if (!module || !module->symbolsloaded) return nullptr;
   Symbolline found;
-  if (!module || !module->symbolsloaded || !Symlinefromaddress(address, found)) return nullptr;
+  if (!(Symlinesbyaddress() && Symlinefromaddress(address, found)) && !Listedlinefromaddress(*module, address, found))
+    return nullptr;
   const uint32_t key = Findsourcekey(*module, found.file);
   if (key == 0) return nullptr;
   gSymbolline = {found.address, found.displacement + 1, key, found.line - 1};
