@@ -321,8 +321,8 @@ void Readsymbols(const Symfunctions& sym, Symread& read) {
       IMAGEHLP_STACK_FRAME frame{};
       static_assert(sizeof frame == 128);
       // The context is the end of the frame set-up, where the function's own frame is complete: handlers that
-      // place locals by the call frame's rules (Wine's, for DWARF) then place them relative to EBP, as they stay
-      // for the whole body, and not relative to ESP as they are at the function's first command.
+      // place locals by the call frame's rules (Wine's, for DWARF) place them relative to EBP there, as they stay
+      // for the whole body, but relative to the stack as they are at the function's first command.
       frame.InstructionOffset = function.address + function.bodyoffset;
       if (sym.setcontext(gSymprocess, &frame, nullptr)) {
         read.function = &function;
@@ -415,41 +415,26 @@ Enumlinesfunction* Enumlines() {
   return enumlines;
 }
 
-// The lines of a module as the handler lists them, taken once a module: in address order for the lookup by address,
-// and the first address of each line by lower-case file name (without folder) and line counted from 1 for the lookup
-// by name. Handlers that can look a line up neither by address nor by name (Wine's SymGetLineFromAddr and
-// SymGetLineFromName fail for every debug format) still list every line.
-struct Modulelines {
-  Listedlines listed;
-  std::map<std::string, uint32_t> files;  // index in listed.files by name
-  std::map<std::pair<std::string, uint32_t>, uint32_t> byname;
-};
+// The first address of each line of a module, by lower-case file name (without folder) and line counted from 1,
+// from the handler's list of all the module's lines. Handlers that cannot look a line up by name (Wine's
+// SymGetLineFromName always fails, whatever the debug format) still list lines; the list is taken once a module.
+using Modulelines = std::map<std::pair<std::string, uint32_t>, uint32_t>;
 std::map<uint32_t, Modulelines> gModulelines;
 
 BOOL CALLBACK Addsymline(PSRCCODEINFO info, PVOID context) {
   auto* lines = static_cast<Modulelines*>(context);
   if (!info || !lines || info->FileName[0] == '\0') return TRUE;
-  const std::string file(info->FileName, strnlen(info->FileName, sizeof info->FileName));
-  const auto address = static_cast<uint32_t>(info->Address);
-  const auto number = static_cast<uint32_t>(info->LineNumber);
-  const auto [known, isnew] = lines->files.try_emplace(file, static_cast<uint32_t>(lines->listed.files.size()));
-  if (isnew) lines->listed.files.push_back(file);
-  lines->listed.byaddress.push_back({address, number, known->second});
-  std::string name(Filenameof(file));
+  std::string name(Filenameof(std::string_view(info->FileName, strnlen(info->FileName, sizeof info->FileName))));
   Makelower(name.data());
-  const auto [entry, added] = lines->byname.try_emplace({std::move(name), number}, address);
+  const auto address = static_cast<uint32_t>(info->Address);
+  const auto [entry, added] = lines->try_emplace({std::move(name), static_cast<uint32_t>(info->LineNumber)}, address);
   if (!added && address < entry->second) entry->second = address;
   return TRUE;
 }
 
-const Modulelines& Linesof(uint32_t base) {
-  static const Modulelines none;
-  if (!gSymprocess || !Enumlines()) return none;
+const Modulelines& Listedlines(uint32_t base) {
   auto [entry, added] = gModulelines.try_emplace(base);
-  if (added) {
-    Enumlines()(gSymprocess, base, nullptr, nullptr, Addsymline, &entry->second);
-    std::ranges::stable_sort(entry->second.listed.byaddress, {}, &Listedline::address);
-  }
+  if (added) Enumlines()(gSymprocess, base, nullptr, nullptr, Addsymline, &entry->second);
   return entry->second;
 }
 
@@ -483,14 +468,12 @@ bool Symlinefromname(uint32_t base, std::string_view module, std::string_view fi
   if (!Enumlines()) return false;
   std::string name(file);
   Makelower(name.data());
-  const auto& lines = Linesof(base).byname;
+  const Modulelines& lines = Listedlines(base);
   const auto entry = lines.find({name, number});
   if (entry == lines.end()) return false;
   found = {entry->second, number, 0, Path(file)};
   return true;
 }
-
-const Listedlines& Symlistedlines(uint32_t base) { return Linesof(base).listed; }
 
 void Forgetsymbollines(uint32_t start, uint32_t end) {
   std::erase_if(gModulelines, [&](const auto& entry) { return entry.first >= start && entry.first < end; });

@@ -48,7 +48,8 @@ std::string Lowercase(std::string_view text) {
 
 // The name key of a module's source file of that name, 0 when none. The symbol handler names only files that its
 // reader stored as the module's source files, before any other debug string, so the lowest such key is the first
-// debug string of that name.
+// debug string of that name. A handler may name the file of a line by its full path where its list of source files
+// holds the name as compiled (Wine's gives "Z:\app\main.c" for "./main.c"), so a file's resolved path names it too.
 uint32_t Findsourcekey(const Module& module, std::string_view file) {
   static Sourcekeys cache;
   if (cache.version != gSourcefiles.version) cache = {gSourcefiles.version, {}};
@@ -61,24 +62,14 @@ uint32_t Findsourcekey(const Module& module, std::string_view file) {
          ++index)
       if (Findname(items[index].namekey, NAMETYPE_DEBUGSTRING, name) > 0)
         entry->second.try_emplace(Lowercase(name), items[index].namekey);
+    char path[PATHLEN];
+    for (int index = first; first >= 0 && index < gSourcefiles.count && items[index].namekey < Moduleend(module);
+         ++index)
+      if (Getsourcepath(items[index].namekey, path) > 0)
+        entry->second.try_emplace(Lowercase(path), items[index].namekey);
   }
   const auto found = entry->second.find(Lowercase(file));
   return found == entry->second.end() ? 0 : found->second;
-}
-
-// The line that the handler lists last at or below the address, when that line and the address lie in one
-// procedure: for handlers that list a module's lines but cannot tell the line of an address. Code after a
-// procedure's last line, such as library code without lines, belongs to no line.
-bool Listedlinefromaddress(const Module& module, uint32_t address, Symbolline& found) {
-  const Debugscope* procedure = Findscope(DEBUG_LEVELPROCEDURE, address);
-  if (!procedure) return false;
-  const Listedlines& listed = Symlistedlines(module.base);
-  const auto after = std::ranges::upper_bound(listed.byaddress, address, {}, &Listedline::address);
-  if (after == listed.byaddress.begin()) return false;
-  const Listedline& line = *std::prev(after);
-  if (line.address < procedure->start || line.file >= listed.files.size()) return false;
-  found = {line.address, line.line, address - line.address, Path(listed.files[line.file])};
-  return true;
 }
 
 // Asks the symbol handler for the line of an address in a module that it loaded.
@@ -87,8 +78,7 @@ Sourceline* Symbolicline(uint32_t address) {
   const Module* module = Findmodule(address);
   if (!module || !module->symbolsloaded) return nullptr;
   Symbolline found;
-  if (!(Symlinesbyaddress() && Symlinefromaddress(address, found)) && !Listedlinefromaddress(*module, address, found))
-    return nullptr;
+  if (!Symlinesbyaddress() || !Symlinefromaddress(address, found)) return nullptr;
   const uint32_t key = Findsourcekey(*module, found.file);
   if (key == 0) return nullptr;
   gSymbolline = {found.address, found.displacement + 1, key, found.line - 1};

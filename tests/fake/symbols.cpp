@@ -41,8 +41,6 @@ bool Symlinefromname(uint32_t, std::string_view module, std::string_view file, u
   return false;
 }
 
-const Listedlines& Symlistedlines(uint32_t) { return gFakesymbols.listed; }
-
 void Forgetsymbollines(uint32_t, uint32_t) {}
 
 // The native build has no system canonicaliser.

@@ -12,7 +12,6 @@ struct Fakesymbols {
   bool byaddress = false;                 // lines can be looked up by address
   bool byname = false;                    // and by file and line
   std::vector<Symbolline> lines;          // what the handler knows; Symlinefromname matches the file name without case
-  Listedlines listed;                     // what it lists of every module's lines
   std::string modulename;                 // of the last Symlinefromname
   int addresscalls = 0;                   // Symlinefromaddress calls
   std::vector<std::string> descriptions;  // each text handed to Loadfunctiondescriptions

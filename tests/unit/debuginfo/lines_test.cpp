@@ -118,6 +118,14 @@ TEST_CASE("Lines of modules read by the symbol handler are asked of it") {
   stranger.address = kCode + 0x80;
   stranger.file = "other.c";
   gFakesymbols.lines.push_back(stranger);
+  // A handler may name the file by the path that the module's source name resolves to.
+  Symbolline bypath = known;
+  bypath.address = kCode + 0xC0;
+  bypath.file = "c:\\APP\\Main.c";
+  gFakesymbols.lines.push_back(bypath);
+  const Sourceline* resolved = Getlinefromaddress(kCode + 0xC2);
+  REQUIRE(resolved);
+  CHECK(resolved->namekey == kBase + 1);
 
   const Sourceline* line = Getlinefromaddress(kCode + 0x24);
   REQUIRE(line);
@@ -161,58 +169,4 @@ TEST_CASE("Source files sort by name, by path, then by module and key") {
   CHECK(Comparesourcefiles(&a_c, &b, 2) < 0);
   CHECK(Comparesourcefiles(&b, &a_c, 0) < 0);  // by key alone
   CHECK(Comparesourcefiles(&b, &b, 1) == 0);
-}
-
-TEST_CASE("A handler that only lists lines gives the line of an address inside a procedure") {
-  Debugfixture fixture;
-  Namesources(fixture, "main.c", "util.c");
-  fixture.module->symbolsloaded = 1;
-  gSymprocess = reinterpret_cast<HANDLE>(uintptr_t{0x1234});
-  // Two procedures, the second ending before library code that has no lines.
-  for (const auto& [start, size] : {std::pair{kCode, 0x20u}, std::pair{kCode + 0x20, 0x10u}}) {
-    const Debugscope procedure{start, size, DEBUGKIND_GLOBALPROC, start, 0, 0, -1, -1, -1};
-    REQUIRE(Adddebugscope(DEBUG_LEVELPROCEDURE, &procedure) == 0);
-  }
-  // In the handler's order, and two lines at one address, of which the later holds the code.
-  gFakesymbols.listed.files = {"UTIL.C", "main.c", "other.c"};
-  gFakesymbols.listed.byaddress = {
-      {kCode, 3, 1}, {kCode + 0x08, 4, 1}, {kCode + 0x08, 5, 1}, {kCode + 0x20, 9, 0}, {kCode + 0x28, 2, 2}};
-
-  const struct {
-    uint32_t address;
-    uint32_t start, namekey, line;  // namekey 0: no line
-  } cases[] = {
-      {kCode, kCode, kBase + 1, 2},
-      {kCode + 0x07, kCode, kBase + 1, 2},
-      {kCode + 0x0C, kCode + 0x08, kBase + 1, 4},  // the later of the two lines at kCode+8
-      {kCode + 0x1F, kCode + 0x08, kBase + 1, 4},
-      {kCode + 0x20, kCode + 0x20, kBase + 2, 8},  // the next procedure starts a line of its own
-      {kCode + 0x2C, 0, 0, 0},                     // a file that is not among the module's strings
-      {kCode + 0x30, 0, 0, 0},                     // after the last procedure
-      {kCode - 0x10, 0, 0, 0},
-  };
-  for (const auto& [address, start, namekey, number] : cases) {
-    CAPTURE(address);
-    const Sourceline* line = Getlinefromaddress(address);
-    if (namekey == 0) {
-      CHECK(line == nullptr);
-      continue;
-    }
-    REQUIRE(line);
-    CHECK(line->address == start);
-    CHECK(line->size == address - start + 1);
-    CHECK(line->namekey == namekey);
-    CHECK(line->line == number);
-  }
-  // A handler that answers by address is believed first.
-  gFakesymbols.byaddress = true;
-  Symbolline known;
-  known.address = kCode + 0x04;
-  known.line = 7;
-  known.displacement = 0x10;
-  known.file = "main.c";
-  gFakesymbols.lines.push_back(known);
-  const Sourceline* line = Getlinefromaddress(kCode + 0x0C);
-  REQUIRE(line);
-  CHECK(line->line == 6);
 }
