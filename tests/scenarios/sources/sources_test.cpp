@@ -34,6 +34,13 @@ TEST_CASE("The source files window lists main.c and opens it in the source windo
   CHECK_MESSAGE(table.find(">    5.") != std::string::npos, table);
   CHECK_MESSAGE(table.find(" 1. /*") != std::string::npos, table);
   CHECK_MESSAGE(table.find(">    1.") == std::string::npos, table);
+  // The list's menu leads from the selected file to its code.
+  karveth.pickmenu({"View", "Source files"});
+  const HWND list = Waitchild(karveth.window(), "Source files");
+  REQUIRE(list);
+  karveth.openpopup({60, 40}, list);
+  karveth.pickpopup({"View in Disassembler"});
+  sources::Expectactive(karveth, "CPU - main thread");
 }
 
 TEST_CASE("A text window finds text, finds it again until there is no more, and goes to a line") {
