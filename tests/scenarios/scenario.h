@@ -12,6 +12,7 @@ using scenario::Copyregisters;
 using scenario::Registersholding;
 using scenario::Countinlog;
 using scenario::Disassembler;
+using scenario::Disassembleratip;
 using scenario::Eventually;
 using scenario::Expectlog;
 using scenario::Findchild;

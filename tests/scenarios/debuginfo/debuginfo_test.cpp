@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "scenario.h"
+#include "sources/sourcewindow.h"
 
 namespace {
 
@@ -122,13 +123,7 @@ TEST_CASE("Debug information: a program with a PDB gets names and source lines t
   karveth.screenshot("pdb-main");
   CHECK_MESSAGE(call.find("Sumofsquares") != std::string::npos, call);
   // The PDB names its source file by the path where it was compiled, which this machine does not have.
-  karveth.pickmenu({"View", "Source files"});
-  const HWND list = Waitchild(karveth.window(), "Source files");
-  REQUIRE(list);
-  karveth.openpopup({60, 40}, list);
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-  karveth.expectclipboard("pdbprog.c");
-  const std::string files = karveth.clipboard();
+  const std::string files = sources::Sourcefiles(karveth, "pdbprog.c");
   CHECK_MESSAGE(files.find("(Absent)") != std::string::npos, files);
   karveth.screenshot("pdb-source-files");
 }

@@ -65,21 +65,10 @@ std::string Copycode(Program& karveth) {
   return karveth.clipboard();
 }
 
-// The disassembler, focused, with EIP's command selected.
-void Selecteip(Program& karveth) {
-  karveth.press("Alt+C");
-  const HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
-  REQUIRE(cpu);
-  const HWND code = FindWindowExA(cpu, nullptr, "ACPUASM", nullptr);
-  REQUIRE(code);
-  karveth.click({60, 6}, Button::left, false, code);
-  karveth.type("*");
-}
-
 // The entry's call of the library function, and the function's first seven commands, as the disassembler shows
 // them: from EIP, Down selects the call and Enter follows it.
 std::pair<std::string, std::string> Callandcallee(Program& karveth) {
-  Selecteip(karveth);
+  Disassembleratip(karveth);
   karveth.press("Down");
   const std::string call = Copycode(karveth);
   karveth.press("Enter");
@@ -173,7 +162,7 @@ TEST_CASE("An import library resolves the ordinal that a program imports, and is
   // At the restart the listed library is read again without a window.
   CHECK(Countinlog(karveth, "Scanning import library", 2) >= 2);
   // The entry calls the import, which the library names.
-  Selecteip(karveth);
+  Disassembleratip(karveth);
   const std::string call = Copycode(karveth);
   CHECK_MESSAGE(call.find("#5__Foo") != std::string::npos, call);
   karveth.screenshot("ordinal-named");

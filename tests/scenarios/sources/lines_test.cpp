@@ -28,18 +28,6 @@ void Clearclipboard() {
   }
 }
 
-// The CPU window's disassembler, focused, its selection on EIP's command.
-HWND Disassembleratip(Program& karveth) {
-  karveth.press("Alt+C");
-  const HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
-  REQUIRE(cpu);
-  const HWND code = FindWindowExA(cpu, nullptr, "ACPUASM", nullptr);
-  REQUIRE(code);
-  karveth.click({60, 6}, Button::left, false, code);
-  karveth.type("*");
-  return code;
-}
-
 // The selected command of the disassembler as Ctrl+C copies it, once it holds TEXT (or after 10 seconds).
 std::string Copiedcommand(Program& karveth, std::string_view text) {
   std::string copied;

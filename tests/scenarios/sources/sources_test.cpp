@@ -27,18 +27,13 @@ TEST_CASE("The source files window lists main.c and opens it in the source windo
   // A line with code has ">" before its number; the comment at line 1 has none.
   const HWND source = Waitchild(karveth.window(), "Source - main.c");
   REQUIRE(source);
-  karveth.openpopup({60, 40}, source);
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-  karveth.expectclipboard("gTotal += value;");
-  const std::string table = karveth.clipboard();
+  const std::string table = sources::Copytable(karveth, source, "gTotal += value;");
   CHECK_MESSAGE(table.find(">    5.") != std::string::npos, table);
   CHECK_MESSAGE(table.find(" 1. /*") != std::string::npos, table);
   CHECK_MESSAGE(table.find(">    1.") == std::string::npos, table);
   // The list's menu leads from the selected file to its code.
-  karveth.pickmenu({"View", "Source files"});
-  const HWND list = Waitchild(karveth.window(), "Source files");
-  REQUIRE(list);
-  karveth.openpopup({60, 40}, list);
+  sources::Sourcefiles(karveth, "MAIN.C");
+  karveth.openpopup({60, 40}, Waitchild(karveth.window(), "Source files"));
   karveth.pickpopup({"View in Disassembler"});
   sources::Expectactive(karveth, "CPU - main thread");
 }
