@@ -14,6 +14,7 @@ using scenario::Copyselection;
 using scenario::Registersholding;
 using scenario::Countinlog;
 using scenario::Disassembler;
+using scenario::Disassembleratip;
 using scenario::Eventually;
 using scenario::Expectlog;
 using scenario::Findchild;

@@ -17,8 +17,10 @@ struct Childsearch {
 BOOL CALLBACK Matchchild(HWND window, LPARAM data) {
   auto* wanted = reinterpret_cast<Childsearch*>(data);
   char text[256] = "";
-  if (wanted->byclass) GetClassNameA(window, text, sizeof text);
-  else GetWindowTextA(window, text, sizeof text);
+  if (wanted->byclass)
+    GetClassNameA(window, text, sizeof text);
+  else
+    GetWindowTextA(window, text, sizeof text);
   const std::string_view name = text;
   const bool match = wanted->byclass ? name == wanted->name : name.starts_with(wanted->name);
   if (!match || !IsWindowVisible(window)) return TRUE;
@@ -60,6 +62,13 @@ HWND Disassembler(Program& karveth) {
   karveth.click({60, 6}, Button::left, false, code);
   return code;
 }
+HWND Disassembleratip(Program& karveth) {
+  karveth.press("Alt+C");  // in front of the other windows, which a click would reach instead
+  HWND code = Disassembler(karveth);
+  karveth.type("*");
+  return code;
+}
+
 std::string Copyregisters(Program& karveth, HWND cpu) {
   HWND registers = FindWindowExA(cpu, nullptr, "ACPUREG", nullptr);
   REQUIRE(registers);
@@ -161,7 +170,8 @@ std::string Expectlog(Program& karveth, std::initializer_list<std::string_view> 
     if (GetTickCount() > deadline) break;
     Sleep(500);
   }
-  for (std::string_view text : texts) CHECK_MESSAGE(log.find(text) != std::string::npos, "the log lacks ", text, "\n", log);
+  for (std::string_view text : texts)
+    CHECK_MESSAGE(log.find(text) != std::string::npos, "the log lacks ", text, "\n", log);
   return log;
 }
 

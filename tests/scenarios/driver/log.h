@@ -31,6 +31,8 @@ bool Eventually(Condition condition) {
 // The disassembler pane of the CPU window of the main thread, once it is shown, with its selection on its first line
 // (where the program paused); fails the scenario when it does not come.
 HWND Disassembler(Program& karveth);
+// The same, in front and with EIP's command selected.
+HWND Disassembleratip(Program& karveth);
 
 // All registers of the CPU window `cpu`, as its registers pane's "Copy all registers to clipboard" gives them.
 std::string Copyregisters(Program& karveth, HWND cpu);
