@@ -9,6 +9,8 @@
 using scenario::Button;
 using scenario::Copylog;
 using scenario::Copyregisters;
+using scenario::Copywatches;
+using scenario::Watchvalue;
 using scenario::Registersholding;
 using scenario::Countinlog;
 using scenario::Disassembler;

@@ -78,6 +78,36 @@ HWND Childofclass(HWND parent, std::string_view windowclass) {
   return child;
 }
 
+std::string Copywatches(Program& karveth, HWND watches) {
+  SendMessageA(GetParent(watches), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(watches), 0);
+  MoveWindow(watches, 0, 0, 400, 120, TRUE);
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  karveth.openpopup({60, 30}, watches);
+  karveth.pickpopup({"Copy watches to clipboard"});
+  karveth.expectclipboard("Watch expressions");
+  return karveth.clipboard();
+}
+
+std::string Watchvalue(const std::string& copy, std::string_view expression) {
+  size_t start = 0;
+  while (start < copy.size()) {
+    size_t end = copy.find('\n', start);
+    if (end == std::string::npos) end = copy.size();
+    std::string_view line(copy.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.starts_with(expression) && line.size() > expression.size() && line[expression.size()] == ' ') {
+      line.remove_prefix(expression.size());
+      while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+      return std::string(line);
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
 std::string Copylog(Program& karveth) {
   // Alt+L opens the log or brings it in front of the other windows, such as the CPU window.
   karveth.press("Alt+L");

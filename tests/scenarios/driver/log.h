@@ -37,6 +37,12 @@ std::string Copyregisters(Program& karveth, HWND cpu);
 // Those registers once they hold `text`, copied again for at most 10 seconds while they do not; the last copy.
 std::string Registersholding(Program& karveth, HWND cpu, std::string_view text);
 
+// The watches as the "Watch copy" test plug-in (watchcopy.dll, which the setup must copy) puts them on the clipboard
+// from their window's popup menu. The window is brought over the others at the top left of the frame.
+std::string Copywatches(Program& karveth, HWND watches);
+// The value that a copy of the watches gives the watch `expression`, or "" without such a row.
+std::string Watchvalue(const std::string& copy, std::string_view expression);
+
 // The whole log as its window copies it to the clipboard.
 std::string Copylog(Program& karveth);
 // Waits until the log holds every text, and fails the scenario with the log when it does not in 30 seconds. Returns
