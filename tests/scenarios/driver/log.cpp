@@ -38,6 +38,18 @@ HWND Waitsearch(HWND parent, std::string_view name, bool byclass) {
   return child;
 }
 
+// What a window's popup item puts on the clipboard, once it holds `expected`.
+std::string Copybypopup(Program& karveth, HWND window, POINT at, std::string_view item, std::string_view expected) {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  karveth.openpopup(at, window);
+  karveth.pickpopup({item});
+  karveth.expectclipboard(expected);
+  return karveth.clipboard();
+}
+
 }  // namespace
 
 HWND Findchild(HWND parent, std::string_view title) { return Search(parent, title, false); }
@@ -56,14 +68,7 @@ HWND Disassembler(Program& karveth) {
 std::string Copyregisters(Program& karveth, HWND cpu) {
   HWND registers = FindWindowExA(cpu, nullptr, "ACPUREG", nullptr);
   REQUIRE(registers);
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-  karveth.openpopup({40, 40}, registers);
-  karveth.pickpopup({"Copy all registers to clipboard"});
-  karveth.expectclipboard("EAX ");
-  return karveth.clipboard();
+  return Copybypopup(karveth, registers, {40, 40}, "Copy all registers to clipboard", "EAX ");
 }
 
 std::string Registersholding(Program& karveth, HWND cpu, std::string_view text) {
@@ -81,14 +86,7 @@ HWND Childofclass(HWND parent, std::string_view windowclass) {
 std::string Copywatches(Program& karveth, HWND watches) {
   SendMessageA(GetParent(watches), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(watches), 0);
   MoveWindow(watches, 0, 0, 400, 120, TRUE);
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-  karveth.openpopup({60, 30}, watches);
-  karveth.pickpopup({"Copy watches to clipboard"});
-  karveth.expectclipboard("Watch expressions");
-  return karveth.clipboard();
+  return Copybypopup(karveth, watches, {60, 30}, "Copy watches to clipboard", "Watch expressions");
 }
 
 std::string Watchvalue(const std::string& copy, std::string_view expression) {
