@@ -7,8 +7,10 @@
 #include "driver/program.h"
 
 using scenario::Button;
+using scenario::Copyinformation;
 using scenario::Copylog;
 using scenario::Copyregisters;
+using scenario::Copyselection;
 using scenario::Copywatches;
 using scenario::Watchvalue;
 using scenario::Registersholding;
@@ -21,6 +23,7 @@ using scenario::Waitchild;
 using scenario::Childofclass;
 using scenario::Debugger;
 using scenario::Field;
+using scenario::Followexpression;
 using scenario::Output;
 using scenario::Program;
 using scenario::Runconsole;

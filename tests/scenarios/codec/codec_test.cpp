@@ -10,7 +10,6 @@
 
 namespace {
 
-using samples::Clearclipboard;
 using samples::Copycode;
 using samples::Cpu;
 using samples::Follow;
@@ -26,19 +25,7 @@ void Stepto(Program& karveth, std::string_view next) {
 
 // What the information pane says of the selected command.
 std::string Information(Program& karveth, std::string_view wanted) {
-  HWND information = FindWindowExA(Cpu(karveth), nullptr, "ACPUINFO", nullptr);
-  REQUIRE(information);
-  std::string text;
-  CHECK(Eventually([&] {
-    Clearclipboard();
-    karveth.openpopup({40, 8}, information);
-    karveth.pickpopup({"Copy pane to clipboard"});
-    text = karveth.clipboard();
-    return text.find(wanted) != std::string::npos;
-  }));
-  INFO(text);
-  CHECK(text.find(wanted) != std::string::npos);
-  return text;
+  return Copyinformation(karveth, Cpu(karveth), wanted);
 }
 
 }  // namespace

@@ -86,10 +86,10 @@ TEST_CASE("Watches: 10.+10. in decimal, AL. sign-extended, and FS:[0] as the hea
   karveth.pickmenu({"View", "SEH chain"});
   const HWND chain = Waitchild(karveth.window(), "SEH chain of main thread");
   REQUIRE(chain);
-  samples::Clearclipboard();
   karveth.click({60, 24}, Button::left, false, chain);
   karveth.openpopup({60, 24}, chain);
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
+  karveth.expectclipboard("SE handler");
   const std::string records = karveth.clipboard();
   const std::string first = Firstaddress(records);
   CHECK_MESSAGE(!first.empty(), records);

@@ -14,13 +14,6 @@ namespace samples {
 
 inline constexpr char kFollow[] = "Enter expression to follow";
 
-inline void Clearclipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
 // Karveth on samples.exe, paused at its entry, the options dialog opening on its "Disasm" page; SETUP adds files.
 inline Program Startsamples(Setup setup = {}) {
   setup.texts.push_back({"karveth.ini",
@@ -36,20 +29,9 @@ inline HWND Cpu(Program& karveth) {
 }
 
 // Ctrl+C in the disassembler: the selected lines as the pane shows them.
-inline std::string Copycode(Program& karveth) {
-  Clearclipboard();
-  karveth.press("Ctrl+C");
-  CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
-  return karveth.clipboard();
-}
+inline std::string Copycode(Program& karveth) { return Copyselection(karveth); }
 
 // Ctrl+G with an expression; the disassembler's selection lands where it points.
-inline void Follow(Program& karveth, std::string_view expression) {
-  karveth.press("Ctrl+G");
-  karveth.waitwindow(kFollow);
-  karveth.type(std::string(expression));
-  karveth.press("Enter");
-  karveth.expectnowindow(kFollow);
-}
+inline void Follow(Program& karveth, std::string_view expression) { Followexpression(karveth, kFollow, expression); }
 
 }  // namespace samples

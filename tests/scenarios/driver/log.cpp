@@ -32,6 +32,13 @@ HWND Search(HWND parent, std::string_view name, bool byclass) {
   return search.found;
 }
 
+void Clearclipboard() {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
 HWND Waitsearch(HWND parent, std::string_view name, bool byclass) {
   HWND child = nullptr;
   for (int i = 0; i < 400 && !child; ++i, Sleep(50)) child = Search(parent, name, byclass);
@@ -40,10 +47,7 @@ HWND Waitsearch(HWND parent, std::string_view name, bool byclass) {
 
 // What a window's popup item puts on the clipboard, once it holds `expected`.
 std::string Copybypopup(Program& karveth, HWND window, POINT at, std::string_view item, std::string_view expected) {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
+  Clearclipboard();
   karveth.openpopup(at, window);
   karveth.pickpopup({item});
   karveth.expectclipboard(expected);
@@ -75,6 +79,39 @@ std::string Registersholding(Program& karveth, HWND cpu, std::string_view text) 
   std::string copied;
   Eventually([&] { return (copied = Copyregisters(karveth, cpu)).find(text) != std::string::npos; });
   return copied;
+}
+
+std::string Copyselection(Program& karveth) {
+  Clearclipboard();
+  // Keys that come while a closing dialog hands the focus back reach no window, so an unanswered Ctrl+C is pressed
+  // once more.
+  karveth.press("Ctrl+C");
+  if (!Eventually([&] { return !karveth.clipboard().empty(); })) karveth.press("Ctrl+C");
+  CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
+  return karveth.clipboard();
+}
+
+std::string Copyinformation(Program& karveth, HWND cpu, std::string_view wanted) {
+  HWND information = FindWindowExA(cpu, nullptr, "ACPUINFO", nullptr);
+  REQUIRE(information);
+  std::string text;
+  Eventually([&] {
+    Clearclipboard();
+    karveth.openpopup({40, 8}, information);
+    karveth.pickpopup({"Copy pane to clipboard"});
+    text = karveth.clipboard();
+    return text.find(wanted) != std::string::npos;
+  });
+  CHECK_MESSAGE(text.find(wanted) != std::string::npos, "the information pane lacks ", wanted, "\n", text);
+  return text;
+}
+
+void Followexpression(Program& karveth, std::string_view title, std::string_view expression) {
+  karveth.press("Ctrl+G");
+  karveth.waitwindow(title);
+  karveth.type(expression);
+  karveth.press("Enter");
+  karveth.expectnowindow(title);
 }
 
 HWND Childofclass(HWND parent, std::string_view windowclass) {

@@ -2,7 +2,7 @@
 // read through what a person sees (titles, menus, dialogs, the clipboard, the files it writes).
 //
 // Every expect... waits until what it expects holds, and fails the scenario with what it saw instead once its
-// patience runs out (KARVETH_PATIENCE seconds, 20 by default); nothing waits for a fixed time.
+// patience runs out (KARVETH_PATIENCE seconds, 30 by default); nothing waits for a fixed time.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +19,10 @@
 #include "driver/usage.h"
 
 namespace scenario {
+
+// How long a wait lasts, in milliseconds: `seconds`, or when that is 0 the default patience. A guest on a loaded
+// machine can take many seconds over what a person sees at once.
+DWORD Patience(int seconds = 0);
 
 // What the fresh folder holds besides the program, and how the program starts.
 struct Setup {

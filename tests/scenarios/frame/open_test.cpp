@@ -46,11 +46,7 @@ TEST_CASE("Log: Enter on a line that names a code address selects that command i
                                  "[Placement]\r\nKarvTest=0,0,1024,740,1\r\n"}};
   Program karveth = Debugger("samples.exe", std::move(setup));
   HWND code = Disassembler(karveth);
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter expression to follow");
-  karveth.type("Count");
-  karveth.press("Enter");
-  karveth.expectnowindow("Enter expression to follow");
+  Followexpression(karveth, "Enter expression to follow", "Count");
   karveth.press("F2 F9");
   Expectlog(karveth, {"Breakpoint at samples.Count"});  // leaves the newest line, the breakpoint's, selected
 
@@ -66,15 +62,7 @@ TEST_CASE("Log: Enter on a line that names a code address selects that command i
   const HWND mdiclient = GetParent(log);
   CHECK(Eventually([&] { return reinterpret_cast<HWND>(SendMessageA(mdiclient, WM_MDIGETACTIVE, 0, 0)) == cpu; }));
   std::string line;
-  CHECK(Eventually([&] {
-    if (OpenClipboard(nullptr)) {
-      EmptyClipboard();
-      CloseClipboard();
-    }
-    karveth.press("Ctrl+C");
-    Eventually([&] { return !karveth.clipboard().empty(); });
-    return (line = karveth.clipboard()).starts_with("00401040");
-  }));
+  CHECK(Eventually([&] { return (line = Copyselection(karveth)).starts_with("00401040"); }));
   CHECK_MESSAGE(line.find("INC ECX") != std::string::npos, line);
   karveth.screenshot("followed-from-log");
 }
