@@ -11,6 +11,8 @@ using scenario::Copyinformation;
 using scenario::Copylog;
 using scenario::Copyregisters;
 using scenario::Copyselection;
+using scenario::Copywatches;
+using scenario::Watchvalue;
 using scenario::Registersholding;
 using scenario::Countinlog;
 using scenario::Disassembler;

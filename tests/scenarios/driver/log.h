@@ -48,6 +48,12 @@ std::string Copyinformation(Program& karveth, HWND cpu, std::string_view wanted)
 // to follow in Dump"; returns once the dialog is gone.
 void Followexpression(Program& karveth, std::string_view title, std::string_view expression);
 
+// The watches as the "Watch copy" test plug-in (watchcopy.dll, which the setup must copy) puts them on the clipboard
+// from their window's popup menu. The window is brought over the others at the top left of the frame.
+std::string Copywatches(Program& karveth, HWND watches);
+// The value that a copy of the watches gives the watch `expression`, or "" without such a row.
+std::string Watchvalue(const std::string& copy, std::string_view expression);
+
 // The whole log as its window copies it to the clipboard.
 std::string Copylog(Program& karveth);
 // Waits until the log holds every text, and fails the scenario with the log when it does not in 30 seconds. Returns

@@ -380,6 +380,13 @@ void Program::drag(POINT from, POINT to, HWND window) {
   Drag(start, end);
 }
 
+void Program::hover(POINT client, HWND window) {
+  const POINT screen = toscreen(window, client);
+  Note("pointer rests at " + std::to_string(screen.x) + "," + std::to_string(screen.y));
+  reach(window ? window : window_, screen);
+  Hover(screen);
+}
+
 void Program::attachagent() {
   std::string error;
   REQUIRE_MESSAGE(agent_.Attach(process_.hProcess, process_.dwProcessId, error), error);
