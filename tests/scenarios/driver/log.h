@@ -19,8 +19,8 @@ HWND Waitchild(HWND parent, std::string_view title);
 // come.
 HWND Childofclass(HWND parent, std::string_view windowclass);
 
-// Waits, for at most the default patience, until a condition on what the program shows holds, which the program brings about in
-// its own time; whether it held.
+// Waits, for at most the default patience, until a condition on what the program shows holds, which the program brings
+// about in its own time; whether it held.
 template <class Condition>
 bool Eventually(Condition condition) {
   for (DWORD start = GetTickCount(); GetTickCount() - start < Patience(); Sleep(20))
@@ -36,7 +36,8 @@ HWND Disassembleratip(Program& karveth);
 
 // All registers of the CPU window `cpu`, as its registers pane's "Copy all registers to clipboard" gives them.
 std::string Copyregisters(Program& karveth, HWND cpu);
-// Those registers once they hold `text`, copied again for at most the default patience while they do not; the last copy.
+// Those registers once they hold `text`, copied again for at most the default patience while they do not; the last
+// copy.
 std::string Registersholding(Program& karveth, HWND cpu, std::string_view text);
 // Ctrl+C in the focused window, such as a pane of the CPU window: its selection as it copies it, once the clipboard
 // holds text (Ctrl+C is pressed again when the first one went unanswered).
