@@ -188,6 +188,8 @@ int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception,
     Error("Don't know the thread to continue");
     return -1;
   }
+  // A repeated step (animation, tracing, a pass) asks nothing that the user's own command did not ask.
+  const bool modegiven = stepmode != STEPMODE_SAME;
   if (stepmode == STEPMODE_SAME) {
     stepmode = gLaststepmode;
     passexception = gLastpassflag;
@@ -237,7 +239,7 @@ int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception,
     gRunto = 0;
   }
   const bool readable = available > 0;
-  if (readable && stepmode != STEPMODE_SAME && (result.warnings & (DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH)) &&
+  if (readable && modegiven && (result.warnings & (DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH)) &&
       !Confirmdangerous(result, step.eip))
     return Refuse();
 

@@ -7,11 +7,16 @@
 #include "driver/program.h"
 
 using scenario::Button;
+using scenario::Copyinformation;
 using scenario::Copylog;
 using scenario::Copyregisters;
+using scenario::Copyselection;
+using scenario::Copywatches;
+using scenario::Watchvalue;
 using scenario::Registersholding;
 using scenario::Countinlog;
 using scenario::Disassembler;
+using scenario::Disassembleratip;
 using scenario::Eventually;
 using scenario::Expectlog;
 using scenario::Findchild;
@@ -19,6 +24,7 @@ using scenario::Waitchild;
 using scenario::Childofclass;
 using scenario::Debugger;
 using scenario::Field;
+using scenario::Followexpression;
 using scenario::Output;
 using scenario::Program;
 using scenario::Runconsole;

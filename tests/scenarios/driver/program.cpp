@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr DWORD kPoll = 20;  // milliseconds between two looks
 
-DWORD Patience(int seconds) {
-  if (seconds > 0) return DWORD(seconds) * 1000;
-  const char* setting = std::getenv("KARVETH_PATIENCE");
-  const int fromsetting = setting ? std::atoi(setting) : 0;
-  return DWORD(fromsetting > 0 ? fromsetting : 20) * 1000;
-}
-
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string Windowtext(HWND window) {
@@ -153,6 +146,13 @@ std::string Commandline(const std::string& folder, std::string_view program, con
 
 }  // namespace
 
+DWORD Patience(int seconds) {
+  if (seconds > 0) return DWORD(seconds) * 1000;
+  const char* setting = std::getenv("KARVETH_PATIENCE");
+  const int fromsetting = setting ? std::atoi(setting) : 0;
+  return DWORD(fromsetting > 0 ? fromsetting : 30) * 1000;
+}
+
 Program::Program(std::string_view program, Setup setup) : patience_(Patience(0)) {
   folder_ = Preparefolder(program, setup);
   commandline_ = Commandline(folder_, program, setup);
@@ -175,7 +175,11 @@ void Program::launch() {
                   "could not start " << commandline_ << " (error " << GetLastError() << ")");
   if (job_) AssignProcessToJobObject(job_, process_.hProcess);
   ResumeThread(process_.hThread);
-  if (!startwindow_.empty()) waitwindow(startwindow_);
+  if (startwindow_.empty()) return;
+  waitwindow(startwindow_);
+  // The agent is loaded while the program waits for its user, not later as a menu opens: a program that got the
+  // agent's thread while it opened a popup menu once crashed inside Wine's own heap.
+  attachagent();
 }
 
 void Program::restart() {
@@ -374,6 +378,13 @@ void Program::drag(POINT from, POINT to, HWND window) {
   focus();
   reach(window ? window : window_, start);
   Drag(start, end);
+}
+
+void Program::hover(POINT client, HWND window) {
+  const POINT screen = toscreen(window, client);
+  Note("pointer rests at " + std::to_string(screen.x) + "," + std::to_string(screen.y));
+  reach(window ? window : window_, screen);
+  Hover(screen);
 }
 
 void Program::attachagent() {

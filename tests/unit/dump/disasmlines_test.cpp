@@ -1,11 +1,14 @@
-// Disassembly lines: the glyphs of the hex column, the marks of changed bytes, the comment column.
+// Disassembly lines: the glyphs of the hex column, the marks of changed bytes, the comment column in its modes.
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "base/file.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
+#include "tests/fake/debugtables.h"
 #include "tests/unit/dump/dumpfixture.h"
+#include "tests/unit/scratchfolder.h"
 
 namespace {
 
@@ -127,4 +130,30 @@ TEST_CASE("a file dump's disassembly has no comments and no analysis glyphs") {
   CHECK(lines[0][1].text.find("E8") == 1);  // only the direction glyph before the bytes
   CHECK(lines[0][1].mask[0] == CHARATTR_GLYPH);
   dump.d.filecopy = nullptr;
+}
+
+TEST_CASE("in the source comment mode the command that starts a line shows that line's text, and only it") {
+  const std::vector<uint8_t> code = {0x40, 0x40, 0xC3};  // INC EAX, INC EAX, RET: line 2 covers both INCs
+  Codefixture fixture(code, {0, 1, 2}, 0);
+  REQUIRE(Createdebugtables());
+  Scratchfolder folder;
+  const std::string path = folder / "count.c";
+  const std::string contents = "int count;\n  count += 2;\n}\n";
+  REQUIRE(Writewholefile(path.c_str(), {reinterpret_cast<const uint8_t*>(contents.data()), contents.size()}));
+  constexpr uint32_t kKey = kCode - 0x1000 + 1;
+  REQUIRE(Insertname(kKey, NAMETYPE_DEBUGSTRING, path.c_str()) == 0);
+  const Sourceline record{kCode, 2, kKey, 1};
+  REQUIRE(Addsorteddata(&gLinetable, &record));
+
+  Testdump dump(kCode, static_cast<uint32_t>(code.size()), DUMP_DISASM);
+  dump.d.threadid = 1;
+  dump.d.commentmode = DUMPCOMMENT_SOURCE;
+  auto lines = dump.paint(3);
+  CHECK(lines[0][3].text.find("count += 2;") != std::string::npos);
+  CHECK(lines[1][3].text.empty());           // inside the line's code
+  CHECK(lines[2][3].text.empty());           // no line record
+  dump.d.commentmode = DUMPCOMMENT_PROFILE;  // an empty run trace counts nothing
+  lines = dump.paint(1);
+  CHECK(lines[0][3].text.empty());
+  Destroydebugtables(nullptr);
 }
