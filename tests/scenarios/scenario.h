@@ -6,7 +6,9 @@
 #include "driver/log.h"
 #include "driver/program.h"
 
+using scenario::Answer;
 using scenario::Button;
+using scenario::Copyfromtable;
 using scenario::Copylog;
 using scenario::Copyregisters;
 using scenario::Registersholding;
