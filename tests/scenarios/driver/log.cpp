@@ -152,6 +152,20 @@ std::string Watchvalue(const std::string& copy, std::string_view expression) {
   return "";
 }
 
+std::string Copyfromtable(Program& karveth, const char* what) {
+  karveth.press("F10");
+  karveth.pickpopup({"Copy to clipboard", what});
+  return karveth.clipboard();
+}
+
+void Answer(Program& karveth, std::string_view title, std::string_view text) {
+  karveth.waitwindow(title);
+  karveth.press("Home Shift+End");
+  karveth.type(text);
+  karveth.press("Enter");
+  karveth.expectnowindow(title);
+}
+
 std::string Copylog(Program& karveth) {
   // Alt+L opens the log or brings it in front of the other windows, such as the CPU window.
   karveth.press("Alt+L");

@@ -55,6 +55,12 @@ std::string Copywatches(Program& karveth, HWND watches);
 // The value that a copy of the watches gives the watch `expression`, or "" without such a row.
 std::string Watchvalue(const std::string& copy, std::string_view expression);
 
+// The focused table's selected line ("Whole line") or all its rows ("Whole table"), through its menu's "Copy to
+// clipboard".
+std::string Copyfromtable(Program& karveth, const char* what);
+// Answers the dialog titled `title` with `text` typed over what it proposes, and waits until it has gone.
+void Answer(Program& karveth, std::string_view title, std::string_view text);
+
 // The whole log as its window copies it to the clipboard.
 std::string Copylog(Program& karveth);
 // Waits until the log holds every text, and fails the scenario with the log when it does not in 30 seconds. Returns
