@@ -175,11 +175,7 @@ void Program::launch() {
                   "could not start " << commandline_ << " (error " << GetLastError() << ")");
   if (job_) AssignProcessToJobObject(job_, process_.hProcess);
   ResumeThread(process_.hThread);
-  if (startwindow_.empty()) return;
-  waitwindow(startwindow_);
-  // The agent is loaded while the program waits for its user, not later as a menu opens: a program that got the
-  // agent's thread while it opened a popup menu once crashed inside Wine's own heap.
-  attachagent();
+  if (!startwindow_.empty()) waitwindow(startwindow_);
 }
 
 void Program::restart() {
