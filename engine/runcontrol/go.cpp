@@ -166,6 +166,11 @@ bool Iretframe(const Registers& registers, uint32_t& returneip) {
   return true;
 }
 
+bool Plantedruntracemark(uint32_t address) {
+  const uint8_t* flags = Findhittrace(address, nullptr, nullptr);
+  return flags && (*flags & HITTRACEBYTE_RTMARK) && (*flags & HITTRACEBYTE_INT3);
+}
+
 // An event of a process that is not the debuggee goes back untouched.
 void Passforeign(const DEBUG_EVENT& event) {
   Addtolist(0, LOGHILITE_NORMAL, "Event %08lX from different process (ID %08lX)", event.dwDebugEventCode,
@@ -203,6 +208,9 @@ int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception,
   }
   step.hardwareatpc = Hardwareexecuteat(step.eip);
   step.breakpoint = Getbreakpointtypecount(step.eip, nullptr) & BPTYPE_ACTIVE;
+  // A run-trace mark's INT3 is lifted for one command as a breakpoint's is, and planted again after it: kept in
+  // place, it would record the same step again and again without the command ever running.
+  if (!step.breakpoint && Plantedruntracemark(step.eip)) step.breakpoint = BPTYPE_RUNTRACEMARK;
   if ((gBypass & BYPASS_INT3) && step.breakpoint) {
     Liftbreakpoint(step.eip);
     Addpendingbreakpoint(PENDINGKIND_REARM, step.eip, step.breakpoint);

@@ -5,41 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "codec/samples.h"
 #include "scenario.h"
 
 namespace {
 
-constexpr char kFollow[] = "Enter expression to follow";
-
-void Clearclipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
-// Karveth on samples.exe, paused at its entry, the options dialog opening on its "Disasm" page.
-Program Startsamples() {
-  Setup setup;
-  setup.texts = {{"karveth.ini",
-                  "[Settings]\r\nFirst pause=1\r\nLast selected options card=9\r\n"
-                  "Warn when terminating process=0\r\n[Placement]\r\nKarvTest=0,0,1024,740,1\r\n"}};
-  return Debugger("samples.exe", std::move(setup));
-}
-
-HWND Cpu(Program& karveth) {
-  HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
-  REQUIRE(cpu);
-  return cpu;
-}
-
-// Ctrl+C in the disassembler: the selected lines as the pane shows them.
-std::string Copycode(Program& karveth) {
-  Clearclipboard();
-  karveth.press("Ctrl+C");
-  CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
-  return karveth.clipboard();
-}
+using samples::Copycode;
+using samples::Cpu;
+using samples::Follow;
+using samples::kFollow;
+using samples::Startsamples;
 
 // F7, once the step before has ended at EIP; returns once the step has ended at NEXT.
 void Stepto(Program& karveth, std::string_view next) {
@@ -50,19 +25,7 @@ void Stepto(Program& karveth, std::string_view next) {
 
 // What the information pane says of the selected command.
 std::string Information(Program& karveth, std::string_view wanted) {
-  HWND information = FindWindowExA(Cpu(karveth), nullptr, "ACPUINFO", nullptr);
-  REQUIRE(information);
-  std::string text;
-  CHECK(Eventually([&] {
-    Clearclipboard();
-    karveth.openpopup({40, 8}, information);
-    karveth.pickpopup({"Copy pane to clipboard"});
-    text = karveth.clipboard();
-    return text.find(wanted) != std::string::npos;
-  }));
-  INFO(text);
-  CHECK(text.find(wanted) != std::string::npos);
-  return text;
+  return Copyinformation(karveth, Cpu(karveth), wanted);
 }
 
 }  // namespace
@@ -105,7 +68,7 @@ TEST_CASE("Disassembler: a command reads in each syntax, and a call through a th
   karveth.pressbutton("Debugging options", "OK");
   karveth.expectnowindow("Debugging options");
   Disassembler(karveth);
-  Followexpression(karveth, "Leave");
+  Follow(karveth, "Leave");
   line = Copycode(karveth);
   CHECK_MESSAGE(line.find("CALL <JMP.&KERNEL32.ExitProcess>") != std::string::npos, line);
   karveth.screenshot("thunk-call");
@@ -133,7 +96,7 @@ TEST_CASE("Disassembler: stepping onto jumps and a return tells where they go") 
 TEST_CASE("Disassembler: texts, a float and a user label read as what they are") {
   Program karveth = Startsamples();
   Disassembler(karveth);
-  Followexpression(karveth, "Equal");
+  Follow(karveth, "Equal");
   karveth.press("Down Down");  // PUSH Wide, PUSH Hello
   std::string line = Copycode(karveth);
   CHECK_MESSAGE(line.find("UNICODE \"Wide\"") != std::string::npos, line);
@@ -157,7 +120,7 @@ TEST_CASE("Disassembler: texts, a float and a user label read as what they are")
   Expectlog(karveth, {"Analysing samples"});
   karveth.press("Alt+C");
   Disassembler(karveth);
-  Followexpression(karveth, "Pi");
+  Follow(karveth, "Pi");
   line = Copycode(karveth);
   for (int i = 0; i < 40 && line.find("FLOAT") == std::string::npos; ++i, Sleep(250)) line = Copycode(karveth);
   CHECK_MESSAGE(line.find("DD FLOAT 3.141593") != std::string::npos, line);
@@ -168,7 +131,7 @@ TEST_CASE("Disassembler: texts, a float and a user label read as what they are")
 TEST_CASE("Disassembler: Up and Page Up move by whole commands, and going down again returns to the same line") {
   Program karveth = Startsamples();
   Disassembler(karveth);
-  Followexpression(karveth, "Leave");
+  Follow(karveth, "Leave");
   const std::string start = Copycode(karveth);
   for (int i = 0; i < 12; ++i) {
     karveth.press("Up");
@@ -216,7 +179,7 @@ TEST_CASE("Assembler: Space assembles with a comment and goes on; wrong and sear
 TEST_CASE("Expressions: Ctrl+G follows a module's export and refuses an unknown name") {
   Program karveth = Startsamples();
   Disassembler(karveth);
-  Followexpression(karveth, "samples.Leave");
+  Follow(karveth, "samples.Leave");
   const std::string line = Copycode(karveth);
   CHECK_MESSAGE(line.find("CALL <JMP.&KERNEL32.ExitProcess>") != std::string::npos, line);
   karveth.press("Ctrl+G");
@@ -231,7 +194,7 @@ TEST_CASE("Expressions: Ctrl+G follows a module's export and refuses an unknown 
 TEST_CASE("Expressions: a condition ECX IN (3..5) in a counted loop pauses exactly three times") {
   Program karveth = Startsamples();
   Disassembler(karveth);
-  Followexpression(karveth, "Count");
+  Follow(karveth, "Count");
   karveth.press("Shift+F2");
   karveth.waitwindow("Add condition at ");
   karveth.type("ECX IN (3..5)");

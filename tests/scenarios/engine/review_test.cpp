@@ -33,6 +33,11 @@ std::string Stepto(Program& karveth, std::string_view keys, std::string_view nex
   return registers;
 }
 
+// Ctrl+G in the pane that has the keyboard; the disassembler then shows the followed command on its first line.
+void Follow(Program& karveth, std::string_view expression) {
+  Followexpression(karveth, "Enter expression to follow", expression);
+}
+
 // The popup menu of the disassembler's first line.
 void Popupfirstline(Program& karveth, HWND code) { karveth.openpopup({60, 6}, code); }
 
@@ -124,7 +129,7 @@ TEST_CASE("F12 pauses an endless loop, and a register changed there changes the 
 TEST_CASE("A hardware breakpoint on execution stops in the second thread and in the main one; a fifth is refused") {
   Program karveth = Stepper();
   HWND code = Disassembler(karveth);
-  Followexpression(karveth, "Work");
+  Follow(karveth, "Work");
   Popupfirstline(karveth, code);
   karveth.pickpopup({"Breakpoint", "Hardware, on execution"});
   karveth.press("F9");
@@ -134,12 +139,12 @@ TEST_CASE("A hardware breakpoint on execution stops in the second thread and in 
   // Three more slots, then none is left.
   for (std::string_view place : {"Twice", "Choose", "Chosen"}) {
     karveth.press("Alt+C");
-    Followexpression(karveth, place);
+    Follow(karveth, place);
     Popupfirstline(karveth, code);
     karveth.pickpopup({"Breakpoint", "Hardware, on execution"});
   }
   karveth.press("Alt+C");
-  Followexpression(karveth, "Finish");
+  Follow(karveth, "Finish");
   Popupfirstline(karveth, code);
   karveth.pickpopup({"Breakpoint", "Hardware, on execution"});
   karveth.waitwindow("Please delete some existing breakpoint");
@@ -155,7 +160,7 @@ TEST_CASE("A memory breakpoint on a dword passes a write to its neighbour on the
   Disassembler(karveth);
   HWND dump = Childofclass(karveth.window(), "ACPUDUMP");
   karveth.click({72, 20}, Button::left, false, dump);
-  Followexpression(karveth, "Watched");
+  Follow(karveth, "Watched");
   karveth.press("Shift+Right Shift+Right Shift+Right");  // the four bytes of the dword
   karveth.press("F10");
   karveth.pickpopup({"Breakpoint", "Memory, on write"});
@@ -169,7 +174,7 @@ TEST_CASE("A memory breakpoint on a dword passes a write to its neighbour on the
 TEST_CASE("A condition EAX==5 stops the loop only when it holds, and F2 on data asks first") {
   Program karveth = Debugger("counter.exe");
   Disassembler(karveth);
-  Followexpression(karveth, "Tick");
+  Follow(karveth, "Tick");
   karveth.press("Shift+F2");
   karveth.waitwindow("Add condition at ");
   karveth.type("EAX==5");
@@ -179,10 +184,10 @@ TEST_CASE("A condition EAX==5 stops the loop only when it holds, and F2 on data 
   CHECK(Countinlog(karveth, "Conditional breakpoint at counter.Tick", 1) == 1);
   CHECK(Registervalue(Registersholding(karveth, Cpu(karveth), "EAX 00000005"), "EAX") == 5);
   karveth.press("Alt+C");
-  Followexpression(karveth, "Tick");
+  Follow(karveth, "Tick");
   karveth.press("Ctrl+C");  // the command under the breakpoint reads as it is, never as INT3
   karveth.expectclipboard("PUSH EBP");
-  Followexpression(karveth, "Total");
+  Follow(karveth, "Total");
   karveth.press("F2");
   karveth.waitwindow("Suspicious breakpoint");
   karveth.screenshot("suspicious-breakpoint");
@@ -195,19 +200,19 @@ TEST_CASE("A condition EAX==5 stops the loop only when it holds, and F2 on data 
 TEST_CASE("The hit trace of a procedure leaves the program's result as it was, and so does its removal") {
   Program karveth = Stepper();
   HWND code = Disassembler(karveth);
-  Followexpression(karveth, "Choose");
+  Follow(karveth, "Choose");
   Popupfirstline(karveth, code);
   karveth.pickpopup({"Hit trace", "Add procedure"});
   karveth.press("F9");
   Expectlog(karveth, {"Process terminated, exit code 5"});
   karveth.press("Alt+C");
-  Followexpression(karveth, "Choose");
+  Follow(karveth, "Choose");
   karveth.screenshot("hit-trace-branch-taken");
 
   karveth.press("Ctrl+F2");
   CHECK(Countinlog(karveth, "Program entry point", 2) == 2);
   code = Disassembler(karveth);
-  Followexpression(karveth, "Choose");
+  Follow(karveth, "Choose");
   Popupfirstline(karveth, code);
   karveth.pickpopup({"Hit trace", "Add procedure"});
   Popupfirstline(karveth, code);
@@ -412,7 +417,7 @@ TEST_CASE("After a program was debugged, Attach lists a running one with its win
 TEST_CASE("Diagnose hardware") {
   Program karveth = Stepper();
   HWND code = Disassembler(karveth);
-  Followexpression(karveth, "Work");
+  Follow(karveth, "Work");
   Popupfirstline(karveth, code);
   karveth.pickpopup({"Breakpoint", "Hardware, on execution"});
   karveth.press("F9");
