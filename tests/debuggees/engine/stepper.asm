@@ -1,6 +1,6 @@
 ; Walks through the commands that stepping treats apart: a direct and an indirect call, a repeated string move, a
-; push of the flags and a call into the system, then lets a second thread and itself run Work, writes two dwords of
-; one page and takes one branch of Choose. It exits with Choose's 3 plus the two runs of Work, 5, or with 99 when it
+; push of the flags and a call into the system, then writes two dwords of one page, lets a second thread and itself
+; run Work and takes one branch of Choose. It exits with Choose's 3 plus the two runs of Work, 5, or with 99 when it
 ; saw the trap flag in the flags it pushed.
 %include "debuggee.inc"
 
@@ -21,15 +21,15 @@ public Flags
   mov [Pushedflags], ebx
 public System
   winapi GetTickCount
+public Writes
+  mov dword [Neighbour], 1
+  mov dword [Watched], 2
 public Threads
   winapi CreateThread, 0, 0, Work, 0, 0, 0
   mov [Threadhandle], eax
   winapi WaitForSingleObject, [Threadhandle], -1
   push 0
   call Work
-public Writes
-  mov dword [Neighbour], 1
-  mov dword [Watched], 2
   mov eax, 2
   call Choose
   add eax, [Worked]
