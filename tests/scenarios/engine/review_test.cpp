@@ -224,6 +224,9 @@ TEST_CASE("The hit trace of a procedure leaves the program's result as it was, a
   Popupfirstline(karveth, code);
   karveth.pickpopup({"Hit trace", "Remove from module"});
   karveth.press("F9");
+  // The breakpoint was kept with the program's data; the run goes on from it.
+  CHECK(Countinlog(karveth, "Breakpoint at stepper.Finish", 2) == 2);
+  karveth.press("F9");
   CHECK(Countinlog(karveth, "Process terminated, exit code 5", 2) == 2);
   CHECK(Copylog(karveth).find("INT3 command at") == std::string::npos);
 }
