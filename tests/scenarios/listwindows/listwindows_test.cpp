@@ -115,7 +115,9 @@ TEST_CASE("The modules window leads from a module to its names, its entry and it
   karveth.press("Alt+E");  // the selection stays on the program
   karveth.press("F10");
   karveth.pickpopup({"Dump data in CPU"});
-  karveth.press("Ctrl+C");  // the dump pane's selection, at the start of the program's data
+  // The dump pane's first line is the start of the program's data.
+  karveth.click({60, 6}, Button::left, false, Childofclass(karveth.window(), "ACPUDUMP"));
+  karveth.press("Ctrl+C");
   karveth.expectclipboard("00402000");
   karveth.screenshot("modules-data");
 }
