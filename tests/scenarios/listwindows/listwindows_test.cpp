@@ -100,6 +100,9 @@ TEST_CASE("The modules window leads from a module to its names, its entry and it
   karveth.type("kernel32.ExitProcess");
   karveth.press("Enter");
   karveth.expectnowindow("Enter expression to follow");
+  // The dump pane away from the data, where it starts.
+  karveth.click({60, 6}, Button::left, false, Childofclass(karveth.window(), "ACPUDUMP"));
+  karveth.press("PgDn PgDn");
   karveth.press("Alt+E");
   const HWND modules = Childofclass(karveth.window(), "AMODULE");
   karveth.press("Ctrl+PgUp");  // the program, at the lowest base
