@@ -48,14 +48,6 @@ std::vector<std::string> Wordsofline(const std::string& table, std::string_view 
   return {};
 }
 
-// Answers the dialog titled `title` with `text` typed over what it proposes.
-void Answer(Program& karveth, std::string_view title, std::string_view text) {
-  karveth.waitwindow(title);
-  karveth.press("Home Shift+End");
-  karveth.type(text);
-  karveth.press("Enter");
-  karveth.expectnowindow(title);
-}
 
 }  // namespace
 

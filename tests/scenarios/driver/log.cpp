@@ -72,6 +72,14 @@ std::string Registersholding(Program& karveth, HWND cpu, std::string_view text) 
   return copied;
 }
 
+void Answer(Program& karveth, std::string_view title, std::string_view text) {
+  karveth.waitwindow(title);
+  karveth.press("Home Shift+End");
+  karveth.type(text);
+  karveth.press("Enter");
+  karveth.expectnowindow(title);
+}
+
 HWND Childofclass(HWND parent, std::string_view windowclass) {
   const HWND child = Waitsearch(parent, windowclass, true);
   REQUIRE_MESSAGE(child, "no window of the class " << windowclass);

@@ -37,6 +37,9 @@ std::string Copyregisters(Program& karveth, HWND cpu);
 // Those registers once they hold `text`, copied again for at most 10 seconds while they do not; the last copy.
 std::string Registersholding(Program& karveth, HWND cpu, std::string_view text);
 
+// Answers the dialog titled `title` (its beginning) with `text` typed over what it proposes, and waits for it to go.
+void Answer(Program& karveth, std::string_view title, std::string_view text);
+
 // The whole log as its window copies it to the clipboard.
 std::string Copylog(Program& karveth);
 // Waits until the log holds every text, and fails the scenario with the log when it does not in 30 seconds. Returns

@@ -41,15 +41,6 @@ std::string Copy(Program& karveth, const char* what) {
   return karveth.clipboard();
 }
 
-// Answers the dialog titled `title` with `text` typed over what it proposes.
-void Answer(Program& karveth, std::string_view title, std::string_view text) {
-  karveth.waitwindow(title);
-  karveth.press("Home Shift+End");
-  karveth.type(text);
-  karveth.press("Enter");
-  karveth.expectnowindow(title);
-}
-
 }  // namespace
 
 TEST_CASE("t32.exe: a printed text leads to its check, which is labelled, commented and patched into a new program") {
