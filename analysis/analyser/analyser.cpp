@@ -112,7 +112,10 @@ bool Lookscompressed(const Analysisrun& run) {
   for (const uint8_t byte : run.copy) ++counts[byte];
   const int64_t meaningful = int64_t{run.codesize} - counts[0x00] - counts[0x90] - counts[0xCC];
   const int64_t typical = int64_t{counts[0x83]} + counts[0x89] + counts[0x8B] + counts[0xE8] + counts[0xFF];
-  return meaningful >= kStatisticsminimum && typical * 1000 / meaningful < kStatisticsthreshold;
+  if (meaningful < kStatisticsminimum) return false;
+  // Per mille, rounded to the nearest as the system's MulDiv rounds.
+  const int64_t permille = (typical * 1000 + meaningful / 2) / meaningful;
+  return permille < kStatisticsthreshold;
 }
 
 void Freemap(Module& module) {

@@ -111,10 +111,13 @@ bool Confirmeddata(const Analysisrun& run, uint32_t offset) {
   return run.confirmed(offset) && !Iscommandstart(run.map[offset]);
 }
 
-// Length of the text run at the offset, and the national letters in it.
+// Length of the run at the offset: its first byte, whatever it is (the length of a length-prefixed text is none),
+// and the text characters after it; and the national letters in it.
 uint32_t Textrun(const Analysisrun& run, uint32_t offset, uint32_t& national) {
   national = 0;
-  uint32_t length = 0;
+  if (run.underreloc(offset) || run.confirmed(offset)) return 0;
+  if (IstextA(run.copy[offset]) == CHARCLASS_NATIONAL) ++national;
+  uint32_t length = 1;
   while (offset + length < run.codesize && Plaintext(run, offset + length)) {
     if (IstextA(run.copy[offset + length]) == CHARCLASS_NATIONAL) ++national;
     ++length;

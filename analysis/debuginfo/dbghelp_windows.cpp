@@ -320,7 +320,10 @@ void Readsymbols(const Symfunctions& sym, Symread& read) {
     if (function.bodyoffset != 0) {
       IMAGEHLP_STACK_FRAME frame{};
       static_assert(sizeof frame == 128);
-      frame.InstructionOffset = function.address;
+      // The context is the end of the frame set-up, where the function's own frame is complete: handlers that
+      // place locals by the call frame's rules (Wine's, for DWARF) place them relative to EBP there, as they stay
+      // for the whole body, but relative to the stack as they are at the function's first command.
+      frame.InstructionOffset = function.address + function.bodyoffset;
       if (sym.setcontext(gSymprocess, &frame, nullptr)) {
         read.function = &function;
         sym.enumsymbols(gSymprocess, 0, nullptr, Addsymlocal, &read);
@@ -413,9 +416,11 @@ Enumlinesfunction* Enumlines() {
 }
 
 // The first address of each line of a module, by lower-case file name (without folder) and line counted from 1,
-// from the handler's list of all the module's lines. Handlers that cannot look a line up by name (Wine's
-// SymGetLineFromName always fails, whatever the debug format) still list lines; the list is taken once a module.
+// from the handler's list of all the module's lines; line 0 holds the file's first address, for a search of any
+// line. Handlers that cannot look a line up by name (Wine's SymGetLineFromName always fails, whatever the debug
+// format) still list lines; the list is taken once a module.
 using Modulelines = std::map<std::pair<std::string, uint32_t>, uint32_t>;
+constexpr uint32_t kAnylistedline = 0;
 std::map<uint32_t, Modulelines> gModulelines;
 
 BOOL CALLBACK Addsymline(PSRCCODEINFO info, PVOID context) {
@@ -424,8 +429,10 @@ BOOL CALLBACK Addsymline(PSRCCODEINFO info, PVOID context) {
   std::string name(Filenameof(std::string_view(info->FileName, strnlen(info->FileName, sizeof info->FileName))));
   Makelower(name.data());
   const auto address = static_cast<uint32_t>(info->Address);
-  const auto [entry, added] = lines->try_emplace({std::move(name), static_cast<uint32_t>(info->LineNumber)}, address);
-  if (!added && address < entry->second) entry->second = address;
+  for (const uint32_t line : {static_cast<uint32_t>(info->LineNumber), kAnylistedline}) {
+    const auto [entry, added] = lines->try_emplace({name, line}, address);
+    if (!added && address < entry->second) entry->second = address;
+  }
   return TRUE;
 }
 

@@ -48,7 +48,8 @@ std::string Lowercase(std::string_view text) {
 
 // The name key of a module's source file of that name, 0 when none. The symbol handler names only files that its
 // reader stored as the module's source files, before any other debug string, so the lowest such key is the first
-// debug string of that name.
+// debug string of that name. A handler may name the file of a line by its full path where its list of source files
+// holds the name as compiled (Wine's gives "Z:\app\main.c" for "./main.c"), so a file's resolved path names it too.
 uint32_t Findsourcekey(const Module& module, std::string_view file) {
   static Sourcekeys cache;
   if (cache.version != gSourcefiles.version) cache = {gSourcefiles.version, {}};
@@ -61,6 +62,11 @@ uint32_t Findsourcekey(const Module& module, std::string_view file) {
          ++index)
       if (Findname(items[index].namekey, NAMETYPE_DEBUGSTRING, name) > 0)
         entry->second.try_emplace(Lowercase(name), items[index].namekey);
+    char path[PATHLEN];
+    for (int index = first; first >= 0 && index < gSourcefiles.count && items[index].namekey < Moduleend(module);
+         ++index)
+      if (Getsourcepath(items[index].namekey, path) > 0)
+        entry->second.try_emplace(Lowercase(path), items[index].namekey);
   }
   const auto found = entry->second.find(Lowercase(file));
   return found == entry->second.end() ? 0 : found->second;
@@ -68,10 +74,11 @@ uint32_t Findsourcekey(const Module& module, std::string_view file) {
 
 // Asks the symbol handler for the line of an address in a module that it loaded.
 Sourceline* Symbolicline(uint32_t address) {
-  if (!gSymprocess || !Symlinesbyaddress()) return nullptr;
+  if (!gSymprocess) return nullptr;
   const Module* module = Findmodule(address);
+  if (!module || !module->symbolsloaded) return nullptr;
   Symbolline found;
-  if (!module || !module->symbolsloaded || !Symlinefromaddress(address, found)) return nullptr;
+  if (!Symlinesbyaddress() || !Symlinefromaddress(address, found)) return nullptr;
   const uint32_t key = Findsourcekey(*module, found.file);
   if (key == 0) return nullptr;
   gSymbolline = {found.address, found.displacement + 1, key, found.line - 1};

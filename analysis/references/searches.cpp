@@ -29,17 +29,6 @@
 
 namespace {
 
-class Waitcursor {
- public:
-  Waitcursor() : previous_(SetCursor(gWaitcursor)) {}
-  ~Waitcursor() { SetCursor(previous_); }
-  Waitcursor(const Waitcursor&) = delete;
-  Waitcursor& operator=(const Waitcursor&) = delete;
-
- private:
-  HCURSOR previous_;
-};
-
 // A block read into a local copy, with the module's analysis where it covers the whole block.
 struct Readblock {
   std::unique_ptr<uint8_t[]> bytes;

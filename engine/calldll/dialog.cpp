@@ -155,6 +155,7 @@ LRESULT CALLBACK Argumentdumpproc(HWND window, UINT message, WPARAM wparam, LPAR
       SetWindowLongPtrA(window, 0, 0);
       dump->table.window = nullptr;
       return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;  // the dialog's keys move between controls, not these
     default:
       if (LRESULT reply = 0; Dumpmessage(*dump, window, message, wparam, lparam, reply)) return reply;
       return DefWindowProcA(window, message, wparam, lparam);

@@ -34,9 +34,9 @@ enum Command : UINT {
   kDump = 4,
   kSearch = 7,
   kSearchnext = 8,
-  kMembpaccess = 35,
-  kMembpwrite = 36,
-  kMembpremove = 37,
+  kMembpaccess = LISTCMD_MEMBPACCESS,
+  kMembpwrite = LISTCMD_MEMBPWRITE,
+  kMembpremove = LISTCMD_MEMBPREMOVE,
 };
 
 Blocksearch gHeapsearch;
@@ -86,10 +86,7 @@ HMENU Buildmenu(const Heapblock* block) {
     if (gLastsearch == SEARCHKIND_BINARY) AppendMenuA(menu, MF_STRING, kSearchnext, "Search next\tCtrl+L");
   }
   if (block) {
-    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(menu, MF_STRING, kMembpaccess, "Set memory breakpoint on &access");
-    AppendMenuA(menu, MF_STRING, kMembpwrite, "Set memory breakpoint on &write");
-    if (Getmembreakpoint().size != 0) AppendMenuA(menu, MF_STRING, kMembpremove, "Remove &memory breakpoint");
+    Addmembreakpointitems(menu);
   }
   return menu;
 }

@@ -1,6 +1,7 @@
 // What the engine's list windows do alike.
 #include "engine/listwindows/listwindow.h"
 
+#include "engine/breakpoints/memory.h"
 #include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
@@ -87,4 +88,13 @@ LRESULT Defaultlistproc(Tablewindow& table, HWND window, UINT message, WPARAM wp
       if (mouse || tablemessage) return Tablefunction(&table, window, message, wparam, lparam);
       return DefMDIChildProcA(window, message, wparam, lparam);
   }
+}
+
+void Addmembreakpointitems(HMENU menu) {
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING, LISTCMD_MEMBPACCESS, "Set memory breakpoint on &access");
+  AppendMenuA(menu, MF_STRING, LISTCMD_MEMBPWRITE, "Set memory breakpoint on &write");
+  if (const Membreakpointstate membreakpoint = Getmembreakpoint(); membreakpoint.size != 0)
+    AppendMenuA(menu, MF_STRING, LISTCMD_MEMBPREMOVE,
+                membreakpoint.internal ? "Remove SFX &memory breakpoint" : "Remove &memory breakpoint");
 }

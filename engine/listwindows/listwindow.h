@@ -42,6 +42,10 @@ UINT Tracklistmenu(Tablewindow& table, HWND window, HMENU menu, int origin, void
 // The point below the selected row at a column, where a dialog about the row goes ((-1, -1) when none).
 POINT Dialogpoint(Tablewindow& table, int column);
 
+// The memory-breakpoint items that the Memory map and the Heap map offer for a block, after a separator.
+enum : UINT { LISTCMD_MEMBPACCESS = 35, LISTCMD_MEMBPWRITE = 36, LISTCMD_MEMBPREMOVE = 37 };
+void Addmembreakpointitems(HMENU menu);
+
 // Shows a code address in the CPU window's disassembler, pushing the place and focusing the code.
 void Followincode(uint32_t address);
 

@@ -53,9 +53,9 @@ enum Command : UINT {
   kSearchnext = 8,
   kGuard = 9,
   kUnguard = 10,
-  kMembpaccess = 35,
-  kMembpwrite = 36,
-  kMembpremove = 37,
+  kMembpaccess = LISTCMD_MEMBPACCESS,
+  kMembpwrite = LISTCMD_MEMBPWRITE,
+  kMembpremove = LISTCMD_MEMBPREMOVE,
   kAccessfirst = 41,  // .. 46
 };
 
@@ -220,12 +220,7 @@ HMENU Buildmenu(const Memoryblock* block) {
       else
         AppendMenuA(menu, MF_STRING, kGuard, "Set break-on-access\tF2");
     }
-    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(menu, MF_STRING, kMembpaccess, "Set memory breakpoint on &access");
-    AppendMenuA(menu, MF_STRING, kMembpwrite, "Set memory breakpoint on &write");
-    if (const Membreakpointstate membreakpoint = Getmembreakpoint(); membreakpoint.size != 0)
-      AppendMenuA(menu, MF_STRING, kMembpremove,
-                  membreakpoint.internal ? "Remove SFX &memory breakpoint" : "Remove &memory breakpoint");
+    Addmembreakpointitems(menu);
     HMENU access = CreatePopupMenu();
     for (size_t i = 0; i < std::size(kAccesschoices); ++i)
       AppendMenuA(access, MF_STRING, kAccessfirst + i, kAccesschoices[i].name);

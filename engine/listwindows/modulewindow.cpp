@@ -6,6 +6,7 @@
 #include "analysis/namewindow/namewindow.h"
 #include "base/text.h"
 #include "engine/listwindows/listwindow.h"
+#include "engine/opening/opening.h"
 #include "engine/plugins/plugins.h"
 #include "engine/session/session.h"
 #include "engine/startup/startup.h"
@@ -65,8 +66,10 @@ Module* Selectedmodule() { return static_cast<Module*>(Selecteditem(gModulewindo
 bool Hasresources(const Module& module) { return module.resourcebase != 0 && module.resourcesize != 0; }
 bool Haspath(const Module& module) { return module.path[0] != '\0'; }
 
+// Neither the main module nor the DLL under test can be a system DLL.
 bool Maymarksystem(const Module& module) {
   if ((module.type & MODULETYPE_MAIN) != 0) return false;
+  if (gDebuggingdll && module.base == gLoadeddll) return false;
   return gPlatform != PLATFORM_WIN9X || module.base < kHighmemory;
 }
 

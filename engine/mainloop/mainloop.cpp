@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/calldll/calldll.h"
 #include "engine/mainloop/events.h"
 #include "engine/mainloop/input.h"
 #include "engine/plugins/plugins.h"
@@ -131,6 +132,8 @@ bool Servemessage(MSG& message) {
       break;
     case WM_MOUSEWHEEL: Scrollbywheel(message); return true;
   }
+  // The modeless Call DLL export dialog moves between its controls with Tab and the arrows as any dialog does.
+  if (gCalldlldialog && IsDialogMessageA(gCalldlldialog, &message)) return true;
   TranslateMessage(&message);
   DispatchMessageA(&message);
   return true;

@@ -15,18 +15,6 @@
 
 namespace {
 
-// The wait cursor while a scan runs, whichever way it ends.
-class Waitcursor {
- public:
-  Waitcursor() : previous_(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
-  ~Waitcursor() { SetCursor(previous_); }
-  Waitcursor(const Waitcursor&) = delete;
-  Waitcursor& operator=(const Waitcursor&) = delete;
-
- private:
-  HCURSOR previous_;
-};
-
 // Records a patch. A later edit that joins or overlaps earlier patches replaces them, so that the list shows what
 // memory holds now.
 void Recordpatch(const Patchitem& patch) {

@@ -216,7 +216,7 @@ int Drawruntrace(char* textbuffer, char* mask, int* flags, void* item, int colum
 void Flushgathered(FILE* file) {
   const int steps = Runtracesize();
   if (steps <= 1) return;
-  const HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  const Waitcursor waiting;
   std::fputs("    Flushing gathered information\n", file);
   char carried[TEXTLEN] = "";
   for (int back = steps - 1; back >= 1; back--) {
@@ -255,7 +255,6 @@ void Flushgathered(FILE* file) {
     Writelogline(file, line.view(), changes.view());
   }
   std::fputs("    End of gathered information, live log begins\n", file);
-  SetCursor(cursor);
 }
 
 void Logtofile() {

@@ -60,6 +60,18 @@ extern HBRUSH gBtnfacebrush;
 extern HBRUSH gWindowbrush;
 extern HCURSOR gWaitcursor;
 
+// Shows the wait cursor for the lifetime of the object, then the cursor that was there before.
+class Waitcursor {
+ public:
+  Waitcursor() : previous_(SetCursor(gWaitcursor)) {}
+  ~Waitcursor() { SetCursor(previous_); }
+  Waitcursor(const Waitcursor&) = delete;
+  Waitcursor& operator=(const Waitcursor&) = delete;
+
+ private:
+  HCURSOR previous_;
+};
+
 // The optional system libraries, 0 when absent, and what start-up binds from them (NULL when absent; every user
 // tests for NULL).
 extern HMODULE gPsapi, gKernel32, gShell32, gImagehlp, gDbghelp, gShlwapi, gAdvapi32, gNtdll;

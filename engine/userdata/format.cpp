@@ -2,8 +2,11 @@
 #include "engine/userdata/format.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "karveth/assemble.h"
 #include "karveth/breakpoints.h"
+#include "karveth/dialogs.h"
 #include "karveth/names.h"
 #include "karveth/patches.h"
 
@@ -119,4 +122,46 @@ std::optional<uint64_t> Readudduint64(const Uddrecord& record) {
 
 std::string Readuddpath(const Uddrecord& record) {
   return Cuttext({reinterpret_cast<const char*>(record.data.data()), record.data.size()}, PATHLEN - 1);
+}
+
+namespace {
+
+void Settlemodel(Asmmodel& model) {
+  model.length = std::clamp<int32_t>(model.length, 0, ASM_CODESIZE);
+  const bool jumpfits = (model.jumpsize == 1 || model.jumpsize == 4) && model.jumpposition >= 0 &&
+                        model.jumpposition + model.jumpsize <= model.length;
+  if (!jumpfits) {
+    model.jumpsize = 0;
+    model.jumpposition = 0;
+  }
+}
+
+// The element as a record of its kind, settled and put back; an element of another size is left alone.
+template <typename Record, typename Settle>
+void Settleas(std::span<uint8_t> element, Settle settle) {
+  if (element.size() != sizeof(Record)) return;
+  Record record;
+  std::memcpy(&record, element.data(), sizeof record);
+  settle(record);
+  std::memcpy(element.data(), &record, sizeof record);
+}
+
+}  // namespace
+
+void Settleuddelement(Uddelement kind, std::span<uint8_t> element) {
+  switch (kind) {
+    case Uddelement::PLAIN: return;
+    case Uddelement::TEXT:
+      if (!element.empty()) element.back() = 0;
+      return;
+    case Uddelement::BINARYSTRING:
+      Settleas<Binarystring>(element, [](Binarystring& string) {
+        string.length = std::clamp<int32_t>(string.length, 0, BINARYSTRING_BYTES);
+      });
+      return;
+    case Uddelement::ASMMODEL: Settleas<Asmmodel>(element, Settlemodel); return;
+    case Uddelement::SEQUENCEMODEL:
+      Settleas<Sequencemodel>(element, [](Sequencemodel& model) { Settlemodel(model.model); });
+      return;
+  }
 }

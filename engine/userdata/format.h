@@ -83,6 +83,18 @@ std::optional<uint64_t> Readudduint64(const Uddrecord& record);
 // The path of \nFil, terminated and cut to PATHLEN - 1 characters.
 std::string Readuddpath(const Uddrecord& record);
 
+// What an element of a saved variable holds, so that one restored from a file can be made safe to use.
+enum class Uddelement {
+  PLAIN,
+  TEXT,           // zero-terminated within the element
+  BINARYSTRING,   // a Binarystring
+  ASMMODEL,       // an Asmmodel
+  SEQUENCEMODEL,  // a Sequencemodel
+};
+// Settles an element restored from a file: a text ends in a zero within the element, and every length field lies
+// within its array (a model's jump that does not fit in its code is dropped).
+void Settleuddelement(Uddelement kind, std::span<uint8_t> element);
+
 // ---- Implementation of the walk -------------------------------------------------------------------------------
 
 #include "base/bytereader.h"

@@ -2,6 +2,7 @@
 // once it is written; a load takes what is sound from a file that may be damaged.
 #include "karveth/userdata.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -42,6 +43,7 @@ constexpr int kHighlightline = 1;
 constexpr int kMaxsuffix = 99;
 constexpr int kModulenameshown = 8;
 constexpr uint8_t kInt3 = 0xCC;
+constexpr DWORD kCursordelay = 500;  // ms of reading before the wait cursor shows
 
 // The names whose loss a changed code CRC implies: they describe the code.
 constexpr int kCodenametypes[] = {
@@ -69,15 +71,56 @@ std::optional<Fileidentity> Identityof(const char* path) {
 
 bool Ismain(const Module& module) { return (module.type & MODULETYPE_MAIN) != 0; }
 
+// With "Save out-of-module user data" the main module's file also keeps the labels, comments, conditions and
+// breakpoints that lie in no module, at addresses relative to the main module.
+bool Outofmodule(const Module& module) { return Ismain(module) && gSaveoutofmodule; }
+
+// The module other than `module` that holds the address, which an out-of-module walk passes over; NULL when none.
+const Module* Othermodule(const Module& module, uint32_t address) {
+  const Module* holder = Findmodule(address);
+  return holder && holder->base != module.base ? holder : nullptr;
+}
+
+// Where a walk that met a name or breakpoint inside another module goes on: that module's end, 0 when it reaches
+// `end`.
+uint32_t Pastmodule(const Module& other, uint64_t end) {
+  const uint64_t past = uint64_t{other.base} + other.size;
+  return past < end ? static_cast<uint32_t>(past) : 0;
+}
+
+// Each name of the type in start..end-1 with its text in `name`; with `skipothers` set, names inside modules other
+// than `module` are passed over.
+template <typename Visit>
+void Walknames(const Module& module, int type, uint32_t start, uint64_t end, bool skipothers, char* name,
+               Visit visit) {
+  const auto from = [&](uint32_t address) { return Findname(address, type, name) > 0 ? address : Findnextname(name); };
+  for (uint32_t address = from(start); address != 0 && address < end;) {
+    if (const Module* other = skipothers ? Othermodule(module, address) : nullptr) {
+      const uint32_t past = Pastmodule(*other, end);
+      if (past == 0) break;
+      address = from(past);
+      continue;
+    }
+    visit(address);
+    address = Findnextname(name);
+  }
+}
+
 Byteview Wordbytes(const uint32_t& word) { return {reinterpret_cast<const uint8_t*>(&word), sizeof(word)}; }
 
-// Whether the file at `candidate` names `modulepath` in its \nFil record, looking at no more than ten records.
+// Whether the file at `candidate` names `modulepath` in its \nFil record, looking at no more than ten records. Only
+// the file's beginning is read, where the writer puts that record: a file may hold megabytes of analysis.
+constexpr uint32_t kIdentityprefix = 16384;
+
 bool Describesmodule(const char* candidate, const char* modulepath) {
-  const Bytebuffer file = Readwholefile(candidate);
-  if (!file) return false;
+  File file(candidate, "rb");
+  const std::optional<uint32_t> size = file.size();
+  if (!size) return false;
+  Bytebuffer prefix(std::min(*size, kIdentityprefix));
+  if (!prefix || !file.readat(0, prefix.span())) return false;
   int looked = 0;
   bool found = false;
-  Walkuddrecords(file.span(), [&](const Uddrecord& record) {
+  Walkuddrecords(prefix.span(), [&](const Uddrecord& record) {
     if (record.tag == UDDTAG_FILE) {
       if (record.data.size() <= PATHLEN) found = Equalnocase(Readuddpath(record), modulepath);
       return false;
@@ -96,10 +139,12 @@ void Writenames(Uddwriter& file, const Module& module, bool pass1) {
     const bool absolute = (entry & UDDNAME_ABSOLUTE) != 0;
     if (absolute && !Ismain(module)) continue;
     const int type = static_cast<int>(entry & UDDNAME_TYPEMASK);
-    const uint32_t start = absolute ? 1 : module.base;
-    const uint64_t end = !absolute ? uint64_t{module.base} + module.size
-                         : (entry & UDDNAME_WHOLESPACE) != 0 ? 0xFFFFFFFFull
-                                                             : 0x1001;
+    const bool everywhere = pass1 && Outofmodule(module);
+    const uint32_t start = absolute || everywhere ? 1 : module.base;
+    const uint64_t end = everywhere                              ? 0xFFFFFFFFull
+                         : !absolute                             ? uint64_t{module.base} + module.size
+                         : (entry & UDDNAME_WHOLESPACE) != 0     ? 0xFFFFFFFFull
+                                                                 : 0x1001;
     const uint32_t relative = absolute ? 0 : module.base;
     const uint32_t tag = UDDTAG_NAME | (static_cast<uint32_t>(type) << 24);
     char name[TEXTLEN];
@@ -110,20 +155,28 @@ void Writenames(Uddwriter& file, const Module& module, bool pass1) {
       data.insert(data.end(), name, name + std::strlen(name) + 1);
       file.add(tag, data);
     };
-    if (Findname(start, type, name) > 0) add(start);
-    for (uint32_t address = Findnextname(name); address != 0 && address < end; address = Findnextname(name))
-      add(address);
+    Walknames(module, type, start, end, everywhere, name, add);
   }
 }
 
+// Breakpoints of the module; out of module, also those in no module, which come back disabled.
 void Writebreakpoints(Uddwriter& file, const Module& module) {
-  const uint64_t end = uint64_t{module.base} + module.size;
+  const bool everywhere = Outofmodule(module);
+  const uint64_t end = everywhere ? 0x100000000ull : uint64_t{module.base} + module.size;
   uint32_t type = 0;
   uint8_t byte = 0;
-  for (uint32_t address = Getnextbreakpoint(module.base, &type, &byte); address != 0 && address < end;
+  for (uint32_t address = Getnextbreakpoint(everywhere ? 1 : module.base, &type, &byte); address != 0 && address < end;
        address = Getnextbreakpoint(address + 1, &type, &byte)) {
-    const uint32_t kept = type & (BPTYPE_ACTIVE | BPTYPE_DISABLED);
+    if (const Module* other = everywhere ? Othermodule(module, address) : nullptr) {
+      const uint32_t past = Pastmodule(*other, end);
+      if (past == 0) break;
+      address = past - 1;  // the loop goes on at the module's end
+      continue;
+    }
+    uint32_t kept = type & (BPTYPE_ACTIVE | BPTYPE_DISABLED);
     if (kept == 0) continue;
+    if (everywhere && (kept & BPTYPE_ACTIVE) != 0 && address - module.base >= module.size && !Findmodule(address))
+      kept = (kept & ~BPTYPE_ACTIVE) | BPTYPE_DISABLED;
     const uint32_t relative = address - module.base;
     if (byte == kInt3) {
       file.addwords(UDDTAG_BREAKPOINT, {relative, kept});
@@ -346,6 +399,7 @@ struct Loadstate {
   uint32_t fixupaddress;
   uint32_t fixupvalue;
   bool sfx;
+  bool outofmodule;
   uint32_t version[2] = {0, 0};
   bool crcchanged = false;
   uint32_t breakpointflags = 0;
@@ -379,7 +433,8 @@ void Loadname(const Loadstate& state, const Uddrecord& record) {
   if (entry == 0 || ((entry & UDDNAME_ANALYSIS) != 0 && !gSaveanalysis)) return;
   uint32_t address = name->address;
   if ((entry & UDDNAME_ABSOLUTE) == 0) {
-    if (address >= state.module.size) return;
+    const bool anywhere = state.outofmodule && (entry & UDDNAME_PASS1) != 0;
+    if (address >= state.module.size && !anywhere) return;
     address += state.module.base;
   }
   Quickinsertname(address, name->type, name->text.c_str());
@@ -390,12 +445,16 @@ void Loadbreakpoint(Loadstate& state, const Uddrecord& record) {
   if (!breakpoint) return;
   const Module& module = state.module;
   const uint32_t address = breakpoint->address + module.base;
+  const bool inmodule = breakpoint->address < module.size;
   if (!breakpoint->originalbyte) {
-    if (!Incode(module, address)) return;
+    if (!Incode(module, address)) {
+      if (!state.outofmodule) return;
+      if (!inmodule) state.breakpointflags |= kOutsidemodules;
+    }
     Setbreakpointext(address, breakpoint->type | BPTYPE_PASSCOUNT | BPTYPE_KEEPNAMES, 0, 0);
     return;
   }
-  if (breakpoint->address >= module.size) return;
+  if (!inmodule && !state.outofmodule) return;
   if (Incode(module, address) && state.sfx) return;
   uint8_t byte = 0;
   if (Readmemory(&byte, address, 1, MEMMODE_USER | MEMMODE_SILENT) == 1 && byte == *breakpoint->originalbyte) {
@@ -404,7 +463,7 @@ void Loadbreakpoint(Loadstate& state, const Uddrecord& record) {
   }
   Setbreakpointext(address, BPTYPE_PASSCOUNT | BPTYPE_KEEPNAMES | BPTYPE_HAVEBYTE | BPTYPE_DISABLED,
                    *breakpoint->originalbyte, 0);
-  state.breakpointflags |= Incode(module, address) ? kInsidecode : kOutsidecode;
+  state.breakpointflags |= !inmodule ? kOutsidemodules : Incode(module, address) ? kInsidecode : kOutsidecode;
 }
 
 void Loadpatch(const Loadstate& state, const Uddrecord& record) {
@@ -412,7 +471,7 @@ void Loadpatch(const Loadstate& state, const Uddrecord& record) {
   if (!stored) return;
   const Module& module = state.module;
   const uint32_t address = stored->address + module.base;
-  if (address < module.codebase || address - module.codebase > module.codesize) return;
+  if (address < module.codebase || address - module.codebase >= module.codesize) return;
   Patchitem patch{};
   patch.address = address;
   patch.size = static_cast<uint32_t>(stored->oldbytes.size());
@@ -490,6 +549,7 @@ void Loadvariable(const Uddrecord& record) {
   auto* value = static_cast<uint8_t*>(variable.address) + size_t{element} * variable.size;
   std::memcpy(value, record.data.data() + sizeof row + sizeof element, length);
   std::memset(value + length, 0, variable.size - length);
+  Settleuddelement(gUddvariablekinds[row], std::span(value, variable.size));
 }
 
 void Loadhint(const Loadstate& state, const Uddrecord& record) {
@@ -550,9 +610,20 @@ void Loadjumpreferences(const Loadstate& state, const Uddrecord& record) {
   module.jumpreferences = references.release();
 }
 
+// The records whose data a reader may take in whole however large; any other must be smaller than kMostrecord.
+bool Unlimitedrecord(uint32_t tag) {
+  return tag == UDDTAG_JUMPS || tag == UDDTAG_ANALYSIS || tag == UDDTAG_ANALYSISPACKED || tag == UDDTAG_TRACE ||
+         tag == UDDTAG_TRACEPACKED;
+}
+constexpr size_t kMostrecord = 0x1100;
+
 // One record; false ends the reading.
 bool Loadrecord(Loadstate& state, const Uddrecord& record) {
   Module& module = state.module;
+  if (!Unlimitedrecord(record.tag) && record.data.size() >= kMostrecord) {
+    Addtolist(0, kGreyline, "  Error reading .udd file");
+    return false;
+  }
   switch (record.tag) {
     case UDDTAG_VERSION: {
       Bytereader reader(record.data);
@@ -567,13 +638,13 @@ bool Loadrecord(Loadstate& state, const Uddrecord& record) {
       }
       return true;
     case UDDTAG_FILESIZE:
-      if (Readudduint(record) != state.identity.size) {
+      if (const auto size = Readudduint(record); size && *size != state.identity.size) {
         Addtolist(0, kGreyline, "  Size changed, discarding .udd data");
         return false;
       }
       return true;
     case UDDTAG_TIMESTAMP:
-      if (!gUddignoretimestamp && Readudduint64(record) != state.identity.time) {
+      if (const auto time = Readudduint64(record); !gUddignoretimestamp && time && *time != state.identity.time) {
         Addtolist(0, kGreyline, "  Date/time changed, discarding .udd data");
         return false;
       }
@@ -601,13 +672,13 @@ bool Loadrecord(Loadstate& state, const Uddrecord& record) {
     case UDDTAG_ANALYSIS:
     case UDDTAG_ANALYSISPACKED: return Loadanalysismap(state, record);
     case UDDTAG_TRACE:
-    case UDDTAG_TRACEPACKED:
+    case UDDTAG_TRACEPACKED: return true;  // hit-trace maps are kept for the user, not read back
     case UDDTAG_VARIABLE: Loadvariable(record); return true;
     case UDDTAG_CALLINSIDE:
+    case UDDTAG_CALLMODULE:
+    case UDDTAG_CALLABSOLUTE:
       if (!state.sfx) Loadcallpair(state, record);
       return true;
-    case UDDTAG_CALLMODULE:
-    case UDDTAG_CALLABSOLUTE: Loadcallpair(state, record); return true;
     default:
       if (state.sfx) return true;
       if ((record.tag & 0x00FFFFFF) == UDDTAG_NAME) {
@@ -795,11 +866,16 @@ int Loaduserdata(Module* module, uint32_t fixupaddress, uint32_t fixupvalue, int
   const std::optional<Fileidentity> identity = Identityof(module->path);
   if (!identity) return -1;
   module->realsfxentry = 0;
-  Loadstate state{*module, *identity, fixupaddress, fixupvalue, sfx != 0};
+  Loadstate state{*module, *identity, fixupaddress, fixupvalue, sfx != 0, Outofmodule(*module)};
   {
     Lentcode lent(*module);
-    const Uddwalkend end =
-        Walkuddrecords(file.span(), [&](const Uddrecord& record) { return Loadrecord(state, record); });
+    // A long reading shows the wait cursor; a short one does not flicker it.
+    const DWORD started = GetTickCount();
+    std::optional<Waitcursor> waiting;
+    const Uddwalkend end = Walkuddrecords(file.span(), [&](const Uddrecord& record) {
+      if (!waiting && GetTickCount() - started > kCursordelay) waiting.emplace();
+      return Loadrecord(state, record);
+    });
     if (end == Uddwalkend::TRUNCATED) Addtolist(0, kGreyline, "  Error reading .udd file");
     if (end == Uddwalkend::END) Finishload(state);
   }

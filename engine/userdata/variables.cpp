@@ -70,3 +70,19 @@ const Uddvariable gUddvariables[UDD_VARIABLEROWS] = {
     Single(gTracecountlimit),
     Single(gTracecountactive),
 };
+
+const Uddelement gUddvariablekinds[UDD_VARIABLEROWS] = {
+    Uddelement::PLAIN,         Uddelement::PLAIN,         Uddelement::PLAIN,  // empty row, search kind, default
+    Uddelement::ASMMODEL,      Uddelement::PLAIN,         Uddelement::BINARYSTRING,
+    Uddelement::PLAIN,         Uddelement::PLAIN,         Uddelement::PLAIN,
+    Uddelement::BINARYSTRING,  Uddelement::ASMMODEL,      Uddelement::PLAIN,
+    Uddelement::PLAIN,         Uddelement::PLAIN,         Uddelement::PLAIN,
+    Uddelement::PLAIN,         Uddelement::PLAIN,         Uddelement::PLAIN,
+    Uddelement::PLAIN,         Uddelement::PLAIN,         Uddelement::TEXT,  // 20: the References text
+    Uddelement::PLAIN,         Uddelement::PLAIN,         Uddelement::TEXT,  // 23: the sequence text
+    Uddelement::SEQUENCEMODEL, Uddelement::PLAIN,         Uddelement::PLAIN,
+    Uddelement::PLAIN,         Uddelement::PLAIN,         Uddelement::PLAIN,
+    Uddelement::TEXT,          Uddelement::SEQUENCEMODEL, Uddelement::PLAIN,  // 30: the trace's command text
+    Uddelement::TEXT,          Uddelement::PLAIN,         Uddelement::PLAIN,  // 33: the trace condition
+    Uddelement::PLAIN,
+};

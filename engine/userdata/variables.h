@@ -5,8 +5,11 @@
 
 #include <cstdint>
 
+#include "engine/userdata/format.h"
 #include "karveth/userdata.h"
 
 enum : uint32_t { UDD_VARIABLEROWS = 37 };
 
 extern const Uddvariable gUddvariables[UDD_VARIABLEROWS];
+// What each row's elements hold, for settling those restored from a file.
+extern const Uddelement gUddvariablekinds[UDD_VARIABLEROWS];

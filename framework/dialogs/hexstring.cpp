@@ -12,6 +12,7 @@
 #include "framework/dialogs/dialogstatics.h"
 #include "framework/schemes/schemes.h"
 #include "framework/schemes/schemesgdi.h"
+#include "framework/table/clipboard.h"
 #include "karveth/dialogs.h"
 #include "karveth/texthelpers.h"
 #include "resources/dialogs/dialogs.h"
@@ -208,7 +209,7 @@ int Pointednibble(int id, int x, int y) {
 }
 
 void Paste(int id) {
-  if (!OpenClipboard(gHex->dialog)) return;
+  if (!Openclipboard(gHex->dialog)) return;
   if (id == IDC_HEX_UNICODE && IsClipboardFormatAvailable(CF_UNICODETEXT)) {
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
       if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "framework/table/clipboard.h"
 #include "framework/table/cliptext.h"
 #include "framework/table/layout.h"
 #include "framework/table/standins.h"
@@ -29,6 +30,29 @@ HGLOBAL Globaltext(std::u16string_view text) {
 }
 
 }  // namespace
+
+bool Openclipboard(HWND owner) {
+  constexpr int kTries = 25;
+  constexpr DWORD kPause = 20;  // milliseconds between two tries
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (OpenClipboard(owner)) return true;
+    Sleep(kPause);
+  }
+  return false;
+}
+
+bool Putclipboardtext(HWND owner, HGLOBAL unicode, HANDLE ansi) {
+  if (!unicode || !Openclipboard(owner)) {
+    if (unicode) GlobalFree(unicode);
+    if (ansi) GlobalFree(ansi);
+    return false;
+  }
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, unicode);
+  if (ansi) SetClipboardData(CF_TEXT, ansi);
+  CloseClipboard();
+  return true;
+}
 
 extern "C" HANDLE Makeansiclipcopy(HANDLE unicodeblock) {
   if (!unicodeblock) return nullptr;
@@ -70,14 +94,5 @@ extern "C" void Copytabletoclipboard(HWND window, Tablewindow* table, int column
   if (!built) return;
   const HGLOBAL unicode = Globaltext(text.view());
   if (!unicode) return;
-  const HANDLE ansi = Makeansiclipcopy(unicode);
-  if (!OpenClipboard(window)) {
-    GlobalFree(unicode);
-    if (ansi) GlobalFree(ansi);
-    return;
-  }
-  EmptyClipboard();
-  SetClipboardData(CF_UNICODETEXT, unicode);
-  if (ansi) SetClipboardData(CF_TEXT, ansi);
-  CloseClipboard();
+  Putclipboardtext(window, unicode, Makeansiclipcopy(unicode));
 }

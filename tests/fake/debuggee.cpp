@@ -44,7 +44,7 @@ Fakeprocess& Process() {
   return process;
 }
 
-constexpr uint32_t kMaximage = 16 << 20;  // far more than a test's image, little enough to map quickly
+constexpr uint32_t kMaximage = 32 << 20;  // a large DLL with its debug sections, little enough to map quickly
 constexpr uint32_t Pageof(uint32_t address) { return address / MEMORY_PAGESIZE; }
 
 // Whether every byte of the range lies in a page that exists; the range must not wrap.

@@ -21,6 +21,7 @@
 #include "engine/startup/startup.h"
 #include "framework/frame/frame.h"
 #include "framework/schemes/schemes.h"
+#include "framework/table/clipboard.h"
 #include "karveth/analyser.h"
 #include "karveth/breakpoints.h"
 #include "karveth/calltree.h"
@@ -133,7 +134,7 @@ void Markprocedure(int operation) {
 // ---- Editing -------------------------------------------------------------------------------------------------------
 
 void Binarypaste(HWND window) {
-  if (!OpenClipboard(window)) return;
+  if (!Openclipboard(window)) return;
   if (const HANDLE data = GetClipboardData(CF_TEXT)) {
     if (const auto* text = static_cast<const char*>(GlobalLock(data))) {
       Pastehexpairs(Pane(), std::string_view(text, strnlen(text, GlobalSize(data))));

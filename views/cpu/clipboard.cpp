@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/table/clipboard.h"
 #include "karveth/messages.h"
 
 namespace {
@@ -39,14 +40,5 @@ int Copytexttoclipboard(HWND owner, std::string_view text) {
     Error("Unable to allocate %li bytes of memory", static_cast<long>(2 * length));
     return -1;
   }
-  if (!OpenClipboard(owner)) {
-    GlobalFree(ansiblock);
-    GlobalFree(wideblock);
-    return -1;
-  }
-  EmptyClipboard();
-  SetClipboardData(CF_TEXT, ansiblock);
-  SetClipboardData(CF_UNICODETEXT, wideblock);
-  CloseClipboard();
-  return 0;
+  return Putclipboardtext(owner, wideblock, ansiblock) ? 0 : -1;
 }

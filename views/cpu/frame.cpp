@@ -164,7 +164,8 @@ void Readappearance() {
     t.colours = static_cast<int16_t>(Schemeor(v[1]));
     t.barshown = v[2] != 0;
     t.hscroll = static_cast<int16_t>(v[3] != 0);
-    Setdumptype(&gCpu.dump, static_cast<uint32_t>(v[4]));
+    const auto type = static_cast<uint32_t>(v[4]);
+    Setdumptype(&gCpu.dump, Dumptypefitsline(type) ? type : uint32_t{DUMP_HEXASCII8});
     t.highlighting = static_cast<int16_t>(Highlightor(v[5]));
     Defaultbar(&t.bar);
   }

@@ -6,8 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/debuginfo/debuginfo.h"
 #include "analysis/records/jumpreferences.h"
+#include "analysis/sources/sources.h"
+#include "base/path.h"
 #include "base/text.h"
+#include "karveth/debuginfo.h"
 #include "karveth/memory.h"
 #include "karveth/platform.h"
 
@@ -107,4 +111,27 @@ int Formatjumpsources(const Jumpsources& sources, char* text) {
   if (listed < sources.references.size()) line.append("...");
   else line.pop_back();
   return Copytext({text, TEXTLEN}, line);
+}
+
+int Formatsourceline(uint32_t address, char* text) {
+  constexpr int kSourcetextlimit = 253;  // the line with the source text, at most
+  text[0] = '\0';
+  const Sourceline* record = Getlinefromaddress(address);
+  if (!record) return std::max(0, Decoderelativeoffset(address, 0, text, TEXTLEN));
+  char path[PATHLEN];
+  Getsourcepath(record->namekey, path);
+  const std::string_view stem = Stemof(path), extension = Extensionof(path);
+  int length = std::snprintf(text, TEXTLEN, "%.*s%.*s:%u. ", static_cast<int>(std::min<size_t>(stem.size(), 48)),
+                             stem.data(), static_cast<int>(std::min<size_t>(extension.size(), 16)), extension.data(),
+                             record->line + 1);
+  length = std::clamp(length, 0, TEXTLEN - 1);
+  char source[TEXTLEN];
+  const int sourcelength = Getsourceline(record->namekey, record->line, source);
+  if (sourcelength > 0 && length < kSourcetextlimit) {
+    const int room = kSourcetextlimit - length;
+    length += std::snprintf(text + length, static_cast<size_t>(TEXTLEN - length), " %.*s",
+                            std::min(sourcelength, room), source);
+    length = std::min(length, TEXTLEN - 1);
+  }
+  return length;
 }

@@ -38,3 +38,6 @@ int Formatsourcename(const Jumpsources& sources, uint32_t source, char* text, in
 // A menu item for source `index`: "CALL from ", "JMP [ ] from " (switch tables) or the source's mnemonic and " from "
 // (`unreadable` and " from " when the source cannot be read), then the source's name. `text` has TEXTLEN characters.
 int Formatsourceitem(const Jumpsources& sources, size_t index, const char* unreadable, char* text);
+// Where the command lies: "main.c:12.  text of the line" when debug information has a line record for the address
+// (its text when the source file can be read), else module.label+offset. `text` has TEXTLEN characters.
+int Formatsourceline(uint32_t address, char* text);

@@ -10,6 +10,7 @@
 #include "framework/schemes/schemes.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
+#include "karveth/debuginfo.h"
 #include "karveth/dialogs.h"
 #include "karveth/disasm.h"
 #include "karveth/dump.h"
@@ -78,9 +79,7 @@ void Decodeselection() {
 
 int Linetext(int line, char* text) {
   const Disasmresult& result = Result();
-  if (line == INFO_SOURCELINE) {
-    return std::max(0, Decoderelativeoffset(result.address, 0, text, TEXTLEN));
-  }
+  if (line == INFO_SOURCELINE) return Formatsourceline(result.address, text);
   const int slot = Infooperandslot(result, line);
   if (slot >= 0) return Copytext({text, TEXTLEN}, result.operandinfo[slot]);
   if (line == Infojumpline(result) && gDecoded) return Formatjumpsources(Findjumpsources(gCpu.disasm.selstart), text);
@@ -247,13 +246,15 @@ LRESULT Contextmenu(HWND window) {
   const int slot = Infooperandslot(result, line);
   const Jumpsources sources = gDecoded ? Findjumpsources(gCpu.disasm.selstart) : Jumpsources{};
   char relative[TEXTLEN];
+  const bool hassource = Getlinefromaddress(result.address) != nullptr;
   const bool something = gCpu.disasm.size &&
-                         (Infooperandcount(result) > 0 || !sources.references.empty() ||
+                         (Infooperandcount(result) > 0 || !sources.references.empty() || hassource ||
                           Decoderelativeoffset(result.address, 0, relative, TEXTLEN) > 0);
   HMENU menu = nullptr;
   if (something) {
     menu = CreatePopupMenu();
     AppendMenuA(menu, MF_STRING, INFOCMD_COPY, "Copy pane to clipboard");
+    if (line == INFO_SOURCELINE && hassource) AppendMenuA(menu, MF_STRING, INFOCMD_SOURCE, "Show source");
     if (line == Infojumpline(result) && !sources.references.empty()) Addsourceitems(menu, sources);
     if (slot >= 0) {
       const int kind = result.infotype[slot] & 0x3F;

@@ -10,6 +10,7 @@
 #include "engine/settings/options.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
+#include "framework/table/clipboard.h"
 #include "framework/table/layout.h"
 #include "karveth/messages.h"
 #include "karveth/opening.h"
@@ -193,17 +194,7 @@ int Copydumpselection(HWND owner, Dumpdescriptor* dump, uint32_t start, uint32_t
   if (!dump || start >= end) return -1;
   const HGLOBAL unicode = Dumprangetotext(dump, start, end);
   if (!unicode) return -1;
-  const HANDLE ansi = Makeansiclipcopy(unicode);
-  if (!OpenClipboard(owner)) {
-    GlobalFree(unicode);
-    if (ansi) GlobalFree(ansi);
-    return -1;
-  }
-  EmptyClipboard();
-  SetClipboardData(CF_UNICODETEXT, unicode);
-  if (ansi) SetClipboardData(CF_TEXT, ansi);
-  CloseClipboard();
-  return 0;
+  return Putclipboardtext(owner, unicode, Makeansiclipcopy(unicode)) ? 0 : -1;
 }
 
 void Savedumpselection(Dumpdescriptor* dump, uint32_t start, uint32_t end) {

@@ -1,14 +1,18 @@
 // The columns of a disassembly line: the hex dump with its procedure, direction and jump-path glyphs, the command
 // with its loop glyphs and colours, and the comment with the analysis's argument brackets.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "analysis/records/jumpreferences.h"
+#include "analysis/sources/sources.h"
 #include "base/text.h"
 #include "engine/settings/options.h"
 #include "framework/schemes/schemes.h"
 #include "karveth/analysis.h"
+#include "karveth/breakpoints.h"
+#include "karveth/debuginfo.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"
@@ -19,8 +23,6 @@ namespace {
 constexpr int kCommandlimit = TEXTLEN - 1;  // characters of the command column
 constexpr int kCommentlimit = TEXTLEN;      // characters of the comment column
 constexpr int kAnalyserlimit = 253;         // the analyser's comment is appended only while the total stays below
-constexpr uint8_t kHittraceexecuted = 0x01;
-constexpr uint8_t kHittracepoint = 0x80;
 constexpr char kMiddlehits[] = " ATTENTION, trace hits in the middle of the command!";
 
 // A cell being written: characters with their mask bytes, never more than `limit`.
@@ -39,6 +41,9 @@ class Cellwriter {
     for (const char c : part) put(c, attribute);
   }
   void glyph(char code) { put(code, CHARATTR_GLYPH); }
+  void mark(int index, uint8_t attribute) {
+    if (index < length_) mask_[index] = static_cast<char>(attribute);
+  }
   int length() const { return length_; }
   char* text() { return text_; }
   char* mask() { return mask_; }
@@ -54,7 +59,7 @@ class Cellwriter {
 int Lineflags(const Dumpdescriptor& d) { return DRAWFLAG_MASK | (Walkedlineselected(d) ? DRAWFLAG_SELECTED : 0); }
 uint32_t Classof(const Disasmresult& result) { return static_cast<uint32_t>(result.commandtype) & CMDCLASS_MASK; }
 
-const uint8_t* Hittracebyte(uint32_t address) {
+const uint8_t* Hittraceflags(uint32_t address) {
   const Module* module = gPaint.module;
   if (!module || !module->hittracemap || address < module->codebase || address - module->codebase >= module->codesize)
     return nullptr;
@@ -243,12 +248,51 @@ void Addanalysiscomment(const Dumpdescriptor& d, Cellwriter& cell) {
   cell.put(analyser);
 }
 
-bool Hitsinside() {
+// How often the run trace executed the command at the address, in the profile comment mode; 0 otherwise.
+uint32_t Profilecount(uint32_t address) {
+  const std::vector<uint32_t>& profile = gPaint.profile;
+  return address >= gPaint.start && address - gPaint.start < profile.size() ? profile[address - gPaint.start] : 0;
+}
+
+// Execution that reached a byte inside the command rather than its first: the code is not what it seems. The run
+// trace's counts take part in the profile comment mode, where they are up to date.
+bool Hitsinside(const Dumpdescriptor& d) {
+  const bool profiled = d.commentmode == DUMPCOMMENT_PROFILE;
   for (uint32_t address = gPaint.line + 1; address < gPaint.next; ++address) {
-    const uint8_t* hit = Hittracebyte(address);
-    if (hit && Hasflag(*hit, kHittraceexecuted)) return true;
+    const uint8_t* hit = Hittraceflags(address);
+    if ((hit && Hasflag(*hit, HITTRACEBYTE_EXECUTED)) || (profiled && Profilecount(address) != 0)) return true;
   }
   return false;
+}
+
+// The text of the source line whose code starts at the line's command.
+void Addsourcecomment(Cellwriter& cell) {
+  const Sourceline* record = Getlinefromaddress(gPaint.line);
+  if (!record || record->address != gPaint.line) return;
+  char text[TEXTLEN];
+  if (Getsourceline(record->namekey, record->line, text) > 0) cell.put(text);
+}
+
+void Addprofilecomment(Cellwriter& cell) {
+  const uint32_t count = Profilecount(gPaint.line);
+  if (count == 0) return;
+  char text[TEXTLEN];
+  std::snprintf(text, sizeof text, " %lu.", static_cast<unsigned long>(count));
+  cell.put(text);
+}
+
+// A run-trace mark shows on the comment's first character, a command that the run trace skips on its first two.
+void Markhittrace(Cellwriter& cell) {
+  const uint8_t* hit = Hittraceflags(gPaint.line);
+  if (!hit) return;
+  if (Hasflag(*hit, HITTRACEBYTE_RTMARK)) {
+    if (cell.length() == 0) cell.put(' ');
+    cell.mark(0, CHARATTR_SELECTED);
+  }
+  if (Hasflag(*hit, HITTRACEBYTE_SKIP)) {
+    while (cell.length() < 2) cell.put(' ');
+    cell.mark(0, CHARATTR_HILITEBK);
+  }
 }
 
 }  // namespace
@@ -300,8 +344,8 @@ int Drawdisasmhex(const Dumpdescriptor& d, char* text, char* mask, int* flags) {
     const uint8_t analysis = Analysisbyte(gPaint.line);
     cell.glyph(Procedureglyph(analysis));
     uint8_t attribute = 0;
-    if (const uint8_t* hit = Hittracebyte(gPaint.line); hit && Hasflag(*hit, kHittracepoint)) {
-      attribute = Hasflag(*hit, kHittraceexecuted) ? CHARATTR_HILITEBK : CHARATTR_SELECTED;
+    if (const uint8_t* hit = Hittraceflags(gPaint.line); hit && Hasflag(*hit, HITTRACEBYTE_POINT)) {
+      attribute = Hasflag(*hit, HITTRACEBYTE_EXECUTED) ? CHARATTR_HILITEBK : CHARATTR_SELECTED;
     }
     cell.put(Itemmark(analysis), attribute);
   }
@@ -347,13 +391,18 @@ int Drawdisasmcomment(const Dumpdescriptor& d, char* text, char* mask, int* flag
   Cellwriter cell(text, mask, kCommentlimit);
   *flags = Lineflags(d);
   if (Isfiledump(d) || !Incache(gPaint.line)) return 0;
-  if (Hitsinside()) {
+  if (Hitsinside(d)) {
     cell.put(kMiddlehits);
     *flags = DRAWFLAG_MASK | DRAWFLAG_HILITE | (*flags & DRAWFLAG_SELECTED);
     return cell.length();
   }
-  // Source lines and profile counts are shown only once the run trace and the source reader provide them.
-  if (d.threadid != 0 && (d.commentmode == DUMPCOMMENT_SOURCE || d.commentmode == DUMPCOMMENT_PROFILE)) return 0;
-  Addanalysiscomment(d, cell);
+  if (d.threadid != 0 && d.commentmode == DUMPCOMMENT_SOURCE) {
+    Addsourcecomment(cell);
+  } else if (d.threadid != 0 && d.commentmode == DUMPCOMMENT_PROFILE) {
+    Addprofilecomment(cell);
+  } else {
+    Addanalysiscomment(d, cell);
+  }
+  Markhittrace(cell);
   return cell.length();
 }

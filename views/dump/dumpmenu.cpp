@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "analysis/namewindow/namewindow.h"
 #include "analysis/objects/objects.h"
 #include "base/flags.h"
 #include "base/range.h"
@@ -10,7 +11,9 @@
 #include "engine/breakpoints/memory.h"
 #include "engine/calldll/calldll.h"
 #include "engine/plugins/plugins.h"
+#include "engine/settings/options.h"
 #include "engine/startup/startup.h"
+#include "framework/table/clipboard.h"
 #include "framework/table/tablewindow.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
@@ -23,6 +26,7 @@
 #include "karveth/names.h"
 #include "karveth/platform.h"
 #include "karveth/plugin.h"
+#include "karveth/search.h"
 #include "karveth/threads.h"
 #include "views/dump/commands.h"
 #include "views/dump/copy.h"
@@ -31,6 +35,7 @@
 #include "views/dump/filedump.h"
 #include "views/dump/history.h"
 #include "views/dump/navigation.h"
+#include "views/search/searchstate.h"
 #include "views/structures/structure.h"
 
 namespace {
@@ -62,8 +67,17 @@ enum Dumpcommand : UINT {
   DUMPCMD_HARDWRITE = 132,   // 132, 134, 136: on write of a byte, a word, a dword
   DUMPCMD_HARDLAST = 136,
   DUMPCMD_HARDEXEC = 138,
+  DUMPCMD_SEARCHCOMMAND = 161,
+  DUMPCMD_SEARCHINTEGER = 162,
+  DUMPCMD_SEARCHFLOAT = 163,
+  DUMPCMD_SEARCHADDRESS = 164,
+  DUMPCMD_SEARCHBINARY = 165,
+  DUMPCMD_SEARCHMODIFIED = 166,
+  DUMPCMD_SEARCHNEXT = 167,
+  DUMPCMD_NAMES = 168,
   DUMPCMD_FOLLOWCODE = 171,
   DUMPCMD_FOLLOWDUMP = 172,
+  DUMPCMD_REFERENCES = 174,
   DUMPCMD_VIEWEXECUTABLE = 175,
   DUMPCMD_COPYTOEXECUTABLE = 176,
   DUMPCMD_SAVEFILE = 177,
@@ -193,6 +207,41 @@ void Addbreakpointmenu(const Menucontext& c, HMENU menu) {
   Submenu(menu, breakpoint, "Break&point");
 }
 
+// The search that a "Search for" item starts, by the item and the dump's item size.
+int Searchkindof(const Dumpdescriptor& d, UINT id) {
+  const uint32_t size = Dumpitemsize(d.dumptype);
+  switch (id) {
+    case DUMPCMD_SEARCHCOMMAND: return SEARCHKIND_COMMAND;
+    case DUMPCMD_SEARCHINTEGER: return size == 2 ? SEARCHKIND_SHORT : SEARCHKIND_CONSTANT;
+    case DUMPCMD_SEARCHFLOAT: return size == 4 ? SEARCHKIND_FLOAT4 : size == 8 ? SEARCHKIND_FLOAT8 : SEARCHKIND_FLOAT10;
+    case DUMPCMD_SEARCHADDRESS: return SEARCHKIND_CONSTANT;
+    case DUMPCMD_SEARCHBINARY: return SEARCHKIND_BINARY;
+    case DUMPCMD_SEARCHMODIFIED: return SEARCHKIND_MODIFIED;
+    default: return SEARCHKIND_NEXT;
+  }
+}
+
+void Addsearchmenu(const Menucontext& c, HMENU menu) {
+  const Dumpdescriptor& d = c.d;
+  if (c.backupview || d.size == 0 || !Hasflag(d.menu, DUMPMENU_SEARCH)) return;
+  const HMENU search = CreatePopupMenu();
+  const uint32_t kind = Dumpkind(d.dumptype);
+  if (kind == DUMPTYPE_DISASM) Add(search, DUMPCMD_SEARCHCOMMAND, "&Command");
+  if (kind == DUMPTYPE_SIGNED || kind == DUMPTYPE_UNSIGNED || kind == DUMPTYPE_HEX) {
+    Add(search, DUMPCMD_SEARCHINTEGER, "&Integer");
+  }
+  if (kind == DUMPTYPE_FLOAT) Add(search, DUMPCMD_SEARCHFLOAT, "&Float");
+  if (Isaddresskind(kind)) Add(search, DUMPCMD_SEARCHADDRESS, "&Address");
+  Add(search, DUMPCMD_SEARCHBINARY, "&Binary string\tCtrl+B");
+  if (d.backup) Add(search, DUMPCMD_SEARCHMODIFIED, "&Modified data");
+  if (gLastsearch != 0) Add(search, DUMPCMD_SEARCHNEXT, "&Next\tCtrl+L");
+  if (Findmodule(d.selstart)) {
+    Separator(search);
+    Add(search, DUMPCMD_NAMES, "Name (label)\tCtrl+N");
+  }
+  Submenu(menu, search, "&Search for");
+}
+
 // The dword at the selection start of an address or hex view, when it points into memory.
 bool Followeddword(const Menucontext& c, uint32_t* value) {
   const Dumpdescriptor& d = c.d;
@@ -229,6 +278,7 @@ void Followdword(Dumpdescriptor& d, bool incode) {
 void Addfileitems(const Menucontext& c, HMENU menu) {
   const Dumpdescriptor& d = c.d;
   if (!c.backupview && c.selection && c.memory && Findmodule(d.selstart)) {
+    Add(menu, DUMPCMD_REFERENCES, "Find &references\tCtrl+R");
     Add(menu, DUMPCMD_VIEWEXECUTABLE, "View &executable file");
     Add(menu, DUMPCMD_COPYTOEXECUTABLE, "Copy to executable file");
   }
@@ -297,7 +347,7 @@ void Addtypemenus(const Menucontext& c, HMENU menu) {
 // ---- Commands ------------------------------------------------------------------------------------------------------
 
 void Pasteclipboard(Dumpdescriptor& d, HWND window) {
-  if (!OpenClipboard(window)) return;
+  if (!Openclipboard(window)) return;
   if (const HANDLE data = GetClipboardData(CF_TEXT)) {
     if (const auto* text = static_cast<const char*>(GlobalLock(data))) {
       const size_t length = strnlen(text, GlobalSize(data));
@@ -410,6 +460,15 @@ LRESULT Runcommand(Dumpdescriptor& d, HWND window, UINT id) {
       Sethardwarebreakpoint(range.start, 1, HARDBPTYPE_EXEC);
       Recordplace(d);
       break;
+    case DUMPCMD_SEARCHCOMMAND:
+    case DUMPCMD_SEARCHINTEGER:
+    case DUMPCMD_SEARCHFLOAT:
+    case DUMPCMD_SEARCHADDRESS:
+    case DUMPCMD_SEARCHBINARY:
+    case DUMPCMD_SEARCHMODIFIED:
+    case DUMPCMD_SEARCHNEXT: Searchdump(&d, Searchkindof(d, id), 0); break;
+    case DUMPCMD_NAMES: Showmodulenames(d); break;
+    case DUMPCMD_REFERENCES: Findselectionreferences(d); break;
     case DUMPCMD_FOLLOWCODE: Followdword(d, true); break;
     case DUMPCMD_FOLLOWDUMP: Followdword(d, false); break;
     case DUMPCMD_GOTO: Gotodumpaddress(d, window, false); break;
@@ -468,6 +527,7 @@ LRESULT Trackdumpmenu(Dumpdescriptor& d, HWND window, HMENU ownermenu) {
   Addbinarymenu(context, menu);
   Addlabelitem(context, menu);
   Addbreakpointmenu(context, menu);
+  Addsearchmenu(context, menu);
   Addfollowitems(context, menu);
   Addfileitems(context, menu);
   Addgotomenu(context, menu);
@@ -501,4 +561,26 @@ void Editdumpselection(Dumpdescriptor* dump, int firstchar) {
   const size_t length = static_cast<size_t>(std::clamp<int32_t>(string.length, 0, sizeof string.data));
   if (length == 0) return;
   Writeeditedbytes(d, {string.data, length});
+}
+
+void Findselectionreferences(Dumpdescriptor& d) {
+  const Dumprange range = Dumpselection(d);
+  if (range.empty()) return;
+  const Module* module = Findmodule(range.start);
+  uint32_t base = 0;
+  uint32_t size = 0;
+  if (module && gReferencesearchmode == 0) {
+    base = module->codebase;
+    size = module->codesize;
+  } else {
+    Getdisassemblerrange(&base, &size);
+  }
+  char name[TEXTLEN] = "";
+  Decoderange(base, size, name);
+  const Text title = Formatted("References in %s to %08X..%08X", name, range.start, range.end - 1);
+  Findreferences(base, size, range.start, range.end, 0, 0, title.c_str());
+}
+
+void Showmodulenames(const Dumpdescriptor& d) {
+  if (Module* module = Findmodule(d.selstart)) Createnamewindow(module);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "analysis/namewindow/namewindow.h"
 #include "base/buffer.h"
 #include "base/file.h"
 #include "base/flags.h"
@@ -22,6 +23,7 @@
 #include "karveth/names.h"
 #include "karveth/platform.h"
 #include "karveth/plugin.h"
+#include "karveth/search.h"
 #include "views/cpu/cpu.h"
 #include "views/dump/commands.h"
 #include "views/dump/copy.h"
@@ -30,6 +32,7 @@
 #include "views/dump/history.h"
 #include "views/dump/lineformat.h"
 #include "views/dump/navigation.h"
+#include "views/search/searchstate.h"
 
 namespace {
 
@@ -180,6 +183,19 @@ LRESULT Keyinput(Dumpdescriptor& dump, HWND window, UINT message, WPARAM key, LP
   }
   if (ctrl && key == 'G' && (dump.threadid != 0 || dump.size != 0) && !Hasflag(dump.menu, DUMPMENU_NOGOTO)) {
     Gotodumpaddress(dump, window, true);
+    return 1;
+  }
+  const bool memory = dump.filecopy == nullptr;
+  if (ctrl && (key == 'B' || key == 'L') && dump.size != 0) {
+    Searchdump(&dump, key == 'B' ? SEARCHKIND_BINARY : SEARCHKIND_NEXT, 0);
+    return 1;
+  }
+  if (ctrl && key == 'N' && memory && dump.threadid != 0) {
+    if (Module* module = Findmodule(dump.base)) Createnamewindow(module);
+    return 1;
+  }
+  if (ctrl && key == 'R' && memory && dump.size != 0 && dump.selstart < dump.selend) {
+    Findselectionreferences(dump);
     return 1;
   }
   if (Tablefunction(&dump.table, window, message, key, lparam)) return 1;

@@ -31,6 +31,11 @@ LRESULT Trackdumpmenu(Dumpdescriptor& dump, HWND window, HMENU ownermenu);
 int Gotodumpaddress(Dumpdescriptor& dump, HWND window, bool fromkey);
 // Minus and Plus: the previous or next place of the dump history.
 void Stepdumphistory(Dumpdescriptor& dump, HWND window, bool forward);
+// Ctrl+R: the References window of the commands that refer to the selection, searched in the module's code (or,
+// without a module or in the other reference search mode, the CPU disassembler's block).
+void Findselectionreferences(Dumpdescriptor& dump);
+// Ctrl+N: the names window of the module at the selection start, when there is one.
+void Showmodulenames(const Dumpdescriptor& dump);
 
 // Shared with the rest of the program; plug-ins do not see these.
 KARVETH_BEGIN

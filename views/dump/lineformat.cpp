@@ -18,6 +18,7 @@
 #include "karveth/memory.h"
 #include "karveth/modules.h"
 #include "karveth/names.h"
+#include "karveth/runtrace.h"
 #include "karveth/session.h"
 #include "karveth/texthelpers.h"
 #include "karveth/threads.h"
@@ -28,6 +29,7 @@ Paintstate gPaint;
 namespace {
 
 constexpr uint32_t kCachekeeplimit = 0x10000;  // a larger cache is given back once a paint needs less
+constexpr uint32_t kProfilelimit = 0x10000;    // counters of a profile array at most
 constexpr int kSymbollength = 232;
 constexpr int kAddresscolumn = 8;  // the relative form and a label are padded to this many characters
 
@@ -56,6 +58,19 @@ uint32_t Readvisible(uint8_t* buffer, uint32_t address, uint32_t length) {
     done += piece;
   }
   return done;
+}
+
+// The profile counts of the range for a disassembly in the profile comment mode. The array is kept between paints
+// while it covers the range, and given back when the range outgrows it or the run trace is empty.
+void Prepareprofile(const Dumpdescriptor& d, uint32_t kind, uint32_t length) {
+  std::vector<uint32_t>& profile = gPaint.profile;
+  if (profile.size() < length || profile.size() > kProfilelimit || Runtracesize() == 0) {
+    std::vector<uint32_t>().swap(profile);
+  }
+  const bool wanted = kind == DUMPTYPE_DISASM && d.commentmode == DUMPCOMMENT_PROFILE;
+  if (!wanted) return;
+  if (profile.empty() && length > 0 && length <= kProfilelimit && Runtracesize() > 1) profile.assign(length, 0);
+  if (!profile.empty()) Getruntraceprofile(gPaint.start, static_cast<uint32_t>(profile.size()), profile.data());
 }
 
 void Prepare(Dumpdescriptor& d, int rows) {
@@ -107,6 +122,7 @@ void Prepare(Dumpdescriptor& d, int rows) {
     }
   }
   gPaint.length = read;
+  Prepareprofile(d, kind, static_cast<uint32_t>(length));
   gPaint.line = gPaint.next = d.firstaddr;
   gPaint.lastrow = -1;
   gPaint.thread = Isfiledump(d) || d.threadid == 0 ? nullptr : Findthread(d.threadid);

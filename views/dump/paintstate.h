@@ -59,6 +59,8 @@ struct Paintstate {
   int highlighting = 0;
   Jumppath path;
   Stackstate stack;
+  // How often the run trace executed each byte of the range, in the profile comment mode; empty otherwise.
+  std::vector<uint32_t> profile;
 };
 extern Paintstate gPaint;
 

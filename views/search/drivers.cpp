@@ -20,18 +20,6 @@ namespace {
 constexpr const char* kBinarytitle = "Enter binary string to search for";
 constexpr const char* kConstanttitle = "Enter constant to search for";
 
-// Shows the wait cursor for the lifetime of the object.
-class Waitcursor {
- public:
-  Waitcursor() : previous_(SetCursor(gWaitcursor)) {}
-  ~Waitcursor() { SetCursor(previous_); }
-  Waitcursor(const Waitcursor&) = delete;
-  Waitcursor& operator=(const Waitcursor&) = delete;
-
- private:
-  HCURSOR previous_;
-};
-
 void Repaintnow(const Dumpdescriptor& dump) {
   if (dump.table.window == nullptr) return;
   InvalidateRect(dump.table.window, nullptr, FALSE);

@@ -100,4 +100,7 @@ TEST_CASE("A call with fewer arguments than the export removes from the stack sa
   karveth.pressbutton("Call export in", "Call");
   karveth.expectdialogtext("Call export in", "Done\nRequires 2. parameters!");
   karveth.screenshot("call-dll-too-few");
+  // The keyboard moves between the dialog's controls: Tab from Call reaches Close, which Space presses.
+  karveth.press("Tab Space");
+  karveth.expectnowindow("Call export in");
 }

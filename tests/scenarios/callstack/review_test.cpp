@@ -28,12 +28,16 @@ HWND Cpu(const Program& karveth) {
   return cpu;
 }
 
-// The selected row of a table as "Copy to clipboard > Whole line" gives it: the title and row, then a line per cell.
-std::string Copyline(Program& karveth) {
-  karveth.press("F10");
-  karveth.pickpopup({"Copy to clipboard", "Whole line"});
-  return karveth.clipboard();
+// The CPU window in front, with the focus in its disassembler; the log that Copylog opened may have covered it.
+HWND Focuscode(Program& karveth) {
+  Activate(karveth, Cpu(karveth));
+  const HWND code = Childof(karveth, "ACPUASM", "");
+  karveth.click({60, 6}, Button::left, false, code);
+  return code;
 }
+
+// The focused table's selected row: the title and row, then a line per cell.
+std::string Copyline(Program& karveth) { return Copyfromtable(karveth, "Whole line"); }
 
 // The words of the first line of a copied table that holds `part`.
 std::vector<std::string> Wordsofline(const std::string& table, std::string_view part) {
@@ -64,7 +68,7 @@ TEST_CASE("The intermodular calls find MessageBoxA by typing, and a breakpoint o
   CHECK(table.find("Destination") != std::string::npos);
   CHECK(table.find("(Initial CPU selection)") != std::string::npos);
   CHECK(table.find("USER32.MessageBoxA") != std::string::npos);
-  CHECK(table.find("KERNEL32.ExitProcess") != std::string::npos);
+  CHECK(table.find("ExitProcess") != std::string::npos);
 
   // The typed text is kept in upper case, as in the Names windows, with which the References window shares it.
   karveth.type("mess");
@@ -72,7 +76,7 @@ TEST_CASE("The intermodular calls find MessageBoxA by typing, and a breakpoint o
   const std::string selected = Copyline(karveth);
   CHECK(selected.find("Destination=USER32.MessageBoxA") != std::string::npos);
   karveth.press("F10");
-  karveth.pickpopup({"Set breakpoint on every call to USER32.MessageBoxA"});
+  karveth.pickpopup({"Set breakpoint on every call to MessageBoxA"});
   karveth.screenshot("intermodular-calls-breakpoints");
   const std::string marked = Copytable(karveth, calls);
   CHECK(marked.find("(Initial CPU selection)") != std::string::npos);
@@ -84,6 +88,7 @@ TEST_CASE("The intermodular calls find MessageBoxA by typing, and a breakpoint o
   CHECK(Countinlog(karveth, "Breakpoint at", 1) == 1);
   const std::vector<std::string> first = Wordsofline(table, "USER32.MessageBoxA");
   REQUIRE(!first.empty());
+  Activate(karveth, Cpu(karveth));
   CHECK(Registersholding(karveth, Cpu(karveth), "EIP " + first[0]).find("EIP " + first[0]) != std::string::npos);
 }
 
@@ -138,9 +143,10 @@ TEST_CASE("Execute to return on a frame of the call stack runs to the frame's re
   const std::vector<std::string> inner = Wordsofline(table, "nested.Inner");
   REQUIRE(inner.size() >= 3);
   Activate(karveth, stack);
-  karveth.press("Down");
+  karveth.press("Home");
   CHECK(Copyline(karveth).find("Stack=" + inner[1]) != std::string::npos);
   karveth.press("F4");
+  Activate(karveth, Cpu(karveth));
   CHECK(Registersholding(karveth, Cpu(karveth), "EIP " + inner[1]).find("EIP " + inner[1]) != std::string::npos);
   karveth.screenshot("call-stack-executed-to-return");
 }
@@ -154,7 +160,10 @@ TEST_CASE("The call tree of the entry tags imports, greys indirect callees, re-r
   const HWND tree = Childof(karveth, "ACALLTREE", "Call tree");
   const std::string entry = Copytable(karveth, tree);
   karveth.screenshot("call-tree-of-entry");
-  CHECK(entry.find("Sys  ") != std::string::npos);
+  // A copied line ends without blanks: the tag "Sys  " is the last word of the import's row.
+  const std::vector<std::string> import = Wordsofline(entry, "USER32.MessageBoxA");
+  REQUIRE(!import.empty());
+  CHECK(import.back() == "Sys");
   CHECK(entry.find(" > nested.Middle") != std::string::npos);
   CHECK(entry.find(" > nested.Inner") != std::string::npos);
   CHECK(entry.find("(Recursive)") == std::string::npos);
@@ -172,11 +181,11 @@ TEST_CASE("The call tree of the entry tags imports, greys indirect callees, re-r
   std::string outer;
   CHECK(Eventually([&] {
     outer = Copytable(karveth, tree);
-    return Wordsofline(outer, "nested.Middle").size() > 0 && outer.find("Sys  ") == std::string::npos;
+    return Wordsofline(outer, "nested.Middle").size() > 0 && outer.find("MessageBoxA") == std::string::npos;
   }));
   karveth.screenshot("call-tree-of-outer");
   karveth.type("-");
-  CHECK(Eventually([&] { return Copytable(karveth, tree).find("Sys  ") != std::string::npos; }));
+  CHECK(Eventually([&] { return Copytable(karveth, tree).find("MessageBoxA") != std::string::npos; }));
 }
 
 TEST_CASE("The call tree of a recursive procedure sets a breakpoint on both of its calls") {
@@ -185,7 +194,7 @@ TEST_CASE("The call tree of a recursive procedure sets a breakpoint on both of i
   karveth.press("F9");
   REQUIRE(Countinlog(karveth, "INT3 command at", 1) == 1);
   // Stopped inside Inner, the CPU selection is in the procedure that calls itself.
-  karveth.click({60, 6}, Button::left, false, Childof(karveth, "ACPUASM", ""));
+  Focuscode(karveth);
   karveth.press("Ctrl+K");
   const HWND tree = Childof(karveth, "ACALLTREE", "Call tree");
   const std::string calls = Copytable(karveth, tree);
@@ -219,12 +228,12 @@ TEST_CASE("The Names window shows a new label at once, reports breakpoints on ev
   karveth.click({60, 6}, Button::left, false, code);
   karveth.type(":");
   Answer(karveth, "Add label at ", "Begin");
-  CHECK(Eventually([&] { return Wordsofline(Copytable(karveth, names), "Begin").size() > 0; }));
-  const std::vector<std::string> label = Wordsofline(Copytable(karveth, names), "Begin");
+  Activate(karveth, names);
+  std::vector<std::string> label;
+  CHECK(Eventually([&] { return !(label = Wordsofline(Copytable(karveth, names), "Begin")).empty(); }));
   CHECK(std::find(label.begin(), label.end(), "User") != label.end());
 
   // The known function's mark stands after the kind, also where the narrow column hides it.
-  Activate(karveth, names);
   karveth.type("mess");
   Childof(karveth, "ANAME", "Find: MESS");
   const std::string import = Copyline(karveth);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "scenario.h"
+#include "sources/sourcewindow.h"
 
 namespace {
 
@@ -67,6 +68,15 @@ std::string Informationat(Program& karveth, std::string_view expression) {
   return karveth.clipboard();
 }
 
+// The disassembler's selection, widened by `more` commands, as Ctrl+C copies it.
+std::string Copycode(Program& karveth, int more) {
+  for (int i = 0; i < more; ++i) karveth.press("Shift+Down");
+  Clearclipboard();
+  karveth.press("Ctrl+C");
+  CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
+  return karveth.clipboard();
+}
+
 }  // namespace
 
 TEST_CASE("Debug information: Borland data names a program's procedures, globals, arguments and locals") {
@@ -80,12 +90,17 @@ TEST_CASE("Debug information: Borland data names a program's procedures, globals
   CHECK_MESSAGE(call.find("painter.Paint") != std::string::npos, call);
   const std::string push = Informationat(karveth, "401002");
   CHECK_MESSAGE(push.find("painter.Area") != std::string::npos, push);
-  // Paint's commands show its locals and arguments by name, [LOCAL.rc.right] and [ARG.count], in this picture: the
-  // disassembler's lines cannot be copied yet.
+  // Paint's commands show its locals and arguments by name.
   Follow(karveth, "40110C");
+  const std::string locals = Copycode(karveth, 1);
+  CHECK_MESSAGE(locals.find("[LOCAL.rc.right]") != std::string::npos, locals);
+  CHECK_MESSAGE(locals.find("[ARG.count]") != std::string::npos, locals);
   karveth.screenshot("borland-locals");
-  // The analysis comments the call of Paint with its arguments by their names, in this picture.
+  // The analysis comments the call of Paint with its arguments by their names.
   HWND cpu = Follow(karveth, "401000");
+  const std::string arguments = Copycode(karveth, 3);
+  for (const char* argument : {"hwnd", "prc", "count"})
+    CHECK_MESSAGE(arguments.find(argument) != std::string::npos, arguments);
   SetWindowPos(karveth.window(), HWND_TOP, 0, 0, 1280, 900, SWP_SHOWWINDOW);
   SendMessageA(GetParent(cpu), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(cpu), 0);
   Settle(karveth);
@@ -107,4 +122,8 @@ TEST_CASE("Debug information: a program with a PDB gets names and source lines t
   const std::string call = Informationat(karveth, "401559");
   karveth.screenshot("pdb-main");
   CHECK_MESSAGE(call.find("Sumofsquares") != std::string::npos, call);
+  // The PDB names its source file by the path where it was compiled, which this machine does not have.
+  const std::string files = sources::Sourcefiles(karveth, "pdbprog.c");
+  CHECK_MESSAGE(files.find("(Absent)") != std::string::npos, files);
+  karveth.screenshot("pdb-source-files");
 }

@@ -17,8 +17,10 @@ struct Childsearch {
 BOOL CALLBACK Matchchild(HWND window, LPARAM data) {
   auto* wanted = reinterpret_cast<Childsearch*>(data);
   char text[256] = "";
-  if (wanted->byclass) GetClassNameA(window, text, sizeof text);
-  else GetWindowTextA(window, text, sizeof text);
+  if (wanted->byclass)
+    GetClassNameA(window, text, sizeof text);
+  else
+    GetWindowTextA(window, text, sizeof text);
   const std::string_view name = text;
   const bool match = wanted->byclass ? name == wanted->name : name.starts_with(wanted->name);
   if (!match || !IsWindowVisible(window)) return TRUE;
@@ -32,10 +34,26 @@ HWND Search(HWND parent, std::string_view name, bool byclass) {
   return search.found;
 }
 
+void Clearclipboard() {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
 HWND Waitsearch(HWND parent, std::string_view name, bool byclass) {
   HWND child = nullptr;
   for (int i = 0; i < 400 && !child; ++i, Sleep(50)) child = Search(parent, name, byclass);
   return child;
+}
+
+// What a window's popup item puts on the clipboard, once it holds `expected`.
+std::string Copybypopup(Program& karveth, HWND window, POINT at, std::string_view item, std::string_view expected) {
+  Clearclipboard();
+  karveth.openpopup(at, window);
+  karveth.pickpopup({item});
+  karveth.expectclipboard(expected);
+  return karveth.clipboard();
 }
 
 }  // namespace
@@ -53,17 +71,17 @@ HWND Disassembler(Program& karveth) {
   karveth.click({60, 6}, Button::left, false, code);
   return code;
 }
+HWND Disassembleratip(Program& karveth) {
+  karveth.press("Alt+C");  // in front of the other windows, which a click would reach instead
+  HWND code = Disassembler(karveth);
+  karveth.type("*");
+  return code;
+}
+
 std::string Copyregisters(Program& karveth, HWND cpu) {
   HWND registers = FindWindowExA(cpu, nullptr, "ACPUREG", nullptr);
   REQUIRE(registers);
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-  karveth.openpopup({40, 40}, registers);
-  karveth.pickpopup({"Copy all registers to clipboard"});
-  karveth.expectclipboard("EAX ");
-  return karveth.clipboard();
+  return Copybypopup(karveth, registers, {40, 40}, "Copy all registers to clipboard", "EAX ");
 }
 
 std::string Registersholding(Program& karveth, HWND cpu, std::string_view text) {
@@ -72,10 +90,35 @@ std::string Registersholding(Program& karveth, HWND cpu, std::string_view text) 
   return copied;
 }
 
-void Answer(Program& karveth, std::string_view title, std::string_view text) {
+std::string Copyselection(Program& karveth) {
+  Clearclipboard();
+  // Keys that come while a closing dialog hands the focus back reach no window, so an unanswered Ctrl+C is pressed
+  // once more.
+  karveth.press("Ctrl+C");
+  if (!Eventually([&] { return !karveth.clipboard().empty(); })) karveth.press("Ctrl+C");
+  CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
+  return karveth.clipboard();
+}
+
+std::string Copyinformation(Program& karveth, HWND cpu, std::string_view wanted) {
+  HWND information = FindWindowExA(cpu, nullptr, "ACPUINFO", nullptr);
+  REQUIRE(information);
+  std::string text;
+  Eventually([&] {
+    Clearclipboard();
+    karveth.openpopup({40, 8}, information);
+    karveth.pickpopup({"Copy pane to clipboard"});
+    text = karveth.clipboard();
+    return text.find(wanted) != std::string::npos;
+  });
+  CHECK_MESSAGE(text.find(wanted) != std::string::npos, "the information pane lacks ", wanted, "\n", text);
+  return text;
+}
+
+void Followexpression(Program& karveth, std::string_view title, std::string_view expression) {
+  karveth.press("Ctrl+G");
   karveth.waitwindow(title);
-  karveth.press("Home Shift+End");
-  karveth.type(text);
+  karveth.type(expression);
   karveth.press("Enter");
   karveth.expectnowindow(title);
 }
@@ -84,6 +127,43 @@ HWND Childofclass(HWND parent, std::string_view windowclass) {
   const HWND child = Waitsearch(parent, windowclass, true);
   REQUIRE_MESSAGE(child, "no window of the class " << windowclass);
   return child;
+}
+
+std::string Copywatches(Program& karveth, HWND watches) {
+  SendMessageA(GetParent(watches), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(watches), 0);
+  MoveWindow(watches, 0, 0, 400, 120, TRUE);
+  return Copybypopup(karveth, watches, {60, 30}, "Copy watches to clipboard", "Watch expressions");
+}
+
+std::string Watchvalue(const std::string& copy, std::string_view expression) {
+  size_t start = 0;
+  while (start < copy.size()) {
+    size_t end = copy.find('\n', start);
+    if (end == std::string::npos) end = copy.size();
+    std::string_view line(copy.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.starts_with(expression) && line.size() > expression.size() && line[expression.size()] == ' ') {
+      line.remove_prefix(expression.size());
+      while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+      return std::string(line);
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+std::string Copyfromtable(Program& karveth, const char* what) {
+  karveth.press("F10");
+  karveth.pickpopup({"Copy to clipboard", what});
+  return karveth.clipboard();
+}
+
+void Answer(Program& karveth, std::string_view title, std::string_view text) {
+  karveth.waitwindow(title);
+  karveth.press("Home Shift+End");
+  karveth.type(text);
+  karveth.press("Enter");
+  karveth.expectnowindow(title);
 }
 
 std::string Copylog(Program& karveth) {
@@ -132,7 +212,8 @@ std::string Expectlog(Program& karveth, std::initializer_list<std::string_view> 
     if (GetTickCount() > deadline) break;
     Sleep(500);
   }
-  for (std::string_view text : texts) CHECK_MESSAGE(log.find(text) != std::string::npos, "the log lacks ", text, "\n", log);
+  for (std::string_view text : texts)
+    CHECK_MESSAGE(log.find(text) != std::string::npos, "the log lacks ", text, "\n", log);
   return log;
 }
 

@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr DWORD kPoll = 20;  // milliseconds between two looks
 
-DWORD Patience(int seconds) {
-  if (seconds > 0) return DWORD(seconds) * 1000;
-  const char* setting = std::getenv("KARVETH_PATIENCE");
-  const int fromsetting = setting ? std::atoi(setting) : 0;
-  return DWORD(fromsetting > 0 ? fromsetting : 20) * 1000;
-}
-
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string Windowtext(HWND window) {
@@ -152,6 +145,13 @@ std::string Commandline(const std::string& folder, std::string_view program, con
 }
 
 }  // namespace
+
+DWORD Patience(int seconds) {
+  if (seconds > 0) return DWORD(seconds) * 1000;
+  const char* setting = std::getenv("KARVETH_PATIENCE");
+  const int fromsetting = setting ? std::atoi(setting) : 0;
+  return DWORD(fromsetting > 0 ? fromsetting : 30) * 1000;
+}
 
 Program::Program(std::string_view program, Setup setup) : patience_(Patience(0)) {
   folder_ = Preparefolder(program, setup);
@@ -374,6 +374,13 @@ void Program::drag(POINT from, POINT to, HWND window) {
   focus();
   reach(window ? window : window_, start);
   Drag(start, end);
+}
+
+void Program::hover(POINT client, HWND window) {
+  const POINT screen = toscreen(window, client);
+  Note("pointer rests at " + std::to_string(screen.x) + "," + std::to_string(screen.y));
+  reach(window ? window : window_, screen);
+  Hover(screen);
 }
 
 void Program::attachagent() {

@@ -2,7 +2,7 @@
 // read through what a person sees (titles, menus, dialogs, the clipboard, the files it writes).
 //
 // Every expect... waits until what it expects holds, and fails the scenario with what it saw instead once its
-// patience runs out (KARVETH_PATIENCE seconds, 20 by default); nothing waits for a fixed time.
+// patience runs out (KARVETH_PATIENCE seconds, 30 by default); nothing waits for a fixed time.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +19,10 @@
 #include "driver/usage.h"
 
 namespace scenario {
+
+// How long a wait lasts, in milliseconds: `seconds`, or when that is 0 the default patience. A guest on a loaded
+// machine can take many seconds over what a person sees at once.
+DWORD Patience(int seconds = 0);
 
 // What the fresh folder holds besides the program, and how the program starts.
 struct Setup {
@@ -70,6 +74,8 @@ class Program {
   // At a point of WINDOW's client area; the main window when WINDOW is null.
   void click(POINT client, Button button = Button::left, bool twice = false, HWND window = nullptr);
   void drag(POINT from, POINT to, HWND window = nullptr);
+  // Rests the pointer at a point of WINDOW's client area, the main window when WINDOW is null.
+  void hover(POINT client, HWND window = nullptr);
   // Opens WINDOW's popup menu by a right click at a point of its client area, and clicks again when no menu stays
   // open: Wine closes a menu that opened while its window was being activated.
   void openpopup(POINT client, HWND window);

@@ -74,3 +74,48 @@ TEST_CASE("The threads window lists the debuggee's main thread") {
   CHECK(karveth.clipboard().find(" (main)") != std::string::npos);  // a copy cuts each cell to its column's width
   CHECK(karveth.clipboard().find("Active") != std::string::npos);
 }
+
+TEST_CASE("The memory map searches block after block and shows the hit in a dump of its block") {
+  Program karveth = Debugger("counter.exe");
+  Disassembler(karveth);
+  karveth.press("Alt+M");
+  REQUIRE(Waitchild(karveth.window(), "Memory map"));
+  karveth.press("Home Ctrl+B");  // from the lowest block on
+  constexpr char kTitle[] = "Enter binary string to search for";
+  karveth.waitwindow(kTitle);
+  karveth.press("Ctrl+Down");  // from HEX round to ASCII
+  karveth.type("Counted to ten");
+  karveth.press("Enter");
+  karveth.expectnowindow(kTitle);
+  // The text lies in the program's data, many blocks below the first.
+  REQUIRE(Waitchild(karveth.window(), "Dump - counter"));
+  karveth.screenshot("memory-search-hit");
+}
+
+TEST_CASE("The modules window leads from a module to its names, its entry and its data") {
+  Program karveth = Debugger("counter.exe");
+  Disassembler(karveth);
+  karveth.press("Ctrl+G");  // away from the entry, where the program stands
+  karveth.waitwindow("Enter expression to follow");
+  karveth.type("kernel32.ExitProcess");
+  karveth.press("Enter");
+  karveth.expectnowindow("Enter expression to follow");
+  karveth.press("Alt+E");
+  const HWND modules = Childofclass(karveth.window(), "AMODULE");
+  karveth.press("Ctrl+PgUp");  // the program, at the lowest base
+  karveth.press("F10");
+  karveth.pickpopup({"View names"});
+  REQUIRE(Waitchild(karveth.window(), "Names in counter"));
+  SendMessageA(GetParent(modules), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(modules), 0);
+  karveth.press("F10");
+  karveth.pickpopup({"Follow entry"});
+  karveth.press("Alt+C Ctrl+C");  // the disassembler's selection, on the entry
+  karveth.expectclipboard("XOR EAX,EAX");
+  karveth.screenshot("modules-entry");
+  karveth.press("Alt+E");  // the selection stays on the program
+  karveth.press("F10");
+  karveth.pickpopup({"Dump data in CPU"});
+  karveth.press("Ctrl+C");  // the dump pane's selection, at the start of the program's data
+  karveth.expectclipboard("00402000");
+  karveth.screenshot("modules-data");
+}

@@ -2,6 +2,7 @@
 // file names, and a DLL known only by ordinals that an import library names.
 #include <windows.h>
 
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,44 @@ int Windowstitled(const char* title) {
   return counted.second;
 }
 
+void Clearclipboard() {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
+// The disassembler's selected lines as Ctrl+C copies them.
+std::string Copycode(Program& karveth) {
+  Clearclipboard();
+  karveth.press("Ctrl+C");
+  CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
+  return karveth.clipboard();
+}
+
+// The entry's call of the library function, and the function's first seven commands, as the disassembler shows
+// them: from EIP, Down selects the call and Enter follows it.
+std::pair<std::string, std::string> Callandcallee(Program& karveth) {
+  Disassembleratip(karveth);
+  karveth.press("Down");
+  const std::string call = Copycode(karveth);
+  karveth.press("Enter");
+  for (int i = 0; i < 6; ++i) karveth.press("Shift+Down");
+  return {call, Copycode(karveth)};
+}
+
+// Scans one object file from the Ctrl+O dialog, in group 1.
+void Scanobject(Program& karveth, const char* object) {
+  karveth.press("Ctrl+O");
+  const HWND dialog = karveth.waitwindow("Scan object files");
+  Addfile(karveth, "Scan object files", "Select object files or libraries", object, "Group 1");
+  karveth.pressbutton("Scan object files", "Scan 1");
+  Raise(dialog);
+  karveth.screenshot(std::string("scan-object-files-") + object);
+  karveth.pressbutton("Scan object files", "Close");
+  karveth.expectnowindow("Scan object files");
+}
+
 }  // namespace
 
 TEST_CASE("Ctrl+O scans an object file against the stripped program, names its code, and keeps the list") {
@@ -58,21 +97,42 @@ TEST_CASE("Ctrl+O scans an object file against the stripped program, names its c
     setup.files = {std::string("debuggees\\") + object};
     Program karveth = Debugger("objects.exe", std::move(setup));
     Waitcpu(karveth, "CPU - main thread, module objects");
-    karveth.press("Ctrl+O");
-    const HWND dialog = karveth.waitwindow("Scan object files");
-    Addfile(karveth, "Scan object files", "Select object files or libraries", object, "Group 1");
-    karveth.pressbutton("Scan object files", "Scan 1");
-    Raise(dialog);
-    karveth.screenshot(std::string("scan-object-files-") + object);
-    karveth.pressbutton("Scan object files", "Close");
-    karveth.expectnowindow("Scan object files");
+    Scanobject(karveth, object);
     Expectlog(karveth, {"Scanning object file", "  Found 1 matching segment"});
-    karveth.press("Alt+C");
+    // The call names the function; the function's first command has the comment, and its call names the callee.
+    const auto [call, function] = Callandcallee(karveth);
+    CHECK_MESSAGE(call.find("_Scaled") != std::string::npos, call);
+    const bool omf = std::string_view(object).ends_with("-obj.obj");
+    CHECK_MESSAGE(function.find(omf ? "Object module 'scanme.asm'" : "Source file scanme.asm") != std::string::npos,
+                  function);
+    CHECK_MESSAGE(function.find("_Callee") != std::string::npos, function);
     karveth.screenshot(std::string("named-code-") + object);
     const std::string settings = karveth.readfile("karveth.ini");
     CHECK(settings.find("[Object files]") != std::string::npos);
     CHECK(settings.find(std::string("Obj[0]=1,")) != std::string::npos);
   }
+}
+
+TEST_CASE("Code linked in twice is not named: the scan logs the places where it could be") {
+  Setup setup;
+  setup.files = {"debuggees\\scanme-win32.obj"};
+  Program karveth = Debugger("twice.exe", std::move(setup));
+  Waitcpu(karveth, "CPU - main thread, module twice");
+  Scanobject(karveth, "scanme-win32.obj");
+  const std::string log = Expectlog(karveth, {"Possible locations of module 'scanme.asm':", "  No matches"});
+  // The header and both places, each on a line of its own.
+  const size_t header = log.find("Possible locations of");
+  const std::string places = log.substr(header, log.find("No matches", header) - header);
+  CHECK_MESSAGE(Countinlog(karveth, "Possible locations of", 1) == 1, log);
+  std::istringstream lines(places);
+  std::string line;
+  int addresses = 0;
+  while (std::getline(lines, line))
+    addresses += line.find("Possible") == std::string::npos && line.find("00401") != std::string::npos;
+  CHECK_MESSAGE(addresses == 2, places);
+  const auto [call, function] = Callandcallee(karveth);
+  CHECK_MESSAGE(call.find("_Scaled") == std::string::npos, call);
+  CHECK_MESSAGE(function.find("Source file") == std::string::npos, function);
 }
 
 TEST_CASE("An import library resolves the ordinal that a program imports, and is read again at every start") {
@@ -101,7 +161,10 @@ TEST_CASE("An import library resolves the ordinal that a program imports, and is
   Waitcpu(karveth, "CPU - main thread, module ordinals");
   // At the restart the listed library is read again without a window.
   CHECK(Countinlog(karveth, "Scanning import library", 2) >= 2);
-  karveth.press("Alt+C");
+  // The entry calls the import, which the library names.
+  Disassembleratip(karveth);
+  const std::string call = Copycode(karveth);
+  CHECK_MESSAGE(call.find("#5__Foo") != std::string::npos, call);
   karveth.screenshot("ordinal-named");
   CHECK(karveth.readfile("karveth.ini").find("Implib[0]=") != std::string::npos);
 }

@@ -24,6 +24,18 @@ TEST_CASE("The source files window lists main.c and opens it in the source windo
   sources::Openmainsource(karveth);
   sources::Gotoline(karveth, 5);  // gTotal += value;
   karveth.screenshot("source-window");
+  // A line with code has ">" before its number; the comment at line 1 has none.
+  const HWND source = Waitchild(karveth.window(), "Source - main.c");
+  REQUIRE(source);
+  const std::string table = sources::Copytable(karveth, source, "gTotal += value;");
+  CHECK_MESSAGE(table.find(">    5.") != std::string::npos, table);
+  CHECK_MESSAGE(table.find(" 1. /*") != std::string::npos, table);
+  CHECK_MESSAGE(table.find(">    1.") == std::string::npos, table);
+  // The list's menu leads from the selected file to its code.
+  sources::Sourcefiles(karveth, "MAIN.C");
+  karveth.openpopup({60, 40}, Waitchild(karveth.window(), "Source files"));
+  karveth.pickpopup({"View in Disassembler"});
+  sources::Expectactive(karveth, "CPU - main thread");
 }
 
 TEST_CASE("A text window finds text, finds it again until there is no more, and goes to a line") {

@@ -37,15 +37,25 @@ inline int Rowholding(const std::string& table, std::string_view text) {
   return -1;
 }
 
-// Opens main.c from View, "Source files" in the source window, which becomes the active child.
-inline void Openmainsource(Program& karveth) {
+// A table window's whole table as its menu's "Copy to clipboard" copies it, once it holds TEXT.
+inline std::string Copytable(Program& karveth, HWND window, std::string_view text) {
+  karveth.openpopup({60, 40}, window);
+  karveth.pickpopup({"Copy to clipboard", "Whole table"});
+  karveth.expectclipboard(text);
+  return karveth.clipboard();
+}
+
+// The Source files window from the View menu, and its table copied once it holds TEXT.
+inline std::string Sourcefiles(Program& karveth, std::string_view text) {
   karveth.pickmenu({"View", "Source files"});
   const HWND list = Waitchild(karveth.window(), "Source files");
   REQUIRE(list);
-  karveth.openpopup({60, 40}, list);
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-  karveth.expectclipboard("MAIN.C");
-  const int row = Rowholding(karveth.clipboard(), "MAIN.C");
+  return Copytable(karveth, list, text);
+}
+
+// Opens main.c from View, "Source files" in the source window, which becomes the active child.
+inline void Openmainsource(Program& karveth) {
+  const int row = Rowholding(Sourcefiles(karveth, "MAIN.C"), "MAIN.C");
   REQUIRE(row >= 0);
   karveth.press("Home");
   for (int i = 0; i < row; ++i) karveth.press("Down");

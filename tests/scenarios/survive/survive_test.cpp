@@ -137,11 +137,18 @@ HWND Debuggeebox() {
   return box;
 }
 
-void Closedebuggeebox(Program& karveth) {
+// A person brings the box to the front and clicks its OK. Karveth must not take the front back in between: a button
+// that loses the focus while it is held down does not click.
+void Closedebuggeebox() {
   const HWND box = Debuggeebox();
   const HWND ok = Waitchild(box, "OK");
   REQUIRE(ok);
-  karveth.click({10, 8}, Button::left, false, ok);
+  SetForegroundWindow(box);
+  CHECK(Eventually([&] { return GetForegroundWindow() == box; }));
+  RECT place{};
+  GetWindowRect(ok, &place);
+  scenario::Click({(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+  CHECK_MESSAGE(Eventually([&] { return !IsWindow(box); }), "the debuggee's box is still shown after a click on OK");
 }
 
 }  // namespace
@@ -167,7 +174,7 @@ TEST_CASE("Every window opens over a running debuggee") {
   karveth.expectmenustate({"Debug", "Pause"}, "enabled");
   Openeverywindow(karveth, "running", true);
   karveth.expectmenustate({"Debug", "Pause"}, "enabled");
-  Closedebuggeebox(karveth);
+  Closedebuggeebox();
   Expectlog(karveth, {"Process terminated, exit code 1"});
 }
 
@@ -175,7 +182,7 @@ TEST_CASE("Every window opens over a debuggee that has ended, and none lists it 
   Program karveth = Karvethon(kDebuggee);
   Expectlog(karveth, {"Program entry point"});
   karveth.press("F9");
-  Closedebuggeebox(karveth);
+  Closedebuggeebox();
   Expectlog(karveth, {"Process terminated, exit code 1"});
   Openeverywindow(karveth, "terminated", false);
   karveth.press("Alt+F2");
@@ -209,7 +216,7 @@ TEST_CASE("A debuggee killed from outside is seen to end, and another can be ope
   karveth.expecttitle("Karveth - waiter.exe");
   CHECK(Countinlog(karveth, "Program entry point", 2) == 2);
   karveth.press("F9");
-  Closedebuggeebox(karveth);
+  Closedebuggeebox();
   Expectlog(karveth, {"Process terminated, exit code 1"});
 }
 

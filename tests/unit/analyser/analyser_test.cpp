@@ -74,6 +74,19 @@ Analysed Analysefixture(bool relocated) {
   return analysed;
 }
 
+// Code that ends in a table jump, as a module: `code`, then `cases` cases of MOV EAX,n; RET from n = 1, the default
+// XOR EAX,EAX; RET, and at 00401040 the table of the first `entries` cases.
+Module* Switchmodule(std::vector<uint8_t> code, uint8_t cases, uint8_t entries) {
+  const uint32_t first = kFixturecode + static_cast<uint32_t>(code.size());
+  for (uint8_t value = 1; value <= cases; ++value) code.insert(code.end(), {0xB8, value, 0, 0, 0, 0xC3});
+  code.insert(code.end(), {0x33, 0xC0, 0xC3});
+  code.resize(0x40, 0xCC);
+  for (uint32_t entry = 0; entry < entries; ++entry)
+    for (int k = 0; k < 4; ++k) code.push_back(static_cast<uint8_t>((first + 6 * entry) >> (8 * k)));
+  code.resize(0x80, 0xCC);
+  return Layimage(code, false);
+}
+
 std::string Comment(uint32_t address) {
   char text[TEXTLEN];
   return Findname(address, NAMETYPE_ANALYSERCOMMENT, text) > 0 ? text : "";
@@ -198,6 +211,18 @@ TEST_CASE("small, missing and refused code sections") {
   CHECK(Analysecode(packed) == -1);
   CHECK(gFakeanalyserhost.questions == 1);
   CHECK(packed->analysismap == nullptr);
+
+  // The share of typical opcode bytes is rounded to whole per mille: 74.6 is 75 and not asked about, 74.4 is.
+  for (const auto& [typical, asked] : {std::pair{746, 0}, std::pair{744, 1}}) {
+    CAPTURE(typical);
+    Freshsession();
+    std::vector<uint8_t> code(10000, 0x41);
+    std::fill_n(code.begin(), typical, uint8_t{0x8B});
+    Module* module = Layimage(code, false);
+    REQUIRE(module != nullptr);
+    Analysecode(module);
+    CHECK(gFakeanalyserhost.questions == asked);
+  }
 }
 
 TEST_CASE("an interruption leaves the module unanalysed") {
@@ -256,14 +281,9 @@ TEST_CASE("a switch on a biased value names its cases by the values that reach t
   Freshsession();
   // MOV EAX,[ESP+4]; CMP EAX,13; JA default; SUB EAX,10; JB default; JMP [EAX*4+table]; four cases; default;
   // the table.
-  std::vector<uint8_t> code = {0x8B, 0x44, 0x24, 0x04, 0x83, 0xF8, 0x0D, 0x77, 0x24, 0x83, 0xE8, 0x0A, 0x72, 0x1F,
-                               0xFF, 0x24, 0x85, 0x30, 0x10, 0x40, 0x00};
-  for (uint8_t value = 1; value <= 4; ++value) code.insert(code.end(), {0xB8, value, 0, 0, 0, 0xC3});
-  code.insert(code.end(), {0x33, 0xC0, 0xC3});
-  for (const uint32_t target : {0x401015u, 0x40101Bu, 0x401021u, 0x401027u})
-    for (int k = 0; k < 4; ++k) code.push_back(static_cast<uint8_t>(target >> (8 * k)));
-  code.resize(0x80, 0xCC);
-  Module* module = Layimage(code, false);
+  Module* module = Switchmodule({0x8B, 0x44, 0x24, 0x04, 0x83, 0xF8, 0x0D, 0x77, 0x24, 0x83, 0xE8, 0x0A, 0x72, 0x1F,
+                                 0xFF, 0x24, 0x85, 0x40, 0x10, 0x40, 0x00},
+                                4, 4);
   REQUIRE(module != nullptr);
   REQUIRE(Analysecode(module) == 0);
   CHECK(Comment(0x401004) == "Switch (cases A..D)");
@@ -279,6 +299,37 @@ TEST_CASE("a switch on a biased value names its cases by the values that reach t
   char text[TEXTLEN];
   REQUIRE(Findname(module->base + item->firstcase, NAMETYPE_CASEVALUE, text) > 0);
   CHECK(std::string_view(text) == "00001015 A (10.)");
+}
+
+TEST_CASE("a copy of the selector made with LEA after a subtraction keeps counting from the selector") {
+  Sessionguard guard;
+  Freshsession();
+  // MOV EAX,[ESP+4]; SUB EAX,10; JE ten; LEA ECX,[EAX-5]; CMP ECX,2; JA default; JMP [ECX*4+table]; the cases of
+  // 15, 16 and 17; ten; default; the table. ECX holds the selector less 15.
+  Module* module = Switchmodule({0x8B, 0x44, 0x24, 0x04, 0x83, 0xE8, 0x0A, 0x74, 0x21, 0x8D, 0x48, 0xFB,
+                                 0x83, 0xF9, 0x02, 0x77, 0x1F, 0xFF, 0x24, 0x8D, 0x40, 0x10, 0x40, 0x00},
+                                4, 3);
+  REQUIRE(module != nullptr);
+  REQUIRE(Analysecode(module) == 0);
+  CHECK(Comment(0x401004) == "Switch (cases A..11)");
+  CHECK(Comment(0x401018) == "Case F of switch <+00001004>");
+  CHECK(Comment(0x401024) == "Case 11 of switch <+00001004>");
+  CHECK(Comment(0x40102A) == "Case A of switch <+00001004>");
+  CHECK(Comment(0x401030) == "Default case of switch <+00001004>");
+}
+
+TEST_CASE("a register loaded with a constant and then overwritten is no longer a known compare operand") {
+  Sessionguard guard;
+  Freshsession();
+  // MOV EAX,[ESP+4]; MOV ECX,1; MOV ECX,[ESI]; CMP EAX,ECX; JA default; JMP [EAX*4+table]; two cases; default;
+  // the table. Taking ECX for 1 would make cases 0 and 1 of a switch.
+  Module* module = Switchmodule({0x8B, 0x44, 0x24, 0x04, 0xC7, 0xC1, 0x01, 0x00, 0x00, 0x00, 0x8B, 0x0E,
+                                 0x39, 0xC8, 0x77, 0x13, 0xFF, 0x24, 0x85, 0x40, 0x10, 0x40, 0x00},
+                                2, 2);
+  REQUIRE(module != nullptr);
+  REQUIRE(Analysecode(module) == 0);
+  CHECK(gSwitches.count == 0);
+  CHECK(Comment(0x401017) == "");
 }
 
 TEST_CASE("the fixture's table switch has its cases and default") {
@@ -325,6 +376,36 @@ TEST_CASE("do-while and while loops are bracketed, the while loop entered at its
   bool counted = false;
   for (const Fakelogline& line : gFakeui.log) counted |= line.text == "  2 loops";
   CHECK(counted);
+}
+
+TEST_CASE("a loop inside a loop is bracketed inside its bracket") {
+  Sessionguard guard;
+  Freshsession();
+  const std::vector<uint8_t> code = {
+      0x55, 0x89, 0xE5,  // PUSH EBP; MOV EBP,ESP
+      0x31, 0xC0,        // XOR EAX,EAX
+      0x8B, 0x4D, 0x08,  // MOV ECX,[EBP+8]
+      0x8B, 0x55, 0x08,  // 08: MOV EDX,[EBP+8]   the outer loop
+      0x01, 0xD0,        // 0B: ADD EAX,EDX       the inner loop
+      0x4A,              // 0D: DEC EDX
+      0x75, 0xFB,        // 0E: JNZ 0B
+      0x49,              // 10: DEC ECX
+      0x75, 0xF5,        // 11: JNZ 08
+      0x5D, 0xC2, 0x04, 0x00,  // POP EBP; RETN 4
+  };
+  Module* module = Layimage(code, false);
+  REQUIRE(module != nullptr);
+  REQUIRE(Analysecode(module) == 0);
+  auto loops = [](uint32_t offset) {
+    char text[TEXTLEN];
+    return Findname(0x401000 + offset, NAMETYPE_LOOPS, text) > 0 ? std::string(text) : std::string();
+  };
+  const std::pair<uint32_t, const char*> expected[] = {
+      {0x05, ""}, {0x08, "B"}, {0x0B, "IB"}, {0x0D, "II"}, {0x0E, "IE"}, {0x10, "I"}, {0x11, "E"}, {0x13, ""}};
+  for (const auto& [offset, text] : expected) {
+    CAPTURE(offset);
+    CHECK(loops(offset) == text);
+  }
 }
 
 TEST_CASE("hints and import slots are marked before any command is decoded") {
@@ -435,6 +516,27 @@ TEST_CASE("a call over inline text is a jump that pushes the text, with Decode t
     CHECK((module->analysismap[5] & ANA_TYPEMASK) == (tricks ? ANA_ASCII : ANA_COMMAND));
     CHECK(Comment(0x401000) == (tricks ? "PUSH ASCII \"Hello\"" : ""));
     if (tricks) CHECK((module->analysismap[0x0B] & ANA_TYPEMASK) == ANA_JUMPDEST);
+  }
+}
+
+TEST_CASE("an unreached text after its length byte is a length-prefixed text, with Decode pascal strings") {
+  Sessionguard guard;
+  // RET; then 5, "Hello" and no terminating zero.
+  const std::vector<uint8_t> code = {0xC3, 0x05, 'H', 'e', 'l', 'l', 'o', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  for (const int pascal : {1, 0}) {
+    CAPTURE(pascal);
+    Freshsession();
+    const int saved = gPascalstrings;
+    gPascalstrings = pascal;
+    Module* module = Layimage(code, false);
+    REQUIRE(module != nullptr);
+    REQUIRE(Analysecode(module) == 0);
+    gPascalstrings = saved;
+    const uint8_t* map = module->analysismap;
+    CHECK((map[1] == (0x80 | ANA_BYTE)) == (pascal == 1));
+    CHECK((map[2] == (0x80 | ANA_ASCII)) == (pascal == 1));
+    if (pascal)
+      for (uint32_t k = 3; k < 7; ++k) CHECK(map[k] == (0x80 | ANA_DATACONT));
   }
 }
 

@@ -221,6 +221,35 @@ TEST_CASE("call comments: with full tracing, a procedure's blocks start with wha
   Deletenamerange(0, 0xFFFFFFFF, 0xFF);
 }
 
+TEST_CASE("call comments: with full tracing, a table jump carries what it knows into each of its cases") {
+  Setup();
+  // MOV ESI,Msg; MOV EDI,1; CMP EAX,1; JE L; INC EDI; JMP [EAX*4+402100]; L: PUSH 1; PUSH 2; PUSH 3; PUSH EDI;
+  // CALL ESI; RETN. L is reached by the JE with EDI 1 and through the table with EDI 2.
+  Tracedcode code(Join({{0xBE, 0x00, 0x18, 0x40, 0x00, 0xBF, 0x01, 0x00, 0x00, 0x00, 0x83, 0xF8, 0x01, 0x74, 0x08,
+                         0x47, 0xFF, 0x24, 0x85, 0x00, 0x21, 0x40, 0x00, 0x6A, 0x01, 0x6A, 0x02, 0x6A, 0x03, 0x57,
+                         0xFF, 0xD6, 0xC3}}));
+  code.map[0] |= ANA_PROCSTART;
+  for (uint32_t offset = 1; offset < 0x20; offset++) code.map[offset] |= ANA_PROCBODY;
+  code.map[0x20] |= ANA_PROCEND;
+  code.map[0x17] = (code.map[0x17] & ~ANA_TYPEMASK) | ANA_JUMPDEST;
+  Module* module = Findmodule(kCode);
+  REQUIRE(module != nullptr);
+  Jumpreference references[] = {{JREF_CONDITIONAL, 0x0D, 0x17}, {JREF_SWITCH, 0x10, 0x17}};
+  module->jumpreferences = references;
+  module->jumpreferencecount = 2;
+  const int saved = gTraceregisters;
+  gTraceregisters = 2;
+  REQUIRE(code.run());
+  gTraceregisters = saved;
+  module->jumpreferences = nullptr;
+  module->jumpreferencecount = 0;
+  CHECK(Tracedcode::Comment(0x1E) == "EMsg");
+  CHECK(Tracedcode::Comment(0x1D).find("hOwner") != std::string::npos);
+  CHECK(Tracedcode::Comment(0x1D).find('{') == std::string::npos);
+  Deletecallpairs(0, 0xFFFFFFFF);
+  Deletenamerange(0, 0xFFFFFFFF, 0xFF);
+}
+
 TEST_CASE("call comments: random bytes read as code end in a result") {
   Setup();
   uint32_t seed = 12345;

@@ -1,15 +1,16 @@
-// The information pane's lines: operand texts in reverse, then the jumps and calls that lead to the command.
+// The information pane's lines: operand texts in reverse, the jumps and calls that lead to the command, and the
+// source line.
 #include <cstring>
 #include <vector>
 
+#include "analysis/debuginfo/debuginfo.h"
 #include "karveth/analysis.h"
 #include "views/cpu/infolines.h"
 #include "tests/fake/debuggee.h"
 #include "tests/unit/check.h"
+#include "tests/unit/debuginfo/fixture.h"
 
 namespace {
-
-constexpr uint32_t kCode = 0x401000;
 
 Module* Laymodule(std::vector<Jumpreference>& references) {
   Fakereset();
@@ -63,4 +64,24 @@ TEST_CASE("jump sources are named by kind and listed until the line is full") {
   CHECK(crowded.ends_with(",..."));
   CHECK(crowded.size() < 256);
   CHECK(Findjumpsources(kCode + 0x400).references.size() == 40);
+}
+
+TEST_CASE("the source line names the file and line of the command, with the line's text when the file is there") {
+  Debugfixture fixture;
+  const std::string path = fixture.folder / "main.c";
+  const std::string contents = "int x;\nint main(void) {\n  return x + 1;\n}\n";
+  REQUIRE(Writewholefile(path.c_str(), {reinterpret_cast<const uint8_t*>(contents.data()), contents.size()}));
+  REQUIRE(Insertname(kBase + 1, NAMETYPE_DEBUGSTRING, path.c_str()) == 0);
+  REQUIRE(Insertname(kBase + 2, NAMETYPE_DEBUGSTRING, (fixture.folder / "gone.cpp").c_str()) == 0);
+  const Sourceline lines[] = {{kCode, 0x10, kBase + 1, 2}, {kCode + 0x10, 0x10, kBase + 2, 6}};
+  for (const Sourceline& line : lines) REQUIRE(Addsorteddata(&gLinetable, &line));
+
+  char text[TEXTLEN];
+  int length = Formatsourceline(kCode + 4, text);
+  CHECK(std::string(text, static_cast<size_t>(length)) == "main.c:3.  return x + 1;");
+  length = Formatsourceline(kCode + 0x10, text);
+  CHECK(std::string(text, static_cast<size_t>(length)) == "gone.cpp:7. ");
+  length = Formatsourceline(kCode + 0x40, text);  // no line record: module.label+offset, here nothing
+  CHECK(length == int(std::strlen(text)));
+  CHECK(std::string(text).find("main.c") == std::string::npos);
 }

@@ -118,6 +118,14 @@ TEST_CASE("Lines of modules read by the symbol handler are asked of it") {
   stranger.address = kCode + 0x80;
   stranger.file = "other.c";
   gFakesymbols.lines.push_back(stranger);
+  // A handler may name the file by the path that the module's source name resolves to.
+  Symbolline bypath = known;
+  bypath.address = kCode + 0xC0;
+  bypath.file = "c:\\APP\\Main.c";
+  gFakesymbols.lines.push_back(bypath);
+  const Sourceline* resolved = Getlinefromaddress(kCode + 0xC2);
+  REQUIRE(resolved);
+  CHECK(resolved->namekey == kBase + 1);
 
   const Sourceline* line = Getlinefromaddress(kCode + 0x24);
   REQUIRE(line);

@@ -1,11 +1,16 @@
-// Disassembly lines: the glyphs of the hex column, the marks of changed bytes, the comment column.
+// Disassembly lines: the glyphs of the hex column, the marks of changed bytes, the comment column in its modes.
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "base/file.h"
 #include "engine/settings/options.h"
+#include "engine/runtrace/record.h"
 #include "karveth/analysis.h"
+#include "karveth/runtrace.h"
+#include "tests/fake/debugtables.h"
 #include "tests/unit/dump/dumpfixture.h"
+#include "tests/unit/scratchfolder.h"
 
 namespace {
 
@@ -127,4 +132,79 @@ TEST_CASE("a file dump's disassembly has no comments and no analysis glyphs") {
   CHECK(lines[0][1].text.find("E8") == 1);  // only the direction glyph before the bytes
   CHECK(lines[0][1].mask[0] == CHARATTR_GLYPH);
   dump.d.filecopy = nullptr;
+}
+
+TEST_CASE("in the source comment mode the command that starts a line shows that line's text, and only it") {
+  const std::vector<uint8_t> code = {0x40, 0x40, 0xC3};  // INC EAX, INC EAX, RET: line 2 covers both INCs
+  Codefixture fixture(code, {0, 1, 2}, 0);
+  REQUIRE(Createdebugtables());
+  Scratchfolder folder;
+  const std::string path = folder / "count.c";
+  const std::string contents = "int count;\n  count += 2;\n}\n";
+  REQUIRE(Writewholefile(path.c_str(), {reinterpret_cast<const uint8_t*>(contents.data()), contents.size()}));
+  constexpr uint32_t kKey = kCode - 0x1000 + 1;
+  REQUIRE(Insertname(kKey, NAMETYPE_DEBUGSTRING, path.c_str()) == 0);
+  const Sourceline record{kCode, 2, kKey, 1};
+  REQUIRE(Addsorteddata(&gLinetable, &record));
+
+  Testdump dump(kCode, static_cast<uint32_t>(code.size()), DUMP_DISASM);
+  dump.d.threadid = 1;
+  dump.d.commentmode = DUMPCOMMENT_SOURCE;
+  auto lines = dump.paint(3);
+  CHECK(lines[0][3].text.find("count += 2;") != std::string::npos);
+  CHECK(lines[1][3].text.empty());           // inside the line's code
+  CHECK(lines[2][3].text.empty());           // no line record
+  dump.d.commentmode = DUMPCOMMENT_PROFILE;  // without a run trace nothing is counted
+  lines = dump.paint(1);
+  CHECK(lines[0][3].text.empty());
+  Destroydebugtables(nullptr);
+}
+
+TEST_CASE("in the profile comment mode each command shows how often the run trace executed it") {
+  const std::vector<uint8_t> code = {0x40, 0x40, 0xC3};  // INC EAX, INC EAX, RET
+  Codefixture fixture(code, {0, 1, 2}, 0);
+  const int sizeindex = gRuntracebuffersizeindex;
+  gRuntracebuffersizeindex = 0;
+  Registers registers{};
+  registers.threadid = 1;
+  registers.eip = kCode;
+  REQUIRE(Startruntrace(&registers) == 0);
+  for (const uint32_t eip : {kCode + 1, kCode, kCode + 1, kCode + 2}) {
+    registers.eip = eip;
+    registers.general[0]++;
+    REQUIRE(Addtoruntrace(&registers, 0) == 0);
+  }
+  Testdump dump(kCode, static_cast<uint32_t>(code.size()), DUMP_DISASM);
+  dump.d.threadid = 1;
+  dump.d.commentmode = DUMPCOMMENT_PROFILE;
+  auto lines = dump.paint(3);
+  CHECK(lines[0][3].text == " 2.");
+  CHECK(lines[1][3].text == " 2.");
+  CHECK(lines[2][3].text.empty());  // the newest step has not run yet
+
+  Deleteruntrace();
+  gRuntracebuffersizeindex = sizeindex;
+}
+
+TEST_CASE("in the profile comment mode a step inside a command marks the command") {
+  const std::vector<uint8_t> code = {0xB8, 0x01, 0x00, 0x00, 0x00, 0xC3};  // MOV EAX,1, RET
+  Codefixture fixture(code, {0, 5}, 0);
+  const int sizeindex = gRuntracebuffersizeindex;
+  gRuntracebuffersizeindex = 0;
+  Registers registers{};
+  registers.threadid = 1;
+  registers.eip = kCode + 2;  // into the MOV's constant
+  REQUIRE(Startruntrace(&registers) == 0);
+  registers.eip = kCode + 5;
+  REQUIRE(Addtoruntrace(&registers, 0) == 0);
+  Testdump dump(kCode, static_cast<uint32_t>(code.size()), DUMP_DISASM);
+  dump.d.threadid = 1;
+  dump.d.commentmode = DUMPCOMMENT_PROFILE;
+  const auto lines = dump.paint(2);
+  CHECK(lines[0][3].text.find("ATTENTION, trace hits in the middle") != std::string::npos);
+  CHECK((lines[0][3].flags & DRAWFLAG_HILITE) != 0);
+  dump.d.commentmode = DUMPCOMMENT_COMMENTS;  // the profile counts only in its own mode
+  CHECK(dump.paint(1)[0][3].text.find("ATTENTION") == std::string::npos);
+  Deleteruntrace();
+  gRuntracebuffersizeindex = sizeindex;
 }

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "karveth/assemble.h"
 #include "karveth/breakpoints.h"
+#include "karveth/dialogs.h"
 #include "karveth/names.h"
 #include "tests/unit/check.h"
 
@@ -124,4 +126,49 @@ TEST_CASE("the name-type table keeps 30 types with their flags") {
   CHECK((Uddnameentry(NAMETYPE_CONST) & UDDNAME_WHOLESPACE) != 0);
   CHECK((Uddnameentry(NAMETYPE_LOOPS) & UDDNAME_ANALYSIS) != 0);
   CHECK(Uddnameentry(0x99) == 0);
+}
+
+TEST_CASE("saved variables restored from a hostile file are settled before use") {
+  // A text filled to its end gets its zero; a binary string's length stays within its bytes.
+  std::vector<uint8_t> text(256, 'x');
+  Settleuddelement(Uddelement::TEXT, text);
+  CHECK(text.back() == 0);
+  CHECK(text[254] == 'x');
+
+  Binarystring string{};
+  string.length = 100000;
+  std::vector<uint8_t> bytes(sizeof string);
+  std::memcpy(bytes.data(), &string, sizeof string);
+  Settleuddelement(Uddelement::BINARYSTRING, bytes);
+  std::memcpy(&string, bytes.data(), sizeof string);
+  CHECK(string.length == BINARYSTRING_BYTES);
+
+  // A model's length is cut to its code; a jump that no longer fits in it is dropped, one that fits is kept.
+  const struct {
+    int32_t length, jumpsize, jumpposition;
+    int32_t wantlength, wantjumpsize;
+  } models[] = {
+      {5, 4, 1, 5, 4},       // a near jump's displacement after its opcode
+      {-3, 0, 0, 0, 0},      // a negative length
+      {900, 4, 12, 16, 4},   // cut to 16 bytes, the jump still inside
+      {900, 4, 14, 16, 0},   // cut to 16 bytes, the jump no longer inside
+      {2, 3, 0, 2, 0},       // a jump size that no model has
+      {2, 1, -1, 2, 0},      // before the code
+  };
+  for (const auto& row : models) {
+    CAPTURE(row.length);
+    CAPTURE(row.jumpposition);
+    Sequencemodel model{};
+    model.model.length = row.length;
+    model.model.jumpsize = row.jumpsize;
+    model.model.jumpposition = row.jumpposition;
+    model.anycount = 3;
+    std::vector<uint8_t> element(sizeof model);
+    std::memcpy(element.data(), &model, sizeof model);
+    Settleuddelement(Uddelement::SEQUENCEMODEL, element);
+    std::memcpy(&model, element.data(), sizeof model);
+    CHECK(model.model.length == row.wantlength);
+    CHECK(model.model.jumpsize == row.wantjumpsize);
+    CHECK(model.anycount == 3);
+  }
 }

@@ -1,0 +1,96 @@
+// A patch in a DLL that the system loaded away from its own base, copied to the DLL's file: the file keeps its
+// fixups as they were linked, so it differs from the old one only in the patched bytes, and the program runs patched.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "scenario.h"
+
+namespace {
+
+constexpr char kFollow[] = "Enter expression to follow";
+
+// Patchme's MOV ECX,values and MOV EAX,[ECX+0] as linked: B9, the values' address at the DLL's own base, 8B 41 00.
+constexpr size_t kCommandsize = 5 + 3;
+constexpr size_t kDisplacement = 7;  // the byte that the patch changes, from the MOV ECX
+
+// The file offset of Patchme's two commands in the DLL's file, or npos.
+size_t Findpatchme(const std::string& file) {
+  for (size_t at = file.find('\xB9'); at != std::string::npos; at = file.find('\xB9', at + 1)) {
+    if (file.compare(at + 5, 4, "\x8B\x41\x00\xC3", 4) == 0) return at;
+  }
+  return std::string::npos;
+}
+
+void Follow(Program& karveth, std::string_view expression) { Followexpression(karveth, kFollow, expression); }
+
+}  // namespace
+
+TEST_CASE(
+    "Copy to executable: a patch in a relocated DLL is saved with its fixups as linked, and the program runs patched") {
+  Program karveth = Debugger("patchhost.exe", {.files = {"patchdll.dll"}});
+  const std::string original = karveth.readfile("patchdll.dll");
+  const size_t place = Findpatchme(original);
+  REQUIRE(place != std::string::npos);
+  HWND code = Disassembler(karveth);
+
+  Follow(karveth, "patchdll.Patchme");
+  // The system moved the DLL, so the command reads another address than the one the file holds.
+  char preferred[16];
+  std::snprintf(preferred, sizeof preferred, "%02X%02X%02X%02X", static_cast<unsigned char>(original[place + 4]),
+                static_cast<unsigned char>(original[place + 3]), static_cast<unsigned char>(original[place + 2]),
+                static_cast<unsigned char>(original[place + 1]));
+  const std::string moved = Copyselection(karveth);
+  REQUIRE_MESSAGE(moved.find("MOV ECX,") != std::string::npos, moved);
+  CHECK_MESSAGE(moved.find(preferred) == std::string::npos, moved);
+  karveth.press("Down Space");  // on MOV EAX,[ECX+0]
+  karveth.waitwindow("Assemble at ");
+  karveth.press("Home Shift+End");
+  karveth.type("MOV EAX,[ECX+4]");
+  karveth.press("Enter");
+  karveth.press("Esc");
+  karveth.expectnowindow("Assemble at ");
+  Follow(karveth, "patchdll.Patchme");
+  karveth.press("Shift+Down");  // both commands: the one that a fixup moved and the patched one
+  karveth.openpopup({60, 6}, code);
+  karveth.pickpopup({"Copy to executable", "Selection"});
+  REQUIRE(Waitchild(karveth.window(), "File "));
+  karveth.screenshot("relocated-in-file");
+
+  // The file window shows the patch over the linked address, not the address where the DLL was loaded.
+  std::string linked = "B9 ";
+  char digits[4];
+  for (size_t i = 1; i <= 4; ++i) {
+    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(original[place + i]));
+    linked += digits;
+  }
+  karveth.press("Ctrl+C");
+  karveth.expectclipboard(linked);
+  karveth.expectclipboard("8B41 04");
+
+  // The program runs patched in memory; once it has ended, its DLL's file may be replaced.
+  karveth.press("F9");
+  Expectlog(karveth, {"Process terminated, exit code 9"});
+  HWND file = Waitchild(karveth.window(), "File ");
+  REQUIRE(file);
+  karveth.click({200, 120}, Button::left, false, file);
+  karveth.press("Ctrl+F4");
+  karveth.pressbutton("File changed", "Yes");
+  karveth.filldialog("Save file as", {{"File name", "patchdll.dll"}});
+  karveth.pressbutton("Save file as", "Save");
+  karveth.pressbutton("File exists", "Yes");
+  CHECK(Eventually([&] { return karveth.readfile("patchdll.bak") == original; }));
+  const std::string saved = karveth.readfile("patchdll.dll");
+  REQUIRE(saved.size() == original.size());
+  std::string expected = original;
+  expected[place + kDisplacement] = '\x04';
+  CHECK(saved == expected);
+
+  // Started afresh, the program loads the saved file and returns the second value again.
+  karveth.press("Ctrl+F2");
+  karveth.expecttitle("Karveth - patchhost.exe");
+  karveth.press("F9");
+  CHECK(Countinlog(karveth, "Process terminated, exit code 9", 2) == 2);
+}
