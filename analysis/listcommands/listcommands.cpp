@@ -77,11 +77,12 @@ Breakeverywherecount Applyeverywhere(std::span<const uint32_t> addresses, Breake
 
 void Breakeverywhereat(std::span<const uint32_t> addresses, Breakeverywhere command, const char* nonetext, int font,
                        POINT point) {
-  HCURSOR previous = SetCursor(gWaitcursor);
-  Infoline("%s", "");
-  const Breakeverywherecount done = Applyeverywhere(addresses, command, font, point);
-  Report(done.removal, done.count, nonetext);
-  SetCursor(previous);
+  {
+    const Waitcursor wait;
+    Infoline("%s", "");
+    const Breakeverywherecount done = Applyeverywhere(addresses, command, font, point);
+    Report(done.removal, done.count, nonetext);
+  }
   Broadcast(TWM_REDRAW, 0, 0);
 }
 

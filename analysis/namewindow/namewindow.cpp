@@ -276,9 +276,10 @@ void Breakreferences(Module& module, const Namelistitem& row, Breakeverywhere co
   uint32_t base = 0, size = 0;
   Searchblock(module, base, size);
   Infoline("%s", "");
-  HCURSOR previous = SetCursor(gWaitcursor);
-  Listreferences(base, size, row.address, row.address + 1, &found, Isimport(row) ? 1 : 0);
-  SetCursor(previous);
+  {
+    const Waitcursor wait;
+    Listreferences(base, size, row.address, row.address + 1, &found, Isimport(row) ? 1 : 0);
+  }
   std::vector<uint32_t> commands;
   for (int i = 0; i < found.count; ++i) {
     const Reference& reference = static_cast<const Reference*>(found.items)[i];

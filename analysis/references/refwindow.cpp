@@ -241,9 +241,10 @@ void Breakeveryentry(UINT command, const Reference& selected, bool calls) {
                                : command == kLogcalls || command == kLogall     ? Breakeverywhere::log
                                                                                 : Breakeverywhere::remove;
   const POINT point = Rowpoint();
-  const HCURSOR previous = SetCursor(gWaitcursor);
-  Applyeverywhere(addresses, what, gReferencewindow.font, point);
-  SetCursor(previous);
+  {
+    const Waitcursor wait;
+    Applyeverywhere(addresses, what, gReferencewindow.font, point);
+  }
   Broadcast(TWM_REDRAW, 0, 0);
 }
 
