@@ -52,17 +52,20 @@ std::vector<std::string> Wordsofline(const std::string& table, std::string_view 
   return {};
 }
 
+// A search of the disassembler's "Search for" menu, from the CPU selection; the window that lists what it found.
+HWND Searchfor(Program& karveth, std::string_view item, const char* windowclass, std::string_view title) {
+  const HWND code = Focuscode(karveth);
+  karveth.openpopup({60, 6}, code);
+  karveth.pickpopup({"Search for", item});
+  return Childof(karveth, windowclass, title);
+}
 
 }  // namespace
 
 TEST_CASE("The intermodular calls find MessageBoxA by typing, and a breakpoint on every call to it stops") {
   Program karveth = Debugger("nested.exe");
   Waitentry(karveth);
-  const HWND code = Childof(karveth, "ACPUASM", "");
-  karveth.click({60, 6}, Button::left, false, code);
-  karveth.openpopup({60, 6}, code);
-  karveth.pickpopup({"Search for", "All intermodular calls"});
-  const HWND calls = Childof(karveth, "AREF", "Found intermodular calls");
+  const HWND calls = Searchfor(karveth, "All intermodular calls", "AREF", "Found intermodular calls");
   const std::string table = Copytable(karveth, calls);
   karveth.screenshot("intermodular-calls");
   CHECK(table.find("Destination") != std::string::npos);
@@ -95,11 +98,7 @@ TEST_CASE("The intermodular calls find MessageBoxA by typing, and a breakpoint o
 TEST_CASE("In the referenced text strings, Search for text and Ctrl+L step through the matches to their end") {
   Program karveth = Debugger("nested.exe");
   Waitentry(karveth);
-  const HWND code = Childof(karveth, "ACPUASM", "");
-  karveth.click({60, 6}, Button::left, false, code);
-  karveth.openpopup({60, 6}, code);
-  karveth.pickpopup({"Search for", "All referenced text strings"});
-  const HWND strings = Childof(karveth, "AREF", "Text strings referenced in ");
+  const HWND strings = Searchfor(karveth, "All referenced text strings", "AREF", "Text strings referenced in ");
   const std::string table = Copytable(karveth, strings);
   CHECK(table.find("Text string") != std::string::npos);
 
@@ -133,12 +132,7 @@ TEST_CASE("Execute to return on a frame of the call stack runs to the frame's re
   REQUIRE(Countinlog(karveth, "INT3 command at", 1) == 1);
   karveth.press("Alt+K");
   const HWND stack = Childof(karveth, "ACALLSTK", "Call stack of main thread");
-  std::string table;
-  for (int i = 0; i < 20 && table.find("nested.Inner") == std::string::npos; ++i, Sleep(250)) {
-    karveth.openpopup({60, 40}, stack);
-    karveth.pickpopup({"Actualize"});
-    table = Copytable(karveth, stack);
-  }
+  const std::string table = Stoppedstack(karveth, stack);
   // The first frame is Inner's: its stack slot holds the return into Middle.
   const std::vector<std::string> inner = Wordsofline(table, "nested.Inner");
   REQUIRE(inner.size() >= 3);
@@ -154,8 +148,7 @@ TEST_CASE("Execute to return on a frame of the call stack runs to the frame's re
 TEST_CASE("The call tree of the entry tags imports, greys indirect callees, re-roots on a callee and goes back") {
   Program karveth = Debugger("nested.exe");
   Waitentry(karveth);
-  const HWND code = Childof(karveth, "ACPUASM", "");
-  karveth.click({60, 6}, Button::left, false, code);
+  Focuscode(karveth);
   karveth.press("Ctrl+K");
   const HWND tree = Childof(karveth, "ACALLTREE", "Call tree");
   const std::string entry = Copytable(karveth, tree);
@@ -218,14 +211,12 @@ TEST_CASE("The Names window shows a new label at once, reports breakpoints on ev
           "the DLLs' exports") {
   Program karveth = Debugger("nested.exe");
   Waitentry(karveth);
-  const HWND code = Childof(karveth, "ACPUASM", "");
-  karveth.click({60, 6}, Button::left, false, code);
+  Focuscode(karveth);
   karveth.press("Ctrl+N");
   const HWND names = Childof(karveth, "ANAME", "Names in nested");
 
   // A label given in the CPU window appears in the open Names window.
-  Activate(karveth, Cpu(karveth));
-  karveth.click({60, 6}, Button::left, false, code);
+  Focuscode(karveth);
   karveth.type(":");
   Answer(karveth, "Add label at ", "Begin");
   Activate(karveth, names);
@@ -258,11 +249,7 @@ TEST_CASE("The Names window shows a new label at once, reports breakpoints on ev
   CHECK(title.ends_with(" to USER32.MessageBoxA"));
   karveth.screenshot("references-to-messageboxa");
 
-  Activate(karveth, Cpu(karveth));
-  karveth.click({60, 6}, Button::left, false, code);
-  karveth.openpopup({60, 6}, code);
-  karveth.pickpopup({"Search for", "Name in all modules"});
-  const HWND all = Childof(karveth, "ANAME", "All names");
+  const HWND all = Searchfor(karveth, "Name in all modules", "ANAME", "All names");
   const std::string everything = Copytable(karveth, all);
   karveth.screenshot("all-names");
   // Exports that nested.exe does not import, of the DLLs it loads.
