@@ -90,7 +90,7 @@ TEST_CASE(
 
   // Started afresh, the program loads the saved file and returns the second value again.
   karveth.press("Ctrl+F2");
-  karveth.expecttitle("Karveth - patchhost.exe");
+  REQUIRE(Countinlog(karveth, "New process with ID ", 2) == 2);
   karveth.press("F9");
   CHECK(Countinlog(karveth, "Process terminated, exit code 9", 2) == 2);
 }

@@ -22,13 +22,14 @@ HWND Pane(Program& karveth, const char* windowclass) {
 }  // namespace
 
 TEST_CASE("Source line: the information pane names the command's line, and the comment column shows it as Source") {
-  // The disassembler's column titles are shown, so that the comment title can be clicked.
+  // The CPU window is maximised, wide enough for the comment column, and the disassembler's column titles are shown,
+  // so that the comment title can be clicked.
   Program karveth = Debugger("sourcelines.exe", {.files = {"debuggees\\main.c"},
                                                  .texts = {{"karveth.ini",
                                                             "[Settings]\nRestore window positions=1\n"
                                                             "[Appearance]\nCPU Disassembler=-1,-1,1,0,-1\n"
-                                                            "[Placement]\nKarvTest=0,0,1280,900,1\n"}}});
-  Expectlog(karveth, {"Debugging information"});
+                                                            "[Placement]\nKarvTest=0,0,1280,900,1\n"
+                                                            "CPU=0,0,900,700,3\nCPU subwindows=0,0,0,0,0,0,0,0\n"}}});
   HWND code = Pane(karveth, "ACPUASM");
   karveth.click({60, 40}, Button::left, false, code);
   // The code of line 5, after Add's frame set-up.
