@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "analysis/names/nametable.h"
 #include "codec/known/known.h"
 #include "engine/session/session.h"
+#include "framework/sorteddata/sorteddata.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"
@@ -105,6 +107,9 @@ std::string_view Namekey(std::string_view name, bool import) {
 bool Fillnamelist(Module& module) {
   Sorteddata& rows = module.nameswindow.rows;
   if (!rows.items) return false;
+  // The selection stays on its name, which the rows made afresh may hold under another key.
+  const auto* selected = static_cast<const Namelistitem*>(Getsortedbyselection(&rows, rows.selectedrow));
+  const std::optional<Namelistitem> wasselected = selected ? std::optional(*selected) : std::nullopt;
   const bool allnames = &module == &gAllnames;
   // The rows are made afresh in address and kind order, so each is appended; in All names the key is the running
   // number, which cannot wrap as (address - base) * 4 would above 0x40000000.
@@ -140,6 +145,17 @@ bool Fillnamelist(Module& module) {
   Deletesorteddatarange(&rows, 0, 0xFFFFFFFF);
   for (const Namelistitem& row : made) Addsorteddata(&rows, &row);
   for (int i = 0; i < rows.count; ++i) static_cast<Namelistitem*>(rows.items)[i].type &= ~uint32_t{ITEM_CONFIRMED};
+  rows.selectedrow = -1;
+  if (wasselected) {
+    const auto same = std::find_if(made.begin(), made.end(), [&](const Namelistitem& row) {
+      return row.address == wasselected->address &&
+             (row.type & NAMELIST_KINDMASK) == (wasselected->type & NAMELIST_KINDMASK);
+    });
+    if (same != made.end()) {
+      rows.selectedstart = same->key;
+      rows.selectedrow = Findsortedrow(&rows, same->key);
+    }
+  }
   module.namesoutdated = 0;
   return true;
 }
