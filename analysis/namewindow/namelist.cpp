@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -109,7 +108,9 @@ bool Fillnamelist(Module& module) {
   if (!rows.items) return false;
   // The selection stays on its name, which the rows made afresh may hold under another key.
   const auto* selected = static_cast<const Namelistitem*>(Getsortedbyselection(&rows, rows.selectedrow));
-  const std::optional<Namelistitem> wasselected = selected ? std::optional(*selected) : std::nullopt;
+  const bool hadselection = selected != nullptr;
+  const uint32_t selectedaddress = hadselection ? selected->address : 0;
+  const uint32_t selectedkind = hadselection ? selected->type & NAMELIST_KINDMASK : 0;
   const bool allnames = &module == &gAllnames;
   // The rows are made afresh in address and kind order, so each is appended; in All names the key is the running
   // number, which cannot wrap as (address - base) * 4 would above 0x40000000.
@@ -146,10 +147,9 @@ bool Fillnamelist(Module& module) {
   for (const Namelistitem& row : made) Addsorteddata(&rows, &row);
   for (int i = 0; i < rows.count; ++i) static_cast<Namelistitem*>(rows.items)[i].type &= ~uint32_t{ITEM_CONFIRMED};
   rows.selectedrow = -1;
-  if (wasselected) {
+  if (hadselection) {
     const auto same = std::find_if(made.begin(), made.end(), [&](const Namelistitem& row) {
-      return row.address == wasselected->address &&
-             (row.type & NAMELIST_KINDMASK) == (wasselected->type & NAMELIST_KINDMASK);
+      return row.address == selectedaddress && (row.type & NAMELIST_KINDMASK) == selectedkind;
     });
     if (same != made.end()) {
       rows.selectedstart = same->key;
