@@ -184,8 +184,7 @@ TEST_CASE("Information pane: a jump target lists its sources, and the menu goes 
   Program karveth = Startpanes();
   Runtoinner(karveth);
   HWND code = Pane(karveth, "ACPUASM");
-  karveth.click({60, 6}, Button::left, false, code);
-  karveth.press("Ctrl+A");
+  karveth.click({60, 6}, Button::left, false, code);  // the program was analysed when it was loaded
   Followexpression(karveth, "Enter expression to follow", "Again");
   const std::string text = Copyinformation(karveth, Cpu(karveth), "Jumps from ");
   karveth.screenshot("jumps-to-selection");  // the path from both jumps up to Again
@@ -210,7 +209,7 @@ TEST_CASE("Dump pane: go to, back and forth, an edit with its backup, a relative
   HWND dump = Pane(karveth, "ACPUDUMP");
   constexpr POINT kFirstbyte{76, 24};  // of the top line
   karveth.click(kFirstbyte, Button::left, false, dump);
-  Followexpression(karveth, "Enter expression to follow in Dump", "Values+40");
+  Followexpression(karveth, "Enter expression to follow in Dump", "Values+200");  // far below the view
   Followexpression(karveth, "Enter expression to follow in Dump", "Values");
   auto topline = [&] {
     karveth.click(kFirstbyte, Button::left, false, dump);
