@@ -75,7 +75,9 @@ TEST_CASE(
   Expectlog(karveth, {"Process terminated, exit code 9"});
   HWND file = Waitchild(karveth.window(), "File ");
   REQUIRE(file);
-  karveth.click({200, 120}, Button::left, false, file);
+  // The stop brought the CPU window over the file window: the file window comes back in front, as from the Window
+  // menu.
+  SendMessageA(GetParent(file), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(file), 0);
   karveth.press("Ctrl+F4");
   karveth.pressbutton("File changed", "Yes");
   karveth.filldialog("Save file as", {{"File name", "patchdll.dll"}});
@@ -90,7 +92,7 @@ TEST_CASE(
 
   // Started afresh, the program loads the saved file and returns the second value again.
   karveth.press("Ctrl+F2");
-  karveth.expecttitle("Karveth - patchhost.exe");
+  REQUIRE(Countinlog(karveth, "New process with ID ", 2) == 2);
   karveth.press("F9");
   CHECK(Countinlog(karveth, "Process terminated, exit code 9", 2) == 2);
 }
