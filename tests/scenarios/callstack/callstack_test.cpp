@@ -41,8 +41,9 @@ TEST_CASE("The Names window finds a name as it is typed and leads to its call tr
   karveth.click({60, 6}, Button::left, false, Childof(karveth, "ACPUASM", ""));
   karveth.press("Ctrl+N");
   const HWND names = Childof(karveth, "ANAME", "Names in nested");
-  const std::string table = Copytable(karveth, names);
-  CHECK(table.find("USER32.MessageBoxA") != std::string::npos);
+  // A copy made while the new window is still being drawn may miss it: the copy is made again then.
+  std::string table;
+  CHECK(Eventually([&] { return (table = Copytable(karveth, names)).find("USER32.MessageBoxA") != std::string::npos; }));
   CHECK(table.find("<ModuleEntryPoint>") != std::string::npos);
   CHECK(table.find("Import") != std::string::npos);
 
