@@ -100,6 +100,9 @@ TEST_CASE("The modules window leads from a module to its names, its entry and it
   karveth.type("kernel32.ExitProcess");
   karveth.press("Enter");
   karveth.expectnowindow("Enter expression to follow");
+  // The dump pane away from the data, where it starts.
+  karveth.click({60, 6}, Button::left, false, Childofclass(karveth.window(), "ACPUDUMP"));
+  karveth.press("PgDn PgDn");
   karveth.press("Alt+E");
   const HWND modules = Childofclass(karveth.window(), "AMODULE");
   karveth.press("Ctrl+PgUp");  // the program, at the lowest base
@@ -115,7 +118,9 @@ TEST_CASE("The modules window leads from a module to its names, its entry and it
   karveth.press("Alt+E");  // the selection stays on the program
   karveth.press("F10");
   karveth.pickpopup({"Dump data in CPU"});
-  karveth.press("Ctrl+C");  // the dump pane's selection, at the start of the program's data
+  // The dump pane's first line is the start of the program's data.
+  karveth.click({60, 6}, Button::left, false, Childofclass(karveth.window(), "ACPUDUMP"));
+  karveth.press("Ctrl+C");
   karveth.expectclipboard("00402000");
   karveth.screenshot("modules-data");
 }
