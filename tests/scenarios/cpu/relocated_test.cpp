@@ -30,7 +30,8 @@ void Follow(Program& karveth, std::string_view expression) { Followexpression(ka
 
 TEST_CASE(
     "Copy to executable: a patch in a relocated DLL is saved with its fixups as linked, and the program runs patched") {
-  Program karveth = Debugger("patchhost.exe", {.files = {"patchdll.dll"}});
+  Program karveth = Debugger("patchhost.exe", {.files = {"patchdll.dll"},
+                                               .texts = {{"karveth.ini", "[Settings]\nWarn when terminating process=0\n"}}});
   const std::string original = karveth.readfile("patchdll.dll");
   const size_t place = Findpatchme(original);
   REQUIRE(place != std::string::npos);
@@ -70,9 +71,11 @@ TEST_CASE(
   karveth.expectclipboard(linked);
   karveth.expectclipboard("8B41 04");
 
-  // The program runs patched in memory; once it has ended, its DLL's file may be replaced.
+  // The program runs patched in memory; once it is closed, nothing holds its DLL's file, which may be replaced.
   karveth.press("F9");
   Expectlog(karveth, {"Process terminated, exit code 9"});
+  karveth.press("Alt+F2");
+  karveth.expectmenustate({"Debug", "Close"}, "grayed");
   HWND file = Waitchild(karveth.window(), "File ");
   REQUIRE(file);
   // The stop brought the CPU window over the file window: the file window comes back in front, as from the Window
@@ -91,7 +94,7 @@ TEST_CASE(
   CHECK(saved == expected);
 
   // Started afresh, the program loads the saved file and returns the second value again.
-  karveth.press("Ctrl+F2");
+  karveth.press("Ctrl+F2");  // the program last debugged
   REQUIRE(Countinlog(karveth, "New process with ID ", 2) == 2);
   karveth.press("F9");
   CHECK(Countinlog(karveth, "Process terminated, exit code 9", 2) == 2);
