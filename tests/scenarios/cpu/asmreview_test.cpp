@@ -55,6 +55,17 @@ HWND Disassemblerattop(Program& karveth) {
   return Disassembler(karveth);
 }
 
+// Esc closes the popup menu; returns once it is gone, so that the next key reaches the pane.
+void Closepopup(Program& karveth) {
+  karveth.press("Esc");
+  int shown = 1;
+  for (int i = 0; i < 200 && shown > 0; ++i, Sleep(50)) {
+    shown = 0;
+    EnumWindows(Countmenu, reinterpret_cast<LPARAM>(&shown));
+  }
+  REQUIRE(shown == 0);
+}
+
 void Pick(Program& karveth, std::initializer_list<std::string_view> path) {
   Popup(karveth);
   karveth.pickpopup(path);
@@ -201,7 +212,7 @@ TEST_CASE("Disassembler menu: the backup submenu creates, shows and deletes the 
   Popup(karveth);
   CHECK(karveth.popupstate({"Backup", "Create backup"}) == "enabled");
   CHECK(karveth.popupstate({"Search for", "Modified command"}).empty());
-  karveth.press("Esc");
+  Closepopup(karveth);
   karveth.press("Ctrl+L");
   karveth.waitwindow(kFindcommand);
   karveth.press("Esc");
@@ -268,7 +279,7 @@ TEST_CASE("Disassembler menu: the hit trace marks the procedures, finds an execu
   Popup(karveth);
   CHECK(karveth.popupstate({"Search for", "Trace hit"}).empty());
   CHECK(karveth.popupstate({"Hit trace", "Remove from module"}).empty());
-  karveth.press("Esc");
+  Closepopup(karveth);
   karveth.press("Ctrl+L");  // the search for hit-trace points is forgotten with the module's map
   karveth.waitwindow(kFindcommand);
   karveth.press("Esc");
@@ -300,7 +311,7 @@ TEST_CASE("Disassembler menu: the run trace records the marked commands, finds t
   Pick(karveth, {"Run trace", "Profile current module"});
   const HWND profile = Waitchild(karveth.window(), "Profile");
   REQUIRE(profile);
-  karveth.press("F10");
+  karveth.press("Home F10");  // a row selected, the table copies
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
   karveth.expectclipboard("INC EAX");
   CHECK(karveth.clipboard().find("10.") != std::string::npos);

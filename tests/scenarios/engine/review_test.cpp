@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr char kFollow[] = "Enter expression to follow";
-
 HWND Cpu(Program& karveth) {
   HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
   REQUIRE(cpu);
@@ -35,17 +33,42 @@ std::string Stepto(Program& karveth, std::string_view keys, std::string_view nex
   return registers;
 }
 
-// Ctrl+G in the disassembler: the followed command is on the pane's first line, selected.
+// Ctrl+G in the pane that has the keyboard; the disassembler then shows the followed command on its first line.
 void Follow(Program& karveth, std::string_view expression) {
-  karveth.press("Ctrl+G");
-  karveth.waitwindow(kFollow);
-  karveth.type(std::string(expression));
-  karveth.press("Enter");
-  karveth.expectnowindow(kFollow);
+  Followexpression(karveth, "Enter expression to follow", expression);
 }
 
 // The popup menu of the disassembler's first line.
 void Popupfirstline(Program& karveth, HWND code) { karveth.openpopup({60, 6}, code); }
+
+// The table as its menu copies it, actualized first.
+std::string Copytable(Program& karveth, HWND table) {
+  karveth.openpopup({60, 60}, table);
+  karveth.pickpopup({"Actualize"});
+  karveth.openpopup({60, 60}, table);
+  karveth.pickpopup({"Copy to clipboard", "Whole table"});
+  return karveth.clipboard();
+}
+
+// Selects the first row of the table whose copied line holds TEXT, with the keys; false when there is none.
+bool Selectrow(Program& karveth, HWND table, std::string_view text) {
+  const std::string copied = Copytable(karveth, table);
+  int row = -1;  // the first line names the columns
+  for (size_t start = 0; start < copied.size(); ++row) {
+    const size_t end = copied.find('\n', start);
+    const std::string_view line(copied.data() + start, (end == std::string::npos ? copied.size() : end) - start);
+    if (row >= 0 && line.find(text) != std::string_view::npos) {
+      karveth.click({60, 30}, Button::left, false, table);
+      karveth.press("Home");
+      for (int i = 0; i < row; ++i) karveth.press("Down");
+      return true;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  INFO(copied);
+  return false;
+}
 
 Program Stepper(std::string_view settings = {}) {
   Setup setup;
@@ -137,11 +160,7 @@ TEST_CASE("A memory breakpoint on a dword passes a write to its neighbour on the
   Disassembler(karveth);
   HWND dump = Childofclass(karveth.window(), "ACPUDUMP");
   karveth.click({72, 20}, Button::left, false, dump);
-  karveth.press("Ctrl+G");
-  karveth.waitwindow(kFollow);
-  karveth.type("Watched");
-  karveth.press("Enter");
-  karveth.expectnowindow(kFollow);
+  Follow(karveth, "Watched");
   karveth.press("Shift+Right Shift+Right Shift+Right");  // the four bytes of the dword
   karveth.press("F10");
   karveth.pickpopup({"Breakpoint", "Memory, on write"});
@@ -165,6 +184,9 @@ TEST_CASE("A condition EAX==5 stops the loop only when it holds, and F2 on data 
   CHECK(Countinlog(karveth, "Conditional breakpoint at counter.Tick", 1) == 1);
   CHECK(Registervalue(Registersholding(karveth, Cpu(karveth), "EAX 00000005"), "EAX") == 5);
   karveth.press("Alt+C");
+  Follow(karveth, "Tick");
+  karveth.press("Ctrl+C");  // the command under the breakpoint reads as it is, never as INT3
+  karveth.expectclipboard("PUSH EBP");
   Follow(karveth, "Total");
   karveth.press("F2");
   karveth.waitwindow("Suspicious breakpoint");
@@ -288,4 +310,124 @@ TEST_CASE("A self-extracting program is traced from its entry to the first comma
   karveth.screenshot("sfx-entry");
   karveth.press("F9");
   Expectlog(karveth, {"Process terminated, exit code 6"});
+}
+
+TEST_CASE("The memory map shows the header, the sections, the stack and data block; F2 on a block breaks once") {
+  Program karveth = Debugger("counter.exe");
+  Disassembler(karveth);
+  karveth.press("Alt+M");
+  const HWND memory = Childofclass(karveth.window(), "AMEMORY");
+  const std::string table = Copytable(karveth, memory);
+  for (std::string_view block : {"PE header", ".text", ".data", "stack of mai", "data block"})
+    CHECK_MESSAGE(table.find(block) != std::string::npos, block << " is missing from " << table);
+  REQUIRE(Selectrow(karveth, memory, ".data"));
+  karveth.press("F2");
+  karveth.screenshot("memory-map-guarded");
+  karveth.press("F9");
+  Expectlog(karveth, {"Break-on-access when "});
+  karveth.press("F9");
+  Expectlog(karveth, {"Process terminated, exit code 2D"});
+  CHECK(Countinlog(karveth, "Break-on-access when ", 1) == 1);
+}
+
+namespace {
+
+// Wine tells a program named in its application defaults with the version "win98" that it runs on the 9x platform.
+class Win98platform {
+ public:
+  Win98platform() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+      return;
+    RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>("win98"), 6);
+    RegCloseKey(key);
+  }
+  ~Win98platform() { RegDeleteKeyA(HKEY_CURRENT_USER, kKey); }
+  Win98platform(const Win98platform&) = delete;
+  Win98platform& operator=(const Win98platform&) = delete;
+
+ private:
+  static constexpr char kKey[] = "Software\\Wine\\AppDefaults\\karveth.exe";
+};
+
+}  // namespace
+
+TEST_CASE("On the 9x platform a program is debugged to its end, and a memory breakpoint on the stack is refused") {
+  const Win98platform platform;
+  Program karveth = Debugger("counter.exe");
+  Disassembler(karveth);
+  Expectlog(karveth, {"Program entry point"});
+  karveth.press("Alt+M");
+  const HWND memory = Childofclass(karveth.window(), "AMEMORY");
+  REQUIRE(Selectrow(karveth, memory, "stack of mai"));
+  karveth.press("F10");
+  karveth.pickpopup({"Set memory breakpoint on access"});
+  karveth.waitwindow("Memory breakpoint on stack");
+  karveth.screenshot("9x-stack-memory-breakpoint");
+  karveth.pressbutton("Memory breakpoint on stack", "OK");
+  karveth.press("F9");
+  Expectlog(karveth, {"Process terminated, exit code 2D"});
+}
+
+TEST_CASE("Ctrl+F7 animates an endless loop until Esc stops it") {
+  Program karveth = Debugger("spinner.exe");
+  Disassembler(karveth);
+  Expectlog(karveth, {"Program entry point"});
+  karveth.press("Ctrl+F7");
+  karveth.expectmenustate({"Debug", "Pause"}, "enabled");
+  karveth.screenshot("animating");  // the status reads "Animating"
+  karveth.press("Esc");
+  karveth.expectmenustate({"Debug", "Run"}, "enabled");
+  const std::string registers = Registersholding(karveth, Cpu(karveth), "EAX 00000000");
+  const uint32_t eip = Registervalue(registers, "EIP");
+  CHECK_MESSAGE((eip == 0x401002 || eip == 0x401004), registers);  // within the loop
+  karveth.screenshot("animation-stopped");
+}
+
+TEST_CASE("After a program was debugged, Attach lists a running one with its window and takes it over") {
+  Setup waitersetup;
+  waitersetup.window = "Waiter";
+  waitersetup.files = {"exports.dll"};
+  Program waiter("waiter.exe", std::move(waitersetup));
+  Program karveth = Debugger("counter.exe");
+  Expectlog(karveth, {"Program entry point"});
+  karveth.press("F9");
+  Expectlog(karveth, {"Process terminated, exit code 2D"});
+  karveth.pickmenu({"File", "Attach"});
+  const HWND dialog = karveth.waitwindow("Select process to attach");
+  const HWND processes = FindWindowExA(dialog, nullptr, "APROCESS", nullptr);
+  REQUIRE(processes);
+  karveth.openpopup({60, 40}, processes);
+  karveth.pickpopup({"Copy to clipboard", "Whole table"});
+  karveth.expectclipboard("Waiter");  // the title of its message box
+  karveth.screenshot("attach-list");
+  karveth.press("End Enter");  // the newest process comes last
+  Expectlog(karveth, {"Attached process paused at "});
+  karveth.expecttitle("Karveth - waiter.exe");
+  karveth.pickmenu({"View", "Executable modules"});
+  const HWND modules = Childofclass(karveth.window(), "AMODULE");
+  const std::string listed = Copytable(karveth, modules);
+  CHECK_MESSAGE(listed.find("waiter") != std::string::npos, listed);
+  CHECK_MESSAGE(listed.find("kernel32") != std::string::npos, listed);
+  karveth.press("F9");
+  waiter.press("Enter");
+  waiter.expectexit(7);
+}
+
+TEST_CASE("Diagnose hardware") {
+  Program karveth = Stepper();
+  HWND code = Disassembler(karveth);
+  Follow(karveth, "Work");
+  Popupfirstline(karveth, code);
+  karveth.pickpopup({"Breakpoint", "Hardware, on execution"});
+  karveth.press("F9");
+  CHECK(Countinlog(karveth, "Hardware breakpoint 1 at stepper.Work", 1) == 1);
+  karveth.pickmenu({"View", "Threads"});
+  const HWND threads = Childofclass(karveth.window(), "ATHREAD");
+  MESSAGE("threads at hit: " << Copytable(karveth, threads));
+  karveth.press("F9");
+  Sleep(4000);
+  karveth.screenshot("diag-after-f9");
+  MESSAGE("threads after: " << Copytable(karveth, threads));
+  MESSAGE("log: " << Copylog(karveth));
 }
