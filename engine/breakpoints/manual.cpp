@@ -1,4 +1,5 @@
 // The key-driven front end of INT3 breakpoints that the CPU window, the name and reference windows and plug-ins use.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -96,7 +97,9 @@ int Manualbreakpointxy(uint32_t address, int key, int shift, int nameflags, int 
   } else if (key == kF4 && shift) {
     result = Takedialog(address, Editcondbreakxy(address, &passcount, flags, font, x, y), passcount);
   } else if (key == kWinprockey) {
-    result = Takedialog(address, Editwinprocbreakxy(nullptr, address, &passcount, font, x, y), passcount);
+    // The WinProc dialog takes the name flags as the window that the breakpoint may be limited to.
+    const HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(flags));
+    result = Takedialog(address, Editwinprocbreakxy(window, address, &passcount, font, x, y), passcount);
   }
   if (result != 0) return -1;
   Broadcast(TWM_REDRAW, 0, 0);

@@ -14,6 +14,7 @@
 #include "engine/events/eventtext.h"
 #include "engine/events/exceptions.h"
 #include "engine/events/handler.h"
+#include "engine/events/sfxtrace.h"
 #include "engine/opening/opening.h"
 #include "engine/runcontrol/traps.h"
 #include "engine/runtrace/record.h"
@@ -165,11 +166,13 @@ int Ononeshotstop(Exceptionevent& event, uint32_t type) {
   Module* main = Findmodule(gMainbase);
   const Thread* thread = Findthread(event.threadid);
   bool analyse = false;
+  bool tracing = false;
   if (main && main->mainprogram && a == main->mainprogram) {
     Eventtext(a, "Main program");
     analyse = true;
   } else if (main && main->entry && a == main->entry) {
-    Eventtext(a, "Program entry point");
+    tracing = Startsfxtracing(*main, event.threadid);
+    if (!tracing) Eventtext(a, "Program entry point");
     analyse = true;
   } else if (thread && thread->entry == a) {
     char name[THREADNAME_SIZE];
@@ -180,8 +183,10 @@ int Ononeshotstop(Exceptionevent& event, uint32_t type) {
     const Loaderfacts loader = Readloaderblock();
     if (loader.readable && loader.dllentry && a == loader.dllentry) analyse = true;
   }
-  if (analyse && main && main->base == gMainbase) Analyseifwanted(main);
+  // The code behind a self-extractor is analysed once it is unpacked.
+  if (analyse && !Getmembreakpoint().internal && main && main->base == gMainbase) Analyseifwanted(main);
   Deletebreakpoints(a, a + 1, 0);
+  if (tracing) return EVENTRESULT_REPEAT;
   if (type & BPTYPE_ENDANIM) Animate(RUNMODE_NONE);
   return EVENTRESULT_STOP;
 }

@@ -11,6 +11,7 @@
 #include "engine/events/eventtext.h"
 #include "engine/events/exceptions.h"
 #include "engine/events/handler.h"
+#include "engine/events/sfxtrace.h"
 #include "engine/mainloop/events.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/memory/memorymap.h"
@@ -24,6 +25,7 @@
 #include "engine/settings/exceptionranges.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
+#include "engine/threads/threads.h"
 #include "framework/statusline/statusline.h"
 #include "karveth/breakpoints.h"
 #include "karveth/disasm.h"
@@ -44,6 +46,7 @@ namespace {
 constexpr uint32_t kLoadererrorexit = 0x1001;
 constexpr size_t kTailroom = 236;
 constexpr size_t kLoadertextlength = 63;
+constexpr uint32_t kWriteaccess = 1;  // the first parameter of an access violation by a write
 
 const EXCEPTION_RECORD& Record() { return gDebugevent.u.Exception.ExceptionRecord; }
 
@@ -187,13 +190,22 @@ int Onmembreakpointpage(const Exceptionevent& event, const Membreakpointstate& m
     return size > 0 && start < watchedend && membreakpoint.start < uint64_t(start) + size;
   };
   if (overlaps(event.address, length)) {
+    if (membreakpoint.internal) return Onsfxexecution(event.address, result.commandtype);
     Eventtext(event.address, Formatted("Memory breakpoint when executing [%08X]", event.address));
     Animate(RUNMODE_NONE);
     return EVENTRESULT_STOP;
   }
+  const Module* module = membreakpoint.internal ? Findmodule(event.address) : nullptr;
   for (int i = 0; length > 0 && i < DISASM_INFOSLOTS; ++i) {
     if (result.infosize[i] == 0 || (result.infotype[i] & OPTYPE_REGISTER)) continue;
     if (!overlaps(result.infoaddress[i], static_cast<uint32_t>(result.infosize[i]))) continue;
+    if (membreakpoint.internal) {
+      // The extractor reads and writes its own code: the page is opened for it and the command runs on.
+      const bool write = Parameter(record, 0) == kWriteaccess;
+      if (Onsfxaccess(module, result.infoaddress[i] & ~uint32_t{MEMORY_PAGESIZE - 1}, write))
+        return EVENTRESULT_REPEAT;
+      continue;
+    }
     const uint32_t accessed = Parameter(record, 1);
     Eventtext(event.address, Parameter(record, 0) == 0
                                  ? Formatted("Memory breakpoint when reading [%08X]", accessed)
@@ -370,6 +382,7 @@ int Onexitthread(Registers** registers) {
   // The record goes, and with it the registers that were read for this event.
   *registers = nullptr;
   Forgettrap(threadid);
+  if (const Thread* thread = Findthread(threadid)) Keepexitedthreadhandle(thread->handle, threadid);
   Deletesorteddata(&gThreads, threadid);
   Findthread(0);
   Repaintwindow(gThreadwindow.window);

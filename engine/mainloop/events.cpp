@@ -272,6 +272,8 @@ void Stopped(Registers* registers) {
   }
   if (gRunmode != RUNMODE_NONE) return;
 
+  // While the user looks, a plug-in may suspend the event thread itself: the next resume probes it again.
+  Knowrunnable(0);
   Setstatus(RUNSTATUS_PAUSED);
   if (!Callpluginpaused(static_cast<int>(gPausereason), 0, registers, &gDebugevent)) {
     SetForegroundWindow(gMainwindow);

@@ -166,6 +166,11 @@ bool Iretframe(const Registers& registers, uint32_t& returneip) {
   return true;
 }
 
+bool Plantedruntracemark(uint32_t address) {
+  const uint8_t* flags = Findhittrace(address, nullptr, nullptr);
+  return flags && (*flags & HITTRACEBYTE_RTMARK) && (*flags & HITTRACEBYTE_INT3);
+}
+
 // An event of a process that is not the debuggee goes back untouched.
 void Passforeign(const DEBUG_EVENT& event) {
   Addtolist(0, LOGHILITE_NORMAL, "Event %08lX from different process (ID %08lX)", event.dwDebugEventCode,
@@ -183,6 +188,8 @@ int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception,
     Error("Don't know the thread to continue");
     return -1;
   }
+  // A repeated step (animation, tracing, a pass) asks nothing that the user's own command did not ask.
+  const bool modegiven = stepmode != STEPMODE_SAME;
   if (stepmode == STEPMODE_SAME) {
     stepmode = gLaststepmode;
     passexception = gLastpassflag;
@@ -201,6 +208,9 @@ int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception,
   }
   step.hardwareatpc = Hardwareexecuteat(step.eip);
   step.breakpoint = Getbreakpointtypecount(step.eip, nullptr) & BPTYPE_ACTIVE;
+  // A run-trace mark's INT3 is lifted for one command as a breakpoint's is, and planted again after it: kept in
+  // place, it would record the same step again and again without the command ever running.
+  if (!step.breakpoint && Plantedruntracemark(step.eip)) step.breakpoint = BPTYPE_RUNTRACEMARK;
   if ((gBypass & BYPASS_INT3) && step.breakpoint) {
     Liftbreakpoint(step.eip);
     Addpendingbreakpoint(PENDINGKIND_REARM, step.eip, step.breakpoint);
@@ -229,7 +239,7 @@ int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception,
     gRunto = 0;
   }
   const bool readable = available > 0;
-  if (readable && stepmode != STEPMODE_SAME && (result.warnings & (DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH)) &&
+  if (readable && modegiven && (result.warnings & (DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH)) &&
       !Confirmdangerous(result, step.eip))
     return Refuse();
 

@@ -87,6 +87,7 @@ int Resumedebuggee(int threadselection, int passexception, int saveregisters, in
       Applythreadselection(threadselection);
       Knowrunnable(0);
       const bool continued = ContinueDebugEvent(owed.processid, owed.threadid, status);
+      Closeexitedthreadhandles();
       gOwed = {};
       gPending = PENDING_NONE;
       if (!continued) return -1;
@@ -114,6 +115,7 @@ void Releaseendeddebuggee() {
                                           : Owedevent{false, static_cast<uint32_t>(gDebugevent.dwProcessId),
                                                       static_cast<uint32_t>(gDebugevent.dwThreadId), false};
     ContinueDebugEvent(owed.processid, owed.threadid, CONTINUE_HANDLED);
+    Closeexitedthreadhandles();
   }
   gOwed = {};
   gPending = PENDING_NONE;

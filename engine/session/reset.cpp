@@ -302,6 +302,7 @@ int Closeprocess(int warn) {
     ContinueDebugEvent(gDebugevent.dwProcessId, gDebugevent.dwThreadId, DBG_CONTINUE);
     Closeleftoverhandles(given);
   }
+  Closeexitedthreadhandles();
   gPending = PENDING_NONE;
   Closehandle(gCreatedthread);
   Closehandle(gCreatedprocess);

@@ -397,7 +397,8 @@ bool Startup(HINSTANCE instance, const char* commandline, const char* arguments)
   Takedebuggee(command);
   Loadplugins();
   Restorewindows();
-  if (gServicemode && Createlistwindow()) SendMessageA(gMdiclient, WM_MDIMAXIMIZE, 0, 0);
+  if (gServicemode)
+    if (HWND log = Createlistwindow()) SendMessageA(gMdiclient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(log), 0);
   Enabledebugprivilege();
   if (gWarnnotadministrator && Isadministrator() == 0)
     MessageBoxA(gMainwindow,

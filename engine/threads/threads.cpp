@@ -1,6 +1,8 @@
 // The debugger's own suspensions of the debuggee's threads, their CPU times and the lookup by id.
 #include <windows.h>
 
+#include <vector>
+
 #include "base/handle.h"
 
 #include "engine/session/session.h"
@@ -23,6 +25,12 @@ Foundthread gFoundthread;
 
 // The thread that reported the pending exception: it ran until then, so nothing but the debugger holds it.
 uint32_t gKnownrunnable;
+
+struct Exitedthread {
+  HANDLE handle;
+  uint32_t threadid;
+};
+std::vector<Exitedthread> gExitedthreads;
 
 bool Isknownrunnable(const Thread& thread) { return thread.threadid == gKnownrunnable && thread.suspensions == 0; }
 
@@ -148,4 +156,18 @@ int Updatethreadtimes() {
     thread.systemtime = systemtime;
   });
   return changed;
+}
+
+void Keepexitedthreadhandle(HANDLE handle, uint32_t threadid) {
+  if (handle && handle != PROCESS_PLACEHOLDER && handle != gCreatedthread) gExitedthreads.push_back({handle, threadid});
+}
+
+void Closeexitedthreadhandles() {
+  if (gExitedthreads.empty()) return;
+  DWORD(WINAPI * threadid)(HANDLE) = nullptr;
+  // A handle that the system has closed names no thread now, or another object; it is left alone.
+  if (Bindfunction(threadid, gKernel32, "GetThreadId"))
+    for (const Exitedthread& exited : gExitedthreads)
+      if (threadid(exited.handle) == exited.threadid) CloseHandle(exited.handle);
+  gExitedthreads.clear();
 }

@@ -11,6 +11,12 @@
 // user, the debuggee once it goes on) makes it 0.
 void Knowrunnable(uint32_t threadid);
 
+// The handle that the create event of an ended thread gave. Windows closes it once the thread's exit event is
+// continued; Wine leaves it open to the debugger. Kept from the exit event to the continue that follows.
+void Keepexitedthreadhandle(HANDLE handle, uint32_t threadid);
+// After a continue: closes the kept handles that still name their thread, and forgets them all.
+void Closeexitedthreadhandles();
+
 // Shared with the rest of the program; plug-ins do not see these.
 KARVETH_BEGIN
 

@@ -2,6 +2,7 @@
 // once it is written; a load takes what is sound from a file that may be damaged.
 #include "karveth/userdata.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -107,13 +108,19 @@ void Walknames(const Module& module, int type, uint32_t start, uint64_t end, boo
 
 Byteview Wordbytes(const uint32_t& word) { return {reinterpret_cast<const uint8_t*>(&word), sizeof(word)}; }
 
-// Whether the file at `candidate` names `modulepath` in its \nFil record, looking at no more than ten records.
+// Whether the file at `candidate` names `modulepath` in its \nFil record, looking at no more than ten records. Only
+// the file's beginning is read, where the writer puts that record: a file may hold megabytes of analysis.
+constexpr uint32_t kIdentityprefix = 16384;
+
 bool Describesmodule(const char* candidate, const char* modulepath) {
-  const Bytebuffer file = Readwholefile(candidate);
-  if (!file) return false;
+  File file(candidate, "rb");
+  const std::optional<uint32_t> size = file.size();
+  if (!size) return false;
+  Bytebuffer prefix(std::min(*size, kIdentityprefix));
+  if (!prefix || !file.readat(0, prefix.span())) return false;
   int looked = 0;
   bool found = false;
-  Walkuddrecords(file.span(), [&](const Uddrecord& record) {
+  Walkuddrecords(prefix.span(), [&](const Uddrecord& record) {
     if (record.tag == UDDTAG_FILE) {
       if (record.data.size() <= PATHLEN) found = Equalnocase(Readuddpath(record), modulepath);
       return false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/debuginfo/debuginfo.h"
 #include "base/range.h"
 #include "engine/breakpoints/memory.h"
 #include "engine/calldll/calldll.h"
@@ -340,8 +341,9 @@ bool Calldllexportoffered(const Asmfacts& facts) {
   if (Getstatus() == RUNSTATUS_TERMINATED || facts.module->base != gLoadeddll) return false;
   char name[TEXTLEN];
   if (Findname(Pane().selstart, NAMETYPE_EXPORT, name) <= 0) return false;
-  const Loaderfacts loader = Readloaderblock();
-  return loader.readable;
+  // A call still pending in the loader's control block would be overwritten by a new one.
+  Loaderblock loader;
+  return Readloaderblockdata(&loader) && loader.function == 0;
 }
 
 void Addthreadmenu(Menus& menus, HMENU menu) {
@@ -475,7 +477,7 @@ void Addviewmenu(Menus& menus, HMENU menu, const Asmfacts& facts) {
     Add(view, ASMCMD_VIEWSOURCE, "Source file\tCtrl+F5");
   }
   if (pane.commentmode != DUMPCOMMENT_COMMENTS) Add(view, ASMCMD_ORIGINALCOMMENTS, "Original comments");
-  if (pane.commentmode != DUMPCOMMENT_SOURCE && source) Add(view, ASMCMD_SOURCECOMMENTS, "Source as comments");
+  if (pane.commentmode != DUMPCOMMENT_SOURCE && Havelineinfo()) Add(view, ASMCMD_SOURCECOMMENTS, "Source as comments");
   if (pane.commentmode != DUMPCOMMENT_PROFILE && Runtracesize() > 1) {
     Add(view, ASMCMD_PROFILECOMMENTS, "Profile as comments");
   }

@@ -249,7 +249,8 @@ LRESULT Keydown(HWND window, UINT message, WPARAM key, LPARAM lparam) {
 }
 
 LRESULT Syskey(HWND window, UINT message, WPARAM key, LPARAM lparam) {
-  if (Showsbackup()) return 0;
+  // Over the backup the Alt keys do nothing; F10 still opens the popup menu, the keyboard's way back to the data.
+  if (Showsbackup()) return key == VK_F10 ? Tablefunction(&Pane().table, window, message, key, lparam) : 0;
   if (key == VK_F7 || key == VK_F8) {
     Walkreferences(key == VK_F7 ? -1 : 1);
     return 1;

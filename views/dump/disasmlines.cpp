@@ -256,11 +256,13 @@ uint32_t Profilecount(uint32_t address) {
   return address >= gPaint.start && address - gPaint.start < profile.size() ? profile[address - gPaint.start] : 0;
 }
 
-// Execution that reached a byte inside the command rather than its first: the code is not what it seems.
-bool Hitsinside() {
+// Execution that reached a byte inside the command rather than its first: the code is not what it seems. The run
+// trace's counts take part in the profile comment mode, where they are up to date.
+bool Hitsinside(const Dumpdescriptor& d) {
+  const bool profiled = d.commentmode == DUMPCOMMENT_PROFILE;
   for (uint32_t address = gPaint.line + 1; address < gPaint.next; ++address) {
     const uint8_t* hit = Hittraceflags(address);
-    if ((hit && Hasflag(*hit, HITTRACEBYTE_EXECUTED)) || Profilecount(address) != 0) return true;
+    if ((hit && Hasflag(*hit, HITTRACEBYTE_EXECUTED)) || (profiled && Profilecount(address) != 0)) return true;
   }
   return false;
 }
@@ -391,7 +393,7 @@ int Drawdisasmcomment(const Dumpdescriptor& d, char* text, char* mask, int* flag
   Cellwriter cell(text, mask, kCommentlimit);
   *flags = Lineflags(d);
   if (Isfiledump(d) || !Incache(gPaint.line)) return 0;
-  if (Hitsinside()) {
+  if (Hitsinside(d)) {
     cell.put(kMiddlehits);
     *flags = DRAWFLAG_MASK | DRAWFLAG_HILITE | (*flags & DRAWFLAG_SELECTED);
     return cell.length();

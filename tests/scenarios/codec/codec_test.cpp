@@ -5,32 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "codec/samples.h"
 #include "scenario.h"
 
 namespace {
 
-constexpr char kFollow[] = "Enter expression to follow";
-
-// Karveth on samples.exe, paused at its entry, the options dialog opening on its "Disasm" page.
-Program Startsamples() {
-  Setup setup;
-  setup.texts = {{"karveth.ini",
-                  "[Settings]\r\nFirst pause=1\r\nLast selected options card=9\r\n"
-                  "Warn when terminating process=0\r\n[Placement]\r\nKarvTest=0,0,1024,740,1\r\n"}};
-  return Debugger("samples.exe", std::move(setup));
-}
-
-HWND Cpu(Program& karveth) {
-  HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
-  REQUIRE(cpu);
-  return cpu;
-}
-
-// Ctrl+C in the disassembler: the selected lines as the pane shows them.
-std::string Copycode(Program& karveth) { return Copyselection(karveth); }
-
-// Ctrl+G with an expression; the disassembler's selection lands where it points.
-void Follow(Program& karveth, std::string_view expression) { Followexpression(karveth, kFollow, expression); }
+using samples::Copycode;
+using samples::Cpu;
+using samples::Follow;
+using samples::kFollow;
+using samples::Startsamples;
 
 // F7, once the step before has ended at EIP; returns once the step has ended at NEXT.
 void Stepto(Program& karveth, std::string_view next) {

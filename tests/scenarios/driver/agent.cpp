@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "driver/kit.h"
+#include "driver/program.h"
 
 namespace scenario {
 
@@ -33,16 +34,20 @@ bool Agent::Attach(HANDLE process, DWORD processid, std::string& error) {
     error = "could not start a thread in the program";
     return false;
   }
-  WaitForSingleObject(thread, 10000);
+  const bool ended = WaitForSingleObject(thread, Patience()) == WAIT_OBJECT_0;
   DWORD loaded = 0;
   GetExitCodeThread(thread, &loaded);
   CloseHandle(thread);
+  if (!ended) {
+    error = "the program did not load " + library + " in time";  // its thread still reads the name: leave it
+    return false;
+  }
   VirtualFreeEx(process, remote, 0, MEM_RELEASE);
   if (!loaded) {
     error = "the program could not load " + library;
     return false;
   }
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20)) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < Patience(); Sleep(20)) {
     pipe_ = CreateFileA(pipename, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (pipe_ != INVALID_HANDLE_VALUE) break;
   }

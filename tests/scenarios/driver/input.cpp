@@ -158,6 +158,8 @@ void Click(POINT screen, Button button, bool twice) {
   if (twice) Send({Mouseinput(down, screen), Mouseinput(up, screen)});
 }
 
+void Hover(POINT screen) { Moveto(screen); }
+
 void Drag(POINT from, POINT to) {
   Moveto(from);
   Send({Mouseinput(MOUSEEVENTF_LEFTDOWN, from)});

@@ -29,6 +29,9 @@ enum class Button { left, right };
 
 void Click(POINT screen, Button button = Button::left, bool twice = false);
 
+// Moves the pointer to a place and leaves it there, as a person who rests the mouse on something.
+void Hover(POINT screen);
+
 // Presses at FROM, moves to TO and releases there.
 void Drag(POINT from, POINT to);
 

@@ -47,6 +47,15 @@ HWND Waitsearch(HWND parent, std::string_view name, bool byclass) {
   return child;
 }
 
+// What a window's popup item puts on the clipboard, once it holds `expected`.
+std::string Copybypopup(Program& karveth, HWND window, POINT at, std::string_view item, std::string_view expected) {
+  Clearclipboard();
+  karveth.openpopup(at, window);
+  karveth.pickpopup({item});
+  karveth.expectclipboard(expected);
+  return karveth.clipboard();
+}
+
 }  // namespace
 
 HWND Findchild(HWND parent, std::string_view title) { return Search(parent, title, false); }
@@ -72,11 +81,7 @@ HWND Disassembleratip(Program& karveth) {
 std::string Copyregisters(Program& karveth, HWND cpu) {
   HWND registers = FindWindowExA(cpu, nullptr, "ACPUREG", nullptr);
   REQUIRE(registers);
-  Clearclipboard();
-  karveth.openpopup({40, 40}, registers);
-  karveth.pickpopup({"Copy all registers to clipboard"});
-  karveth.expectclipboard("EAX ");
-  return karveth.clipboard();
+  return Copybypopup(karveth, registers, {40, 40}, "Copy all registers to clipboard", "EAX ");
 }
 
 std::string Registersholding(Program& karveth, HWND cpu, std::string_view text) {
@@ -122,6 +127,43 @@ HWND Childofclass(HWND parent, std::string_view windowclass) {
   const HWND child = Waitsearch(parent, windowclass, true);
   REQUIRE_MESSAGE(child, "no window of the class " << windowclass);
   return child;
+}
+
+std::string Copywatches(Program& karveth, HWND watches) {
+  SendMessageA(GetParent(watches), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(watches), 0);
+  MoveWindow(watches, 0, 0, 400, 120, TRUE);
+  return Copybypopup(karveth, watches, {60, 30}, "Copy watches to clipboard", "Watch expressions");
+}
+
+std::string Watchvalue(const std::string& copy, std::string_view expression) {
+  size_t start = 0;
+  while (start < copy.size()) {
+    size_t end = copy.find('\n', start);
+    if (end == std::string::npos) end = copy.size();
+    std::string_view line(copy.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.starts_with(expression) && line.size() > expression.size() && line[expression.size()] == ' ') {
+      line.remove_prefix(expression.size());
+      while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+      return std::string(line);
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+std::string Copyfromtable(Program& karveth, const char* what) {
+  karveth.press("F10");
+  karveth.pickpopup({"Copy to clipboard", what});
+  return karveth.clipboard();
+}
+
+void Answer(Program& karveth, std::string_view title, std::string_view text) {
+  karveth.waitwindow(title);
+  karveth.press("Home Shift+End");
+  karveth.type(text);
+  karveth.press("Enter");
+  karveth.expectnowindow(title);
 }
 
 std::string Copylog(Program& karveth) {

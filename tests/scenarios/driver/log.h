@@ -19,8 +19,8 @@ HWND Waitchild(HWND parent, std::string_view title);
 // come.
 HWND Childofclass(HWND parent, std::string_view windowclass);
 
-// Waits, for at most the default patience, until a condition on what the program shows holds, which the program brings about in
-// its own time; whether it held.
+// Waits, for at most the default patience, until a condition on what the program shows holds, which the program brings
+// about in its own time; whether it held.
 template <class Condition>
 bool Eventually(Condition condition) {
   for (DWORD start = GetTickCount(); GetTickCount() - start < Patience(); Sleep(20))
@@ -36,7 +36,8 @@ HWND Disassembleratip(Program& karveth);
 
 // All registers of the CPU window `cpu`, as its registers pane's "Copy all registers to clipboard" gives them.
 std::string Copyregisters(Program& karveth, HWND cpu);
-// Those registers once they hold `text`, copied again for at most the default patience while they do not; the last copy.
+// Those registers once they hold `text`, copied again for at most the default patience while they do not; the last
+// copy.
 std::string Registersholding(Program& karveth, HWND cpu, std::string_view text);
 // Ctrl+C in the focused window, such as a pane of the CPU window: its selection as it copies it, once the clipboard
 // holds text (Ctrl+C is pressed again when the first one went unanswered).
@@ -47,6 +48,18 @@ std::string Copyinformation(Program& karveth, HWND cpu, std::string_view wanted)
 // Ctrl+G in the focused window, answered with an expression in the dialog titled `title`, such as "Enter expression
 // to follow in Dump"; returns once the dialog is gone.
 void Followexpression(Program& karveth, std::string_view title, std::string_view expression);
+
+// The watches as the "Watch copy" test plug-in (watchcopy.dll, which the setup must copy) puts them on the clipboard
+// from their window's popup menu. The window is brought over the others at the top left of the frame.
+std::string Copywatches(Program& karveth, HWND watches);
+// The value that a copy of the watches gives the watch `expression`, or "" without such a row.
+std::string Watchvalue(const std::string& copy, std::string_view expression);
+
+// The focused table's selected line ("Whole line") or all its rows ("Whole table"), through its menu's "Copy to
+// clipboard".
+std::string Copyfromtable(Program& karveth, const char* what);
+// Answers the dialog titled `title` with `text` typed over what it proposes, and waits until it has gone.
+void Answer(Program& karveth, std::string_view title, std::string_view text);
 
 // The whole log as its window copies it to the clipboard.
 std::string Copylog(Program& karveth);

@@ -175,11 +175,7 @@ void Program::launch() {
                   "could not start " << commandline_ << " (error " << GetLastError() << ")");
   if (job_) AssignProcessToJobObject(job_, process_.hProcess);
   ResumeThread(process_.hThread);
-  if (startwindow_.empty()) return;
-  waitwindow(startwindow_);
-  // The agent is loaded while the program waits for its user, not later as a menu opens: a program that got the
-  // agent's thread while it opened a popup menu once crashed inside Wine's own heap.
-  attachagent();
+  if (!startwindow_.empty()) waitwindow(startwindow_);
 }
 
 void Program::restart() {
@@ -378,6 +374,13 @@ void Program::drag(POINT from, POINT to, HWND window) {
   focus();
   reach(window ? window : window_, start);
   Drag(start, end);
+}
+
+void Program::hover(POINT client, HWND window) {
+  const POINT screen = toscreen(window, client);
+  Note("pointer rests at " + std::to_string(screen.x) + "," + std::to_string(screen.y));
+  reach(window ? window : window_, screen);
+  Hover(screen);
 }
 
 void Program::attachagent() {

@@ -74,6 +74,8 @@ class Program {
   // At a point of WINDOW's client area; the main window when WINDOW is null.
   void click(POINT client, Button button = Button::left, bool twice = false, HWND window = nullptr);
   void drag(POINT from, POINT to, HWND window = nullptr);
+  // Rests the pointer at a point of WINDOW's client area, the main window when WINDOW is null.
+  void hover(POINT client, HWND window = nullptr);
   // Opens WINDOW's popup menu by a right click at a point of its client area, and clicks again when no menu stays
   // open: Wine closes a menu that opened while its window was being activated.
   void openpopup(POINT client, HWND window);

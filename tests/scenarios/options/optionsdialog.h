@@ -20,7 +20,28 @@ inline std::string Settings(int page, int firstpause = 0) {
          "[Placement]\r\nKarvTest=0,0,1024,740,1\r\n";
 }
 
+inline constexpr int kDirectoriespage = 3;  // of the Appearance dialog
+
 inline HWND Tabs(HWND dialog) { return FindWindowExA(dialog, nullptr, WC_TABCONTROLA, nullptr); }
+
+// What a control shows; another process's edit boxes answer only the message, not GetWindowText.
+inline std::string Text(HWND control) {
+  char text[512] = {};
+  SendMessageA(control, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// The path edit boxes of the "Directories" page: the UDD path first, then the plug-in path.
+inline HWND Pathedit(HWND dialog, int which) {
+  HWND edit = nullptr;
+  for (int i = 0; i <= which; i++) edit = FindWindowExA(Tabs(dialog), edit, "Edit", nullptr);
+  return edit;
+}
+
+inline bool Isdirectory(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 // The lines of the exception list box of the dialog, -1 while its page is not shown.
 inline int Listcount(HWND dialog) {

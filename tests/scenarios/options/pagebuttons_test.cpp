@@ -16,15 +16,7 @@ using namespace optionsdialog;
 namespace {
 
 constexpr int kExceptionspage = 3;
-constexpr int kDirectoriespage = 3;
 constexpr int kFontspage = 4;
-
-// What a control shows; another process's edit boxes answer only the message, not GetWindowText.
-std::string Text(HWND control) {
-  char text[512] = {};
-  SendMessageA(control, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
-  return text;
-}
 
 // The control on the page whose text begins with PREFIX, or null.
 HWND Pagecontrol(HWND dialog, std::string_view prefix) {
@@ -39,13 +31,6 @@ std::string Description(HWND dialog) {
   return description ? Text(description) : std::string();
 }
 
-// The path edit boxes of the "Directories" page: the UDD path first, then the plug-in path.
-HWND Pathedit(HWND dialog, int which) {
-  HWND edit = nullptr;
-  for (int i = 0; i <= which; i++) edit = FindWindowExA(Tabs(dialog), edit, "Edit", nullptr);
-  return edit;
-}
-
 // Clicks the UDD path's "Browse", the first of the page's two.
 void Browseudd(Program& karveth, HWND dialog) {
   HWND browse = nullptr;
@@ -53,10 +38,6 @@ void Browseudd(Program& karveth, HWND dialog) {
   karveth.click({10, 6}, Button::left, false, browse);
 }
 
-bool Isdirectory(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 }  // namespace
 

@@ -34,22 +34,6 @@ void Awaitanalysis(Program& karveth, std::string_view shortname) {
   karveth.press("Alt+C");
 }
 
-// Copies the focused table's selected line, or the whole table, through its menu.
-std::string Copy(Program& karveth, const char* what) {
-  karveth.press("F10");
-  karveth.pickpopup({"Copy to clipboard", what});
-  return karveth.clipboard();
-}
-
-// Answers the dialog titled `title` with `text` typed over what it proposes.
-void Answer(Program& karveth, std::string_view title, std::string_view text) {
-  karveth.waitwindow(title);
-  karveth.press("Home Shift+End");
-  karveth.type(text);
-  karveth.press("Enter");
-  karveth.expectnowindow(title);
-}
-
 }  // namespace
 
 TEST_CASE("t32.exe: a printed text leads to its check, which is labelled, commented and patched into a new program") {
@@ -132,16 +116,16 @@ TEST_CASE("t32.exe: a printed text leads to its check, which is labelled, commen
   karveth.openpopup({60, 6}, code);
   karveth.pickpopup({"Search for", "User-defined label"});
   REQUIRE(Waitchild(karveth.window(), "User-defined labels"));
-  CHECK(Copy(karveth, "Whole table").find(kLabel) != std::string::npos);
+  CHECK(Copyfromtable(karveth, "Whole table").find(kLabel) != std::string::npos);
   karveth.press("Alt+C");
   karveth.openpopup({60, 6}, code);
   karveth.pickpopup({"Search for", "User-defined comment"});
   REQUIRE(Waitchild(karveth.window(), "User-defined comments"));
-  CHECK(Copy(karveth, "Whole table").find(kComment) != std::string::npos);
+  CHECK(Copyfromtable(karveth, "Whole table").find(kComment) != std::string::npos);
   karveth.press("Ctrl+P");
   REQUIRE(Waitchild(karveth.window(), "Patches"));
   karveth.press("Home");  // the table's menu offers its rows' items for a selected row
-  const std::string patches = Copy(karveth, "Whole table");
+  const std::string patches = Copyfromtable(karveth, "Whole table");
   CHECK_MESSAGE(patches.find(kCheckjump) != std::string::npos, patches);
   CHECK_MESSAGE(patches.find("JE") != std::string::npos, patches);
   karveth.screenshot("t32-patches-restored");

@@ -95,36 +95,6 @@ std::string Topline(Program& karveth, HWND dump) {
 
 uint32_t Addressof(const std::string& row) { return std::stoul(row.substr(0, 8), nullptr, 16); }
 
-// The watches as the "Watch copy" plug-in puts them on the clipboard from their window's popup menu. The window is
-// brought over the others at the top left of the frame, where it can be clicked.
-std::string Copywatches(Program& karveth, HWND watches) {
-  SendMessageA(GetParent(watches), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(watches), 0);
-  MoveWindow(watches, 0, 0, 400, 120, TRUE);
-  Emptyclipboard();
-  karveth.openpopup({60, 30}, watches);
-  karveth.pickpopup({"Copy watches to clipboard"});
-  karveth.expectclipboard("Watch expressions");
-  return karveth.clipboard();
-}
-
-// The value that a copy of the watches gives the watch `expression`, or "" without such a row.
-std::string Watchvalue(const std::string& copy, std::string_view expression) {
-  size_t start = 0;
-  while (start < copy.size()) {
-    size_t end = copy.find('\n', start);
-    if (end == std::string::npos) end = copy.size();
-    std::string_view line(copy.data() + start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.starts_with(expression) && line.size() > expression.size() && line[expression.size()] == ' ') {
-      line.remove_prefix(expression.size());
-      while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-      return std::string(line);
-    }
-    start = end + 1;
-  }
-  return "";
-}
-
 }  // namespace
 
 TEST_CASE("Resources: the memory map opens the program's PE header decoded field by field") {

@@ -17,13 +17,6 @@ HWND Expectchild(const Program& karveth, std::string_view title) {
   return child;
 }
 
-// Copies the focused table's selected line, or the whole table, through its menu.
-std::string Copy(Program& karveth, const char* what) {
-  karveth.press("F10");
-  karveth.pickpopup({"Copy to clipboard", what});
-  return karveth.clipboard();
-}
-
 // Traces until the log tells of the pause, for as long as a trace of some thousand steps takes in the guest.
 void Tracetopause(Program& karveth, std::string_view pause) {
   karveth.press("Ctrl+F11");
@@ -53,7 +46,7 @@ TEST_CASE("A traced loop pauses after its count, steps back with its registers, 
   karveth.pickmenu({"View", "Run trace"});
   Expectchild(karveth, "Run trace");
   karveth.press("End Up Up Up Up Up Up Up");
-  const std::string line = Copy(karveth, "Whole line");
+  const std::string line = Copyfromtable(karveth, "Whole line");
   // The pause is before the fourth NOP after the loop; seven steps back is the last INC EAX, which set EAX.
   CHECK(line.find("Back=7.") != std::string::npos);
   CHECK(line.find("INC EAX") != std::string::npos);
@@ -79,7 +72,7 @@ TEST_CASE("A traced loop pauses after its count, steps back with its registers, 
   Expectchild(karveth, "Profile of whole memory");
   karveth.press("Home");
   karveth.screenshot("runtrace-profile");
-  const std::string rows = Copy(karveth, "Whole table");
+  const std::string rows = Copyfromtable(karveth, "Whole table");
   // The loop body ran 2,499 times and is one group of its four commands, the most executed first.
   CHECK(rows.find("2499.") != std::string::npos);
   CHECK(rows.find("2499.") < rows.find("MOV ECX"));

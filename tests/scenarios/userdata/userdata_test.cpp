@@ -13,33 +13,26 @@ namespace {
 
 constexpr char kConditions[] = "Condition to pause run trace";
 constexpr char kFollow[] = "Enter expression to follow";
+constexpr char kAddlabel[] = "Add label at ";
 
 // counter.exe: the INC EAX after the call of Tick, and the loop's CMP EAX,0A after it.
 constexpr char kCounting[] = "00401007";
 constexpr char kCompare[] = "00401008";
-
-// Copies the focused table's selected line, or the whole table, through its menu.
-std::string Copy(Program& karveth, const char* what) {
-  karveth.press("F10");
-  karveth.pickpopup({"Copy to clipboard", what});
-  return karveth.clipboard();
-}
-
-// Answers the dialog titled `title` with `text` typed over what it proposes.
-void Answer(Program& karveth, std::string_view title, std::string_view text) {
-  karveth.waitwindow(title);
-  karveth.press("Home Shift+End");
-  karveth.type(text);
-  karveth.press("Enter");
-  karveth.expectnowindow(title);
-}
 
 // The first row of the table window that `keys` open, titled `title`, as "Copy to clipboard > Whole line" gives it.
 std::string Firstrow(Program& karveth, const char* keys, std::string_view title) {
   karveth.press(keys);
   REQUIRE_MESSAGE(Waitchild(karveth.window(), title), "no window " << std::string(title));
   karveth.press("Home");
-  return Copy(karveth, "Whole line");
+  return Copyfromtable(karveth, "Whole line");
+}
+
+// The address in the title of a dialog such as "Add label at 7B619A50".
+std::string Dialogaddress(HWND dialog) {
+  char title[256] = "";
+  GetWindowTextA(dialog, title, sizeof title);
+  const std::string_view text(title);
+  return std::string(text.substr(text.size() >= 8 ? text.size() - 8 : 0));
 }
 
 // Ends the debuggee and Karveth, which writes the user data of every module.
@@ -82,7 +75,7 @@ TEST_CASE("User data: labels, a comment, a breakpoint, a patch and the trace cou
   std::string patch = Firstrow(karveth, "Ctrl+P", "Patches");
   CHECK_MESSAGE(patch.find("State=Active") != std::string::npos, patch);
   karveth.press("Space");
-  patch = Copy(karveth, "Whole line");
+  patch = Copyfromtable(karveth, "Whole line");
   CHECK_MESSAGE(patch.find("State=Removed") != std::string::npos, patch);
   karveth.screenshot("patch-removed");
 
@@ -92,7 +85,8 @@ TEST_CASE("User data: labels, a comment, a breakpoint, a patch and the trace cou
   karveth.press("Ctrl+G");
   Answer(karveth, kFollow, "kernel32.ExitProcess");
   karveth.type(":");
-  Answer(karveth, "Add label at ", "Leaving");
+  const std::string labelled = Dialogaddress(karveth.waitwindow(kAddlabel));
+  Answer(karveth, kAddlabel, "Leaving");
 
   // The pause condition is one of the saved variables of the main module's file.
   karveth.press("Ctrl+T");
@@ -126,8 +120,8 @@ TEST_CASE("User data: labels, a comment, a breakpoint, a patch and the trace cou
   karveth.press("F10");
   karveth.pickpopup({"View call tree"});
   REQUIRE(Waitchild(karveth.window(), "Call tree"));
-  const std::string tree = Copy(karveth, "Whole table");
-  CHECK_MESSAGE(tree.find("Again") != std::string::npos, tree);
+  const std::string tree = Copyfromtable(karveth, "Whole table");
+  CHECK_MESSAGE(tree.find("counter.<ModuleEntryPoint>+2") != std::string::npos, tree);  // the CALL at 00401002
   karveth.screenshot("call-tree-restored");
 
   patch = Firstrow(karveth, "Ctrl+P", "Patches");
@@ -140,8 +134,9 @@ TEST_CASE("User data: labels, a comment, a breakpoint, a patch and the trace cou
   karveth.press("Ctrl+G");
   Answer(karveth, kFollow, "Leaving");  // an unknown name keeps the dialog open with its message
   karveth.press("Ctrl+C");
-  karveth.expectclipboard("Leaving");
+  karveth.expectclipboard(labelled);  // the selected line begins with the address
 
+  karveth.press("Ctrl+F11");  // opens the run trace at the entry
   karveth.press("Ctrl+F11");
   Expectlog(karveth, {"Conditional pause: 100. commands traced"});
 
@@ -170,10 +165,31 @@ TEST_CASE("Breakpoints window: a condition shows as When, Space disables it and 
   std::string row = Firstrow(karveth, "Alt+B", "Breakpoints");
   CHECK_MESSAGE(row.find("Active=When EAX==5") != std::string::npos, row);
   karveth.press("Space");
-  row = Copy(karveth, "Whole line");
+  row = Copyfromtable(karveth, "Whole line");
   CHECK_MESSAGE(row.find("Active=Disabled, inactive condition EAX==5") != std::string::npos, row);
   karveth.screenshot("breakpoint-disabled");
   karveth.press("F9");
   const std::string log = Expectlog(karveth, {"Process terminated, exit code 2D"});
   CHECK_MESSAGE(log.find("Conditional breakpoint") == std::string::npos, log);
+}
+
+TEST_CASE("User data: out of module, a label on the stack is kept in the program's file and comes back") {
+  Setup setup;
+  setup.texts = {{"karveth.ini", "[Settings]\r\nSave out-of-module user data=1\r\n"}};
+  Program karveth = Debugger("counter.exe", std::move(setup));
+  Expectlog(karveth, {"Program entry point"});
+  karveth.press("Alt+C");
+  Disassembler(karveth);
+  karveth.press("Ctrl+G");
+  Answer(karveth, kFollow, "ESP");  // the stack lies in no module
+  karveth.type(":");
+  Answer(karveth, kAddlabel, "Onstack");
+  Quit(karveth);
+
+  Restarted(karveth);
+  karveth.press("Alt+C");
+  Disassembler(karveth);
+  karveth.press("Ctrl+G");
+  Answer(karveth, kFollow, "Onstack");  // an unknown name keeps the dialog open with its message
+  karveth.screenshot("stack-label-restored");
 }

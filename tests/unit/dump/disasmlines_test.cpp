@@ -6,7 +6,9 @@
 #include "analysis/names/nametable.h"
 #include "base/file.h"
 #include "engine/settings/options.h"
+#include "engine/runtrace/record.h"
 #include "karveth/analysis.h"
+#include "karveth/runtrace.h"
 #include "tests/fake/debugtables.h"
 #include "tests/unit/dump/dumpfixture.h"
 #include "tests/unit/scratchfolder.h"
@@ -153,10 +155,59 @@ TEST_CASE("in the source comment mode the command that starts a line shows that 
   CHECK(lines[0][3].text.find("count += 2;") != std::string::npos);
   CHECK(lines[1][3].text.empty());           // inside the line's code
   CHECK(lines[2][3].text.empty());           // no line record
-  dump.d.commentmode = DUMPCOMMENT_PROFILE;  // an empty run trace counts nothing
+  dump.d.commentmode = DUMPCOMMENT_PROFILE;  // without a run trace nothing is counted
   lines = dump.paint(1);
   CHECK(lines[0][3].text.empty());
   Destroydebugtables(nullptr);
+}
+
+TEST_CASE("in the profile comment mode each command shows how often the run trace executed it") {
+  const std::vector<uint8_t> code = {0x40, 0x40, 0xC3};  // INC EAX, INC EAX, RET
+  Codefixture fixture(code, {0, 1, 2}, 0);
+  const int sizeindex = gRuntracebuffersizeindex;
+  gRuntracebuffersizeindex = 0;
+  Registers registers{};
+  registers.threadid = 1;
+  registers.eip = kCode;
+  REQUIRE(Startruntrace(&registers) == 0);
+  for (const uint32_t eip : {kCode + 1, kCode, kCode + 1, kCode + 2}) {
+    registers.eip = eip;
+    registers.general[0]++;
+    REQUIRE(Addtoruntrace(&registers, 0) == 0);
+  }
+  Testdump dump(kCode, static_cast<uint32_t>(code.size()), DUMP_DISASM);
+  dump.d.threadid = 1;
+  dump.d.commentmode = DUMPCOMMENT_PROFILE;
+  auto lines = dump.paint(3);
+  CHECK(lines[0][3].text == " 2.");
+  CHECK(lines[1][3].text == " 2.");
+  CHECK(lines[2][3].text.empty());  // the newest step has not run yet
+
+  Deleteruntrace();
+  gRuntracebuffersizeindex = sizeindex;
+}
+
+TEST_CASE("in the profile comment mode a step inside a command marks the command") {
+  const std::vector<uint8_t> code = {0xB8, 0x01, 0x00, 0x00, 0x00, 0xC3};  // MOV EAX,1, RET
+  Codefixture fixture(code, {0, 5}, 0);
+  const int sizeindex = gRuntracebuffersizeindex;
+  gRuntracebuffersizeindex = 0;
+  Registers registers{};
+  registers.threadid = 1;
+  registers.eip = kCode + 2;  // into the MOV's constant
+  REQUIRE(Startruntrace(&registers) == 0);
+  registers.eip = kCode + 5;
+  REQUIRE(Addtoruntrace(&registers, 0) == 0);
+  Testdump dump(kCode, static_cast<uint32_t>(code.size()), DUMP_DISASM);
+  dump.d.threadid = 1;
+  dump.d.commentmode = DUMPCOMMENT_PROFILE;
+  const auto lines = dump.paint(2);
+  CHECK(lines[0][3].text.find("ATTENTION, trace hits in the middle") != std::string::npos);
+  CHECK((lines[0][3].flags & DRAWFLAG_HILITE) != 0);
+  dump.d.commentmode = DUMPCOMMENT_COMMENTS;  // the profile counts only in its own mode
+  CHECK(dump.paint(1)[0][3].text.find("ATTENTION") == std::string::npos);
+  Deleteruntrace();
+  gRuntracebuffersizeindex = sizeindex;
 }
 
 TEST_CASE("a call inside another call's arguments is named on its line, inside the outer bracket") {
