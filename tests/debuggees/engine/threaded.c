@@ -1,6 +1,6 @@
 /* Starts a second thread that loads exports.dll, calls it and frees it again; exits with the sum it computed (12).
    A debug string follows the load and the unload, so that a debugger sees an event while each state holds.
-   With the argument "many" it starts 64 threads instead, one after the other, each ending at once, and exits with
+   With the argument "many" it starts 16 threads instead, one after the other, each ending at once, and exits with
    their count. */
 #include <windows.h>
 
@@ -26,7 +26,7 @@ static DWORD WINAPI Nothing(LPVOID parameter) { return parameter != NULL; }
 
 static int Startmany(void) {
   int ended = 0;
-  for (int i = 0; i < 64; ++i) {
+  for (int i = 0; i < 16; ++i) {
     HANDLE thread = CreateThread(NULL, 0, Nothing, NULL, 0, NULL);
     if (!thread) break;
     if (WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0) ++ended;

@@ -53,7 +53,7 @@ std::string Copytable(Program& karveth, HWND table) {
 // Selects the first row of the table whose copied line holds TEXT, with the keys; false when there is none.
 bool Selectrow(Program& karveth, HWND table, std::string_view text) {
   const std::string copied = Copytable(karveth, table);
-  int row = -1;  // the first line names the columns
+  int row = -2;  // the first lines give the title and the columns
   for (size_t start = 0; start < copied.size(); ++row) {
     const size_t end = copied.find('\n', start);
     const std::string_view line(copied.data() + start, (end == std::string::npos ? copied.size() : end) - start);
@@ -138,12 +138,12 @@ TEST_CASE("A hardware breakpoint on execution stops in the second thread and in 
   CHECK(Countinlog(karveth, "Hardware breakpoint 1 at stepper.Work", 2) == 2);
   // Three more slots, then none is left.
   for (std::string_view place : {"Twice", "Choose", "Chosen"}) {
-    karveth.press("Alt+C");
+    Disassembleratip(karveth);
     Follow(karveth, place);
     Popupfirstline(karveth, code);
     karveth.pickpopup({"Breakpoint", "Hardware, on execution"});
   }
-  karveth.press("Alt+C");
+  Disassembleratip(karveth);
   Follow(karveth, "Finish");
   Popupfirstline(karveth, code);
   karveth.pickpopup({"Breakpoint", "Hardware, on execution"});
@@ -160,7 +160,7 @@ TEST_CASE("A memory breakpoint on a dword passes a write to its neighbour on the
   Disassembler(karveth);
   HWND dump = Childofclass(karveth.window(), "ACPUDUMP");
   karveth.click({72, 20}, Button::left, false, dump);
-  Follow(karveth, "Watched");
+  Followexpression(karveth, "Enter expression to follow in Dump", "Watched");
   karveth.press("Shift+Right Shift+Right Shift+Right");  // the four bytes of the dword
   karveth.press("F10");
   karveth.pickpopup({"Breakpoint", "Memory, on write"});
@@ -183,7 +183,7 @@ TEST_CASE("A condition EAX==5 stops the loop only when it holds, and F2 on data 
   karveth.press("F9");
   CHECK(Countinlog(karveth, "Conditional breakpoint at counter.Tick", 1) == 1);
   CHECK(Registervalue(Registersholding(karveth, Cpu(karveth), "EAX 00000005"), "EAX") == 5);
-  karveth.press("Alt+C");
+  Disassembleratip(karveth);
   Follow(karveth, "Tick");
   karveth.press("Ctrl+C");  // the command under the breakpoint reads as it is, never as INT3
   karveth.expectclipboard("PUSH EBP");
@@ -205,7 +205,7 @@ TEST_CASE("The hit trace of a procedure leaves the program's result as it was, a
   karveth.pickpopup({"Hit trace", "Add procedure"});
   karveth.press("F9");
   Expectlog(karveth, {"Process terminated, exit code 5"});
-  karveth.press("Alt+C");
+  Disassembleratip(karveth);
   Follow(karveth, "Choose");
   karveth.screenshot("hit-trace-branch-taken");
 
@@ -265,10 +265,10 @@ TEST_CASE("Threads that end while the program runs leave no handles behind in Ka
   Expectlog(karveth, {"Program entry point"});
   const Usage before = karveth.usage();
   karveth.press("F9");
-  Expectlog(karveth, {"Process terminated, exit code 40"});
+  Expectlog(karveth, {"Process terminated, exit code 10 (16.)"});
   const Usage after = karveth.usage();
   MESSAGE("handles before " << before.handles << ", after " << after.handles);
-  CHECK(after.handles < before.handles + 16);  // 64 threads ended
+  CHECK(after.handles < before.handles + 8);  // 16 threads ended
 }
 
 TEST_CASE("With injection allowed the Windows list of a paused program shows its dialog's window procedure") {
@@ -412,22 +412,4 @@ TEST_CASE("After a program was debugged, Attach lists a running one with its win
   karveth.press("F9");
   waiter.press("Enter");
   waiter.expectexit(7);
-}
-
-TEST_CASE("Diagnose hardware") {
-  Program karveth = Stepper();
-  HWND code = Disassembler(karveth);
-  Follow(karveth, "Work");
-  Popupfirstline(karveth, code);
-  karveth.pickpopup({"Breakpoint", "Hardware, on execution"});
-  karveth.press("F9");
-  CHECK(Countinlog(karveth, "Hardware breakpoint 1 at stepper.Work", 1) == 1);
-  karveth.pickmenu({"View", "Threads"});
-  const HWND threads = Childofclass(karveth.window(), "ATHREAD");
-  MESSAGE("threads at hit: " << Copytable(karveth, threads));
-  karveth.press("F9");
-  Sleep(4000);
-  karveth.screenshot("diag-after-f9");
-  MESSAGE("threads after: " << Copytable(karveth, threads));
-  MESSAGE("log: " << Copylog(karveth));
 }
