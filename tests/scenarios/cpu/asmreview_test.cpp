@@ -42,6 +42,7 @@ BOOL CALLBACK Countmenu(HWND window, LPARAM data) {
 
 // F10 opens the pane's popup menu at the selection; returns once it is shown.
 void Popup(Program& karveth) {
+  SetCursorPos(0, 0);  // a pointer resting where the menu opens would open a submenu of its own
   karveth.press("F10");
   int shown = 0;
   for (int i = 0; i < 200 && shown == 0; ++i, Sleep(50)) EnumWindows(Countmenu, reinterpret_cast<LPARAM>(&shown));
@@ -51,17 +52,21 @@ void Popup(Program& karveth) {
 // The disassembler pane of a frame moved to the screen's top left, where the popup menu and its submenus open in
 // full below the selection.
 HWND Disassemblerattop(Program& karveth) {
-  MoveWindow(karveth.window(), 0, 0, 1024, 740, TRUE);
-  return Disassembler(karveth);
+  const HWND pane = Disassembler(karveth);
+  MoveWindow(karveth.window(), 0, 0, 1024, 740, TRUE);  // once started, so that the frame stays there
+  return pane;
 }
 
-// Esc closes the popup menu; returns once it is gone, so that the next key reaches the pane.
+// Esc closes the popup menu, and first a submenu that the resting pointer opened; returns once all are gone, so
+// that the next key reaches the pane.
 void Closepopup(Program& karveth) {
-  karveth.press("Esc");
   int shown = 1;
-  for (int i = 0; i < 200 && shown > 0; ++i, Sleep(50)) {
-    shown = 0;
-    EnumWindows(Countmenu, reinterpret_cast<LPARAM>(&shown));
+  for (int tries = 0; tries < 3 && shown > 0; ++tries) {
+    karveth.press("Esc");
+    for (int i = 0; i < 40 && shown > 0; ++i, Sleep(50)) {
+      shown = 0;
+      EnumWindows(Countmenu, reinterpret_cast<LPARAM>(&shown));
+    }
   }
   REQUIRE(shown == 0);
 }
