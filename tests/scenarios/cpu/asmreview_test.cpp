@@ -42,7 +42,6 @@ BOOL CALLBACK Countmenu(HWND window, LPARAM data) {
 
 // F10 opens the pane's popup menu at the selection; returns once it is shown.
 void Popup(Program& karveth) {
-  SetCursorPos(0, 0);  // a pointer resting where the menu opens would open a submenu of its own
   karveth.press("F10");
   int shown = 0;
   for (int i = 0; i < 200 && shown == 0; ++i, Sleep(50)) EnumWindows(Countmenu, reinterpret_cast<LPARAM>(&shown));
