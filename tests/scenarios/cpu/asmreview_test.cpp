@@ -76,11 +76,7 @@ void Pick(Program& karveth, std::initializer_list<std::string_view> path) {
 }
 
 void Goto(Program& karveth, const char* expression) {
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter expression to follow");
-  karveth.type(expression);
-  karveth.press("Enter");
-  karveth.expectnowindow("Enter expression to follow");
+  Followexpression(karveth, "Enter expression to follow", expression);
 }
 
 // Copies the selected lines of the pane; waits until they hold `text`.
