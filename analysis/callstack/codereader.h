@@ -25,6 +25,8 @@ class Codereader {
   bool Dword(uint32_t address, uint32_t& value);
   // The block that holds the address, when the reader uses it already.
   bool Sameblock(uint32_t first, uint32_t second) const;
+  // How many blocks the reader uses so far; a Read that raises it began a fresh block.
+  size_t Blockcount() const { return blocks_.size(); }
 
   // A command is visited once; a real INT3 counts as visited, as it ends every path that meets it.
   bool Visited(uint32_t address, uint8_t firstbyte) const { return firstbyte == 0xCC || visited_.contains(address); }

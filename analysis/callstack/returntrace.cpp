@@ -165,13 +165,13 @@ class Returntrace {
   Step Advance(Path& path) {
     uint8_t bytes[16];
     uint32_t got = 0;
+    const size_t blocks = reader_.Blockcount();
     const Fetch fetch = reader_.Read(path.address, bytes, got);
     if (fetch == Fetch::failed) return kFailed;
     if (fetch == Fetch::outside || got == 0) return kDrop;
-    if (first_) {
-      first_ = false;
+    if (reader_.Blockcount() > blocks) {
       uint32_t pushed = 0;
-      if (Issystemstub(bytes, got, path.address, pushed)) return Systemstub(pushed);
+      if (Issystemstub(bytes, got, path.address, pushed)) return Systemstub(path, pushed);
     }
     if (reader_.Visited(path.address, bytes[0])) return kDrop;
     Disasmresult result;
@@ -179,7 +179,7 @@ class Returntrace {
     const int commandclass = result.commandtype & CMDCLASS_MASK;
     reader_.Visit(path.address);
     if (length == 0 || result.error != DISASMERROR_NONE || commandclass == CMDCLASS_BAD ||
-        commandclass == CMDCLASS_INTRET || bytes[0] == 0xF4)
+        commandclass == CMDCLASS_INTRET || commandclass == CMDCLASS_PRIVILEGED)
       return kDrop;
     const uint32_t next = path.address + length;
     const uint32_t pushed = path.pushed;
@@ -209,12 +209,14 @@ class Returntrace {
     return Stackeffect(path, bytes, got, length, commandclass, result);
   }
 
-  Step Systemstub(uint32_t pushed) {
+  // The stub returns to the path's caller: frame bits 0 and offset 0, whatever the path saw before.
+  Step Systemstub(Path& path, uint32_t pushed) {
     uint32_t returnbytes = 0;
     if (withoffset_ && !Stubreturnbytes(pushed, returnbytes)) return kDrop;
+    path.framebits = 0;
     offset_ = 0;
     returnbytes_ = returnbytes;
-    return kReturned;  // with the frame bits 0 of the path's start
+    return kReturned;
   }
 
   Step Return(Path& path, const uint8_t* bytes, uint32_t got, uint32_t pushed) {
@@ -322,7 +324,6 @@ class Returntrace {
   bool withoffset_;
   Codereader reader_;
   std::vector<Path> pending_;
-  bool first_ = true;
   bool failed_ = false;
   int32_t offset_ = 0;
   uint32_t returnbytes_ = 0;

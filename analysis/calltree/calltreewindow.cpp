@@ -65,11 +65,17 @@ int Selectedcolumn() { return gCalltreewindow.selectedcolumn; }
 
 bool Knowncallee(const Calltreeitem& row) { return row.callee != 0 && row.callee != CALLTREE_UNKNOWN; }
 
-// The address that breakpoint keys act on in the column: the caller, or a callee that is a procedure.
+// The address that breakpoint keys act on in the column: the caller, or a known callee.
 uint32_t Breakaddress(const Calltreeitem& row, int column) {
   if (column == kCalledfrom) return row.caller;
-  if (column == kCalls && Knowncallee(row) && (row.flags & CTF_NOPROC) == 0) return row.callee;
+  if (column == kCalls && Knowncallee(row)) return row.callee;
   return 0;
+}
+
+// The menu offers breakpoints on a callee only where it is a procedure.
+uint32_t Menubreakaddress(const Calltreeitem& row, int column) {
+  if (column == kCalls && (row.flags & CTF_NOPROC) != 0) return 0;
+  return Breakaddress(row, column);
 }
 
 void Breakpointcolours(uint32_t address, int* flags) {
@@ -229,7 +235,7 @@ HMENU Buildmenu(const Calltreeitem* row, int column) {
       AppendMenuA(menu, MF_STRING, kShowcallee, "&Follow in Disassembler\tEnter");
     if ((column == kCalls || column == kComment) && row->callee != 0 && (row->flags & CTF_DIRECT))
       AppendMenuA(menu, MF_STRING, kShowfirstcall, "Show first call in Disassembler");
-    const uint32_t address = Breakaddress(*row, column);
+    const uint32_t address = Menubreakaddress(*row, column);
     if (address != 0 && Isbreakableaddress(address)) {
       separate();
       AppendMenuA(menu, MF_STRING, kToggle, "&Toggle breakpoint\tF2");
@@ -366,10 +372,6 @@ HWND Createcalltreewindow(uint32_t address) {
   if (!gCalltreewindow.window) gCalltreewindow.drawcallback = Drawcalltree;
   HWND window = Openlistwindow(gCalltreewindow, kClass, "ICO_CALLTREE", Calltreewindowproc, kTitle, 15, 4);
   if (!window) return nullptr;
-  // Without an address the window opens on an empty tree and leaves the history alone.
-  if (address != 0)
-    Buildcalltree(address, CALLTREE_NEW);
-  else
-    Listcalltree(0);
+  Buildcalltree(address, CALLTREE_NEW);
   return window;
 }

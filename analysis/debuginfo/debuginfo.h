@@ -16,7 +16,7 @@ extern HANDLE gSymprocess;
 int Createlinetable(void);
 // Removes the line records that overlap [start, end), and forgets the last answer of Getlinefromaddress.
 void Deletelinerange(uint32_t start, uint32_t end);
-// Nonzero when the line table holds records.
+// Nonzero when the line table holds records, or a module's lines come from the system symbol handler.
 int Havelineinfo(void);
 
 // The file on disk that a source name stands for, completed from the module's folder when it has none, in a buffer

@@ -31,6 +31,8 @@ Lineanswer gLastline;
 // The last line that the symbol handler gave; it covers the line's first address up to the address asked for.
 Sourceline gSymbolline;
 
+bool Tableholdslines() { return gLinetable.items && gLinetable.count > 0; }
+
 bool Contains(const Sourceline& line, uint32_t address) { return Range{line.address, line.size}.contains(address); }
 
 // The name keys of the source files of each module, by lower-case name; the lowest key for a name. Built again
@@ -162,7 +164,13 @@ void Deletelinerange(uint32_t start, uint32_t end) {
   gLastline = {};
 }
 
-int Havelineinfo(void) { return gLinetable.items && gLinetable.count > 0; }
+int Havelineinfo(void) {
+  if (Tableholdslines()) return 1;
+  // The lines of modules read through the symbol handler are asked of it and never enter the table.
+  if (!gSymprocess || !gModules.items) return 0;
+  const auto* modules = static_cast<const Module*>(gModules.items);
+  return std::any_of(modules, modules + gModules.count, [](const Module& module) { return module.symbolsloaded; });
+}
 
 Sourceline* Getlinefromaddress(uint32_t address) {
   if (address == 0) return nullptr;
@@ -177,7 +185,7 @@ Sourceline* Getlinefromaddress(uint32_t address) {
 
 uint32_t Getaddressfromline(uint32_t start, uint32_t end, const char* path, uint32_t line) {
   const bool anyline = line == static_cast<uint32_t>(DEBUG_ANYLINE);
-  const int first = Havelineinfo() ? Findsorteddataindex(&gLinetable, start, end) : -1;
+  const int first = Tableholdslines() ? Findsorteddataindex(&gLinetable, start, end) : -1;
   if (first >= 0 && path && !anyline) {
     if (const uint32_t address = Indexedaddress(start, end, path, line)) return address;
   } else if (first >= 0) {

@@ -30,10 +30,8 @@ void Report(bool removal, int count, const char* nonetext) {
 
 }  // namespace
 
-void Breakeverywhereat(std::span<const uint32_t> addresses, Breakeverywhere command, const char* nonetext, int font,
-                       POINT point) {
-  HCURSOR previous = SetCursor(gWaitcursor);
-  Infoline("%s", "");
+Breakeverywherecount Applyeverywhere(std::span<const uint32_t> addresses, Breakeverywhere command, int font,
+                                     POINT point) {
   bool removal = command == Breakeverywhere::remove;
   bool asked = false;
   uint32_t passcount = 0;
@@ -74,8 +72,17 @@ void Breakeverywhereat(std::span<const uint32_t> addresses, Breakeverywhere comm
     else
       ++set;
   }
-  Report(removal, removal ? removed : set, nonetext);
-  SetCursor(previous);
+  return {removal, removal ? removed : set};
+}
+
+void Breakeverywhereat(std::span<const uint32_t> addresses, Breakeverywhere command, const char* nonetext, int font,
+                       POINT point) {
+  {
+    const Waitcursor wait;
+    Infoline("%s", "");
+    const Breakeverywherecount done = Applyeverywhere(addresses, command, font, point);
+    Report(done.removal, done.count, nonetext);
+  }
   Broadcast(TWM_REDRAW, 0, 0);
 }
 

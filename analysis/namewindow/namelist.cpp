@@ -11,6 +11,7 @@
 #include "analysis/names/nametable.h"
 #include "codec/known/known.h"
 #include "engine/session/session.h"
+#include "framework/sorteddata/sorteddata.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"
@@ -105,6 +106,11 @@ std::string_view Namekey(std::string_view name, bool import) {
 bool Fillnamelist(Module& module) {
   Sorteddata& rows = module.nameswindow.rows;
   if (!rows.items) return false;
+  // The selection stays on its name, which the rows made afresh may hold under another key.
+  const auto* selected = static_cast<const Namelistitem*>(Getsortedbyselection(&rows, rows.selectedrow));
+  const bool hadselection = selected != nullptr;
+  const uint32_t selectedaddress = hadselection ? selected->address : 0;
+  const uint32_t selectedkind = hadselection ? selected->type & NAMELIST_KINDMASK : 0;
   const bool allnames = &module == &gAllnames;
   // The rows are made afresh in address and kind order, so each is appended; in All names the key is the running
   // number, which cannot wrap as (address - base) * 4 would above 0x40000000.
@@ -140,6 +146,16 @@ bool Fillnamelist(Module& module) {
   Deletesorteddatarange(&rows, 0, 0xFFFFFFFF);
   for (const Namelistitem& row : made) Addsorteddata(&rows, &row);
   for (int i = 0; i < rows.count; ++i) static_cast<Namelistitem*>(rows.items)[i].type &= ~uint32_t{ITEM_CONFIRMED};
+  rows.selectedrow = -1;
+  if (hadselection) {
+    const auto same = std::find_if(made.begin(), made.end(), [&](const Namelistitem& row) {
+      return row.address == selectedaddress && (row.type & NAMELIST_KINDMASK) == selectedkind;
+    });
+    if (same != made.end()) {
+      rows.selectedstart = same->key;
+      rows.selectedrow = Findsortedrow(&rows, same->key);
+    }
+  }
   module.namesoutdated = 0;
   return true;
 }

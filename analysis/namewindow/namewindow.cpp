@@ -38,12 +38,11 @@ constexpr uint32_t kWindowmode =
 constexpr int kCodemode = 13;
 constexpr int kDumpmode = 0xB0;
 constexpr size_t kSearchlimit = 255;
-// Wide enough for the longest kind with its mark, "Library (Known)", and a blank.
-constexpr int kTypewidth = 16;
 
 char gAddress[] = "Address";
 char gAddressmodule[] = "Address$ Module";
 char gSection[] = "Section";
+// As narrow as the kind: a known function's mark shows once the column is widened, and always in a copied line.
 char gType[] = "Type$   (Known)";
 char gName[] = "Name";
 char gComment[] = "Comment";
@@ -231,7 +230,7 @@ void Setupcolumns(Module& module) {
   const Columnspec columns[kColumns] = {
       {allnames ? gAddressmodule : gAddress, allnames ? 18 : 9, 0},
       {gSection, 9, 0},
-      {gType, kTypewidth, 0},
+      {gType, 9, 0},
       {gName, 38, 0},
       {gComment, 256, COLUMNMODE_FLAT},
   };
@@ -277,9 +276,10 @@ void Breakreferences(Module& module, const Namelistitem& row, Breakeverywhere co
   uint32_t base = 0, size = 0;
   Searchblock(module, base, size);
   Infoline("%s", "");
-  HCURSOR previous = SetCursor(gWaitcursor);
-  Listreferences(base, size, row.address, row.address + 1, &found, Isimport(row) ? 1 : 0);
-  SetCursor(previous);
+  {
+    const Waitcursor wait;
+    Listreferences(base, size, row.address, row.address + 1, &found, Isimport(row) ? 1 : 0);
+  }
   std::vector<uint32_t> commands;
   for (int i = 0; i < found.count; ++i) {
     const Reference& reference = static_cast<const Reference*>(found.items)[i];
@@ -483,6 +483,10 @@ void Addsearchchar(HWND window, int character) {
     gSearch.text.push_back(static_cast<char>(std::toupper(c)));
   }
   Repaint(window);
+}
+
+const char* Typedsearchtext(HWND window) {
+  return window && gSearch.owner == window && !gSearch.text.empty() ? gSearch.text.c_str() : nullptr;
 }
 
 void Updatenamelist(Module* module) {

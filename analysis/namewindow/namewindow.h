@@ -9,7 +9,9 @@ KARVETH_BEGIN
 HWND Createnamewindow(Module* module);
 // Rebuilds the rows of the module's Names window from the name table.
 void Updatenamelist(Module* module);
-// Feeds one typed character to the type-to-find state that all Names windows share.
+// Feeds one typed character to the type-to-find state that all Names windows and the References window share.
 void Addsearchchar(HWND window, int character);
+// The typed text, in upper case, while `window` owns a search that is not empty; else NULL.
+const char* Typedsearchtext(HWND window);
 
 KARVETH_END

@@ -196,30 +196,29 @@ void Scandllcalls(const Scanblock& block, Sorteddata* table, uint32_t origin) {
   Havecopyofmemory(nullptr, 0, 0);
 }
 
-void Scancommands(const Dumpdescriptor& dump, const uint8_t* decode, const Asmmodel* models, Sorteddata* table,
+void Scancommands(const Dumpdescriptor& dump, const Scanblock& block, const Asmmodel* models, Sorteddata* table,
                   uint32_t origin) {
-  const uint8_t* copy = dump.filecopy;
-  const uint32_t end = dump.base + dump.size;
-  for (uint32_t address = dump.base; address < end && address >= dump.base;) {
-    const uint32_t offset = address - dump.base;
-    const uint32_t hit = Findcommandindump(&dump, copy != nullptr ? copy + offset : nullptr,
-                                           decode != nullptr ? decode + offset : nullptr, models, address);
+  const uint32_t end = block.base + block.size;
+  for (uint32_t address = block.base; address < end && address >= block.base;) {
+    const uint32_t offset = address - block.base;
+    const uint32_t hit = Findcommandindump(&dump, block.copy + offset,
+                                           block.decode != nullptr ? block.decode + offset : nullptr, models, address);
     if (hit == 0) break;
     Addfoundreference(table, hit, 1, origin, 0);
-    const uint32_t next = Disassembleforward(copy, dump.base, dump.size, hit, 1, copy == nullptr);
+    const uint32_t next = Disassembleforward(block.copy, block.base, block.size, hit, 1, block.decode != nullptr);
     address = next > hit ? next : hit + 1;
   }
 }
 
-void Scansequences(const Dumpdescriptor& dump, const uint8_t* decode, const Sequencerow* sequence, Sorteddata* table,
+void Scansequences(const Dumpdescriptor& dump, const Scanblock& block, const Sequencerow* sequence, Sorteddata* table,
                    uint32_t origin) {
-  const uint8_t* copy = dump.filecopy;
-  const uint32_t end = dump.base + dump.size;
-  for (uint32_t address = dump.base; address < end && address >= dump.base;) {
-    const uint32_t offset = address - dump.base;
+  const uint32_t end = block.base + block.size;
+  for (uint32_t address = block.base; address < end && address >= block.base;) {
+    const uint32_t offset = address - block.base;
     uint32_t stop = 0;
-    const uint32_t hit = Findsequenceindump(&dump, copy != nullptr ? copy + offset : nullptr,
-                                            decode != nullptr ? decode + offset : nullptr, sequence, address, &stop);
+    const uint32_t hit = Findsequenceindump(&dump, block.copy + offset,
+                                            block.decode != nullptr ? block.decode + offset : nullptr, sequence,
+                                            address, &stop);
     if (hit == 0) break;
     Addfoundreference(table, hit, stop > hit ? stop - hit : 1, origin, 0);
     address = stop > hit ? stop : hit + 1;

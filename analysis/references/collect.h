@@ -25,10 +25,11 @@ void Scanreferences(const Scanblock& block, uint32_t rangestart, uint32_t rangee
 void Scanstrings(const Scanblock& block, Sorteddata* table, uint32_t origin);
 // CALLs whose final destination lies outside the block.
 void Scandllcalls(const Scanblock& block, Sorteddata* table, uint32_t origin);
-// Every match of the models, or of the sequence, in the dump's block.
-void Scancommands(const Dumpdescriptor& dump, const uint8_t* decode, const Asmmodel* models, Sorteddata* table,
+// Every match of the models, or of the sequence, in the dump's block, whose bytes (the file copy of a file dump, else
+// a copy read from the debuggee) `block` holds.
+void Scancommands(const Dumpdescriptor& dump, const Scanblock& block, const Asmmodel* models, Sorteddata* table,
                   uint32_t origin);
-void Scansequences(const Dumpdescriptor& dump, const uint8_t* decode, const Sequencerow* sequence, Sorteddata* table,
+void Scansequences(const Dumpdescriptor& dump, const Scanblock& block, const Sequencerow* sequence, Sorteddata* table,
                    uint32_t origin);
 // The names of a type in [base, base + size).
 void Scannames(uint32_t base, uint32_t size, int nametype, Sorteddata* table, uint32_t origin);

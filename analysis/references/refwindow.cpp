@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "analysis/listcommands/listcommands.h"
+#include "analysis/namewindow/namewindow.h"
 #include "analysis/references/refkeys.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/plugins/plugins.h"
@@ -35,7 +38,6 @@ constexpr const char* kClass = "AREF";
 constexpr const char* kUnreadable = "(Unable to read memory)";
 
 char gTitle[256];
-std::string gTyped;  // the typed-find text of this window, empty when no run is going on
 char gColumn0[] = "Address";
 char gColumn0labels[] = "Label$   Address";
 char gColumn1[] = "Disassembly";
@@ -99,12 +101,11 @@ int Drawreference(char* text, char* mask, int* flags, void* item, int column) {
       if (type != BPTYPE_NONE && (type & BPTYPE_ACTIVE) != 0) {
         *flags |= DRAWFLAG_HILITEBK;
         char condition[TEXTLEN] = {};
-        if (Findname(entry.address, NAMETYPE_BPCONDITION, condition) > 0 ||
-            Findname(entry.address, NAMETYPE_BPEXPLANATION, condition) > 0 ||
-            Findname(entry.address, NAMETYPE_BPLOG, condition) > 0 ||
-            Findname(entry.address, NAMETYPE_BPCOMMANDS, condition) > 0) {
-          if (Findname(entry.address, NAMETYPE_BPCONDITION, condition) <= 0)
-            Findname(entry.address, NAMETYPE_BPEXPLANATION, condition);
+        char other[TEXTLEN];
+        const bool conditional = Findname(entry.address, NAMETYPE_BPCONDITION, condition) > 0;
+        if (conditional || Findname(entry.address, NAMETYPE_BPLOG, other) > 0 ||
+            Findname(entry.address, NAMETYPE_BPCOMMANDS, other) > 0) {
+          if (!conditional) Findname(entry.address, NAMETYPE_BPEXPLANATION, condition);
           n += std::snprintf(text + n, TEXTLEN - n, " %s", condition);
           *flags |= DRAWFLAG_SELECTED;
         }
@@ -118,9 +119,9 @@ int Drawreference(char* text, char* mask, int* flags, void* item, int column) {
     }
     case 2: {
       if (origin && (entry.type & REFTYPE_FOUND) == 0) return std::snprintf(text, TEXTLEN, "(Initial CPU selection)");
-      if (gReferencemode == REFMODE_CALLS) {
-        char symbol[TEXTLEN] = {};
-        if (entry.destination == 0 || Decodeaddress(entry.destination, 0, 0, symbol, TEXTLEN, nullptr) <= 0) return 0;
+      char symbol[TEXTLEN] = {};
+      if (gReferencemode == REFMODE_CALLS && entry.destination != 0 &&
+          Decodeaddress(entry.destination, 0, 0, symbol, TEXTLEN, nullptr) > 0) {
         n = std::snprintf(text, TEXTLEN, "%s", symbol);
         n = std::min(n, TEXTLEN - 1);
         // The module prefix, and the decoration before the function name, are drawn grey.
@@ -148,11 +149,8 @@ int Drawreference(char* text, char* mask, int* flags, void* item, int column) {
   }
 }
 
-void Dialogpoint(int& x, int& y) {
-  x = -1;
-  y = -1;
-  Gettableselectionxy(&gReferencewindow, 1, &x, &y);
-}
+// Dialogs about a row are placed under it, in the disassembly column.
+POINT Rowpoint() { return Dialogpoint(gReferencewindow, 1); }
 
 void Follow(const Reference& entry) {
   Setdisasm(entry.address, entry.size, CPUMODE_PUSHCODEPLACE | CPUMODE_CENTRE | CPUMODE_FOCUSCODE);
@@ -199,12 +197,10 @@ void Searchreferencetext(int ask) {
   if (gReferences.count == 0) return;
   int start = gReferences.selectedrow + 1;
   if (ask != 0 || gReftext[0] == 0) {
-    int x = -1;
-    int y = -1;
-    Dialogpoint(x, y);
+    const POINT point = Rowpoint();
     char text[TEXTLEN] = {};
     std::snprintf(text, sizeof text, "%s", gReftext);
-    if (Getreftextxy("Enter text to search for", text, 0, gReferencewindow.font, x, y) <= 0 || text[0] == 0) return;
+    if (Getreftextxy("Enter text to search for", text, 0, gReferencewindow.font, point.x, point.y) <= 0 || text[0] == 0) return;
     std::snprintf(gReftext, sizeof gReftext, "%s", text);
     if (gReftextentirescope != 0) start = 0;
   }
@@ -233,47 +229,22 @@ bool Incode(const Reference& entry) {
   return Breakable(entry);
 }
 
-// Applies a breakpoint command to every found entry (of the destination when `calls`).
-void Applyeverywhere(UINT command, const Reference& selected, bool calls) {
-  SetCursor(gWaitcursor);
-  const bool log = command == kLogcalls || command == kLogall;
-  bool remove = command == kRemovecalls || command == kRemoveall;
-  bool asked = false;
-  uint32_t passcount = 0;
-  char texts[4][TEXTLEN] = {};
-  constexpr int kTypes[4] = {NAMETYPE_BPCONDITION, NAMETYPE_BPEXPLANATION, NAMETYPE_BPLOG, NAMETYPE_BPCOMMANDS};
-  for (int i = 0; i < gReferences.count; i++) {
-    const Reference entry = static_cast<const Reference*>(gReferences.items)[i];
+// Applies a breakpoint command to every found entry that may start a command (of the destination when `calls`).
+void Breakeveryentry(UINT command, const Reference& selected, bool calls) {
+  std::vector<uint32_t> addresses;
+  for (const Reference& entry : Itemsof<Reference>(gReferences)) {
     if ((entry.type & REFTYPE_FOUND) == 0 || !Breakable(entry)) continue;
     if (calls && entry.destination != selected.destination) continue;
-    if (remove) {
-      if (Getbreakpointtype(entry.address) != BPTYPE_NONE) Deletebreakpoints(entry.address, entry.address + 1, 1);
-      continue;
-    }
-    if (!log) {
-      Setbreakpointext(entry.address, BPTYPE_ACTIVE | BPTYPE_PASSCOUNT, 0, 0);
-      for (const int type : kTypes) Deletenamerange(entry.address, entry.address + 1, type);
-      continue;
-    }
-    if (!asked) {
-      asked = true;
-      int x = -1;
-      int y = -1;
-      Dialogpoint(x, y);
-      const int answer = Editcondbreakxy(entry.address, &passcount, 0, gReferencewindow.font, x, y);
-      if (answer < 0) break;
-      if (answer == 1) {
-        Deletebreakpoints(entry.address, entry.address + 1, 1);
-        remove = true;
-        continue;
-      }
-      for (int t = 0; t < 4; t++) Findname(entry.address, kTypes[t], texts[t]);
-    }
-    for (int t = 0; t < 4; t++) Insertname(entry.address, kTypes[t], texts[t]);
-    if (Setbreakpointext(entry.address, BPTYPE_ACTIVE | BPTYPE_KEEPNAMES | BPTYPE_PASSCOUNT, 0, passcount) != 0)
-      for (const int type : kTypes) Deletenamerange(entry.address, entry.address + 1, type);
+    addresses.push_back(entry.address);
   }
-  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  const Breakeverywhere what = command == kBreakcalls || command == kBreakall   ? Breakeverywhere::set
+                               : command == kLogcalls || command == kLogall     ? Breakeverywhere::log
+                                                                                : Breakeverywhere::remove;
+  const POINT point = Rowpoint();
+  {
+    const Waitcursor wait;
+    Applyeverywhere(addresses, what, gReferencewindow.font, point);
+  }
   Broadcast(TWM_REDRAW, 0, 0);
 }
 
@@ -354,15 +325,13 @@ HMENU Buildmenu(const Reference* entry) {
 }
 
 void Manualbreakpoint(const Reference& entry, int key, int shift) {
-  int x = -1;
-  int y = -1;
-  Dialogpoint(x, y);
-  Manualbreakpointxy(entry.address, key, shift, 0, gReferencewindow.font, x, y);
+  const POINT point = Rowpoint();
+  Manualbreakpointxy(entry.address, key, shift, 0, gReferencewindow.font, point.x, point.y);
 }
 
 void Runcommand(UINT command, Reference* entry) {
   if (command >= kBreakall && command <= kRemoveall) {
-    Applyeverywhere(command, entry != nullptr ? *entry : Reference{}, false);
+    Breakeveryentry(command, entry != nullptr ? *entry : Reference{}, false);
     return;
   }
   if (entry == nullptr) {
@@ -374,10 +343,8 @@ void Runcommand(UINT command, Reference* entry) {
     case kSearchtext: Searchreferencetext(1); return;
     case kSearchnext: Searchreferencetext(0); return;
     case kSwitchcases: {
-      int x = -1;
-      int y = -1;
-      Dialogpoint(x, y);
-      const uint32_t destination = Selectswitchcasexy(0, entry->address, gReferencewindow.font, x, y);
+      const POINT point = Rowpoint();
+      const uint32_t destination = Selectswitchcasexy(0, entry->address, gReferencewindow.font, point.x, point.y);
       if (destination != 0) Setcpu(0, destination, 0, 0, CPUMODE_PUSHCODEPLACE | CPUMODE_CENTRE);
       return;
     }
@@ -387,21 +354,23 @@ void Runcommand(UINT command, Reference* entry) {
     case kHelp: Apihelp(entry->destination); return;
     case kBreakcalls:
     case kLogcalls:
-    case kRemovecalls: Applyeverywhere(command, *entry, true); return;
+    case kRemovecalls: Breakeveryentry(command, *entry, true); return;
     default: Pluginmenucommand(ORIGIN_REFERENCES, command, entry); return;
   }
 }
 
 // Finds the first row whose destination's function name begins with the typed text.
 void Typetofind(HWND window) {
-  if (gTyped.empty()) return;
+  const char* typed = Typedsearchtext(window);
+  if (typed == nullptr) return;
+  const size_t length = std::strlen(typed);
   Sortsorteddata(&gReferences, gReferences.criterion);
   for (int row = 0; row < gReferences.count; row++) {
     const auto* entry = static_cast<const Reference*>(Getsortedbyselection(&gReferences, row));
     if (entry == nullptr || entry->destination == 0) continue;
     const std::string symbol = Destinationsymbol(entry->destination);
     const std::string_view key = Functionkey(symbol);
-    if (key.size() >= gTyped.size() && _strnicmp(key.data(), gTyped.c_str(), gTyped.size()) == 0) {
+    if (key.size() >= length && _strnicmp(key.data(), typed, length) == 0) {
       Selectandscroll(&gReferencewindow, row, 1);
       break;
     }
@@ -409,22 +378,21 @@ void Typetofind(HWND window) {
   InvalidateRect(window, nullptr, FALSE);
 }
 
+// The typed search is shared with the Names windows; only this window's own run ends here.
 void Endtypetofind(HWND window) {
-  if (gTyped.empty()) return;
-  gTyped.clear();
-  InvalidateRect(window, nullptr, FALSE);
+  if (Typedsearchtext(window) != nullptr) Addsearchchar(window, 0);
 }
 
 LRESULT CALLBACK Referencewindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_DESTROY:
-      gTyped.clear();
+      Endtypetofind(window);
       SetWindowTextA(window, "References");
       break;
     case WM_PAINT: {
       char title[TEXTLEN + 8];
-      if (!gTyped.empty())
-        std::snprintf(title, sizeof title, "Find: %s", gTyped.c_str());
+      if (const char* typed = Typedsearchtext(window))
+        std::snprintf(title, sizeof title, "Find: %s", typed);
       else
         std::snprintf(title, sizeof title, "%s", gTitle);
       SetWindowTextA(window, title);
@@ -461,15 +429,7 @@ LRESULT CALLBACK Referencewindowproc(HWND window, UINT message, WPARAM wparam, L
     }
     case WM_CHAR:
       if (gReferencemode != REFMODE_CALLS) break;
-      if (wparam == VK_BACK) {
-        if (!gTyped.empty()) gTyped.pop_back();
-      } else if (wparam == VK_ESCAPE) {
-        gTyped.clear();
-      } else if (wparam >= 0x20 && gTyped.size() < TEXTLEN - 1) {
-        gTyped.push_back(static_cast<char>(wparam));
-      } else {
-        break;
-      }
+      Addsearchchar(window, static_cast<int>(wparam));
       Typetofind(window);
       return 0;
     case WM_SYSKEYDOWN: {

@@ -48,11 +48,12 @@ bool Readwhole(uint32_t base, uint32_t size, Readblock& read) {
   return true;
 }
 
-const uint8_t* Blockdecode(const Dumpdescriptor& dump) {
-  if (dump.filecopy != nullptr) return nullptr;
-  uint32_t left = 0;
-  const uint8_t* decode = Finddecode(dump.base, &left);
-  return decode != nullptr && left >= dump.size ? decode : nullptr;
+// The bytes that the command and sequence searches look through: a file dump's copy as it is, without analysis;
+// else the block read from the debuggee.
+bool Dumpbytes(const Dumpdescriptor& dump, Readblock& read) {
+  if (dump.filecopy == nullptr) return Readwhole(dump.base, dump.size, read);
+  read.block = {dump.filecopy, nullptr, dump.base, dump.size};
+  return true;
 }
 
 void Startlist(uint32_t origin) {
@@ -126,10 +127,12 @@ int Findstrings(uint32_t base, uint32_t size, uint32_t origin, const char* title
 
 int Findallcommands(Dumpdescriptor* dump, const Asmmodel* models, uint32_t origin, const char* title) {
   if (dump == nullptr || dump->size == 0 || models == nullptr || models[0].length == 0) return -1;
+  Readblock read;
+  if (!Dumpbytes(*dump, read)) return -1;
   Startlist(origin);
   {
     const Waitcursor wait;
-    Scancommands(*dump, Blockdecode(*dump), models, &gReferences, origin);
+    Scancommands(*dump, read.block, models, &gReferences, origin);
   }
   return Showlist(REFMODE_REFERENCES, origin, title);
 }
@@ -138,10 +141,12 @@ int Findallsequences(Dumpdescriptor* dump, const Sequencerow* sequence, uint32_t
   if (dump == nullptr || dump->size == 0 || sequence == nullptr ||
       (sequence[0][0].model.length == 0 && sequence[0][0].anycount == 0))
     return -1;
+  Readblock read;
+  if (!Dumpbytes(*dump, read)) return -1;
   Startlist(origin);
   {
     const Waitcursor wait;
-    Scansequences(*dump, Blockdecode(*dump), sequence, &gReferences, origin);
+    Scansequences(*dump, read.block, sequence, &gReferences, origin);
   }
   return Showlist(REFMODE_REFERENCES, origin, title);
 }

@@ -173,15 +173,16 @@ void Markhexbytes(const Dumpdescriptor& d, Cellwriter& cell, int first) {
   }
 }
 
-// The argument brackets of the analysis as glyphs; returns the argument comment's text after its brackets.
-std::string_view Argumentglyphs(const Dumpdescriptor& d, Cellwriter& cell, char* argument, char* firstglyph) {
-  *firstglyph = GLYPH_NONE;
+// The argument brackets of the analysis as glyphs; returns the argument comment's text after its brackets. The
+// innermost bracket, the command's own (a call nested in another's arguments has one more), tells a call's line.
+std::string_view Argumentglyphs(const Dumpdescriptor& d, Cellwriter& cell, char* argument, char* ownglyph) {
+  *ownglyph = GLYPH_NONE;
   if (d.threadid == 0 || Findname(gPaint.line, NAMETYPE_ARGCOMMENT, argument) <= 0) {
     cell.glyph(GLYPH_NONE);
     return {};
   }
   std::string_view text(argument);
-  *firstglyph = text[0];
+  *ownglyph = text[0];
   cell.glyph(text[0]);
   text.remove_prefix(1);
   while (!text.empty()) {
@@ -193,6 +194,7 @@ std::string_view Argumentglyphs(const Dumpdescriptor& d, Cellwriter& cell, char*
       case '[': code = GLYPH_SINGLE; break;
       default: return text;
     }
+    *ownglyph = code;
     cell.glyph(code);
     text.remove_prefix(1);
   }
@@ -203,15 +205,15 @@ std::string_view Argumentglyphs(const Dumpdescriptor& d, Cellwriter& cell, char*
 void Addanalysiscomment(const Dumpdescriptor& d, Cellwriter& cell) {
   const uint32_t line = gPaint.line;
   char argument[TEXTLEN];
-  char firstglyph = GLYPH_NONE;
+  char ownglyph = GLYPH_NONE;
   std::string_view argumenttext;
-  if (gPaint.decode && gShowdecodedarguments) argumenttext = Argumentglyphs(d, cell, argument, &firstglyph);
+  if (gPaint.decode && gShowdecodedarguments) argumenttext = Argumentglyphs(d, cell, argument, &ownglyph);
   const int start = cell.length();
   char text[TEXTLEN];
   if (Findname(line, NAMETYPE_COMMENT, text) > 0) {
     cell.put(text);
   } else if (!argumenttext.empty()) {
-    if (firstglyph == GLYPH_END || firstglyph == GLYPH_SINGLE) {
+    if (ownglyph == GLYPH_END || ownglyph == GLYPH_SINGLE) {
       cell.put(argumenttext, CHARATTR_HILITE);
     } else {
       const Disasmresult& r = gPaint.result;

@@ -64,3 +64,14 @@ inline std::string Copytable(Program& karveth, HWND table) {
   return karveth.clipboard();
 }
 
+// Actualizes the call stack until it shows the frame of the breakpoint, as the debuggee gets there on its own time.
+inline std::string Stoppedstack(Program& karveth, HWND window) {
+  std::string table;
+  for (int i = 0; i < 20; ++i, Sleep(250)) {
+    karveth.openpopup({60, 40}, window);
+    karveth.pickpopup({"Actualize"});
+    table = Copytable(karveth, window);
+    if (table.find("nested.Inner") != std::string::npos) break;
+  }
+  return table;
+}

@@ -34,11 +34,14 @@ int Panetop(HWND cpu, const char* windowclass) {
   return top.y;
 }
 
-// A key's value in the settings file that the program wrote, as "2,0,0,1,0".
-std::string Setting(const Program& karveth, std::string_view key) {
+// A key's value in a section of the settings file that the program wrote, as "2,0,0,1,0".
+std::string Setting(const Program& karveth, std::string_view section, std::string_view key) {
   const std::string settings = karveth.readfile("karveth.ini");
+  const size_t begin = settings.find("[" + std::string(section) + "]");
+  if (begin == std::string::npos) return "";
   const std::string wanted = "\n" + std::string(key) + "=";
-  const size_t at = settings.find(wanted);
+  const size_t at = settings.find(wanted, begin);
+  if (at != std::string::npos && settings.find("\n[", begin + 1) < at) return "";
   if (at == std::string::npos) return "";
   const size_t start = at + wanted.size();
   return settings.substr(start, settings.find_first_of("\r\n", start) - start);
@@ -69,8 +72,8 @@ TEST_CASE("CPU frame: Tab walks the panes, and a dragged splitter and Font (all)
   const int dumptop = Panetop(cpu, "ACPUDUMP");
   karveth.press("Alt+X");
   karveth.expectexit(0);
-  const std::string layout = Setting(karveth, "CPU subwindows");
-  const std::string font = Setting(karveth, "CPU Disassembler");
+  const std::string layout = Setting(karveth, "Placement", "CPU subwindows");
+  const std::string font = Setting(karveth, "Appearance", "CPU Disassembler");
   CHECK_MESSAGE(font.starts_with("2,"), font);
 
   karveth.restart();
@@ -80,6 +83,6 @@ TEST_CASE("CPU frame: Tab walks the panes, and a dragged splitter and Font (all)
   karveth.screenshot("restarted");
   karveth.press("Alt+X");
   karveth.expectexit(0);
-  CHECK(Setting(karveth, "CPU subwindows") == layout);
-  CHECK(Setting(karveth, "CPU Disassembler") == font);
+  CHECK(Setting(karveth, "Placement", "CPU subwindows") == layout);
+  CHECK(Setting(karveth, "Appearance", "CPU Disassembler") == font);
 }

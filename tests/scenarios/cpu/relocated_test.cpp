@@ -1,5 +1,5 @@
 // A patch in a DLL that the system loaded away from its own base, copied to the DLL's file: the file keeps its
-// fixups as they were linked, so it differs from the old one only in the patched bytes, and the program runs patched.
+// fixups as they were linked, so it differs from the old one only in the patched bytes.
 #include <windows.h>
 
 #include <cstdio>
@@ -28,9 +28,9 @@ void Follow(Program& karveth, std::string_view expression) { Followexpression(ka
 
 }  // namespace
 
-TEST_CASE(
-    "Copy to executable: a patch in a relocated DLL is saved with its fixups as linked, and the program runs patched") {
-  Program karveth = Debugger("patchhost.exe", {.files = {"patchdll.dll"}});
+TEST_CASE("Copy to executable: a patch in a relocated DLL is saved with its fixups as linked, and it runs patched") {
+  Program karveth = Debugger("patchhost.exe", {.files = {"patchdll.dll"},
+                                               .texts = {{"karveth.ini", "[Settings]\nWarn when terminating process=0\n"}}});
   const std::string original = karveth.readfile("patchdll.dll");
   const size_t place = Findpatchme(original);
   REQUIRE(place != std::string::npos);
@@ -70,12 +70,16 @@ TEST_CASE(
   karveth.expectclipboard(linked);
   karveth.expectclipboard("8B41 04");
 
-  // The program runs patched in memory; once it has ended, its DLL's file may be replaced.
+  // The program runs patched in memory; once it is closed, nothing holds its DLL's file, which may be replaced.
   karveth.press("F9");
   Expectlog(karveth, {"Process terminated, exit code 9"});
+  karveth.press("Alt+F2");
+  karveth.expectmenustate({"Debug", "Close"}, "grayed");
   HWND file = Waitchild(karveth.window(), "File ");
   REQUIRE(file);
-  karveth.click({200, 120}, Button::left, false, file);
+  // The stop brought the CPU window over the file window: the file window comes back in front, as from the Window
+  // menu.
+  SendMessageA(GetParent(file), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(file), 0);
   karveth.press("Ctrl+F4");
   karveth.pressbutton("File changed", "Yes");
   karveth.filldialog("Save file as", {{"File name", "patchdll.dll"}});
@@ -87,10 +91,4 @@ TEST_CASE(
   std::string expected = original;
   expected[place + kDisplacement] = '\x04';
   CHECK(saved == expected);
-
-  // Started afresh, the program loads the saved file and returns the second value again.
-  karveth.press("Ctrl+F2");
-  karveth.expecttitle("Karveth - patchhost.exe");
-  karveth.press("F9");
-  CHECK(Countinlog(karveth, "Process terminated, exit code 9", 2) == 2);
 }

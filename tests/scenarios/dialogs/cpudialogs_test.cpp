@@ -24,11 +24,7 @@ void Clickitem(Program& karveth, HWND dialog, int id) {
 }
 
 void Goto(Program& karveth, const char* expression) {
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter expression to follow");
-  karveth.type(expression);
-  karveth.press("Enter");
-  karveth.expectnowindow("Enter expression to follow");
+  Followexpression(karveth, "Enter expression to follow", expression);
 }
 
 // Control numbers of the templates, as a user sees them by their place.

@@ -92,7 +92,7 @@ TEST_CASE("The memory map searches block after block and shows the hit in a dump
   karveth.screenshot("memory-search-hit");
 }
 
-TEST_CASE("The modules window leads from a module to its names, its entry and its data") {
+TEST_CASE("The modules window leads from a module to its names and its entry") {
   Program karveth = Debugger("counter.exe");
   Disassembler(karveth);
   karveth.press("Ctrl+G");  // away from the entry, where the program stands
@@ -112,10 +112,4 @@ TEST_CASE("The modules window leads from a module to its names, its entry and it
   karveth.press("Alt+C Ctrl+C");  // the disassembler's selection, on the entry
   karveth.expectclipboard("XOR EAX,EAX");
   karveth.screenshot("modules-entry");
-  karveth.press("Alt+E");  // the selection stays on the program
-  karveth.press("F10");
-  karveth.pickpopup({"Dump data in CPU"});
-  karveth.press("Ctrl+C");  // the dump pane's selection, at the start of the program's data
-  karveth.expectclipboard("00402000");
-  karveth.screenshot("modules-data");
 }

@@ -105,7 +105,9 @@ TEST_CASE("Ctrl+O scans an object file against the stripped program, names its c
     const bool omf = std::string_view(object).ends_with("-obj.obj");
     CHECK_MESSAGE(function.find(omf ? "Object module 'scanme.asm'" : "Source file scanme.asm") != std::string::npos,
                   function);
-    CHECK_MESSAGE(function.find("_Callee") != std::string::npos, function);
+    // The OMF object's call takes its frame from its segment; only a self-relative fixup whose frame is its target
+    // names a callee.
+    if (!omf) CHECK_MESSAGE(function.find("_Callee") != std::string::npos, function);
     karveth.screenshot(std::string("named-code-") + object);
     const std::string settings = karveth.readfile("karveth.ini");
     CHECK(settings.find("[Object files]") != std::string::npos);
@@ -162,7 +164,13 @@ TEST_CASE("An import library resolves the ordinal that a program imports, and is
   // At the restart the listed library is read again without a window.
   CHECK(Countinlog(karveth, "Scanning import library", 2) >= 2);
   // The entry calls the import, which the library names.
-  Disassembleratip(karveth);
+  karveth.press("Alt+C");
+  Disassembler(karveth);
+  karveth.press("Ctrl+G");
+  karveth.waitwindow("Enter expression to follow");
+  karveth.type("401000");
+  karveth.press("Enter");
+  karveth.expectnowindow("Enter expression to follow");
   const std::string call = Copycode(karveth);
   CHECK_MESSAGE(call.find("#5__Foo") != std::string::npos, call);
   karveth.screenshot("ordinal-named");

@@ -13,6 +13,7 @@ namespace {
 
 constexpr char kConditions[] = "Condition to pause run trace";
 constexpr char kFollow[] = "Enter expression to follow";
+constexpr char kAddlabel[] = "Add label at ";
 
 // counter.exe: the INC EAX after the call of Tick, and the loop's CMP EAX,0A after it.
 constexpr char kCounting[] = "00401007";
@@ -24,6 +25,14 @@ std::string Firstrow(Program& karveth, const char* keys, std::string_view title)
   REQUIRE_MESSAGE(Waitchild(karveth.window(), title), "no window " << std::string(title));
   karveth.press("Home");
   return Copyfromtable(karveth, "Whole line");
+}
+
+// The address in the title of a dialog such as "Add label at 7B619A50".
+std::string Dialogaddress(HWND dialog) {
+  char title[256] = "";
+  GetWindowTextA(dialog, title, sizeof title);
+  const std::string_view text(title);
+  return std::string(text.substr(text.size() >= 8 ? text.size() - 8 : 0));
 }
 
 // Ends the debuggee and Karveth, which writes the user data of every module.
@@ -76,7 +85,8 @@ TEST_CASE("User data: labels, a comment, a breakpoint, a patch and the trace cou
   karveth.press("Ctrl+G");
   Answer(karveth, kFollow, "kernel32.ExitProcess");
   karveth.type(":");
-  Answer(karveth, "Add label at ", "Leaving");
+  const std::string labelled = Dialogaddress(karveth.waitwindow(kAddlabel));
+  Answer(karveth, kAddlabel, "Leaving");
 
   // The pause condition is one of the saved variables of the main module's file.
   karveth.press("Ctrl+T");
@@ -111,7 +121,7 @@ TEST_CASE("User data: labels, a comment, a breakpoint, a patch and the trace cou
   karveth.pickpopup({"View call tree"});
   REQUIRE(Waitchild(karveth.window(), "Call tree"));
   const std::string tree = Copyfromtable(karveth, "Whole table");
-  CHECK_MESSAGE(tree.find("Again") != std::string::npos, tree);
+  CHECK_MESSAGE(tree.find("counter.<ModuleEntryPoint>+2") != std::string::npos, tree);  // the CALL at 00401002
   karveth.screenshot("call-tree-restored");
 
   patch = Firstrow(karveth, "Ctrl+P", "Patches");
@@ -124,8 +134,9 @@ TEST_CASE("User data: labels, a comment, a breakpoint, a patch and the trace cou
   karveth.press("Ctrl+G");
   Answer(karveth, kFollow, "Leaving");  // an unknown name keeps the dialog open with its message
   karveth.press("Ctrl+C");
-  karveth.expectclipboard("Leaving");
+  karveth.expectclipboard(labelled);  // the selected line begins with the address
 
+  karveth.press("Ctrl+F11");  // opens the run trace at the entry
   karveth.press("Ctrl+F11");
   Expectlog(karveth, {"Conditional pause: 100. commands traced"});
 
@@ -172,7 +183,7 @@ TEST_CASE("User data: out of module, a label on the stack is kept in the program
   karveth.press("Ctrl+G");
   Answer(karveth, kFollow, "ESP");  // the stack lies in no module
   karveth.type(":");
-  Answer(karveth, "Add label at ", "Onstack");
+  Answer(karveth, kAddlabel, "Onstack");
   Quit(karveth);
 
   Restarted(karveth);

@@ -6,6 +6,7 @@
 #include "analysis/callstack/walker.h"
 #include "base/bytes.h"
 #include "engine/session/session.h"
+#include "engine/startup/startup.h"
 #include "karveth/analysis.h"
 #include "karveth/callstack.h"
 #include "karveth/session.h"
@@ -98,6 +99,7 @@ TEST_CASE("the simulation measures the stack that a procedure's code gives back"
       {"PUSH address, RET jumps", {0x68, 0x10, 0x18, 0x40, 0x00, 0xC3}, 0, 0, 8},
       {"RETN 3 is no return", {0xC2, 0x03, 0x00}, -1, 0, 0},
       {"a loop without return", {0xEB, 0xFE}, -1, 0, 0},
+      {"HLT ends the path, also after a prefix", {0x74, 0x02, 0xF4, 0x90, 0x2E, 0xF4}, -1, 0, 0},
       {"LEAVE restores the frame", {0x55, 0x89, 0xE5, 0x83, 0xEC, 0x10, 0xC9, 0xC2, 0x04, 0x00},
        FRAMEBIT_PUSHEBP | FRAMEBIT_SET | FRAMEBIT_RELEASED | FRAMEBIT_POPEBP, 0, 4},
   };
@@ -116,6 +118,25 @@ TEST_CASE("the simulation measures the stack that a procedure's code gives back"
     }
   }
   CHECK(Traceprocreturn(kCode, nullptr, nullptr) == -1);
+}
+
+TEST_CASE("a jump into a system call stub of Windows 9x returns through the stub") {
+  Walkfixture fixture;
+  // JMP to a stub above 2 GB, outside every module: PUSH 80002000; JMP 80003000.
+  constexpr uint32_t kStub = 0x80001000;
+  std::vector<uint8_t> jump = {0xE9, 0, 0, 0, 0};
+  Store<uint32_t>(&jump[1], kStub - (kCode + 0x900 + 5));
+  Fakememory(kCode + 0x900, jump);
+  std::vector<uint8_t> stub = {0x68, 0x00, 0x20, 0x00, 0x80, 0xE9, 0, 0, 0, 0};
+  Store<uint32_t>(&stub[6], 0x80003000 - (kStub + 10));
+  stub.resize(0x100, 0x90);
+  Fakememory(kStub, stub);
+  const int platform = gPlatform;
+  gPlatform = PLATFORM_WIN9X;
+  uint32_t returnbytes = 99;
+  CHECK(Traceprocreturn(kCode + 0x900, nullptr, &returnbytes) == 0);
+  CHECK(returnbytes == 0);
+  gPlatform = platform;
 }
 
 TEST_CASE("each method of the walk finds its frame") {

@@ -147,8 +147,11 @@ TEST_CASE("Lines of modules read by the symbol handler are asked of it") {
   fixture.module->symbolsloaded = 1;
 
   // By name the handler is asked only with a path, module by module.
+  CHECK_FALSE(Havelineinfo());
   REQUIRE(Createsorteddata(&gModules, "Table of modules", sizeof(Module), 8, nullptr, nullptr) == 0);
   REQUIRE(Addsorteddata(&gModules, fixture.module));
+  // The module's lines are line information, though the table holds none of them.
+  CHECK(Havelineinfo());
   CHECK(Getaddressfromline(kCode, kCode + 0x100, "C:\\app\\util.c", 11) == kCode + 0x20);
   CHECK(gFakesymbols.modulename == "PROG");
   CHECK(Getaddressfromline(kCode, kCode + 0x100, "C:\\app\\util.c", 5) == 0);  // the handler gave line 12

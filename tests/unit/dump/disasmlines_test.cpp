@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/names/nametable.h"
 #include "base/file.h"
 #include "engine/settings/options.h"
 #include "engine/runtrace/record.h"
@@ -207,4 +208,21 @@ TEST_CASE("in the profile comment mode a step inside a command marks the command
   CHECK(dump.paint(1)[0][3].text.find("ATTENTION") == std::string::npos);
   Deleteruntrace();
   gRuntracebuffersizeindex = sizeindex;
+}
+
+TEST_CASE("a call inside another call's arguments is named on its line, inside the outer bracket") {
+  // PUSH 0; CALL inner; PUSH EAX; CALL outer: the inner call's sequence lies inside the outer one's.
+  const std::vector<uint8_t> code = {0x6A, 0x00, 0xE8, 0x00, 0x00, 0x00, 0x00, 0x50, 0xE8, 0x00, 0x00, 0x00, 0x00};
+  Codefixture fixture(code, {0, 2, 7, 8}, 0);
+  Destroynametable();
+  REQUIRE(Createnametable() == 0);
+  const std::pair<uint32_t, const char*> comments[] = {
+      {0, "I/Handle"}, {2, "I\\Inner"}, {7, "BValue"}, {8, "EOuter"}};
+  for (const auto& [offset, text] : comments) REQUIRE(Insertname(kCode + offset, NAMETYPE_ARGCOMMENT, text) == 0);
+  Testdump dump(kCode, static_cast<uint32_t>(code.size()), DUMP_DISASM);
+  dump.d.threadid = 1;
+  const auto lines = dump.paint(4);
+  CHECK(lines[1][3].text.find("Inner") != std::string::npos);
+  CHECK(lines[3][3].text.find("Outer") != std::string::npos);
+  Destroynametable();
 }

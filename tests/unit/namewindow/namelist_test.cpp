@@ -92,11 +92,19 @@ TEST_CASE("a module's rows: one per kind at an address, sorted by address or nam
   CHECK(Findtypedname(rows, "IMP") == 1);
   CHECK(Findtypedname(rows, "XYZ") == -1);
 
+  // A rebuild, as a breakpoint set from the window brings, keeps the selection on its name.
+  Sortsorteddata(&rows, NAMESORT_NAME);
+  rows.selectedrow = 1;
+  rows.selectedstart = static_cast<const Namelistitem*>(Getsortedbyselection(&rows, 1))->key;
   Insertname(kBase + 0x1040, NAMETYPE_LABEL, "added");
   Deletenamerange(kBase + 0x1030, kBase + 0x1031, NAMETYPE_EXPORT);
   REQUIRE(Fillnamelist(*fixture.module));
   CHECK(fixture.Names(rows, NAMESORT_ADDRESS) ==
         std::vector<std::string>{"Exported", "KERNEL32.Imported", "mylabel", "_main", "added"});
+  Sortsorteddata(&rows, NAMESORT_NAME);
+  const auto* selected = static_cast<const Namelistitem*>(Getsortedbyselection(&rows, rows.selectedrow));
+  REQUIRE(selected);
+  CHECK(Rowname(*selected) == "KERNEL32.Imported");
 }
 
 TEST_CASE("All names rows keep one row for each name, also far above 1 GB") {

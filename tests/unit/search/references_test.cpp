@@ -111,7 +111,8 @@ TEST_CASE("all commands and all sequences are listed, a sequence with its length
   Sequencemodel sequence[SEQUENCE_SLOTS][SEQUENCE_ALTERNATIVES]{};
   REQUIRE(Parsesequence("PUSH RA\nANY 1\nPOP RA", sequence, SEQUENCE_SEARCH).message.empty());
   Table sequences;
-  Scansequences(dump, nullptr, sequence, &sequences.t, 0);
+  const Scanblock block{code.data(), nullptr, kBase, static_cast<uint32_t>(code.size())};
+  Scansequences(dump, block, sequence, &sequences.t, 0);
   const std::vector<Reference> expected = {{kBase, 2, REFTYPE_FOUND, 0}, {kBase + 3, 3, REFTYPE_FOUND, 0}};
   CHECK(sequences.Entries() == expected);
   Sequencemodel nop[SEQUENCE_SLOTS][SEQUENCE_ALTERNATIVES]{};
@@ -119,7 +120,7 @@ TEST_CASE("all commands and all sequences are listed, a sequence with its length
   Asmmodel models[ASM_FINDMODELS]{};
   for (int i = 0; i < ASM_FINDMODELS; i++) models[i] = nop[0][i].model;
   Table commands;
-  Scancommands(dump, nullptr, models, &commands.t, kBase + 2);
+  Scancommands(dump, block, models, &commands.t, kBase + 2);
   const std::vector<Reference> nops = {{kBase + 2, 1, REFTYPE_FOUND | REFTYPE_ORIGIN, 0},
                                        {kBase + 4, 1, REFTYPE_FOUND, 0}};
   CHECK(commands.Entries() == nops);
