@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/record.h"
 #include "scenario.h"
 
 namespace {
@@ -228,12 +229,21 @@ std::string Windowtitle(HWND window) {
 }
 
 void Restart(Program& karveth, HWND cpu, const std::string& paused) {
+  const auto restarting = [&] { return Windowtitle(cpu) != paused; };
   karveth.press("Ctrl+F2");
+  // The console of the debuggee started before comes up in front of Karveth in its own time, and may take the keys
+  // meant for Karveth, as it would take a person's: Ctrl+F2 is pressed again once Karveth is in front.
+  constexpr int kQuickly = 250;  // looks, 20 ms apart
+  for (int i = 0; i < kQuickly && !restarting(); ++i) Sleep(20);
+  if (!restarting() && GetAncestor(GetForegroundWindow(), GA_ROOT) != karveth.window()) {
+    scenario::Note("the debuggee's console took the keys; pressing Ctrl+F2 again");
+    karveth.press("Ctrl+F2");
+  }
   auto waitfor = [&](auto condition, const char* what) {
     for (int i = 0; i < 1000 && !condition(); ++i) Sleep(20);
     REQUIRE_MESSAGE(condition(), what << " (the CPU window reads " << Windowtitle(cpu) << ")");
   };
-  waitfor([&] { return Windowtitle(cpu) != paused; }, "the debuggee does not restart");
+  waitfor(restarting, "the debuggee does not restart");
   waitfor([&] { return Windowtitle(cpu) == paused; }, "the restarted debuggee does not pause at its entry");
 }
 
