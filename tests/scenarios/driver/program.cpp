@@ -560,6 +560,14 @@ void Program::pressbutton(std::string_view dialog, std::string_view button) {
     return found != nullptr;
   });
   REQUIRE_MESSAGE(shown, "the dialog " << Quoted(dialog) << " has no button " << Quoted(button));
+  // A dialog that has just come up may not be active yet while its owner still is; a click then goes into the
+  // activation and is lost. A person's click lands on a dialog in front, so it is made the active window first.
+  const HWND root = GetAncestor(found, GA_ROOT);
+  constexpr DWORD kActivation = 2000;
+  if (GetForegroundWindow() != root) {
+    SetForegroundWindow(root);
+    waitbrief([&] { return GetForegroundWindow() == root; }, kActivation);
+  }
   RECT place;
   GetWindowRect(found, &place);
   clickcontrol(found, Center(place));
