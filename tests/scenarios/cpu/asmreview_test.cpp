@@ -169,7 +169,7 @@ TEST_CASE("Disassembler searches: Ctrl+B finds bytes under a breakpoint, and Ctr
   Expectselected(karveth, "0040101D");
 }
 
-// Skipped while it is open why it fails in the guest on main: the step noted in the issue does not come.
+// Skipped while it is open why it fails in the guest: after Down Down Down, Ctrl+E brings no "Edit code" dialog.
 TEST_CASE("Disassembler menu: the backup submenu creates, shows and deletes the backup that finds a patch" *
           doctest::skip()) {
   Program karveth = Debugger("counter.exe", Withnotices());
@@ -221,7 +221,7 @@ TEST_CASE("Disassembler menu: the backup submenu creates, shows and deletes the 
   karveth.expectnowindow(kFindcommand);
 }
 
-// Skipped while it is open why it fails in the guest on main: the step noted in the issue does not come.
+// Skipped while it is open why it fails in the guest: after Down Down Down, Ctrl+E brings no "Edit code" dialog.
 TEST_CASE("Disassembler menu: All modifications copies a patch into the file, and the saved program computes with it" *
           doctest::skip()) {
   Program karveth = Debugger("counter.exe");
@@ -291,7 +291,7 @@ TEST_CASE("Disassembler menu: the hit trace marks the procedures, finds an execu
   karveth.press("Esc");
 }
 
-// Skipped while it is open why it fails in the guest on main: the step noted in the issue does not come.
+// Skipped while it is open why it fails in the guest: no "CPU - Run trace" window comes.
 TEST_CASE(
     "Disassembler menu: the run trace records the marked commands, offers their profile and finds their last record" *
     doctest::skip()) {
