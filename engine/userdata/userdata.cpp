@@ -175,7 +175,8 @@ void Writebreakpoints(Uddwriter& file, const Module& module) {
     }
     uint32_t kept = type & (BPTYPE_ACTIVE | BPTYPE_DISABLED);
     if (kept == 0) continue;
-    if (everywhere && (kept & BPTYPE_ACTIVE) != 0 && address - module.base >= module.size && !Findmodule(address))
+    // Other modules were passed over above, so an address outside this one lies in no module.
+    if (everywhere && (kept & BPTYPE_ACTIVE) != 0 && address - module.base >= module.size)
       kept = (kept & ~BPTYPE_ACTIVE) | BPTYPE_DISABLED;
     const uint32_t relative = address - module.base;
     if (byte == kInt3) {
