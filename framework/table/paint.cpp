@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "base/flags.h"
+#include "engine/startup/startup.h"
 #include "framework/schemes/schemesgdi.h"
 #include "framework/table/cellruns.h"
 #include "framework/table/layout.h"
 #include "framework/table/options.h"
-#include "framework/table/standins.h"
 #include "framework/table/tablewindow.h"
+#include "karveth/messages.h"
 
 namespace {
 
