@@ -61,10 +61,7 @@ class Emulation {
 void Relocatedmodule(std::vector<Fixup>& fixups) {
   Fakereset();
   fixups.push_back({0, 0});
-  Module module{};
-  module.base = 0x400000;
-  module.size = 0x10000;
-  std::memcpy(module.shortname, "TEST", 4);
+  Module module = Modulerecord(0x400000, 0x10000, "TEST");
   module.fixups = fixups.data();
   module.fixupcount = static_cast<int32_t>(fixups.size() - 1);
   Fakemodule(module);
@@ -228,11 +225,7 @@ TEST_CASE("emulator: calls remove the arguments of known functions and forget wh
                                  "FUNCTION Cdecl\n  A INT\nEND\n"));
   Fakereset();
   REQUIRE(Createnametable() == 0);
-  Module module{};
-  module.base = 0x400000;
-  module.size = 0x10000;
-  std::memcpy(module.shortname, "TEST", 4);
-  Fakemodule(module);
+  Fakemodule(Modulerecord(0x400000, 0x10000, "TEST"));
   Fakememory(0x402000, Byteview(reinterpret_cast<const uint8_t*>("\xC3"), 1));
   Fakememory(0x402010, Byteview(reinterpret_cast<const uint8_t*>("\xC3"), 1));
   Fakememory(0x402020, Byteview(reinterpret_cast<const uint8_t*>("\xC3"), 1));

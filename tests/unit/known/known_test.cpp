@@ -424,11 +424,7 @@ TEST_CASE("known: functions are found through import slots, thunks and assumed t
       "  Arg3 UNKNOWN\nEND\n");
   Fakereset();
   REQUIRE(Createnametable() == 0);
-  Module module{};
-  module.base = 0x400000;
-  module.size = 0x10000;
-  std::memcpy(module.shortname, "TEST", 4);
-  Fakemodule(module);
+  Fakemodule(Modulerecord(0x400000, 0x10000, "TEST"));
   // Import slots at 00405000 and 00405004; a thunk JMP [00405000] at 00401000, and a thunk of that thunk.
   const uint32_t slots[] = {0x7C800000, 0x7C800010};
   Fakememory(0x405000, Byteview(reinterpret_cast<const uint8_t*>(slots), sizeof slots));
@@ -513,11 +509,7 @@ TEST_CASE("known: a table that cannot be packed leaves no known.bin behind") {
 TEST_CASE("known: an address suffix lets register tracing find the value; long names are cut") {
   Compilefresh(kSample);
   Fakereset();
-  Module module{};
-  module.base = 0x400000;
-  module.size = 0x10000;
-  std::memcpy(module.shortname, "TEST", 4);
-  Fakemodule(module);
+  Fakemodule(Modulerecord(0x400000, 0x10000, "TEST"));
   const uint32_t stored = 0x3E8;
   Fakememory(0x401000, Bytesof(stored));
   char text[TEXTLEN];
