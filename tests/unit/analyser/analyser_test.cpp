@@ -21,6 +21,7 @@
 #include "tests/fake/ui.h"
 #include "tests/unit/analyser/fixture.h"
 #include "tests/unit/check.h"
+#include "tests/unit/randombytes.h"
 #include "tests/unit/scratchfolder.h"
 
 namespace {
@@ -202,10 +203,7 @@ TEST_CASE("small, missing and refused code sections") {
 
   // Random bytes look compressed: the user is asked, and No leaves the module unanalysed.
   Freshsession();
-  std::mt19937 random(7);
-  std::vector<uint8_t> noise(0x4000);
-  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
-  Module* packed = Layimage(noise, false);
+  Module* packed = Layimage(Randombytes(0x4000, 7), false);
   REQUIRE(packed != nullptr);
   gFakeanalyserhost.analysecompressed = false;
   CHECK(Analysecode(packed) == -1);
@@ -255,10 +253,7 @@ TEST_CASE("loops, random bytes and packed code end in a finished map") {
   }
   // Packed code, analysed all the same when the user says so.
   Freshsession();
-  std::mt19937 packed(99);
-  std::vector<uint8_t> packedcode(0x10000);
-  for (uint8_t& byte : packedcode) byte = static_cast<uint8_t>(packed());
-  Module* compressed = Layimage(packedcode, true);
+  Module* compressed = Layimage(Randombytes(0x10000, 99), true);
   REQUIRE(compressed != nullptr);
   CHECK(Analysecode(compressed) == 0);
   CHECK(gFakeanalyserhost.questions == 1);
