@@ -133,6 +133,9 @@ struct Evaluation {
   Value climb(Value left, int loosest);
   Value unary();
   Value memory(int sign, int memtype, bool selected, uint32_t selector);
+  bool innerprefixes(int& sign, int& memtype);
+  bool addselectorbase(uint32_t selector, uint32_t& address);
+  Value loadmemory(int memtype, int sign, uint32_t address);
   Value primary();
   Value framevalue();
   Value messagevalue();
@@ -262,7 +265,7 @@ Value Evaluation::unary() {
       if (Isoperator(':')) {
         uint32_t value = 0;
         if (!candidate.address32(&value)) return fail("Invalid type of selector");
-        if (value > 0xFFFF) return fail("Selector out of 16-bit range");
+        if (value > kSelectormask) return fail("Selector out of 16-bit range");
         selected = true;
         selector = value;
         next();
@@ -283,12 +286,32 @@ Value Evaluation::unary() {
 Value Evaluation::memory(int sign, int memtype, bool selected, uint32_t selector) {
   // Prefixes may also stand inside the brackets.
   Value inner = Isoperator('[') ? fail("Syntax error") : Value{};
+  if (!innerprefixes(sign, memtype)) return {};
+  inner = expression();
+  if (failed()) return {};
+  if (!Isoperator(']')) return fail("Closing bracket expected");
+  uint32_t address = 0;
+  if (!inner.address32(&address)) return fail("Invalid type of memory address");
+  if (selected && !addselectorbase(selector, address)) return fail("Unable to get base of selector");
+  if (memtype == 0) memtype = EXPR_DWORD;
+  if (memtype & EXPR_SIGNED) {
+    if (sign == TOKEN_UNSIGNED) memtype &= ~EXPR_SIGNED;
+  } else if (sign == TOKEN_SIGNED) {
+    memtype |= EXPR_SIGNED;
+  }
+  return loadmemory(memtype, sign, address);
+}
+
+// The sign and the one type that may stand inside the brackets, before the address. False on an error.
+bool Evaluation::innerprefixes(int& sign, int& memtype) {
   while (!failed()) {
     if ((gTokenkind == TOKEN_SIGNED || gTokenkind == TOKEN_UNSIGNED) && !sign) {
       sign = gTokenkind;
     } else if (gTokenkind == TOKEN_SIZE && !memtype) {
-      if (gTokenvalue != 1 && gTokenvalue != 2 && gTokenvalue != 4 && gTokenvalue != 8)
-        return fail("Unsupported size declaration");
+      if (gTokenvalue != 1 && gTokenvalue != 2 && gTokenvalue != 4 && gTokenvalue != 8) {
+        fail("Unsupported size declaration");
+        return false;
+      }
       memtype = static_cast<int>(gTokenvalue);
     } else if (gTokenkind == TOKEN_CHAR && !memtype) {
       memtype = EXPR_BYTE | EXPR_SIGNED;
@@ -307,41 +330,22 @@ Value Evaluation::memory(int sign, int memtype, bool selected, uint32_t selector
     }
     next();
   }
-  if (failed()) return {};
-  inner = expression();
-  if (failed()) return {};
-  if (!Isoperator(']')) return fail("Closing bracket expected");
-  uint32_t address = 0;
-  if (!inner.address32(&address)) return fail("Invalid type of memory address");
-  if (selected) {
-    int found = -1;
-    for (int i = 0; registers && i < REGISTERS_SEGMENTS; i++)
-      if ((registers->selectors[i] & 0xFFFF) == selector) found = i;
-    if (found < 0) return fail("Unable to get base of selector");
-    address += registers->segmentbases[found];
-  }
-  if (memtype == 0) memtype = EXPR_DWORD;
-  if (memtype & EXPR_SIGNED) {
-    if (sign == TOKEN_UNSIGNED) memtype &= ~EXPR_SIGNED;
-  } else if (sign == TOKEN_SIGNED) {
-    memtype |= EXPR_SIGNED;
-  }
-  const int base = memtype & ~EXPR_SIGNED;
-  const bool signedread = memtype & EXPR_SIGNED;
-  const bool nosigned = base == EXPR_FLOAT4 || base == EXPR_FLOAT8 || base == EXPR_FLOAT10 || base == EXPR_QWORD;
-  const bool nosign = base == EXPR_ASCII || base == EXPR_UNICODE || base == EXPR_QWORD;
-  if ((signedread && nosigned) || (sign && nosign)) return fail("SIGNED/UNSIGNED is not allowed with given memory type");
+  return !failed();
+}
+
+// Adds the base of the segment that the thread's selector register holds; false when no register holds it.
+bool Evaluation::addselectorbase(uint32_t selector, uint32_t& address) {
+  int found = -1;
+  for (int i = 0; registers && i < REGISTERS_SEGMENTS; i++)
+    if ((registers->selectors[i] & kSelectormask) == selector) found = i;
+  if (found < 0) return false;
+  address += registers->segmentbases[found];
+  return true;
+}
+
+// The value of a read memory item of type `base`.
+Value Memoryitem(int base, bool signedread, const uint8_t* bytes) {
   Value v;
-  v.kind = memtype;
-  v.address = address;
-  if (base == EXPR_ASCII || base == EXPR_UNICODE) {
-    v.type = EXPRTYPE_TEXT;
-    next();
-    return v;
-  }
-  static constexpr uint32_t kSizes[] = {0, 1, 2, 0, 4, 4, 0, 8, 8, 10};
-  uint8_t bytes[10] = {};
-  if (!readexactly(bytes, address, kSizes[base])) return fail("???");
   switch (base) {
     case EXPR_BYTE: v.integer = signedread ? uint32_t(int32_t(int8_t(bytes[0]))) : bytes[0]; break;
     case EXPR_WORD: {
@@ -370,6 +374,31 @@ Value Evaluation::memory(int sign, int memtype, bool selected, uint32_t selector
            : base == EXPR_FLOAT4 || base == EXPR_FLOAT8 || base == EXPR_FLOAT10 ? EXPRTYPE_FLOAT
            : signedread ? EXPRTYPE_SIGNED
                         : EXPRTYPE_UNSIGNED;
+  return v;
+}
+
+// Reads the item of `memtype` at the address; a text is read only when it is used.
+Value Evaluation::loadmemory(int memtype, int sign, uint32_t address) {
+  const int base = memtype & ~EXPR_SIGNED;
+  const bool signedread = memtype & EXPR_SIGNED;
+  const bool nosigned = base == EXPR_FLOAT4 || base == EXPR_FLOAT8 || base == EXPR_FLOAT10 || base == EXPR_QWORD;
+  const bool nosign = base == EXPR_ASCII || base == EXPR_UNICODE || base == EXPR_QWORD;
+  if ((signedread && nosigned) || (sign && nosign))
+    return fail("SIGNED/UNSIGNED is not allowed with given memory type");
+  if (base == EXPR_ASCII || base == EXPR_UNICODE) {
+    Value v;
+    v.kind = memtype;
+    v.address = address;
+    v.type = EXPRTYPE_TEXT;
+    next();
+    return v;
+  }
+  static constexpr uint32_t kSizes[] = {0, 1, 2, 0, 4, 4, 0, 8, 8, 10};
+  uint8_t bytes[10] = {};
+  if (!readexactly(bytes, address, kSizes[base])) return fail("???");
+  Value v = Memoryitem(base, signedread, bytes);
+  v.kind = memtype;
+  v.address = address;
   next();
   return v;
 }
@@ -377,7 +406,7 @@ Value Evaluation::memory(int sign, int memtype, bool selected, uint32_t selector
 Value Evaluation::registervalue() {
   const int kind = gTokenkind;
   const uint32_t index = gTokenvalue;
-  if (index >= 8) return fail("Undefined registers not allowed in expression");
+  if (index >= kNamedregisters) return fail("Undefined registers not allowed in expression");
   if (!registers) return fail("Unable to get contents of register");
   Value v;
   v.type = EXPRTYPE_UNSIGNED;
