@@ -465,6 +465,16 @@ TEST_CASE("known: functions are found through import slots, thunks and assumed t
   REQUIRE(guessed);
   CHECK(std::string(guessed + 1) == "u=Arg1,u=Arg2,u=Arg3");
   CHECK(Findstdfunction(0x40100D, calls + 13, nullptr, sizeof calls - 13, nullptr, 0) == nullptr);
+  // With analysis bytes, the ADD must start a command there, whatever procedure and confirmation bits it carries.
+  constexpr uint8_t kInside = ANA_PROCBODY | ANA_CONFIRMED;
+  const uint8_t command[] = {ANA_COMMAND | kInside, ANA_CODECONT, ANA_CODECONT, ANA_CODECONT, ANA_CODECONT,
+                             ANA_COMMAND | kInside, ANA_CODECONT, ANA_CODECONT};
+  guessed = Findstdfunction(0x401005, calls + 5, command, sizeof command, nullptr, 0);
+  REQUIRE(guessed);
+  CHECK(std::string(guessed + 1) == "u=Arg1,u=Arg2,u=Arg3");
+  const uint8_t data[] = {ANA_COMMAND, ANA_CODECONT, ANA_CODECONT, ANA_CODECONT, ANA_CODECONT,
+                          ANA_BYTE,    ANA_BYTE,     ANA_BYTE};
+  CHECK(Findstdfunction(0x401005, calls + 5, data, sizeof data, nullptr, 0) == nullptr);
   Destroysorteddata(&gProcedures);
   Deletenamerange(0, 0xFFFFFFFF, 0xFF);
 }
