@@ -8,6 +8,7 @@
 #include "analysis/callpairs/callpairs.h"
 #include "analysis/names/nametable.h"
 #include "analysis/records/jumpreferences.h"
+#include "base/scope.h"
 #include "codec/disasm/options.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
@@ -502,12 +503,10 @@ TEST_CASE("a call over inline text is a jump that pushes the text, with Decode t
   for (const int tricks : {1, 0}) {
     CAPTURE(tricks);
     Freshsession();
-    const int saved = gDecodetricks;
-    gDecodetricks = tricks;
+    const Scopedvalue option(gDecodetricks, tricks);
     Module* module = Layimage(code, false);
     REQUIRE(module != nullptr);
     REQUIRE(Analysecode(module) == 0);
-    gDecodetricks = saved;
     CHECK((module->analysismap[5] & ANA_TYPEMASK) == (tricks ? ANA_ASCII : ANA_COMMAND));
     CHECK(Comment(0x401000) == (tricks ? "PUSH ASCII \"Hello\"" : ""));
     if (tricks) CHECK((module->analysismap[0x0B] & ANA_TYPEMASK) == ANA_JUMPDEST);
@@ -521,12 +520,10 @@ TEST_CASE("an unreached text after its length byte is a length-prefixed text, wi
   for (const int pascal : {1, 0}) {
     CAPTURE(pascal);
     Freshsession();
-    const int saved = gPascalstrings;
-    gPascalstrings = pascal;
+    const Scopedvalue option(gPascalstrings, pascal);
     Module* module = Layimage(code, false);
     REQUIRE(module != nullptr);
     REQUIRE(Analysecode(module) == 0);
-    gPascalstrings = saved;
     const uint8_t* map = module->analysismap;
     CHECK((map[1] == (0x80 | ANA_BYTE)) == (pascal == 1));
     CHECK((map[2] == (0x80 | ANA_ASCII)) == (pascal == 1));
@@ -542,16 +539,14 @@ TEST_CASE("in HLA syntax the object files listed beside the module are scanned b
   // Blank lines are skipped; a name alone lies in the module's folder and, without extension, is an object file.
   std::ofstream(folder / "fixture.uds") << "  startup\r\n\t\n\nruntime.lib\n/elsewhere/extra.obj\n";
   const std::vector<std::string> listed = {folder / "startup.obj", folder / "runtime.lib", "/elsewhere/extra.obj"};
-  const int saved = gDisasmsyntax;
   for (const int syntax : {SYNTAX_HLA, SYNTAX_MASM}) {
     CAPTURE(syntax);
     Freshsession();
     Module* module = Layimage({std::begin(kFixturebytes), std::end(kFixturebytes)}, false, 0x1000, modulepath.c_str());
     REQUIRE(module != nullptr);
     Insertname(kFactorial, NAMETYPE_LIBRARY, "factorial");
-    gDisasmsyntax = syntax;
+    const Scopedvalue chosen(gDisasmsyntax, syntax);
     REQUIRE(Analysecode(module) == 0);
-    gDisasmsyntax = saved;
     std::vector<std::string> scanned;
     constexpr std::string_view kScanning = "Scanning object file '";
     for (const Fakelogline& line : gFakeui.log)

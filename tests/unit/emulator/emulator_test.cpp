@@ -6,6 +6,7 @@
 
 #include "analysis/emulator/emulator.h"
 #include "analysis/names/nametable.h"
+#include "base/scope.h"
 #include "codec/known/database.h"
 #include "engine/settings/options.h"
 #include "karveth/disasm.h"
@@ -279,7 +280,7 @@ TEST_CASE("emulator: calls remove the arguments of known functions and forget wh
   CHECK(throughcell.depth() == 1);
 
   // With "Functions preserve registers" an unknown callee keeps EBX, ESI, EDI and EBP.
-  const int saved = gPreserveregisters;
+  const Scopedvalue restored(gPreserveregisters, gPreserveregisters);  // given back on every way out
   gPreserveregisters = 1;
   Emulation preserved;
   for (int reg = EAX; reg <= EDI; reg++) preserved.set(reg, 1);
@@ -287,7 +288,6 @@ TEST_CASE("emulator: calls remove the arguments of known functions and forget wh
   CHECK(preserved.constant(EBX, 1));
   CHECK(preserved.constant(EDI, 1));
   CHECK(preserved.state(ECX) == KNOWN_UNKNOWN);
-  gPreserveregisters = saved;
   Deletenamerange(0, 0xFFFFFFFF, 0xFF);
   Discardknowndata();
 }
