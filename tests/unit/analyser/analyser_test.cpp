@@ -37,7 +37,7 @@ struct Analysed {
 void Endsession() {
   Fakereset();
   Destroynametable();
-  for (Sorteddata* table : {&gProcedures, &gSwitches, &gAnalysishints}) Destroysorteddata(table);
+  Destroyanalysistables();
 }
 
 // Leaves nothing behind for the next test.
@@ -51,10 +51,7 @@ void Freshsession() {
   gFakeanalyserhost = Fakeanalyserhost{};
   Destroynametable();
   REQUIRE(Createnametable() == 0);
-  for (Sorteddata* table : {&gProcedures, &gSwitches, &gAnalysishints}) Destroysorteddata(table);
-  REQUIRE(Createsorteddata(&gProcedures, "Procedure data", sizeof(Proceduredata), 1024, nullptr, nullptr) == 0);
-  REQUIRE(Createsorteddata(&gSwitches, "Switch data", sizeof(Switchdata), 1024, nullptr, nullptr) == 0);
-  REQUIRE(Createsorteddata(&gAnalysishints, "Analysis hints", sizeof(Analysishint), 256, nullptr, nullptr) == 0);
+  REQUIRE(Freshanalysistables());
 }
 
 Module* Layimage(std::vector<uint8_t> code, bool relocated, uint32_t entry = 0x1000,
