@@ -43,6 +43,25 @@ enum : int {
   REGLINE_MAXCHARS = 254,  // a line is cut here and ends with one blank
 };
 
+// The lines of the layout, from the top: EAX..EDI, EIP over two lines, the flags C..O with the six segment registers
+// beside C..S, EFL over two lines, eight lines of the view (ST0..ST7, MM0..MM7 or the debug registers), the FPU's
+// status and control words under a line of bit names, XMM0..XMM7, and MXCSR under two lines of bit names.
+enum Registerline : int {
+  REGLINE_GENERAL = 0,
+  REGLINE_EIP = 8,
+  REGLINE_FLAGS = 10,
+  REGLINE_SEGMENTSEND = 16,  // the last two flag lines have no segment register
+  REGLINE_LASTERRORLINE = 17,
+  REGLINE_EFL = 18,
+  REGLINE_VIEW = 20,
+  REGLINE_FPUBITNAMES = 28,
+  REGLINE_FPUSTATUS = 29,
+  REGLINE_FPUCONTROL = 30,
+  REGLINE_SSE = 32,
+  REGLINE_MXCSRBITNAMES = 40,
+  REGLINE_MXCSR = 42,
+};
+
 struct Registerfield {
   int16_t code;
   int16_t view;  // FIELDVIEW_ALL or a Registerview
