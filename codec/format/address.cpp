@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "codec/disasm/options.h"
 #include "codec/walk/mapbytes.h"
+#include "codec/walk/systemstub.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
@@ -17,9 +18,7 @@ constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kShortname = 8;
 constexpr int kFollowsteps = 10;
 constexpr uint8_t kJumpthrough[2] = {0xFF, 0x25};
-constexpr uint8_t kPushimmediate = 0x68;
 constexpr uint8_t kJumprelative = 0xE9;
-constexpr uint32_t kSystemarea = 0x80000000;  // where the 9x family maps its shared system DLLs
 
 bool Lower() { return gLowercase != 0; }
 
@@ -227,15 +226,12 @@ void Writecomment(uint32_t address, int mode, int labeltype, bool stubsymbol, Pe
   // On the 9x family a system DLL's exports are reached through PUSH target / JMP into the system area.
   if (!Windowsnt() && !stubsymbol && (mode & ADDRMODE_THUNKS)) {
     peek.fill(address);
-    if (peek.count > 9 && peek.bytes[0] == kPushimmediate && peek.bytes[5] == kJumprelative) {
-      const uint32_t pushed = peek.dword(1);
-      const uint32_t target = address + 10 + peek.dword(6);
-      if (pushed >= kSystemarea && target >= kSystemarea && Findlabel(pushed, nullptr) > 0) {
-        comment.add(Lower() ? "thunk to " : "Thunk to ");
-        char symbol[TEXTLEN];
-        if (Decodeaddress(pushed, 0, 0xE4, symbol, 247, nullptr) > 0) comment.add(symbol);
-        return;
-      }
+    const std::optional<uint32_t> pushed = Systemstubtarget(peek.bytes, peek.count, address);
+    if (pushed && Findlabel(*pushed, nullptr) > 0) {
+      comment.add(Lower() ? "thunk to " : "Thunk to ");
+      char symbol[TEXTLEN];
+      if (Decodeaddress(*pushed, 0, 0xE4, symbol, 247, nullptr) > 0) comment.add(symbol);
+      return;
     }
   }
   if (mode & ADDRMODE_STRINGS) {
@@ -318,17 +314,17 @@ uint32_t Followcall(uint32_t address) {
   const Module* start = Findmodule(address);
   bool left = false;
   for (int step = 0; step < kFollowsteps; step++) {
-    uint8_t bytes[10];
+    uint8_t bytes[kSystemstubsize];
     if (Readmemory(bytes, address, sizeof bytes, kSilentread) != sizeof bytes) return address;
     uint32_t next;
+    std::optional<uint32_t> pushed;
     if (bytes[0] == kJumpthrough[0] && bytes[1] == kJumpthrough[1]) {
       if (Readmemory(&next, Dwordat(bytes + 2), 4, kSilentread) != 4) return address;
     } else if (bytes[0] == kJumprelative) {
       next = address + 5 + Dwordat(bytes + 1);
-    } else if (!Windowsnt() && address >= kSystemarea && !Findmodule(address) && bytes[0] == kPushimmediate &&
-               bytes[5] == kJumprelative && Dwordat(bytes + 1) >= kSystemarea &&
-               address + 10 + Dwordat(bytes + 6) >= kSystemarea) {
-      next = Dwordat(bytes + 1);
+    } else if (address >= kSystemarea && !Findmodule(address) &&
+               (pushed = Systemstubtarget(bytes, sizeof bytes, address))) {
+      next = *pushed;
     } else {
       return address;
     }

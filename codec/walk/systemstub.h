@@ -1,0 +1,25 @@
+// The stubs through which programs on the 9x family reach the exports of its shared system DLLs: PUSH target and
+// JMP into the system area, ten bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "base/bytes.h"
+#include "codec/disasm/options.h"
+
+inline constexpr uint32_t kSystemarea = 0x80000000;  // where the 9x family maps its shared system DLLs
+inline constexpr uint32_t kSystemstubsize = 10;
+
+// The target that the stub at `address` pushes, when the `count` bytes there are one on the 9x family and both the
+// target and the jump's destination lie in the system area.
+inline std::optional<uint32_t> Systemstubtarget(const uint8_t* bytes, uint32_t count, uint32_t address) {
+  constexpr uint8_t kPushimmediate = 0x68, kJumprelative = 0xE9;
+  constexpr uint32_t kJumpat = 5;
+  if (Windowsnt() || count < kSystemstubsize || bytes[0] != kPushimmediate || bytes[kJumpat] != kJumprelative)
+    return std::nullopt;
+  const uint32_t pushed = Load<uint32_t>(bytes + 1);
+  const uint32_t destination = address + kSystemstubsize + Load<uint32_t>(bytes + kJumpat + 1);
+  if (pushed < kSystemarea || destination < kSystemarea) return std::nullopt;
+  return pushed;
+}
