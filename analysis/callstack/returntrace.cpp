@@ -9,7 +9,7 @@
 #include "base/bytes.h"
 #include "codec/commands/names.h"
 #include "codec/known/known.h"
-#include "codec/walk/systemstub.h"
+#include "codec/walk/codebytes.h"
 #include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/analysis.h"

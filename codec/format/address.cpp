@@ -4,8 +4,8 @@
 
 #include "base/text.h"
 #include "codec/disasm/options.h"
+#include "codec/walk/codebytes.h"
 #include "codec/walk/mapbytes.h"
-#include "codec/walk/systemstub.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
@@ -111,10 +111,6 @@ bool Numbersymbol(uint32_t address, uint32_t reference, int mode, Textbuilder& s
   return true;
 }
 
-bool Returnsorjumps(uint8_t byte) {
-  return byte == 0xC3 || byte == 0xCC || byte == 0xE8 || byte == 0xE9 || byte == 0xEB;
-}
-
 // "ASCII 05,"Hello"": a count byte and that many characters.
 void Writepascal(const Peek& peek, uint32_t count, Textbuilder& comment) {
   comment.addf("ASCII %02X,", count);
@@ -127,7 +123,7 @@ void Textcomment(uint32_t address, int type, const Peek& peek, Textbuilder& comm
   const uint32_t count = peek.count;
   if (count <= 3 || Iscommandstart(static_cast<uint8_t>(type))) return;
   const uint8_t* bytes = peek.bytes;
-  const int firstclass = Returnsorjumps(bytes[0]) ? 0 : IstextA(bytes[0]);
+  const int firstclass = Isreturnorjump(bytes[0]) ? 0 : IstextA(bytes[0]);
   bool national = firstclass == CHARCLASS_NATIONAL;
   uint32_t run = 1;
   while (run < count && IstextA(bytes[run])) {

@@ -11,7 +11,7 @@
 #include "codec/known/database.h"
 #include "codec/known/known.h"
 #include "codec/known/platform.h"
-#include "codec/walk/systemstub.h"
+#include "codec/walk/codebytes.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"

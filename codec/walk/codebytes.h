@@ -1,5 +1,4 @@
-// The stubs through which programs on the 9x family reach the exports of its shared system DLLs: PUSH target and
-// JMP into the system area, ten bytes.
+// Byte patterns of code that readers outside the disassembler look for.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +7,13 @@
 #include "base/bytes.h"
 #include "codec/disasm/options.h"
 
+// RETN, INT3, CALL and JMP: first bytes that read as text characters too but more likely start a command.
+inline bool Isreturnorjump(uint8_t byte) {
+  return byte == 0xC3 || byte == 0xCC || byte == 0xE8 || byte == 0xE9 || byte == 0xEB;
+}
+
+// The stubs through which programs on the 9x family reach the exports of its shared system DLLs: PUSH target and
+// JMP into the system area, ten bytes.
 inline constexpr uint32_t kSystemarea = 0x80000000;  // where the 9x family maps its shared system DLLs
 inline constexpr uint32_t kSystemstubsize = 10;
 
