@@ -4,8 +4,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "base/bytes.h"
-#include "codec/disasm/options.h"
+// One-byte commands that code looks for by value.
+inline constexpr uint8_t kNop = 0x90;
+inline constexpr uint8_t kPushf = 0x9C;
+inline constexpr uint8_t kPopf = 0x9D;
+inline constexpr uint8_t kInt3 = 0xCC;
+inline constexpr uint8_t kIret = 0xCF;
+inline constexpr uint8_t kCli = 0xFA;
 
 // RETN, INT3, CALL and JMP: first bytes that read as text characters too but more likely start a command.
 inline bool Isreturnorjump(uint8_t byte) {
@@ -19,13 +24,4 @@ inline constexpr uint32_t kSystemstubsize = 10;
 
 // The target that the stub at `address` pushes, when the `count` bytes there are one on the 9x family and both the
 // target and the jump's destination lie in the system area.
-inline std::optional<uint32_t> Systemstubtarget(const uint8_t* bytes, uint32_t count, uint32_t address) {
-  constexpr uint8_t kPushimmediate = 0x68, kJumprelative = 0xE9;
-  constexpr uint32_t kJumpat = 5;
-  if (Windowsnt() || count < kSystemstubsize || bytes[0] != kPushimmediate || bytes[kJumpat] != kJumprelative)
-    return std::nullopt;
-  const uint32_t pushed = Load<uint32_t>(bytes + 1);
-  const uint32_t destination = address + kSystemstubsize + Load<uint32_t>(bytes + kJumpat + 1);
-  if (pushed < kSystemarea || destination < kSystemarea) return std::nullopt;
-  return pushed;
-}
+std::optional<uint32_t> Systemstubtarget(const uint8_t* bytes, uint32_t count, uint32_t address);

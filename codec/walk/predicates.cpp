@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "codec/walk/codebytes.h"
 #include "karveth/breakpoints.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"
@@ -9,8 +10,6 @@
 
 namespace {
 
-constexpr uint8_t kCli = 0xFA;
-constexpr uint8_t kPopf = 0x9D;
 constexpr uint32_t kTrapflag = 0x100;
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kActivebreakpoint = 0x200;  // what Getactivebreakpoint reports for a user INT3

@@ -5,13 +5,13 @@
 
 #include "karveth/breakpoints.h"
 
-inline constexpr uint8_t kInt3 = 0xCC;
+#include "codec/walk/codebytes.h"
 
 // The record at the address, NULL when there is none.
 Breakpoint* Findbreakpoint(uint32_t address);
 // Whether the breakpoint's type keeps an INT3 in memory: an active user breakpoint, a one-shot or a temporary stop.
 constexpr bool Wantsint3(uint32_t type) { return type & (BPTYPE_ACTIVE | BPTYPE_ONCE | BPTYPE_TEMPORARY); }
-// The type a request gives an existing type (step 3 of a change): a user breakpoint's state replaces the old one,
+// The type that a request gives an existing breakpoint's type: a user breakpoint's state replaces the old one,
 // the stop bits are added to it.
 uint32_t Requestedtype(uint32_t type, uint32_t request);
 
