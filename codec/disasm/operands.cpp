@@ -18,6 +18,8 @@ namespace {
 
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kInfolimit = 248;
+constexpr uint8_t kOpcoderegister = 7;  // the register in the low bits of a one-byte opcode
+constexpr int kOpcodesegmentshift = 3;  // PUSH and POP of a segment register name it in bits 3..5
 
 int Sizeindex(int size) { return size == 1 ? 0 : size == 2 ? 1 : 2; }
 int Registertype(int size) { return size == 1 ? OPTYPE_REG8 : size == 2 ? OPTYPE_REG16 : OPTYPE_REG32; }
@@ -1119,17 +1121,17 @@ void Decodeoperand(Decoder& decoder, int kind) {
                         true);
       return;
     }
-    case OPKIND_REGOPCODE: Generalregister(decoder, kind, last & 7, decoder.datasize, true); return;
-    case OPKIND_ACC: Generalregister(decoder, kind, 0, decoder.datasize, true); return;
-    case OPKIND_AX: Generalregister(decoder, kind, 0, 2, true); return;
-    case OPKIND_DX: Generalregister(decoder, kind, 2, 2, true); return;
-    case OPKIND_CL: Generalregister(decoder, kind, 1, 1, true); return;
-    case OPKIND_IACC: Generalregister(decoder, kind, 0, decoder.datasize, false); return;
-    case OPKIND_ICOUNT: Generalregister(decoder, kind, 1, decoder.addresssize, false); return;
+    case OPKIND_REGOPCODE: Generalregister(decoder, kind, last & kOpcoderegister, decoder.datasize, true); return;
+    case OPKIND_ACC: Generalregister(decoder, kind, REG_EAX, decoder.datasize, true); return;
+    case OPKIND_AX: Generalregister(decoder, kind, REG_EAX, 2, true); return;
+    case OPKIND_DX: Generalregister(decoder, kind, REG_EDX, 2, true); return;
+    case OPKIND_CL: Generalregister(decoder, kind, REG_ECX, 1, true); return;
+    case OPKIND_IACC: Generalregister(decoder, kind, REG_EAX, decoder.datasize, false); return;
+    case OPKIND_ICOUNT: Generalregister(decoder, kind, REG_ECX, decoder.addresssize, false); return;
     case OPKIND_IEDI: Generalregister(decoder, kind, REG_EDI, 4, false); return;
-    case OPKIND_IDX: Generalregister(decoder, kind, 2, 2, false); return;
+    case OPKIND_IDX: Generalregister(decoder, kind, REG_EDX, 2, false); return;
     case OPKIND_ST0: Fpuregister(decoder, 0, true); return;
-    case OPKIND_STI: Fpuregister(decoder, last & 7, true); return;
+    case OPKIND_STI: Fpuregister(decoder, last & kOpcoderegister, true); return;
     case OPKIND_IST0: Fpuregister(decoder, 0, false); return;
     case OPKIND_IST1: Fpuregister(decoder, 1, false); return;
     case OPKIND_R32:
@@ -1173,7 +1175,7 @@ void Decodeoperand(Decoder& decoder, int kind) {
       return;
     case OPKIND_SREGOPCODE:
       if ((decoder.row->type & CMDCLASS_MASK) == CMDCLASS_POP) result.warnings |= DISASMWARNING_SEGMENTMODIFIED;
-      Segmentregister(decoder, (last >> 3) & 7);
+      Segmentregister(decoder, (last >> kOpcodesegmentshift) & kOpcoderegister);
       return;
     case OPKIND_CR:
     case OPKIND_DR: Systemregister(decoder, kind); return;
