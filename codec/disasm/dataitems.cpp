@@ -165,7 +165,9 @@ uint32_t Plainitem(Decoder& decoder, uint32_t n, bool character) {
   bool address = false;
   if (n == 4 && decoder.commentmode()) {
     const int room = TEXTLEN - 1 - text.length();
-    const int length = Decodeaddress(value, decoder.address, 0x3C0, text.tail().data(), room, result.comment);
+    const int length =
+        Decodeaddress(value, decoder.address, ADDRMODE_ENTRY | ADDRMODE_STRINGS | ADDRMODE_OFFSET | ADDRMODE_THUNKS,
+                      text.tail().data(), room, result.comment);
     if (length > 0) {
       text.advance(static_cast<size_t>(length));
       address = true;

@@ -18,6 +18,24 @@ namespace {
 
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kInfolimit = 248;
+// How Decodeaddress names the values that the disassembler meets.
+constexpr int kNamedonly = ADDRMODE_NONUMBER | ADDRMODE_INMODULE | ADDRMODE_ALLOCATED;
+constexpr int kDisplacementmode = kNamedonly | ADDRMODE_LOCALMODULE;
+constexpr int kImmediatemode =
+    ADDRMODE_ENTRY | ADDRMODE_OFFSET | ADDRMODE_THUNKS | ADDRMODE_SAMEMODULE | ADDRMODE_ALLOCATED;
+constexpr int kRegistermode = ADDRMODE_ENTRY | ADDRMODE_STRINGS | ADDRMODE_INMODULE | ADDRMODE_ALLOCATED;
+constexpr int kJumpregistermode = kRegistermode | ADDRMODE_THUNKS;  // a jump through a register follows stubs
+constexpr int kMemoryvaluemode = kRegistermode;
+constexpr int kJumpdestinationmode = ADDRMODE_THUNKS | ADDRMODE_INMODULE | ADDRMODE_ALLOCATED;
+constexpr int kAddressmode =
+    ADDRMODE_STRINGS | ADDRMODE_OFFSET | ADDRMODE_THUNKS | ADDRMODE_NONUMBER | ADDRMODE_ALLOCATED;
+constexpr int kReturnaddressmode = ADDRMODE_ENTRY | ADDRMODE_THUNKS | ADDRMODE_INMODULE | ADDRMODE_ALLOCATED;
+constexpr int kPoppedvaluemode = ADDRMODE_ENTRY | ADDRMODE_STRINGS | ADDRMODE_THUNKS | ADDRMODE_ALLOCATED;
+static_assert(kDisplacementmode == 0x2D && kImmediatemode == 0x2D4 && kRegistermode == 0x30C &&
+              kJumpregistermode == 0x34C && kJumpdestinationmode == 0x4C && kAddressmode == 0x1E4 &&
+              kReturnaddressmode == 0x24C && kPoppedvaluemode == 0x344);
+// Without "Show local module names", a module's own names lose the module.
+int Localmodule() { return gLocalmodulenames ? 0 : ADDRMODE_LOCALMODULE; }
 constexpr uint8_t kOpcoderegister = 7;  // the register in the low bits of a one-byte opcode
 constexpr int kOpcodesegmentshift = 3;  // PUSH and POP of a segment register name it in bits 3..5
 
@@ -129,7 +147,7 @@ void Generalregister(Decoder& decoder, int kind, int number, int size, bool show
   } else {
     info.addf("%s=%08lX", name, static_cast<unsigned long>(value));
     if (kind != OPKIND_REG32 && kind != OPKIND_IACC)
-      Addsymbol(decoder, info, value, kind == OPKIND_JMPRM ? 0x34C : 0x30C);
+      Addsymbol(decoder, info, value, kind == OPKIND_JMPRM ? kJumpregistermode : kRegistermode);
   }
   (void)result;
 }
@@ -468,8 +486,8 @@ void Writedisplacement(Decoder& decoder, const Address& address) {
   if (gSymbolicaddresses && decoder.commentmode()) {
     char symbol[TEXTLEN];
     const int room = 232 - text.length();
-    if (room > 1 &&
-        Decodeaddress(static_cast<uint32_t>(address.displacement), decoder.address, 0x2D, symbol, room, nullptr) > 0) {
+    if (room > 1 && Decodeaddress(static_cast<uint32_t>(address.displacement), decoder.address, kDisplacementmode,
+                                  symbol, room, nullptr) > 0) {
       if (registers) text.add('+');
       text.add(symbol);
       return;
@@ -577,7 +595,7 @@ void Memoryinformation(Decoder& decoder, int kind, uint32_t linear, int segment,
   const bool stack = Instack(linear);
   if (kind == OPKIND_ADDRESS) {
     info.addf(stack ? "Stack address=%08lX" : "Address=%08lX", static_cast<unsigned long>(linear));
-    Addsymbol(decoder, info, linear, 0x1E4);
+    Addsymbol(decoder, info, linear, kAddressmode);
     return;
   }
   const bool registers = decoder.mode == DISASMMODE_REGISTERS && decoder.registers;
@@ -611,7 +629,7 @@ void Memoryinformation(Decoder& decoder, int kind, uint32_t linear, int segment,
   if (kind == OPKIND_RM32 || kind == OPKIND_MINT32)
     info.addf(" (decimal %li.)", static_cast<long>(static_cast<int32_t>(value)));
   if ((kind == OPKIND_RM && size == 4) || kind == OPKIND_JMPRM || (kind == OPKIND_BOUNDS && decoder.datasize == 4))
-    Addsymbol(decoder, info, value, kind == OPKIND_JMPRM ? 0x24C : 0x430C);
+    Addsymbol(decoder, info, value, kind == OPKIND_JMPRM ? kReturnaddressmode : kMemoryvaluemode);
   if (kind == OPKIND_JMPRM) result.destination = value;
   Setvalue(decoder, value);
 }
@@ -852,7 +870,7 @@ void Immediate(Decoder& decoder, int kind) {
   char symbol[TEXTLEN] = "", comment[TEXTLEN] = "";
   int symbollength = 0;
   if (decoder.commentmode() && kind != OPKIND_IMMMASK) {
-    const int mode = (gLocalmodulenames ? 0x2D4 : 0x2D5) + (size == 4 ? 0x100 : 0);
+    const int mode = kImmediatemode | Localmodule() | (size == 4 ? ADDRMODE_STRINGS : 0);
     const int room = 232 - decoder.out->length();
     if (room > 1) symbollength = Decodeaddress(value, decoder.address, mode, symbol, room, comment);
   }
@@ -900,8 +918,8 @@ void Relativejump(Decoder& decoder, int kind) {
   char symbol[TEXTLEN] = "";
   int symbollength = 0;
   if (decoder.commentmode())
-    symbollength =
-        Decodeaddress(destination, decoder.address, gLocalmodulenames ? 0x4C : 0x4D, symbol, TEXTLEN, result.comment);
+    symbollength = Decodeaddress(destination, decoder.address, kJumpdestinationmode | Localmodule(), symbol, TEXTLEN,
+                                 result.comment);
   if (symbollength > 0 && gSymbolicaddresses) {
     decoder.out->add(std::string_view(symbol).substr(0, static_cast<size_t>(std::max(0, 231 - decoder.out->length()))));
   } else {
@@ -991,7 +1009,7 @@ void Stackoperand(Decoder& decoder, int kind) {
       Setvalue(decoder, target);
       result.destination = target;
       char symbol[TEXTLEN];
-      if (Decodeaddress(target, decoder.address, 0x24C, symbol, 232, nullptr) > 0)
+      if (Decodeaddress(target, decoder.address, kReturnaddressmode, symbol, 232, nullptr) > 0)
         info.addf("Return to %08X (%.*s)", static_cast<unsigned>(target), 232, symbol);
       else
         info.addf("Return to %08X", static_cast<unsigned>(target));
@@ -1030,7 +1048,7 @@ void Stackoperand(Decoder& decoder, int kind) {
     return;
   }
   info.addf("%08X", static_cast<unsigned>(value));
-  Addsymbol(decoder, info, value, 0x344);
+  Addsymbol(decoder, info, value, kPoppedvaluemode);
 }
 
 void Flagsoperand(Decoder& decoder, int kind) {

@@ -19,6 +19,10 @@ constexpr int kShortname = 8;
 constexpr int kFollowsteps = 10;
 constexpr uint8_t kJumpthrough[2] = {0xFF, 0x25};
 constexpr uint8_t kJumprelative = 0xE9;
+constexpr int kRelativenomodule = 0x2;     // Decoderelativeoffset: no module name
+constexpr int kRelativenotfirst = 0x1000;  // Decoderelativeoffset: nothing for a procedure's first byte
+constexpr int kStubtargetmode =
+    ADDRMODE_OFFSET | ADDRMODE_THUNKS | ADDRMODE_NONUMBER | ADDRMODE_ALLOCATED;  // how a stub's target is named
 
 bool Lower() { return gLowercase != 0; }
 
@@ -214,7 +218,7 @@ void Writecomment(uint32_t address, int mode, int labeltype, bool stubsymbol, Pe
       if (Readmemory(&target, peek.dword(2), 4, kSilentread) == 4 && Findlabel(target, nullptr) > 0) {
         comment.add(Lower() ? "jmp to " : "JMP to ");
         char symbol[TEXTLEN];
-        if (Decodeaddress(target, 0, 0xE4, symbol, 249, nullptr) > 0) comment.add(symbol);
+        if (Decodeaddress(target, 0, kStubtargetmode, symbol, 249, nullptr) > 0) comment.add(symbol);
         return;
       }
     }
@@ -226,7 +230,7 @@ void Writecomment(uint32_t address, int mode, int labeltype, bool stubsymbol, Pe
     if (pushed && Findlabel(*pushed, nullptr) > 0) {
       comment.add(Lower() ? "thunk to " : "Thunk to ");
       char symbol[TEXTLEN];
-      if (Decodeaddress(*pushed, 0, 0xE4, symbol, 247, nullptr) > 0) comment.add(symbol);
+      if (Decodeaddress(*pushed, 0, kStubtargetmode, symbol, 247, nullptr) > 0) comment.add(symbol);
       return;
     }
   }
@@ -277,19 +281,19 @@ int Decoderelativeoffset(uint32_t address, int mode, char* text, int textlength)
   const uint8_t* map = module->analysismap;
   uint32_t offset = address - module->codebase;
   for (;;) {
-    const uint8_t position = map[offset] & 0x60;
+    const uint8_t position = map[offset] & ANA_PROCMASK;
     if (position == 0) return 0;
-    if (position == 0x20) break;
+    if (position == ANA_PROCSTART) break;
     if (offset == 0) return 0;
     offset--;
   }
   const uint32_t start = module->codebase + offset;
-  if ((mode & 0x1000) && start == address) return 0;
+  if ((mode & kRelativenotfirst) && start == address) return 0;
   char name[TEXTLEN];
   const int type = Findlabel(start, name);
   if (type != NAMETYPE_LABEL && type != NAMETYPE_EXPORT && type != NAMETYPE_LIBRARY) return 0;
   Textbuilder out(std::span<char>(text, static_cast<size_t>(textlength)));
-  if (!(mode & 2)) out.add(Shortname(module)).add('.');
+  if (!(mode & kRelativenomodule)) out.add(Shortname(module)).add('.');
   // The name takes what the offset and the terminator leave.
   const uint32_t delta = address - start;
   const int offsetroom = delta ? 10 : 0;

@@ -334,7 +334,9 @@ const char* Findunknownfunction(uint32_t calladdress, const uint8_t* command, co
 
 int Findsymbolicname(uint32_t address, char* name) {
   char symbol[TEXTLEN];
-  if (Decodeaddress(address, 0, 0x6C, symbol, TEXTLEN, nullptr) <= 0) return 0;
+  if (Decodeaddress(address, 0, ADDRMODE_THUNKS | ADDRMODE_NONUMBER | ADDRMODE_INMODULE | ADDRMODE_ALLOCATED, symbol,
+                    TEXTLEN, nullptr) <= 0)
+    return 0;
   if (!name) return 1;
   std::string_view text = symbol;
   if (Startswithnocase(text, "<JMP.&")) text.remove_prefix(6);

@@ -335,10 +335,11 @@ int Drawstackcomment(const Dumpdescriptor& d, char* text, char* mask, int* flags
     const uint32_t call_ = (s.framelimit == 0 || line >= s.framelimit) ? Paintretaddr(value, &destination) : 0;
     if (call_ != 0) {
       out.add("RETURN to ");
-      if (Decoderelativeoffset(value, 0, buffer, TEXTLEN) <= 0) Decodeaddress(value, 0, 0x40, buffer, TEXTLEN, nullptr);
+      if (Decoderelativeoffset(value, 0, buffer, TEXTLEN) <= 0)
+        Decodeaddress(value, 0, ADDRMODE_THUNKS, buffer, TEXTLEN, nullptr);
       out.add(buffer);
       if (static_cast<int>(out.room()) > kFromroom) {
-        Decodeaddress(call_, 0, 0x40, buffer, TEXTLEN, nullptr);
+        Decodeaddress(call_, 0, ADDRMODE_THUNKS, buffer, TEXTLEN, nullptr);
         out.add(" from ").add(buffer);
       }
       if (gHighlightreturns) *flags |= DRAWFLAG_HILITE;
