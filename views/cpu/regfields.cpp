@@ -7,8 +7,8 @@
 
 #include "base/float80.h"
 #include "base/text.h"
-#include "codec/commands/names.h"
 #include "codec/codenames/codenames.h"
+#include "codec/commands/names.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"
 #include "karveth/table.h"
