@@ -12,6 +12,15 @@ inline constexpr uint8_t kInt3 = 0xCC;
 inline constexpr uint8_t kIret = 0xCF;
 inline constexpr uint8_t kCli = 0xFA;
 
+// Prefixes: lock and repeat, operand and address size, and the segment overrides by segment number (ES, CS, SS,
+// DS, FS, GS).
+inline constexpr uint8_t kLockprefix = 0xF0;
+inline constexpr uint8_t kRepneprefix = 0xF2;
+inline constexpr uint8_t kRepprefix = 0xF3;
+inline constexpr uint8_t kOperandsizeprefix = 0x66;
+inline constexpr uint8_t kAddresssizeprefix = 0x67;
+inline constexpr uint8_t kSegmentprefixes[6] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65};
+
 // RETN, INT3, CALL and JMP: first bytes that read as text characters too but more likely start a command.
 inline bool Isreturnorjump(uint8_t byte) {
   return byte == 0xC3 || byte == 0xCC || byte == 0xE8 || byte == 0xE9 || byte == 0xEB;

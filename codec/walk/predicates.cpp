@@ -34,20 +34,10 @@ bool Hasbreakpoint(uint32_t address, uint32_t size) {
 }  // namespace
 
 int Isprefix(int byte) {
-  switch (byte) {
-    case 0x26:
-    case 0x2E:
-    case 0x36:
-    case 0x3E:
-    case 0x64:
-    case 0x65:
-    case 0x66:
-    case 0x67:
-    case 0xF0:
-    case 0xF2:
-    case 0xF3: return 1;
-    default: return 0;
-  }
+  for (const uint8_t segment : kSegmentprefixes)
+    if (byte == segment) return 1;
+  return byte == kOperandsizeprefix || byte == kAddresssizeprefix || byte == kLockprefix || byte == kRepneprefix ||
+         byte == kRepprefix;
 }
 
 int Issuspicious(const uint8_t* bytes, uint32_t size, uint32_t address, uint32_t threadid, const Registers* registers,
