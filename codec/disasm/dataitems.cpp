@@ -91,7 +91,7 @@ void Writekeyword(Decoder& decoder, Textbuilder& text, const char* keyword, cons
 void Fillcolour(Decoder& decoder, int word) {
   if (!decoder.scheme) return;
   const size_t length = std::strlen(decoder.result->text);
-  std::memset(decoder.result->colours, 0x80 | decoder.scheme->operands[word], length);
+  std::memset(decoder.result->colours, Colourbyte(decoder.scheme->operands[word]), length);
 }
 
 void Endhla(Textbuilder& text) {

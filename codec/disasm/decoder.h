@@ -11,6 +11,9 @@
 #include "karveth/schemes.h"
 #include "karveth/threads.h"
 
+// A character's byte in Disasmresult.colours: the scheme's colour word, marked as set.
+constexpr uint8_t Colourbyte(int word) { return static_cast<uint8_t>(0x80 | word); }
+
 struct Operandtext {
   char text[TEXTLEN];
   uint8_t colours[TEXTLEN];

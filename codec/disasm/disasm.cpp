@@ -254,7 +254,7 @@ uint32_t Superfluousprefix(Decoder& decoder) {
     if (!gAcceptsuperfluousprefixes) Copytext(Textspan(result.comment), "Superfluous prefix");
     if (decoder.scheme) {
       const int length = static_cast<int>(std::strlen(result.text));
-      std::memset(result.colours, 0x80 | decoder.scheme->commands[SYNTAX_PLAIN], length);
+      std::memset(result.colours, Colourbyte(decoder.scheme->commands[SYNTAX_PLAIN]), length);
     }
   }
   return 1;
@@ -448,7 +448,7 @@ void Writecommandtext(Decoder& decoder, Textbuilder& text) {
 void Colourmnemonic(Decoder& decoder, int length) {
   Disasmresult& result = *decoder.result;
   if (!decoder.scheme) return;
-  const uint8_t colour = static_cast<uint8_t>(0x80 | decoder.scheme->commands[Commandcolour(result.commandtype)]);
+  const uint8_t colour = Colourbyte(decoder.scheme->commands[Commandcolour(result.commandtype)]);
   if (decoder.scheme->operands[0] == 0) {
     std::memset(result.colours, colour, TEXTLEN);
     decoder.scheme = nullptr;
@@ -631,7 +631,7 @@ void Writecomment(Decoder& decoder) {
     const bool known = result.error > 0 && result.error <= DISASMERROR_CSDISALLOWED;
     Copytext(Textspan(result.comment), known ? kErrortexts[result.error] : "Unknown error");
     if (decoder.scheme)
-      std::memset(result.colours, 0x80 | decoder.scheme->commands[SYNTAX_BAD], std::strlen(result.text));
+      std::memset(result.colours, Colourbyte(decoder.scheme->commands[SYNTAX_BAD]), std::strlen(result.text));
     return;
   }
   if (result.warnings == 0) return;

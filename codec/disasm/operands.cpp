@@ -1106,7 +1106,7 @@ void Decoder::addnumber(uint32_t value) { Addhex(*out, value); }
 void Decoder::colour(int operandword, int from) {
   if (!scheme || !out) return;
   uint8_t* colours = direct ? result->colours : operands[position].colours;
-  const uint8_t colour = static_cast<uint8_t>(0x80 | scheme->operands[operandword]);
+  const uint8_t colour = Colourbyte(scheme->operands[operandword]);
   for (int i = from; i < out->length() && i < TEXTLEN; i++) colours[i] = colour;
 }
 
