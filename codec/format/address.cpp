@@ -2,6 +2,7 @@
 // name what is stored at an address.
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/text.h"
 #include "codec/disasm/options.h"
 #include "codec/walk/codebytes.h"
@@ -26,10 +27,6 @@ constexpr int kStubtargetmode =
 
 bool Lower() { return gLowercase != 0; }
 
-uint32_t Dwordat(const uint8_t* bytes) {
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
 // The bytes at an address within its memory block, read once.
 struct Peek {
   uint8_t bytes[256];
@@ -45,7 +42,7 @@ struct Peek {
     count = want && Readmemory(bytes, address, want, kSilentread) ? want : 0;
   }
   bool stub() const { return count > 5 && bytes[0] == kJumpthrough[0] && bytes[1] == kJumpthrough[1]; }
-  uint32_t dword(uint32_t offset) const { return Dwordat(bytes + offset); }
+  uint32_t dword(uint32_t offset) const { return Load<uint32_t>(bytes + offset); }
 };
 
 bool Inmodule(const Module* module, uint32_t address) {
@@ -319,9 +316,9 @@ uint32_t Followcall(uint32_t address) {
     uint32_t next;
     std::optional<uint32_t> pushed;
     if (bytes[0] == kJumpthrough[0] && bytes[1] == kJumpthrough[1]) {
-      if (Readmemory(&next, Dwordat(bytes + 2), 4, kSilentread) != 4) return address;
+      if (Readmemory(&next, Load<uint32_t>(bytes + 2), 4, kSilentread) != 4) return address;
     } else if (bytes[0] == kJumprelative) {
-      next = address + 5 + Dwordat(bytes + 1);
+      next = address + 5 + Load<uint32_t>(bytes + 1);
     } else if (address >= kSystemarea && !Findmodule(address) &&
                (pushed = Systemstubtarget(bytes, sizeof bytes, address))) {
       next = *pushed;
