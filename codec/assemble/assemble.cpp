@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "codec/assemble/operand.h"
 #include "codec/commands/commandindex.h"
 #include "codec/commands/commandtable.h"
@@ -61,18 +61,12 @@ struct Rowsizes {
   int address;
 };
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-bool Sameletters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
-}
-
 // One ':' form of a size-dependent name; '*' takes a W or D, or gives the default size.
 bool Matchform(std::string_view form, std::string_view mnemonic, int* size) {
   size_t at = 0;
   for (const char c : form) {
     if (c == '*') {
-      const char letter = at < mnemonic.size() ? Upper(mnemonic[at]) : '\0';
+      const char letter = at < mnemonic.size() ? Toupper(mnemonic[at]) : '\0';
       if (letter == 'W' || letter == 'D') {
         *size = letter == 'W' ? 2 : 4;
         at++;
@@ -81,7 +75,7 @@ bool Matchform(std::string_view form, std::string_view mnemonic, int* size) {
       }
       continue;
     }
-    if (at >= mnemonic.size() || Upper(c) != Upper(mnemonic[at])) return false;
+    if (at >= mnemonic.size() || Toupper(c) != Toupper(mnemonic[at])) return false;
     at++;
   }
   return at == mnemonic.size();
@@ -94,7 +88,7 @@ std::optional<Rowsizes> Matchmnemonic(std::string_view name, std::string_view mn
     if (name.find(':') != std::string_view::npos) return std::nullopt;
     for (size_t start = 0; start <= name.size();) {
       const size_t comma = std::min(name.find(',', start), name.size());
-      if (Sameletters(name.substr(start, comma - start), mnemonic)) return Rowsizes{0, 4};
+      if (Equalnocase(name.substr(start, comma - start), mnemonic)) return Rowsizes{0, 4};
       start = comma + 1;
     }
     return std::nullopt;
@@ -880,7 +874,7 @@ const char* Readline(Asmline& line) {
   if (gTokenkind != TOKEN_NAME || std::strlen(gTokentext) > kLongestmnemonic) return "Command mnemonic expected";
   line.aftermnemonic = gTokeninput;
   std::string mnemonic = gTokentext;
-  for (char& c : mnemonic) c = Upper(c);
+  for (char& c : mnemonic) c = Toupper(c);
   static constexpr const char* kRepnames[] = {"REP ", "REPE ", "REPNE "};
   line.mnemonic = line.rep ? kRepnames[line.rep - TOKEN_REP] + mnemonic : mnemonic;
   Gettoken(0);

@@ -79,9 +79,6 @@ struct Decoder {
   void colour(int operandword, int from);
 };
 
-// True when names are written in lower case.
-inline bool Lowercase() { return gLowercase != 0; }
-
 // Decodes the operand of `kind` at the current position into the current operand text.
 void Decodeoperand(Decoder& decoder, int kind);
 // The information slot that the current operand writes.

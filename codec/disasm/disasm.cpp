@@ -82,8 +82,6 @@ const char* Fartext(int commandtype) {
   }
 }
 
-bool Lowernames() { return gLowercase != 0; }
-
 void Lowerin(char* text, int from, int to) {
   for (int i = from; i < to; i++) text[i] = Tolower(text[i]);
 }
@@ -250,7 +248,7 @@ uint32_t Superfluousprefix(Decoder& decoder) {
     result.dump[3] = '\0';
     decoder.dumplength = 3;
     Formattext(result.text, "PREFIX %s:", Prefixname(first));
-    if (Lowernames()) Makelower(result.text);
+    if (Lowercase()) Makelower(result.text);
     if (!gAcceptsuperfluousprefixes) Copytext(Textspan(result.comment), "Superfluous prefix");
     if (decoder.scheme) {
       const int length = static_cast<int>(std::strlen(result.text));
@@ -369,7 +367,7 @@ void Writemnemonic(Decoder& decoder, Textbuilder& text) {
   const bool repstring = (row.type & CMDCLASS_MASK) == CMDCLASS_REPSTRING;
   if (size == 0 && !repstring) {
     text.add(name);
-    if (Lowernames() || hla) Lowerin(const_cast<char*>(text.c_str()), start, text.length());
+    if (Lowercase() || hla) Lowerin(const_cast<char*>(text.c_str()), start, text.length());
     return;
   }
   for (const char c : name) {
@@ -386,7 +384,7 @@ void Writemnemonic(Decoder& decoder, Textbuilder& text) {
       text.add(c);
     }
   }
-  if (Lowernames() || hla) Lowerin(const_cast<char*>(text.c_str()), start, text.length());
+  if (Lowercase() || hla) Lowerin(const_cast<char*>(text.c_str()), start, text.length());
 }
 
 bool Singledestination(int kind) { return kind == OPKIND_REL8 || kind == OPKIND_REL || kind == OPKIND_FARIMM; }
@@ -485,7 +483,7 @@ void Standaloneprefix(Decoder& decoder) {
     decoder.dumplength = 3 * (decoder.repeatoffset + 1);
     result.dump[decoder.dumplength] = '\0';
     Copytext(Textspan(result.text), "PREFIX ");
-    if (Lowernames()) Makelower(result.text);
+    if (Lowercase()) Makelower(result.text);
     if (!gAcceptsuperfluousprefixes) Copytext(Textspan(result.comment), "Superfluous prefix");
   }
 }
@@ -748,7 +746,7 @@ uint32_t Decodecommand(Decoder& decoder) {
   Textbuilder text(result.text);
   if (decoder.lock) {
     result.warnings |= DISASMWARNING_LOCKPREFIX;
-    if (decoder.textmode()) text.add(Lowernames() ? "lock " : "LOCK ");
+    if (decoder.textmode()) text.add(Lowercase() ? "lock " : "LOCK ");
   }
   const uint32_t word = Matchword(decoder);
   decoder.row = Findrow(decoder);

@@ -25,8 +25,6 @@ constexpr int kRelativenotfirst = 0x1000;  // Decoderelativeoffset: nothing for 
 constexpr int kStubtargetmode =
     ADDRMODE_OFFSET | ADDRMODE_THUNKS | ADDRMODE_NONUMBER | ADDRMODE_ALLOCATED;  // how a stub's target is named
 
-bool Lower() { return gLowercase != 0; }
-
 // The bytes at an address within its memory block, read once.
 struct Peek {
   uint8_t bytes[256];
@@ -59,7 +57,7 @@ bool Labelsymbol(uint32_t address, uint32_t reference, int mode, Textbuilder& sy
   labeltype = Findlabel(address, name);
   if (labeltype == 0) return false;
   if (labeltype == NAMETYPE_CONST) {
-    symbol.addf("<%s.%s>", Lower() ? "const" : "CONST", name);
+    symbol.addf("<%s.%s>", Lowercase() ? "const" : "CONST", name);
     return true;
   }
   const bool import = labeltype == NAMETYPE_IMPORT;
@@ -67,7 +65,7 @@ bool Labelsymbol(uint32_t address, uint32_t reference, int mode, Textbuilder& sy
   const Module* module = import || (nomodule && !(mode & ADDRMODE_OFFSET)) ? nullptr : Findmodule(address);
   if ((mode & ADDRMODE_OFFSET) && module &&
       !(address >= module->codebase && address - module->codebase < module->codesize))
-    symbol.add(Lower() ? "offset " : "OFFSET ");
+    symbol.add(Lowercase() ? "offset " : "OFFSET ");
   const bool bracket = labeltype == NAMETYPE_LABEL || import;
   if (bracket) symbol.add('<');
   if (import) {
@@ -92,14 +90,14 @@ bool Numbersymbol(uint32_t address, uint32_t reference, int mode, Textbuilder& s
     const uint32_t slot = peek.dword(2);
     char name[TEXTLEN];
     if (Findname(slot, NAMETYPE_IMPORT, name) > 0) {
-      symbol.addf("<%s.&%s>", Lower() ? "jmp" : "JMP", name);
+      symbol.addf("<%s.&%s>", Lowercase() ? "jmp" : "JMP", name);
       return true;
     }
     uint32_t target = 0;
     if ((mode & ADDRMODE_EXPORTTHUNK) && Readmemory(&target, slot, 4, kSilentread) == 4 &&
         Findname(target, NAMETYPE_EXPORT, name) > 0) {
       if (const Module* owner = Findmodule(target)) {
-        symbol.addf("<%s.&%.*s.%s>", Lower() ? "jmp" : "JMP", static_cast<int>(Shortname(owner).size()),
+        symbol.addf("<%s.&%.*s.%s>", Lowercase() ? "jmp" : "JMP", static_cast<int>(Shortname(owner).size()),
                     Shortname(owner).data(), name);
         return true;
       }
@@ -213,7 +211,7 @@ void Writecomment(uint32_t address, int mode, int labeltype, bool stubsymbol, Pe
     if (peek.stub()) {
       uint32_t target = 0;
       if (Readmemory(&target, peek.dword(2), 4, kSilentread) == 4 && Findlabel(target, nullptr) > 0) {
-        comment.add(Lower() ? "jmp to " : "JMP to ");
+        comment.add(Lowercase() ? "jmp to " : "JMP to ");
         char symbol[TEXTLEN];
         if (Decodeaddress(target, 0, kStubtargetmode, symbol, 249, nullptr) > 0) comment.add(symbol);
         return;
@@ -225,7 +223,7 @@ void Writecomment(uint32_t address, int mode, int labeltype, bool stubsymbol, Pe
     peek.fill(address);
     const std::optional<uint32_t> pushed = Systemstubtarget(peek.bytes, peek.count, address);
     if (pushed && Findlabel(*pushed, nullptr) > 0) {
-      comment.add(Lower() ? "thunk to " : "Thunk to ");
+      comment.add(Lowercase() ? "thunk to " : "Thunk to ");
       char symbol[TEXTLEN];
       if (Decodeaddress(*pushed, 0, kStubtargetmode, symbol, 247, nullptr) > 0) comment.add(symbol);
       return;
