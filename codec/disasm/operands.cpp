@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codec/codenames/codenames.h"
+#include "codec/commands/fpustack.h"
 #include "codec/commands/names.h"
 #include "codec/disasm/decoder.h"
 #include "codec/disasm/options.h"
@@ -164,7 +165,7 @@ void Fpuregister(Decoder& decoder, int index, bool shown) {
     decoder.colour(OPERAND_FPUSSE, from);
   }
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
-  const int physical = (index + decoder.registers->fputop) & 7;
+  const int physical = Physicalfpu(*decoder.registers, index);
   Textbuilder info(Textspan(Info(decoder)));
   char name[8];
   Formattext(name, gDisasmsyntax == SYNTAX_HLA || !(index == 0 && gFputop == 1) ? "ST%i" : "ST", index);

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "codec/commands/fpustack.h"
 #include "karveth/threads.h"
 
 // Field classes: code & FIELD_CLASSMASK; the low four bits are the index within the class.
@@ -100,9 +101,6 @@ void Setregisterfieldvalue(const Registerfield& field, Registers& registers, uin
 // After an edit of `edited` (that was `before`): the FPU top and bits 11-13 of the status word describe the same
 // thing, and whichever the edit changed wins, so that the registers are written back as they are shown.
 void Keepfputop(Registers& edited, const Registers& before);
-
-// The physical FPU register of ST(index).
-inline int Physicalfpu(const Registers& registers, int index) { return (index + registers.fputop) & 7; }
 
 // Formats one layout line into `text` (TABLE_TEXTSIZE bytes) with its Charattr bytes in `mask` (TABLE_MAXCHARS) and
 // its Drawflag bits in `flags`. Returns the length plus the closing blank, 0 for an empty line.
