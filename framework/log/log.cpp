@@ -148,7 +148,7 @@ void Contextmenu(HWND window) {
   const LRESULT chosen = Tablefunction(&gLogtable, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu));
   DestroyMenu(menu);
   switch (chosen) {
-    case LOGMENU_DUMP: Createdumpwindow(nullptr, base, size, selected.address, 0x1101, nullptr); break;
+    case LOGMENU_DUMP: Createdumpwindow(nullptr, base, size, selected.address, DUMP_HEXASCII16, nullptr); break;
     case LOGMENU_DUMPINCPU: Setcpu(0, 0, selected.address, 0, CPUMODE_FOLLOWDUMP); break;
     case LOGMENU_FOLLOW: Followincode(selected.address); break;
     case LOGMENU_CLEAR: Clearlist(); break;
