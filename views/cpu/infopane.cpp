@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "codec/commands/fpustack.h"
 #include "framework/schemes/schemes.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
@@ -187,7 +188,7 @@ void Modifyregister(int slot) {
       break;
     case OPTYPE_FPUREG: {
       std::snprintf(title, sizeof title, "Modify ST%i", index);
-      const int physical = (index + edited.fputop) & 7;
+      const int physical = Physicalfpu(edited, index);
       ok = Getfloat10xy(title, &edited.fpu[physical], &edited.fputags[physical], 0, 0, at.x, at.y);
       break;
     }
