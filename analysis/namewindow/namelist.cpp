@@ -11,6 +11,7 @@
 #include "analysis/names/nametable.h"
 #include "codec/known/known.h"
 #include "engine/session/session.h"
+#include "framework/sorteddata/sortkeys.h"
 #include "framework/sorteddata/sorteddata.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
@@ -65,6 +66,10 @@ int Order(Value a, Value b) {
 std::string_view Rowkey(const Namelistitem& row) {
   return Namekey(Rowname(row), (row.type & NAMELIST_KINDMASK) == NAMELIST_IMPORT);
 }
+
+// A row's name lies in the name table, which does not change while the rows are sorted.
+std::string_view Rowkeyof(const Itemheader* item) { return Rowkey(*reinterpret_cast<const Namelistitem*>(item)); }
+Sortkeys<std::string_view> gNamekeys;
 
 }  // namespace
 
@@ -169,7 +174,7 @@ int Comparenamelistitems(const Itemheader* first, const Itemheader* second, int 
       order = Compareignoringcase({a.section, strnlen(a.section, 8)}, {b.section, strnlen(b.section, 8)});
       break;
     case NAMESORT_TYPE: order = Order(a.type & NAMELIST_KINDMASK, b.type & NAMELIST_KINDMASK); break;
-    case NAMESORT_NAME: order = Compareignoringcase(Rowkey(a), Rowkey(b)); break;
+    case NAMESORT_NAME: order = gNamekeys.Compare(first, second, Rowkeyof, Compareignoringcase); break;
     default: break;
   }
   if (order == 0) order = Order(a.address, b.address);
