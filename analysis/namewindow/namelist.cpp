@@ -5,10 +5,12 @@
 #include <cctype>
 #include <cstring>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "analysis/names/nametable.h"
+#include "base/text.h"
 #include "codec/known/known.h"
 #include "engine/session/session.h"
 #include "framework/sorteddata/sortkeys.h"
@@ -67,9 +69,14 @@ std::string_view Rowkey(const Namelistitem& row) {
   return Namekey(Rowname(row), (row.type & NAMELIST_KINDMASK) == NAMELIST_IMPORT);
 }
 
-// A row's name lies in the name table, which does not change while the rows are sorted.
-std::string_view Rowkeyof(const Itemheader* item) { return Rowkey(*reinterpret_cast<const Namelistitem*>(item)); }
-Sortkeys<std::string_view> gNamekeys;
+// A row's key in upper case, so that the keys of a sort compare as bytes.
+std::string Foldedrowkey(const Itemheader* item) {
+  std::string key(Rowkey(*reinterpret_cast<const Namelistitem*>(item)));
+  std::transform(key.begin(), key.end(), key.begin(), Toupper);
+  return key;
+}
+int Comparefolded(std::string_view a, std::string_view b) { return a.compare(b); }
+Sortkeys<std::string> gNamekeys;
 
 }  // namespace
 
@@ -174,7 +181,7 @@ int Comparenamelistitems(const Itemheader* first, const Itemheader* second, int 
       order = Compareignoringcase({a.section, strnlen(a.section, 8)}, {b.section, strnlen(b.section, 8)});
       break;
     case NAMESORT_TYPE: order = Order(a.type & NAMELIST_KINDMASK, b.type & NAMELIST_KINDMASK); break;
-    case NAMESORT_NAME: order = gNamekeys.Compare(first, second, Rowkeyof, Compareignoringcase); break;
+    case NAMESORT_NAME: order = gNamekeys.Compare(first, second, Foldedrowkey, Comparefolded); break;
     default: break;
   }
   if (order == 0) order = Order(a.address, b.address);

@@ -1,7 +1,9 @@
 #include "analysis/references/refkeys.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "base/text.h"
 #include "framework/sorteddata/sortkeys.h"
 #include "karveth/disasm.h"
 #include "karveth/platform.h"
@@ -44,20 +46,15 @@ bool Containstext(std::string_view candidate, std::string_view text, int positio
 
 namespace {
 
-// Decoding a destination looks up its label or import: done once per entry and sort.
+// Decoding a destination looks up its label or import: done once per entry and sort. The key is in lower case, so
+// that the keys compare as bytes.
 std::string Destinationkey(const Itemheader* item) {
-  return std::string(Functionkey(Destinationsymbol(reinterpret_cast<const Reference*>(item)->destination)));
+  std::string key(Functionkey(Destinationsymbol(reinterpret_cast<const Reference*>(item)->destination)));
+  std::transform(key.begin(), key.end(), key.begin(), Tolower);
+  return key;
 }
+int Comparefolded(std::string_view a, std::string_view b) { return a.compare(b); }
 Sortkeys<std::string> gDestinationkeys;
-
-int Comparefunctionkeys(std::string_view x, std::string_view y) {
-  for (size_t i = 0; i < x.size() && i < y.size(); i++) {
-    const int cx = std::tolower(static_cast<unsigned char>(x[i]));
-    const int cy = std::tolower(static_cast<unsigned char>(y[i]));
-    if (cx != cy) return cx < cy ? -1 : 1;
-  }
-  return x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1;
-}
 
 }  // namespace
 
@@ -65,7 +62,7 @@ int Comparereferences(const Itemheader* first, const Itemheader* second, int cri
   const auto* a = reinterpret_cast<const Reference*>(first);
   const auto* b = reinterpret_cast<const Reference*>(second);
   if (criterion == 2 && gReferencemode == REFMODE_CALLS && a->destination != b->destination) {
-    if (const int order = gDestinationkeys.Compare(first, second, Destinationkey, Comparefunctionkeys)) return order;
+    if (const int order = gDestinationkeys.Compare(first, second, Destinationkey, Comparefolded)) return order;
   }
   if (a->address != b->address) return a->address < b->address ? -1 : 1;
   return 0;
