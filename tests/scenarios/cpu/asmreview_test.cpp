@@ -48,12 +48,16 @@ void Popup(Program& karveth) {
   REQUIRE(shown > 0);
 }
 
-// The disassembler pane of a frame moved to the screen's top left, where the popup menu and its submenus open in
-// full below the selection.
+// Moves the frame to the screen's top left, where the popup menu and its submenus open in full below the selection.
+void Frameattop(Program& karveth) { MoveWindow(karveth.window(), 0, 0, 1024, 740, TRUE); }
+
+// The disassembler pane of a frame at the top left, with its first line selected. The frame moves once the program
+// has started, so that it stays there, and before the click, which a frame moving under the pointer would place on
+// another line.
 HWND Disassemblerattop(Program& karveth) {
-  const HWND pane = Disassembler(karveth);
-  MoveWindow(karveth.window(), 0, 0, 1024, 740, TRUE);  // once started, so that the frame stays there
-  return pane;
+  REQUIRE(Waitchild(karveth.window(), "CPU - main thread"));
+  Frameattop(karveth);
+  return Disassembler(karveth);
 }
 
 // Esc closes the popup menu, and first a submenu that the resting pointer opened; returns once all are gone, so
@@ -85,12 +89,16 @@ void Expectselected(Program& karveth, std::string_view text) {
   karveth.expectclipboard(text);
 }
 
-// Reading the log brings its window up; Alt+C brings the CPU window back over it.
+// Reading the log brings its window up, moves the frame to the bottom right, out of the way of the debuggee's
+// console, and leaves the pointer on the log, where the next popup menu would open under it. Alt+C brings the CPU
+// window back over the log, and the frame returns to the top left with the pointer resting right of the CPU window.
 void Stopat(Program& karveth, const char* label) {
   Goto(karveth, label);
   karveth.press("F2 F9");
   Expectlog(karveth, {std::string("Breakpoint at counter.") + label});
   karveth.press("Alt+C");
+  Frameattop(karveth);
+  karveth.hover({980, 640});
 }
 
 }  // namespace
@@ -169,9 +177,7 @@ TEST_CASE("Disassembler searches: Ctrl+B finds bytes under a breakpoint, and Ctr
   Expectselected(karveth, "0040101D");
 }
 
-// Skipped while it is open why it fails in the guest: after Down Down Down, Ctrl+E brings no "Edit code" dialog.
-TEST_CASE("Disassembler menu: the backup submenu creates, shows and deletes the backup that finds a patch" *
-          doctest::skip()) {
+TEST_CASE("Disassembler menu: the backup submenu creates, shows and deletes the backup that finds a patch") {
   Program karveth = Debugger("counter.exe", Withnotices());
   Disassemblerattop(karveth);
   Popup(karveth);
@@ -221,9 +227,7 @@ TEST_CASE("Disassembler menu: the backup submenu creates, shows and deletes the 
   karveth.expectnowindow(kFindcommand);
 }
 
-// Skipped while it is open why it fails in the guest: after Down Down Down, Ctrl+E brings no "Edit code" dialog.
-TEST_CASE("Disassembler menu: All modifications copies a patch into the file, and the saved program computes with it" *
-          doctest::skip()) {
+TEST_CASE("Disassembler menu: All modifications copies a patch into the file, and the saved program computes with it") {
   Program karveth = Debugger("counter.exe");
   Disassemblerattop(karveth);
   karveth.press("Down Down Down Ctrl+E");
@@ -250,9 +254,7 @@ TEST_CASE("Disassembler menu: All modifications copies a patch into the file, an
   CHECK(run.code == 10);
 }
 
-// Skipped while it is open why it failed in a full run under four guests; it passes alone.
-TEST_CASE("Disassembler menu: the hit trace marks the procedures, finds an executed point and forgets the module" *
-          doctest::skip()) {
+TEST_CASE("Disassembler menu: the hit trace marks the procedures, finds an executed point and forgets the module") {
   Program karveth = Debugger("counter.exe", Withnotices());
   Disassemblerattop(karveth);
   Popup(karveth);
@@ -291,10 +293,8 @@ TEST_CASE("Disassembler menu: the hit trace marks the procedures, finds an execu
   karveth.press("Esc");
 }
 
-// Skipped while it is open why it fails in the guest: no "CPU - Run trace" window comes.
 TEST_CASE(
-    "Disassembler menu: the run trace records the marked commands, offers their profile and finds their last record" *
-    doctest::skip()) {
+    "Disassembler menu: the run trace records the marked commands, offers their profile and finds their last record") {
   Program karveth = Debugger("counter.exe", Withnotices());
   Disassemblerattop(karveth);
   karveth.press("Down Down Shift+Down");  // INC EAX and CMP EAX,0A
