@@ -50,16 +50,6 @@ void Sectionof(uint32_t address, char (&section)[8]) {
   if (const Memoryblock* block = Findmemory(address)) std::memcpy(section, block->sectionname, sizeof section);
 }
 
-int Compareignoringcase(std::string_view a, std::string_view b) {
-  const size_t length = std::min(a.size(), b.size());
-  for (size_t i = 0; i < length; ++i) {
-    const int x = std::toupper(static_cast<unsigned char>(a[i]));
-    const int y = std::toupper(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
 template <typename Value>
 int Order(Value a, Value b) {
   return a < b ? -1 : a > b ? 1 : 0;
@@ -79,6 +69,16 @@ int Comparefolded(std::string_view a, std::string_view b) { return a.compare(b);
 Sortkeys<std::string> gNamekeys;
 
 }  // namespace
+
+int Compareignoringcase(std::string_view a, std::string_view b) {
+  const size_t length = std::min(a.size(), b.size());
+  for (size_t i = 0; i < length; ++i) {
+    const int x = std::toupper(static_cast<unsigned char>(a[i]));
+    const int y = std::toupper(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
 
 int Nametypeof(uint32_t rowtype) {
   for (const Kind& kind : kKinds)

@@ -43,16 +43,6 @@ void Fillnames() {
   Mergequicknames();
 }
 
-int Compareignoringcase(std::string_view a, std::string_view b) {
-  const size_t length = std::min(a.size(), b.size());
-  for (size_t i = 0; i < length; ++i) {
-    const int x = std::toupper(static_cast<unsigned char>(a[i]));
-    const int y = std::toupper(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
 // The Names window's order by name with the name fetched and stripped at every comparison.
 int Plainnameorder(const Itemheader* first, const Itemheader* second, int criterion) {
   const auto& a = *reinterpret_cast<const Namelistitem*>(first);
