@@ -40,11 +40,14 @@ BOOL CALLBACK Countmenu(HWND window, LPARAM data) {
   return TRUE;
 }
 
-// F10 opens the pane's popup menu at the selection; returns once it is shown.
+// F10 opens the pane's popup menu at the selection; returns once it is shown. A key that comes while a closing file
+// dialog hands the focus back reaches no window, so an unanswered F10 is pressed once more.
 void Popup(Program& karveth) {
-  karveth.press("F10");
   int shown = 0;
-  for (int i = 0; i < 200 && shown == 0; ++i, Sleep(50)) EnumWindows(Countmenu, reinterpret_cast<LPARAM>(&shown));
+  for (int tries = 0; tries < 2 && shown == 0; ++tries) {
+    karveth.press("F10");
+    for (int i = 0; i < 100 && shown == 0; ++i, Sleep(50)) EnumWindows(Countmenu, reinterpret_cast<LPARAM>(&shown));
+  }
   REQUIRE(shown > 0);
 }
 
@@ -82,6 +85,16 @@ void Pick(Program& karveth, std::initializer_list<std::string_view> path) {
 void Goto(Program& karveth, const char* expression) {
   Followexpression(karveth, "Enter expression to follow", expression);
 }
+
+// Chooses a file in the file dialog that a backup command opened, and waits until the dialog is gone.
+void Choosefile(Program& karveth, const char* dialog, const char* name, const char* button) {
+  karveth.filldialog(dialog, {{"File name", name}});
+  karveth.pressbutton(dialog, button);
+  karveth.expectnowindow(dialog);
+}
+
+// Where counter.exe's code begins in a copy of its code section (XOR EAX,EAX; CALL Tick), or npos.
+size_t Codestart(const std::string& section) { return section.find("\x31\xC0\xE8"); }
 
 // Copies the selected lines of the pane; waits until they hold `text`.
 void Expectselected(Program& karveth, std::string_view text) {
@@ -225,6 +238,44 @@ TEST_CASE("Disassembler menu: the backup submenu creates, shows and deletes the 
   karveth.waitwindow(kFindcommand);
   karveth.press("Esc");
   karveth.expectnowindow(kFindcommand);
+}
+
+TEST_CASE("Disassembler menu: a backup saved to a file and loaded again finds the patch, the patched data none") {
+  Program karveth = Debugger("counter.exe", Withnotices());
+  Disassemblerattop(karveth);
+  Pick(karveth, {"Backup", "Create backup"});
+  karveth.press("Down Down Down Ctrl+E");  // CMP EAX,0A
+  karveth.waitwindow("Edit code at 00401008");
+  karveth.type("83F805");
+  karveth.press("Enter");
+  karveth.expectnowindow("Edit code at 00401008");
+
+  Pick(karveth, {"Backup", "Save backup to file"});
+  Choosefile(karveth, "Save backup to file", "before.mem", "Save");
+  Pick(karveth, {"Backup", "Save data to file"});
+  Choosefile(karveth, "Save data to file", "after.mem", "Save");
+  CHECK(Eventually([&] { return !karveth.readfile("after.mem").empty(); }));
+  const std::string before = karveth.readfile("before.mem");
+  const std::string after = karveth.readfile("after.mem");
+  REQUIRE(before.size() == after.size());
+  const size_t code = Codestart(before);
+  REQUIRE(code != std::string::npos);
+  CHECK(before.compare(code + 8, 3, "\x83\xF8\x0A") == 0);  // the backup holds the code as it was
+  CHECK(after.compare(code + 8, 3, "\x83\xF8\x05") == 0);   // the data holds the patch
+  CHECK(before.compare(0, code + 8, after, 0, code + 8) == 0);
+
+  // The patched data as the backup: nothing differs from it.
+  Pick(karveth, {"Backup", "Load backup from file"});
+  Choosefile(karveth, "Load backup from file", "after.mem", "Open");
+  Pick(karveth, {"Copy to executable", "All modifications"});
+  CHECK(Notices(karveth, "No modifications", 1) == 1);
+
+  // The saved backup again: the patch is a modified command once more.
+  Pick(karveth, {"Backup", "Load backup from file"});
+  Choosefile(karveth, "Load backup from file", "before.mem", "Open");
+  Goto(karveth, "401000");
+  Pick(karveth, {"Search for", "Modified command"});
+  Expectselected(karveth, "CMP EAX,5");
 }
 
 TEST_CASE("Disassembler menu: All modifications copies a patch into the file, and the saved program computes with it") {
