@@ -9,6 +9,7 @@
 #include "base/bytes.h"
 #include "codec/commands/names.h"
 #include "codec/known/known.h"
+#include "codec/walk/codebytes.h"
 #include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/analysis.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr int kMaxpaths = 512;
 constexpr int kTraceblocks = 5;
 constexpr int kReachblocks = 4;
-constexpr uint32_t kHighmemory = 0x80000000;
 
 struct Returnentry {
   int32_t espoffset;
@@ -74,10 +74,10 @@ bool Firstoperandisesp(const Disasmresult& result) {
 
 // A Windows 9x system call stub: PUSH imm32 and JMP rel32, both above 2 GB and outside every module.
 bool Issystemstub(const uint8_t* bytes, uint32_t got, uint32_t address, uint32_t& pushed) {
-  if (gPlatform != PLATFORM_WIN9X || got < 10 || bytes[0] != 0x68 || bytes[5] != 0xE9) return false;
-  pushed = Load<uint32_t>(bytes + 1);
-  const uint32_t destination = address + 10 + Load<uint32_t>(bytes + 6);
-  return pushed >= kHighmemory && destination >= kHighmemory && !Findmodule(address);
+  const std::optional<uint32_t> target = Systemstubtarget(bytes, got, address);
+  if (!target || Findmodule(address)) return false;
+  pushed = *target;
+  return true;
 }
 
 // Return bytes of a stub's function from its known description: 4 per argument item, none variadic or a format.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/float80.h"
+#include "codec/commands/fpustack.h"
 #include "framework/schemes/schemes.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
@@ -192,7 +193,7 @@ void Modifyregister(int slot) {
       break;
     case OPTYPE_FPUREG: {
       std::snprintf(title, sizeof title, "Modify ST%i", index);
-      const int physical = (index + edited.fputop) & 7;
+      const int physical = Physicalfpu(edited, index);
       ok = Getfloat10xy(title, &edited.fpu[physical], &edited.fputags[physical], 0, 0, at.x, at.y);
       break;
     }
