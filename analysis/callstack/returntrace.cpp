@@ -393,7 +393,7 @@ int Traceprocreturn(uint32_t address, int32_t* espoffset, uint32_t* returnbytes)
   *returnbytes = framebits >= 0 ? trace.returnbytes() : 0;
   if (espoffset) {
     *espoffset = framebits >= 0 ? trace.offset() : 0;
-    gReturncache.Add(address, { *espoffset, *returnbytes, framebits});
+    gReturncache.Add(address, {*espoffset, *returnbytes, framebits});
   }
   return framebits;
 }

@@ -157,17 +157,25 @@ void Benchcaches() {
   const double plain = Bestseconds(
       [&] {
         Plainlist list;
-        for (const uint32_t key : asked)
-          if (list.Find(key)) ++plainhits;
-          else list.Add(key, 1);
+        for (const uint32_t key : asked) {
+          if (list.Find(key)) {
+            ++plainhits;
+          } else {
+            list.Add(key, 1);
+          }
+        }
       },
       3);
   const double ours = Bestseconds(
       [&] {
         Recentcache<uint32_t, int> cache(SIMULATION_CACHE);
-        for (const uint32_t key : asked)
-          if (cache.Find(key)) ++ourhits;
-          else cache.Add(key, 1);
+        for (const uint32_t key : asked) {
+          if (cache.Find(key)) {
+            ++ourhits;
+          } else {
+            cache.Add(key, 1);
+          }
+        }
       },
       3);
   if (plainhits != ourhits) std::fprintf(stderr, "callstack-caches: hits differ\n");

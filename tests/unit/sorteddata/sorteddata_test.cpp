@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "framework/sorteddata/sortkeys.h"
 #include "framework/sorteddata/sorteddata.h"
+#include "framework/sorteddata/sortkeys.h"
 #include "tests/fake/ui.h"
 #include "tests/unit/check.h"
 
