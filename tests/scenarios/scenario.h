@@ -6,6 +6,7 @@
 #include "driver/log.h"
 #include "driver/program.h"
 
+using scenario::Activatechild;
 using scenario::Answer;
 using scenario::Button;
 using scenario::Childofclass;

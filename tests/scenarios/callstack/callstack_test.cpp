@@ -43,7 +43,8 @@ TEST_CASE("The Names window finds a name as it is typed and leads to its call tr
   const HWND names = Childof(karveth, "ANAME", "Names in nested");
   // A copy made while the new window is still being drawn may miss it: the copy is made again then.
   std::string table;
-  CHECK(Eventually([&] { return (table = Copytable(karveth, names)).find("USER32.MessageBoxA") != std::string::npos; }));
+  CHECK(
+      Eventually([&] { return (table = Copytable(karveth, names)).find("USER32.MessageBoxA") != std::string::npos; }));
   CHECK(table.find("<ModuleEntryPoint>") != std::string::npos);
   CHECK(table.find("Import") != std::string::npos);
 
@@ -58,9 +59,7 @@ TEST_CASE("The Names window finds a name as it is typed and leads to its call tr
   CHECK(calls.find("(Recursive)") != std::string::npos);
   CHECK(calls.find("nested.Middle") != std::string::npos);
 
-  SetForegroundWindow(karveth.window());
-  SendMessageA(FindWindowExA(karveth.window(), nullptr, "MDIClient", nullptr), WM_MDIACTIVATE,
-               reinterpret_cast<WPARAM>(names), 0);
+  Activatechild(karveth, names);
   karveth.type("mess");
   Childof(karveth, "ANAME", "Find: MESS");
   karveth.press("F10");
@@ -71,8 +70,7 @@ TEST_CASE("The Names window finds a name as it is typed and leads to its call tr
   CHECK(Countinlog(karveth, "Breakpoint at", 1) == 1);
   karveth.screenshot("breakpoint-on-reference");
 
-  SendMessageA(FindWindowExA(karveth.window(), nullptr, "MDIClient", nullptr), WM_MDIACTIVATE,
-               reinterpret_cast<WPARAM>(names), 0);
+  Activatechild(karveth, names);
   karveth.type("mess");
   Childof(karveth, "ANAME", "Find: MESS");
   karveth.press("Enter");

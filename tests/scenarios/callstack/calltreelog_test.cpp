@@ -63,8 +63,7 @@ TEST_CASE("The call tree sets a log breakpoint on both calls of a procedure and 
 
   // Answered so that the breakpoint neither pauses nor logs, the command removes it from every caller.
   constexpr char kModify[] = "Modify conditional log breakpoint at ";
-  SendMessageA(FindWindowExA(karveth.window(), nullptr, "MDIClient", nullptr), WM_MDIACTIVATE,
-               reinterpret_cast<WPARAM>(tree), 0);
+  Activatechild(karveth, tree);
   karveth.openpopup({60, 40}, tree);
   karveth.pickpopup({"Set log breakpoint on every call"});
   dialog = karveth.waitwindow(kModify);

@@ -15,13 +15,6 @@
 
 namespace {
 
-HWND Mdiclient(const Program& karveth) { return FindWindowExA(karveth.window(), nullptr, "MDIClient", nullptr); }
-
-void Activate(const Program& karveth, HWND child) {
-  SetForegroundWindow(karveth.window());
-  SendMessageA(Mdiclient(karveth), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
-}
-
 HWND Cpu(const Program& karveth) {
   const HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
   REQUIRE(cpu);
@@ -30,7 +23,7 @@ HWND Cpu(const Program& karveth) {
 
 // The CPU window in front, with the focus in its disassembler; the log that Copylog opened may have covered it.
 HWND Focuscode(Program& karveth) {
-  Activate(karveth, Cpu(karveth));
+  Activatechild(karveth, Cpu(karveth));
   const HWND code = Childof(karveth, "ACPUASM", "");
   karveth.click({60, 6}, Button::left, false, code);
   return code;
@@ -91,7 +84,7 @@ TEST_CASE("The intermodular calls find MessageBoxA by typing, and a breakpoint o
   CHECK(Countinlog(karveth, "Breakpoint at", 1) == 1);
   const std::vector<std::string> first = Wordsofline(table, "USER32.MessageBoxA");
   REQUIRE(!first.empty());
-  Activate(karveth, Cpu(karveth));
+  Activatechild(karveth, Cpu(karveth));
   CHECK(Registersholding(karveth, Cpu(karveth), "EIP " + first[0]).find("EIP " + first[0]) != std::string::npos);
 }
 
@@ -136,11 +129,11 @@ TEST_CASE("Execute to return on a frame of the call stack runs to the frame's re
   // The first frame is Inner's: its stack slot holds the return into Middle.
   const std::vector<std::string> inner = Wordsofline(table, "nested.Inner");
   REQUIRE(inner.size() >= 3);
-  Activate(karveth, stack);
+  Activatechild(karveth, stack);
   karveth.press("Home");
   CHECK(Copyline(karveth).find("Stack=" + inner[1]) != std::string::npos);
   karveth.press("F4");
-  Activate(karveth, Cpu(karveth));
+  Activatechild(karveth, Cpu(karveth));
   CHECK(Registersholding(karveth, Cpu(karveth), "EIP " + inner[1]).find("EIP " + inner[1]) != std::string::npos);
   karveth.screenshot("call-stack-executed-to-return");
 }
@@ -161,7 +154,7 @@ TEST_CASE("The call tree of the entry tags imports, greys indirect callees, re-r
   CHECK(entry.find(" > nested.Inner") != std::string::npos);
   CHECK(entry.find("(Recursive)") == std::string::npos);
 
-  Activate(karveth, tree);
+  Activatechild(karveth, tree);
   karveth.press("Space");
   const std::string direct = Copytable(karveth, tree);
   CHECK(direct.find("Calls directly") != std::string::npos);
@@ -207,8 +200,9 @@ TEST_CASE("The call tree of a recursive procedure sets a breakpoint on both of i
   CHECK(count == 2);
 }
 
-TEST_CASE("The Names window shows a new label at once, reports breakpoints on every reference, and All names lists "
-          "the DLLs' exports") {
+TEST_CASE(
+    "The Names window shows a new label at once, reports breakpoints on every reference, and All names lists "
+    "the DLLs' exports") {
   Program karveth = Debugger("nested.exe");
   Waitentry(karveth);
   Focuscode(karveth);
@@ -219,7 +213,7 @@ TEST_CASE("The Names window shows a new label at once, reports breakpoints on ev
   Focuscode(karveth);
   karveth.type(":");
   Answer(karveth, "Add label at ", "Begin");
-  Activate(karveth, names);
+  Activatechild(karveth, names);
   std::vector<std::string> label;
   CHECK(Eventually([&] { return !(label = Wordsofline(Copytable(karveth, names), "Begin")).empty(); }));
   CHECK(std::find(label.begin(), label.end(), "User") != label.end());

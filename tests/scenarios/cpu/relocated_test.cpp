@@ -29,8 +29,9 @@ void Follow(Program& karveth, std::string_view expression) { Followexpression(ka
 }  // namespace
 
 TEST_CASE("Copy to executable: a patch in a relocated DLL is saved with its fixups as linked, and it runs patched") {
-  Program karveth = Debugger("patchhost.exe", {.files = {"patchdll.dll"},
-                                               .texts = {{"karveth.ini", "[Settings]\nWarn when terminating process=0\n"}}});
+  Program karveth = Debugger(
+      "patchhost.exe",
+      {.files = {"patchdll.dll"}, .texts = {{"karveth.ini", "[Settings]\nWarn when terminating process=0\n"}}});
   const std::string original = karveth.readfile("patchdll.dll");
   const size_t place = Findpatchme(original);
   REQUIRE(place != std::string::npos);
@@ -79,7 +80,7 @@ TEST_CASE("Copy to executable: a patch in a relocated DLL is saved with its fixu
   REQUIRE(file);
   // The stop brought the CPU window over the file window: the file window comes back in front, as from the Window
   // menu.
-  SendMessageA(GetParent(file), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(file), 0);
+  Activatechild(karveth, file);
   karveth.press("Ctrl+F4");
   karveth.pressbutton("File changed", "Yes");
   karveth.filldialog("Save file as", {{"File name", "patchdll.dll"}});

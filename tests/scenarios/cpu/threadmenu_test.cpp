@@ -28,13 +28,6 @@ std::vector<std::string> Threadidents(Program& karveth) {
   return idents;
 }
 
-void Activate(const Program& karveth, HWND child) {
-  HWND mdi = FindWindowExA(karveth.window(), nullptr, "MDIClient", nullptr);
-  while (child && GetParent(child) != mdi) child = GetParent(child);
-  REQUIRE(child);
-  SendMessageA(mdi, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
-}
-
 }  // namespace
 
 TEST_CASE("The disassembler's Thread submenu lists both threads and shows the one picked") {
@@ -56,7 +49,7 @@ TEST_CASE("The disassembler's Thread submenu lists both threads and shows the on
   const std::vector<std::string> idents = Threadidents(karveth);
   REQUIRE(idents.size() == 2);
 
-  Activate(karveth, code);
+  Activatechild(karveth, code);
   karveth.openpopup({60, 40}, code);
   // The main thread goes by its name, the other by its identifier; the one shown is checked.
   std::string other;

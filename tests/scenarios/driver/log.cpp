@@ -61,6 +61,14 @@ std::string Copybypopup(Program& karveth, HWND window, POINT at, std::string_vie
 HWND Findchild(HWND parent, std::string_view title) { return Search(parent, title, false); }
 HWND Waitchild(HWND parent, std::string_view title) { return Waitsearch(parent, title, false); }
 
+void Activatechild(const Program& karveth, HWND window) {
+  const HWND frame = FindWindowExA(karveth.window(), nullptr, "MDIClient", nullptr);
+  while (window && GetParent(window) != frame) window = GetParent(window);
+  REQUIRE_MESSAGE(window, "the window is none of the frame's");
+  SetForegroundWindow(karveth.window());
+  SendMessageA(frame, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+}
+
 HWND Disassembler(Program& karveth) {
   // A loaded guest can take long to load the program and open the CPU window.
   HWND cpu = nullptr;
@@ -129,7 +137,7 @@ HWND Childofclass(HWND parent, std::string_view windowclass) {
 }
 
 std::string Copywatches(Program& karveth, HWND watches) {
-  SendMessageA(GetParent(watches), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(watches), 0);
+  Activatechild(karveth, watches);
   MoveWindow(watches, 0, 0, 400, 120, TRUE);
   return Copybypopup(karveth, watches, {60, 30}, "Copy watches to clipboard", "Watch expressions");
 }

@@ -15,6 +15,10 @@ namespace scenario {
 HWND Findchild(HWND parent, std::string_view title);
 // Waits for that child, for at most 20 seconds; null when it did not come.
 HWND Waitchild(HWND parent, std::string_view title);
+// Brings Karveth in front, and in its frame the window that holds `window` (that window itself or a pane of it) in
+// front of the other windows, as a click on its title bar does: a click or a key then reaches it, whatever came
+// over it before, such as the CPU window at a stop.
+void Activatechild(const Program& karveth, HWND window);
 // Waits, as long, for a visible child of the window class, such as "ACPUASM"; fails the scenario when it does not
 // come.
 HWND Childofclass(HWND parent, std::string_view windowclass);

@@ -42,8 +42,9 @@ std::vector<COLORREF> Messagearea(HWND frame) {
 
 TEST_CASE("Log: Enter on a line that names a code address selects that command in the CPU window") {
   Setup setup;
-  setup.texts = {{"karveth.ini", "[Settings]\r\nFirst pause=1\r\nWarn when terminating process=0\r\n"
-                                 "[Placement]\r\nKarvTest=0,0,1024,740,1\r\n"}};
+  setup.texts = {{"karveth.ini",
+                  "[Settings]\r\nFirst pause=1\r\nWarn when terminating process=0\r\n"
+                  "[Placement]\r\nKarvTest=0,0,1024,740,1\r\n"}};
   Program karveth = Debugger("samples.exe", std::move(setup));
   HWND code = Disassembler(karveth);
   Followexpression(karveth, "Enter expression to follow", "Count");
@@ -52,7 +53,7 @@ TEST_CASE("Log: Enter on a line that names a code address selects that command i
 
   // The CPU window goes elsewhere first, so that the log's Enter has to bring it back.
   const HWND cpu = GetParent(code);
-  SendMessageA(GetParent(cpu), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(cpu), 0);
+  Activatechild(karveth, cpu);
   karveth.click({60, 6}, Button::left, false, code);
   karveth.press("Ctrl+Home");
   karveth.press("Alt+L");

@@ -103,7 +103,7 @@ TEST_CASE("The modules window leads from a module to its names and its entry") {
   karveth.press("F10");
   karveth.pickpopup({"View names"});
   REQUIRE(Waitchild(karveth.window(), "Names in counter"));
-  SendMessageA(GetParent(modules), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(modules), 0);
+  Activatechild(karveth, modules);
   karveth.press("F10");
   karveth.pickpopup({"Follow entry"});
   karveth.press("Alt+C Ctrl+C");  // the disassembler's selection, on the entry

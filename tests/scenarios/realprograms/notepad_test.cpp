@@ -28,16 +28,9 @@ void Waitentry(Program& karveth) {
   Expectlog(karveth, {"Main program"});  // its debugging information names WinMain, where the first pause is
 }
 
-// Brings the MDI child WINDOW in front of the others.
-void Bringtofront(Program& karveth, HWND window) {
-  REQUIRE(window);
-  SetForegroundWindow(karveth.window());
-  SendMessageA(GetParent(window), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
-}
-
 // Brings the MDI child WINDOW to the front and gives its whole table to the clipboard, once that holds EXPECTED.
 std::string Copytable(Program& karveth, HWND window, std::string_view expected) {
-  Bringtofront(karveth, window);
+  Activatechild(karveth, window);
   karveth.press("Ctrl+PgUp F10");  // copying wants a selected row
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
   karveth.expectclipboard(expected);
@@ -58,7 +51,7 @@ std::string Stacktop(Program& karveth) {
   constexpr int kWait = 2000;  // milliseconds for each try
   std::string copied;
   for (int tries = 0; tries < kTries; ++tries) {
-    Bringtofront(karveth, Waitchild(karveth.window(), "CPU - main thread"));
+    Activatechild(karveth, Waitchild(karveth.window(), "CPU - main thread"));
     karveth.click({60, 6}, Button::left, false, Childofclass(karveth.window(), "ACPUSTACK"));
     karveth.press("Ctrl+C");
     for (int waited = 0; waited < kWait; waited += 100, Sleep(100)) {
@@ -137,7 +130,7 @@ TEST_CASE("Wine's notepad stops in CreateFileW for the file opened in its File >
   karveth.screenshot("entry");
 
   // The import among the names, typed to, and a breakpoint on every call of it in notepad's own code.
-  Bringtofront(karveth, Waitchild(karveth.window(), "CPU - main thread"));
+  Activatechild(karveth, Waitchild(karveth.window(), "CPU - main thread"));
   karveth.click({60, 6}, Button::left, false, Childofclass(karveth.window(), "ACPUASM"));
   karveth.press("Ctrl+N");
   REQUIRE(Waitchild(karveth.window(), "Names in notepad"));

@@ -15,7 +15,8 @@ namespace {
 void Waitpaused(Program& karveth, std::string_view module) {
   // A program takes a while to be loaded and analysed in a busy guest.
   HWND cpu = nullptr;
-  for (int tries = 0; tries < 3 && !cpu; ++tries) cpu = Waitchild(karveth.window(), "CPU - main thread, module " + std::string(module));
+  for (int tries = 0; tries < 3 && !cpu; ++tries)
+    cpu = Waitchild(karveth.window(), "CPU - main thread, module " + std::string(module));
   REQUIRE(cpu);
   Expectlog(karveth, {"Program entry point"});
 }
@@ -38,8 +39,7 @@ std::vector<std::string> Addressrows(const std::string& table) {
 
 // The whole table as its window copies it, once the copy holds `expected`. A copy cuts each cell to its column.
 std::string Copytable(Program& karveth, HWND window, std::string_view expected) {
-  SetForegroundWindow(karveth.window());
-  SendMessageA(GetParent(window), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+  Activatechild(karveth, window);
   karveth.press("Ctrl+PgUp F10");  // copying wants a selected row
   karveth.pickpopup({"Copy to clipboard", "Whole table"});
   karveth.expectclipboard(expected);
@@ -67,7 +67,9 @@ struct Sectiontable {
 };
 
 Sectiontable Sectionsof(const std::string& file) {
-  const auto byte = [&](size_t at) { return at < file.size() ? static_cast<uint32_t>(static_cast<uint8_t>(file[at])) : 0u; };
+  const auto byte = [&](size_t at) {
+    return at < file.size() ? static_cast<uint32_t>(static_cast<uint8_t>(file[at])) : 0u;
+  };
   const auto word = [&](size_t at) { return byte(at) | byte(at + 1) << 8; };
   const uint32_t pe = word(0x3C) | word(0x3E) << 16;
   Sectiontable table;
@@ -180,7 +182,8 @@ TEST_CASE("Resources: the resource strings of the program with their ids") {
     const size_t id = table.find(string.id);
     REQUIRE_MESSAGE(id != std::string::npos, "no string of id " << string.id);
     const size_t text = table.find(string.text, id);
-    CHECK_MESSAGE((text != std::string::npos && table.find('\n', id) > text), "id " << string.id << " without its text");
+    CHECK_MESSAGE((text != std::string::npos && table.find('\n', id) > text),
+                  "id " << string.id << " without its text");
   }
 }
 
@@ -263,6 +266,6 @@ TEST_CASE("Resources: an inspector of [ESP+%A*4] over 4 rows shows the top stack
   // The dialog offers the CPU window's thread, the main thread here.
   const HWND inspector = Waitchild(karveth.window(), "Inspect [ESP+%A*4] in main thread");
   REQUIRE(inspector);
-  SendMessageA(GetParent(inspector), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(inspector), 0);
+  Activatechild(karveth, inspector);
   karveth.screenshot("inspector");
 }

@@ -110,6 +110,7 @@ void Openeverywindow(Program& karveth, std::string_view state, bool withmodule) 
 std::string Copytable(Program& karveth, std::string_view title) {
   const HWND table = Waitchild(karveth.window(), title);
   REQUIRE_MESSAGE(table, "no window titled " << title);
+  Activatechild(karveth, table);  // a stop or an end of the debuggee may have brought the CPU window over it
   karveth.openpopup({60, 40}, table);
   if (karveth.popupstate({"Copy to clipboard"}).empty()) {
     karveth.press("Esc");
