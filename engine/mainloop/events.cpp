@@ -136,7 +136,9 @@ void Reacheduser(int& result, Registers* registers) {
 }
 
 void Terminated(Registers* registers) {
+  // The ended process has no memory left: the CPU panes let go of the blocks they showed.
   Listmemory();
+  Validatecpupanes();
   Refreshwindowlists();
   if (registers) Addtoruntrace(registers, 0);
   Setcpu(gDebugevent.dwThreadId, 0, 0, 0, kStopcpumode);

@@ -14,6 +14,7 @@
 #include "engine/breakpoints/memory.h"
 #include "engine/calldll/calldll.h"
 #include "engine/mainloop/mainloop.h"
+#include "engine/opening/opening.h"
 #include "engine/runcontrol/runcontrol.h"
 #include "engine/runtrace/profile.h"
 #include "engine/session/session.h"
@@ -56,6 +57,7 @@ DEBUG_EVENT gDebugevent;
 void Setstatus(int status) { gRunstatus = status; }
 int Callpluginpaused(int, int, struct Registers*, DEBUG_EVENT*) { return 0; }
 void Callpluginreset() {}
+void Takelastdebuggee() {}
 
 // The analysis, the debug information and the user data.
 HANDLE gSymprocess;
