@@ -121,6 +121,11 @@ extern "C" HWND Newtablewindow(Tablewindow* table, int rows, int columns, const 
       if (gRestoringwindows && placement->show == SW_SHOWMINIMIZED) style |= WS_MINIMIZE;
     }
   }
+  // Over a maximised window a new one opens maximised too: created in its normal size, it would take the other one
+  // out of its maximised size, as the MDI client keeps at most one child maximised.
+  BOOL activezoomed = FALSE;
+  SendMessageA(gMdiclient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&activezoomed));
+  if (activezoomed) style = (style & ~DWORD{WS_MINIMIZE}) | WS_MAXIMIZE;
   size.width = std::min(size.width, mdi.width);
   size.height = std::min(size.height, mdi.height);
   const HWND window = CreateMDIWindowA(classname, title, style, x, y, size.width, size.height, gMdiclient,

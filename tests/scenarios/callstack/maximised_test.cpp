@@ -1,0 +1,26 @@
+// A window opened while the CPU window is maximised: the CPU window keeps its maximised size.
+#include <windows.h>
+
+#include "callstack/nested.h"
+#include "scenario.h"
+
+TEST_CASE("The call stack opened over the maximised CPU window leaves the CPU window maximised") {
+  Program karveth = Debugger("nested.exe");
+  Waitentry(karveth);
+  karveth.press("F9");
+  REQUIRE(Countinlog(karveth, "INT3 command at", 1) == 1);
+  const HWND cpu = Childofclass(karveth.window(), "ACPU");
+  REQUIRE(cpu);
+  SendMessageA(GetParent(cpu), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(cpu), 0);
+  karveth.press("F5");
+  for (int i = 0; i < 100 && !IsZoomed(cpu); ++i) Sleep(50);
+  REQUIRE(IsZoomed(cpu));
+  karveth.press("Alt+K");
+  const HWND stack = Childof(karveth, "ACALLSTK", "Call stack of main thread");
+  karveth.screenshot("call-stack-over-maximised-cpu");
+  CHECK(IsZoomed(stack));
+  SendMessageA(GetParent(cpu), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(cpu), 0);
+  for (int i = 0; i < 100 && !IsZoomed(cpu); ++i) Sleep(50);
+  karveth.screenshot("maximised-cpu-again");
+  CHECK(IsZoomed(cpu));
+}
