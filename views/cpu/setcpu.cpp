@@ -217,7 +217,8 @@ int Setcpu(uint32_t threadid, uint32_t asmaddress, uint32_t dumpaddress, uint32_
     const uint32_t id = thread ? thread->threadid : gMainthreadid;
     if (id != gCpu.disasm.threadid) Broadcast(TWM_REDRAW, 0, 0);
     const bool samestack = gCpu.stack.threadid == id;
-    gCpu.disasm.threadid = gCpu.dump.threadid = id;
+    // Run control steps this thread when it is given none.
+    gCputhread = gCpu.disasm.threadid = gCpu.dump.threadid = id;
     if (thread && thread->registersvalid) {
       if (asmaddress == 0) asmaddress = thread->registers.eip;
       if (!(gCpu.stacklocked && samestack)) stackaddress = thread->registers.general[4];
