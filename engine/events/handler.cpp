@@ -404,6 +404,7 @@ int Onexitprocess() {
   const uint32_t code = gDebugevent.u.ExitProcess.dwExitCode;
   gPending = PENDING_NONE;
   Animate(RUNMODE_NONE);
+  Forgetmembreakpointprotections();
   Listmodules();
   Listmemory();
   if (gDebuggingdll) {
