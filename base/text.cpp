@@ -44,10 +44,6 @@ std::string_view Trimright(std::string_view text) {
 
 std::string_view Trim(std::string_view text) { return Trimleft(Trimright(text)); }
 
-void Makeupper(char* text) {
-  for (; *text; ++text) *text = Toupper(*text);
-}
-
 void Makelower(char* text) {
   for (; *text; ++text) *text = Tolower(*text);
 }

@@ -39,8 +39,7 @@ std::string_view Trimleft(std::string_view text);
 std::string_view Trimright(std::string_view text);
 std::string_view Trim(std::string_view text);
 
-// Changes the case of the terminated text in `text`.
-void Makeupper(char* text);
+// Lowers the case of the terminated text in `text`.
 void Makelower(char* text);
 
 // The text in a fixed field that need not hold a terminator.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/buffer.h"
+#include "codec/walk/mapbytes.h"
 #include "karveth/analysis.h"
 #include "karveth/modules.h"
 
@@ -87,15 +88,6 @@ struct Analysisrun {
   }
   static constexpr uint8_t ANA_HINTBIT = ANALYSIS_HINTBIT;
 };
-
-inline bool Iscommandstart(uint8_t mapbyte) {
-  const uint8_t type = mapbyte & ANA_TYPEMASK;
-  return type == ANA_COMMAND || type == ANA_JUMPDEST || type == ANA_CALLDEST;
-}
-inline bool Iscontinuation(uint8_t mapbyte) {
-  const uint8_t type = mapbyte & ANA_TYPEMASK;
-  return type == ANA_DATACONT || type == ANA_CODECONT;
-}
 
 // Marks an item of `size` bytes at the offset: the start byte, then continuation bytes. Nothing when it does not fit.
 void Markitem(Analysisrun& run, uint32_t offset, uint8_t start, uint32_t size, uint8_t continuation);

@@ -12,6 +12,7 @@
 #include "analysis/callpairs/callpairs.h"
 #include "analysis/records/jumpreferences.h"
 #include "codec/known/known.h"
+#include "codec/walk/mapbytes.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
 #include "karveth/known.h"
@@ -26,14 +27,6 @@ constexpr size_t kValueroom = 244;  // a register value is added only to a text 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr size_t kWorklist = 4096;  // pending paths of one procedure walk at most
 
-bool Iscommandstart(uint8_t mapbyte) {
-  const uint8_t type = mapbyte & ANA_TYPEMASK;
-  return type == ANA_COMMAND || type == ANA_JUMPDEST || type == ANA_CALLDEST;
-}
-bool Iscontinuation(uint8_t mapbyte) {
-  const uint8_t type = mapbyte & ANA_TYPEMASK;
-  return type == ANA_DATACONT || type == ANA_CODECONT;
-}
 bool Isdestination(uint8_t mapbyte) {
   const uint8_t type = mapbyte & ANA_TYPEMASK;
   return type == ANA_JUMPDEST || type == ANA_CALLDEST;

@@ -1,6 +1,7 @@
 #include "analysis/emulator/emulator.h"
 
 #include <cstring>
+#include <optional>
 
 #include "codec/disasm/disasm.h"
 #include "codec/known/known.h"
@@ -46,6 +47,25 @@ void Set(Knownregisters& known, int reg, uint32_t value, int state) {
 
 bool Isnumber(int state) { return state == KNOWN_CONSTANT || state == KNOWN_FIXUP; }
 
+struct Knownvalue {
+  uint32_t value;
+  int state;
+};
+
+// What is known of a 32-bit operand: a register's tracked value, a dword in memory's loaded address, or an
+// immediate; nothing for other operands.
+std::optional<Knownvalue> Operandvalue(const Disasmresult& result, int slot) {
+  if (Isreg32(result, slot)) {
+    const int reg = Regnumber(result, slot);
+    return Knownvalue{result.known.values[reg], result.known.states[reg]};
+  }
+  if (Isdwordmemory(result, slot))
+    return Knownvalue{result.infoaddress[slot], result.infovalid[slot] ? KNOWN_LOADED : KNOWN_UNKNOWN};
+  if (Isimmediate(result, slot))
+    return Knownvalue{Immediate(result, slot), Isrelocated(result) ? KNOWN_FIXUP : KNOWN_CONSTANT};
+  return std::nullopt;
+}
+
 // Forgets what an 8- or 16-bit destination register changes. Returns the number of a 32-bit destination register,
 // or -1 when the handler has nothing more to do.
 int Destination(Disasmresult& result) {
@@ -77,16 +97,10 @@ void Emulatemov(Disasmresult* result) {
   Knownregisters& known = result->known;
   const int reg = Destination(*result);
   if (reg < 0) return;
-  if (Isreg32(*result, kSource)) {
-    const int source = Regnumber(*result, kSource);
-    Set(known, reg, known.values[source], known.states[source]);
-  } else if (Isdwordmemory(*result, kSource)) {
-    Set(known, reg, result->infoaddress[kSource], result->infovalid[kSource] ? KNOWN_LOADED : KNOWN_UNKNOWN);
-  } else if (Isimmediate(*result, kSource)) {
-    Set(known, reg, Immediate(*result, kSource), Isrelocated(*result) ? KNOWN_FIXUP : KNOWN_CONSTANT);
-  } else {
+  if (const std::optional<Knownvalue> source = Operandvalue(*result, kSource))
+    Set(known, reg, source->value, source->state);
+  else
     Forget(known, reg);
-  }
 }
 
 // How XOR, AND and OR treat a register combined with a register or a constant. `absorbing`: the operand value that
@@ -214,21 +228,9 @@ void Emulatepush(Disasmresult* result) {
     std::memmove(known.pushedstates, known.pushedstates + 1, sizeof known.pushedstates - sizeof(int32_t));
     known.stackdepth = KNOWN_STACKSLOTS - 1;
   }
-  uint32_t value = 0;
-  int state = KNOWN_UNKNOWN;
-  if (Isreg32(*result, kDestination)) {
-    const int reg = Regnumber(*result, kDestination);
-    value = known.values[reg];
-    state = known.states[reg];
-  } else if (Isdwordmemory(*result, kDestination)) {
-    value = result->infoaddress[kDestination];
-    state = result->infovalid[kDestination] ? KNOWN_LOADED : KNOWN_UNKNOWN;
-  } else if (Isimmediate(*result, kDestination)) {
-    value = Immediate(*result, kDestination);
-    state = Isrelocated(*result) ? KNOWN_FIXUP : KNOWN_CONSTANT;
-  }
-  known.pushedvalues[known.stackdepth] = value;
-  known.pushedstates[known.stackdepth] = state;
+  const Knownvalue pushed = Operandvalue(*result, kDestination).value_or(Knownvalue{0, KNOWN_UNKNOWN});
+  known.pushedvalues[known.stackdepth] = pushed.value;
+  known.pushedstates[known.stackdepth] = pushed.state;
   known.stackdepth++;
 }
 

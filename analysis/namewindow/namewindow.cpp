@@ -13,6 +13,7 @@
 #include "analysis/namewindow/namelist.h"
 #include "analysis/namewindow/namewindow.h"
 #include "base/text.h"
+#include "codec/walk/mapbytes.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
@@ -284,8 +285,7 @@ void Breakreferences(Module& module, const Namelistitem& row, Breakeverywhere co
   for (int i = 0; i < found.count; ++i) {
     const Reference& reference = static_cast<const Reference*>(found.items)[i];
     const uint8_t* decode = Finddecode(reference.address, nullptr);
-    const int type = decode ? *decode & ANA_TYPEMASK : 0;
-    if (type == ANA_COMMAND || type == ANA_JUMPDEST || type == ANA_CALLDEST) commands.push_back(reference.address);
+    if (decode && Iscommandstart(*decode)) commands.push_back(reference.address);
   }
   Destroysorteddata(&found);
   Breakeverywhereat(commands, command, "No referencing commands", module.nameswindow.font,

@@ -179,179 +179,236 @@ bool Isexactly(const Asmoperand& op, int base) {
   return Ismemory(op) && op.base == base && op.index < 0 && op.displacement == 0 && !op.undefined;
 }
 
-void Checkoperand(int kind, const Asmoperand& op, Rowcheck& check, Search& search) {
-  int& errors = check.errors;
-  const int value = op.displacement;
-  auto needs = [&errors](bool accepted) {
-    if (!accepted) errors |= ROWERR_TYPE;
+// One operand against one kind of a row: the checks record their failures in the row's errors.
+struct Operandcheck {
+  const Asmoperand& op;
+  Rowcheck& check;
+
+  bool needs(bool accepted) {
+    if (!accepted) check.errors |= ROWERR_TYPE;
     return accepted;
-  };
-  auto range = [&](int32_t low, int32_t high) {
-    if (needs(op.type == OPKIND_IMM) && !op.undefined && (value < low || value > high)) errors |= ROWERR_RANGE;
-  };
-  auto memoryonly = [&](int allowed) {
+  }
+  void range(int32_t low, int32_t high) {
+    if (needs(op.type == OPKIND_IMM) && !op.undefined && (op.displacement < low || op.displacement > high))
+      check.errors |= ROWERR_RANGE;
+  }
+  void memoryonly(int allowed) {
     if (needs(Ismemory(op))) check.memorysize(op, allowed);
-  };
-  auto registerormemory = [&](int registertype, int allowed) {
+  }
+  void registerormemory(int registertype, int allowed) {
     if (needs(Isregister(op, registertype) || Ismemory(op)) && Ismemory(op)) check.memorysize(op, allowed);
-  };
-  const int modifiers = search.modifiers;
-  if (Isjumpkind(kind)) search.modifiers &= ~JUMP_WRITTEN;
-  auto forbid = [&](int bits) {
-    if (modifiers & bits) errors |= ROWERR_JUMPSIZE;
-  };
+  }
+};
+
+// General registers, and the register-or-memory kinds that take them.
+bool Checkgeneralregister(int kind, Operandcheck& c) {
+  const Asmoperand& op = c.op;
+  Rowcheck& check = c.check;
+  int& errors = c.check.errors;
   switch (kind) {
     case OPKIND_REG:
     case OPKIND_REGOPCODE:
-      if (needs(Isregister(op, OPKIND_REG))) check.registersize(op);
-      break;
+      if (c.needs(Isregister(op, OPKIND_REG))) check.registersize(op);
+      return true;
     case OPKIND_REGPAIR:
-      if (!needs(Isregister(op, OPKIND_REG))) break;
+      if (!c.needs(Isregister(op, OPKIND_REG))) return true;
       check.registersize(op);
       if (op.index >= ASMREG_ANY) errors |= ROWERR_TWOREGISTERS;
-      break;
+      return true;
     case OPKIND_REG16:
-      if (needs(Isregister(op, OPKIND_REG)) && op.size != 2) errors |= ROWERR_BADSIZE;
-      break;
+      if (c.needs(Isregister(op, OPKIND_REG)) && op.size != 2) errors |= ROWERR_BADSIZE;
+      return true;
     case OPKIND_REG32:
-      if (!needs(Isregister(op, OPKIND_REG))) break;
+      if (!c.needs(Isregister(op, OPKIND_REG))) return true;
       if (op.size != 4) errors |= ROWERR_BADSIZE;
       check.setsize(4);
-      break;
+      return true;
     case OPKIND_ACC:
-      if (needs(Isregisternumber(op, REG_EAX))) check.registersize(op);
-      break;
+      if (c.needs(Isregisternumber(op, REG_EAX))) check.registersize(op);
+      return true;
     case OPKIND_AX:
-      if (!needs(Isregisternumber(op, REG_EAX))) break;
+      if (!c.needs(Isregisternumber(op, REG_EAX))) return true;
       if (op.size != 2) errors |= ROWERR_BADSIZE;
       check.setsize(op.size);
-      break;
+      return true;
     case OPKIND_DX:
-      if (needs(Isregisternumber(op, REG_EDX)) && op.size != 2) errors |= ROWERR_BADSIZE;
-      break;
+      if (c.needs(Isregisternumber(op, REG_EDX)) && op.size != 2) errors |= ROWERR_BADSIZE;
+      return true;
     case OPKIND_CL:
-      if (needs(Isregisternumber(op, REG_ECX)) && op.size != 1) errors |= ROWERR_BADSIZE;
-      break;
-    case OPKIND_ST0: needs(Isregister(op, OPKIND_STI) && (op.index == 0 || op.index == ASMREG_ANY)); break;
-    case OPKIND_STI: needs(Isregister(op, OPKIND_STI)); break;
-    case OPKIND_MMX:
-    case OPKIND_3DNOW: needs(Isregister(op, OPKIND_MMX)); break;
-    case OPKIND_SSE: needs(Isregister(op, OPKIND_SSE)); break;
+      if (c.needs(Isregisternumber(op, REG_ECX)) && op.size != 1) errors |= ROWERR_BADSIZE;
+      return true;
     case OPKIND_RM:
-      if (!needs(Isregister(op, OPKIND_REG) || Ismemory(op))) break;
-      if (Ismemory(op) && op.size == 0) break;
+      if (!c.needs(Isregister(op, OPKIND_REG) || Ismemory(op))) return true;
+      if (Ismemory(op) && op.size == 0) return true;
       if (op.size != 1 && op.size != 2 && op.size != 4) {
         errors |= ROWERR_BADSIZE;
-        break;
+        return true;
       }
       check.registersize(op);
-      break;
+      return true;
     case OPKIND_RM8:
     case OPKIND_RM16:
     case OPKIND_RM32: {
       const int allowed = kind == OPKIND_RM8 ? 1 : kind == OPKIND_RM16 ? 2 : 4;
-      if (needs(Isregister(op, OPKIND_REG) || Ismemory(op))) check.memorysize(op, allowed);
-      break;
+      if (c.needs(Isregister(op, OPKIND_REG) || Ismemory(op))) check.memorysize(op, allowed);
+      return true;
     }
     case OPKIND_R32:
-      if (needs(Isregister(op, OPKIND_REG))) check.memorysize(op, 4);
-      break;
+      if (c.needs(Isregister(op, OPKIND_REG))) check.memorysize(op, 4);
+      return true;
+    default: return false;
+  }
+}
+
+// FPU, MMX, SSE, segment, control and debug registers, and the memory forms that stand for MMX and SSE ones.
+bool Checkotherregister(int kind, Operandcheck& c) {
+  const Asmoperand& op = c.op;
+  Rowcheck& check = c.check;
+  int& errors = c.check.errors;
+  switch (kind) {
+    case OPKIND_ST0: c.needs(Isregister(op, OPKIND_STI) && (op.index == 0 || op.index == ASMREG_ANY)); return true;
+    case OPKIND_STI: c.needs(Isregister(op, OPKIND_STI)); return true;
+    case OPKIND_MMX:
+    case OPKIND_3DNOW: c.needs(Isregister(op, OPKIND_MMX)); return true;
+    case OPKIND_SSE: c.needs(Isregister(op, OPKIND_SSE)); return true;
     case OPKIND_RMMMX:
-    case OPKIND_RM3DNOW: registerormemory(OPKIND_MMX, 8); break;
+    case OPKIND_RM3DNOW: c.registerormemory(OPKIND_MMX, 8); return true;
     case OPKIND_RMMX:
-    case OPKIND_R3DNOW: needs(Isregister(op, OPKIND_MMX)); break;
-    case OPKIND_RMSSE: registerormemory(OPKIND_SSE, 16); break;
-    case OPKIND_RSSE: needs(Isregister(op, OPKIND_SSE)); break;
-    case OPKIND_RMSSE32: registerormemory(OPKIND_SSE, 4); break;
-    case OPKIND_RMSSE64: memoryonly(8); break;
-    case OPKIND_JMPRM:
-      if (needs(Isregister(op, OPKIND_REG) || Ismemory(op))) check.memorysize(op, 4);
-      forbid(JUMP_SHORT | JUMP_FAR);
-      break;
-    case OPKIND_ADDRESS: needs(Ismemory(op)); break;
+    case OPKIND_R3DNOW: c.needs(Isregister(op, OPKIND_MMX)); return true;
+    case OPKIND_RMSSE: c.registerormemory(OPKIND_SSE, 16); return true;
+    case OPKIND_RSSE: c.needs(Isregister(op, OPKIND_SSE)); return true;
+    case OPKIND_RMSSE32: c.registerormemory(OPKIND_SSE, 4); return true;
+    case OPKIND_RMSSE64: c.memoryonly(8); return true;
+    case OPKIND_SREGSRC:
+    case OPKIND_SREGDST:
+      if (!c.needs(op.type == OPKIND_SREGSRC)) return true;
+      if (kind == OPKIND_SREGDST && op.index == SEG_CS) errors |= ROWERR_SEGMENT;
+      check.setsize(2);
+      return true;
+    case OPKIND_SREGOPCODE:
+      // Each segment register has a row of its own; the row must be the one for the register written.
+      c.needs(op.type == OPKIND_SREGSRC && op.index == Rowsegment(*check.row));
+      return true;
+    case OPKIND_CR:
+    case OPKIND_DR:
+      if (c.needs(op.type == kind)) check.setsize(4);
+      return true;
+    default: return false;
+  }
+}
+
+// Memory operands of a fixed size or form: addresses, FPU data, string operands and MOV's offsets.
+bool Checkmemoryoperand(int kind, Operandcheck& c) {
+  const Asmoperand& op = c.op;
+  Rowcheck& check = c.check;
+  int& errors = c.check.errors;
+  switch (kind) {
+    case OPKIND_ADDRESS: c.needs(Ismemory(op)); return true;
     case OPKIND_FARPTRSEG:
-      memoryonly(6);
+      c.memoryonly(6);
       check.setsize(4);
-      break;
-    case OPKIND_JMPFARMEM:
-      memoryonly(6);
-      forbid(JUMP_SHORT | JUMP_LONG | JUMP_NEAR);
-      break;
-    case OPKIND_DESCRIPTOR: memoryonly(6); break;
+      return true;
+    case OPKIND_DESCRIPTOR: c.memoryonly(6); return true;
     case OPKIND_BOUNDS: {
-      if (!needs(Ismemory(op))) break;
+      if (!c.needs(Ismemory(op))) return true;
       const int size = gDisasmsyntax == SYNTAX_MASM && op.size > 1 ? op.size / 2 : op.size;
       if (size != 0 && size != check.size) errors |= ROWERR_DIFFERENTSIZE;
-      break;
+      return true;
     }
     case OPKIND_MINT16:
-    case OPKIND_MCONTROL: memoryonly(2); break;
+    case OPKIND_MCONTROL: c.memoryonly(2); return true;
     case OPKIND_MINT32:
-    case OPKIND_MFLOAT4: memoryonly(4); break;
+    case OPKIND_MFLOAT4: c.memoryonly(4); return true;
     case OPKIND_M64:
-    case OPKIND_MFLOAT8: memoryonly(8); break;
+    case OPKIND_MFLOAT8: c.memoryonly(8); return true;
     case OPKIND_MBCD:
-    case OPKIND_MFLOAT10: memoryonly(10); break;
+    case OPKIND_MFLOAT10: c.memoryonly(10); return true;
     case OPKIND_MFPUENV:
     case OPKIND_MFPUSTATE:
-    case OPKIND_MFXSTATE: memoryonly(0); break;
+    case OPKIND_MFXSTATE: c.memoryonly(0); return true;
     case OPKIND_STRSRC:
     case OPKIND_STRDST:
-      if (!needs(Isexactly(op, kind == OPKIND_STRSRC ? REG_ESI : REG_EDI))) break;
+      if (!c.needs(Isexactly(op, kind == OPKIND_STRSRC ? REG_ESI : REG_EDI))) return true;
       if (kind == OPKIND_STRDST && op.segment >= 0 && op.segment != SEG_ES) errors |= ROWERR_SEGMENT;
       if (op.size == 1 || op.size == 2 || op.size == 4)
         check.registersize(op);
       else if (op.size != 0)
         errors |= ROWERR_BADSIZE;
-      break;
-    case OPKIND_XLAT: needs(op.type == OPKIND_XLAT); break;
-    case OPKIND_IMM:
-    case OPKIND_IMMMASK:
-      if (needs(op.type == OPKIND_IMM) && check.size > 4) errors |= ROWERR_BADSIZE;
-      break;
-    case OPKIND_VXD:
-      if (!needs(op.type == OPKIND_IMM)) break;
-      if (check.size == 0) check.size = 4;
-      if (check.size != 4) errors |= ROWERR_BADSIZE;
-      break;
-    case OPKIND_IMMS8: range(-128, 127); break;
-    case OPKIND_ONE: range(1, 1); break;
-    case OPKIND_SHIFT:
-    case OPKIND_IMM8: range(-128, 255); break;
-    case OPKIND_IMM16: range(0, 65535); break;
+      return true;
+    case OPKIND_XLAT: c.needs(op.type == OPKIND_XLAT); return true;
     case OPKIND_MOFFS:
-      if (!needs(Ismemory(op) && op.base < 0 && op.index < 0)) break;
+      if (!c.needs(Ismemory(op) && op.base < 0 && op.index < 0)) return true;
       // A written size must agree with the accumulator's, or MOV EAX,BYTE PTR [x] would load a dword.
       if (op.size != 0) check.registersize(op);
-      break;
-    case OPKIND_REL8:
-      needs(op.type == OPKIND_IMM && !search.noshort);
-      forbid(JUMP_LONG | JUMP_FAR);
-      break;
-    case OPKIND_REL:
-      needs(op.type == OPKIND_IMM);
-      forbid(JUMP_SHORT | JUMP_FAR);
-      break;
-    case OPKIND_FARIMM:
-      needs(op.type == OPKIND_FARIMM);
-      forbid(JUMP_SHORT | JUMP_NEAR);
-      break;
-    case OPKIND_SREGSRC:
-    case OPKIND_SREGDST:
-      if (!needs(op.type == OPKIND_SREGSRC)) break;
-      if (kind == OPKIND_SREGDST && op.index == SEG_CS) errors |= ROWERR_SEGMENT;
-      check.setsize(2);
-      break;
-    case OPKIND_SREGOPCODE:
-      // Each segment register has a row of its own; the row must be the one for the register written.
-      needs(op.type == OPKIND_SREGSRC && op.index == Rowsegment(*check.row));
-      break;
-    case OPKIND_CR:
-    case OPKIND_DR:
-      if (needs(op.type == kind)) check.setsize(4);
-      break;
-    default: errors |= ROWERR_TYPE; break;
+      return true;
+    default: return false;
   }
+}
+
+// Immediate constants and their ranges.
+bool Checkimmediate(int kind, Operandcheck& c) {
+  const Asmoperand& op = c.op;
+  Rowcheck& check = c.check;
+  int& errors = c.check.errors;
+  switch (kind) {
+    case OPKIND_IMM:
+    case OPKIND_IMMMASK:
+      if (c.needs(op.type == OPKIND_IMM) && check.size > 4) errors |= ROWERR_BADSIZE;
+      return true;
+    case OPKIND_VXD:
+      if (!c.needs(op.type == OPKIND_IMM)) return true;
+      if (check.size == 0) check.size = 4;
+      if (check.size != 4) errors |= ROWERR_BADSIZE;
+      return true;
+    case OPKIND_IMMS8: c.range(-128, 127); return true;
+    case OPKIND_ONE: c.range(1, 1); return true;
+    case OPKIND_SHIFT:
+    case OPKIND_IMM8: c.range(-128, 255); return true;
+    case OPKIND_IMM16: c.range(0, 65535); return true;
+    default: return false;
+  }
+}
+
+// Jump and call destinations; `modifiers` are the first operand's SHORT, LONG, NEAR and FAR.
+bool Checkjumpoperand(int kind, Operandcheck& c, int modifiers, bool noshort) {
+  const Asmoperand& op = c.op;
+  Rowcheck& check = c.check;
+  auto forbid = [&c, modifiers](int bits) {
+    if (modifiers & bits) c.check.errors |= ROWERR_JUMPSIZE;
+  };
+  switch (kind) {
+    case OPKIND_JMPRM:
+      if (c.needs(Isregister(op, OPKIND_REG) || Ismemory(op))) check.memorysize(op, 4);
+      forbid(JUMP_SHORT | JUMP_FAR);
+      return true;
+    case OPKIND_JMPFARMEM:
+      c.memoryonly(6);
+      forbid(JUMP_SHORT | JUMP_LONG | JUMP_NEAR);
+      return true;
+    case OPKIND_REL8:
+      c.needs(op.type == OPKIND_IMM && !noshort);
+      forbid(JUMP_LONG | JUMP_FAR);
+      return true;
+    case OPKIND_REL:
+      c.needs(op.type == OPKIND_IMM);
+      forbid(JUMP_SHORT | JUMP_FAR);
+      return true;
+    case OPKIND_FARIMM:
+      c.needs(op.type == OPKIND_FARIMM);
+      forbid(JUMP_SHORT | JUMP_NEAR);
+      return true;
+    default: return false;
+  }
+}
+
+void Checkoperand(int kind, const Asmoperand& op, Rowcheck& check, Search& search) {
+  const int modifiers = search.modifiers;
+  if (Isjumpkind(kind)) search.modifiers &= ~JUMP_WRITTEN;
+  Operandcheck operand{op, check};
+  const bool known = Checkgeneralregister(kind, operand) || Checkotherregister(kind, operand) ||
+                     Checkmemoryoperand(kind, operand) || Checkimmediate(kind, operand) ||
+                     Checkjumpoperand(kind, operand, modifiers, search.noshort);
+  if (!known) check.errors |= ROWERR_TYPE;
 }
 
 // The operand at row position `position`, in the order the syntax writes them.

@@ -22,6 +22,11 @@ constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kLoosest = 10;
 constexpr int kLongesttext = TEXTLEN - 1;
 constexpr int kMaxnesting = TEXTLEN;
+constexpr uint32_t kNamedregisters = 8;  // of each kind that has numbered registers: ST0..ST7, MM0..MM7, ...
+constexpr int kFpuringmask = 7;          // the FPU stack is a ring of eight registers
+constexpr int kEmptytag = 3;             // the FPU tag of an empty register
+constexpr uint32_t kStackslot = 4;
+constexpr uint32_t kSelectormask = 0xFFFF;
 
 // A float taken as an integer, truncated as the processor converts it. A value that no 64-bit integer holds (too
 // large, too small or NaN) gives the processor's integer indefinite, whose low 32 bits are 0.
@@ -128,7 +133,17 @@ struct Evaluation {
   Value climb(Value left, int loosest);
   Value unary();
   Value memory(int sign, int memtype, bool selected, uint32_t selector);
+  bool innerprefixes(int& sign, int& memtype);
+  bool addselectorbase(uint32_t selector, uint32_t& address);
+  Value loadmemory(int memtype, int sign, uint32_t address);
   Value primary();
+  Value framevalue();
+  Value messagevalue();
+  Value windowtext();
+  Value fpuregister();
+  Value segmentregister();
+  Value prefixed();
+  Value unaryoperation(uint32_t op, Value v);
   Value registervalue();
   Value intest(const Value& left);
   Value apply(uint32_t op, Value left, Value right);
@@ -250,7 +265,7 @@ Value Evaluation::unary() {
       if (Isoperator(':')) {
         uint32_t value = 0;
         if (!candidate.address32(&value)) return fail("Invalid type of selector");
-        if (value > 0xFFFF) return fail("Selector out of 16-bit range");
+        if (value > kSelectormask) return fail("Selector out of 16-bit range");
         selected = true;
         selector = value;
         next();
@@ -271,12 +286,32 @@ Value Evaluation::unary() {
 Value Evaluation::memory(int sign, int memtype, bool selected, uint32_t selector) {
   // Prefixes may also stand inside the brackets.
   Value inner = Isoperator('[') ? fail("Syntax error") : Value{};
+  if (!innerprefixes(sign, memtype)) return {};
+  inner = expression();
+  if (failed()) return {};
+  if (!Isoperator(']')) return fail("Closing bracket expected");
+  uint32_t address = 0;
+  if (!inner.address32(&address)) return fail("Invalid type of memory address");
+  if (selected && !addselectorbase(selector, address)) return fail("Unable to get base of selector");
+  if (memtype == 0) memtype = EXPR_DWORD;
+  if (memtype & EXPR_SIGNED) {
+    if (sign == TOKEN_UNSIGNED) memtype &= ~EXPR_SIGNED;
+  } else if (sign == TOKEN_SIGNED) {
+    memtype |= EXPR_SIGNED;
+  }
+  return loadmemory(memtype, sign, address);
+}
+
+// The sign and the one type that may stand inside the brackets, before the address. False on an error.
+bool Evaluation::innerprefixes(int& sign, int& memtype) {
   while (!failed()) {
     if ((gTokenkind == TOKEN_SIGNED || gTokenkind == TOKEN_UNSIGNED) && !sign) {
       sign = gTokenkind;
     } else if (gTokenkind == TOKEN_SIZE && !memtype) {
-      if (gTokenvalue != 1 && gTokenvalue != 2 && gTokenvalue != 4 && gTokenvalue != 8)
-        return fail("Unsupported size declaration");
+      if (gTokenvalue != 1 && gTokenvalue != 2 && gTokenvalue != 4 && gTokenvalue != 8) {
+        fail("Unsupported size declaration");
+        return false;
+      }
       memtype = static_cast<int>(gTokenvalue);
     } else if (gTokenkind == TOKEN_CHAR && !memtype) {
       memtype = EXPR_BYTE | EXPR_SIGNED;
@@ -295,41 +330,22 @@ Value Evaluation::memory(int sign, int memtype, bool selected, uint32_t selector
     }
     next();
   }
-  if (failed()) return {};
-  inner = expression();
-  if (failed()) return {};
-  if (!Isoperator(']')) return fail("Closing bracket expected");
-  uint32_t address = 0;
-  if (!inner.address32(&address)) return fail("Invalid type of memory address");
-  if (selected) {
-    int found = -1;
-    for (int i = 0; registers && i < REGISTERS_SEGMENTS; i++)
-      if ((registers->selectors[i] & 0xFFFF) == selector) found = i;
-    if (found < 0) return fail("Unable to get base of selector");
-    address += registers->segmentbases[found];
-  }
-  if (memtype == 0) memtype = EXPR_DWORD;
-  if (memtype & EXPR_SIGNED) {
-    if (sign == TOKEN_UNSIGNED) memtype &= ~EXPR_SIGNED;
-  } else if (sign == TOKEN_SIGNED) {
-    memtype |= EXPR_SIGNED;
-  }
-  const int base = memtype & ~EXPR_SIGNED;
-  const bool signedread = memtype & EXPR_SIGNED;
-  const bool nosigned = base == EXPR_FLOAT4 || base == EXPR_FLOAT8 || base == EXPR_FLOAT10 || base == EXPR_QWORD;
-  const bool nosign = base == EXPR_ASCII || base == EXPR_UNICODE || base == EXPR_QWORD;
-  if ((signedread && nosigned) || (sign && nosign)) return fail("SIGNED/UNSIGNED is not allowed with given memory type");
+  return !failed();
+}
+
+// Adds the base of the segment that the thread's selector register holds; false when no register holds it.
+bool Evaluation::addselectorbase(uint32_t selector, uint32_t& address) {
+  int found = -1;
+  for (int i = 0; registers && i < REGISTERS_SEGMENTS; i++)
+    if ((registers->selectors[i] & kSelectormask) == selector) found = i;
+  if (found < 0) return false;
+  address += registers->segmentbases[found];
+  return true;
+}
+
+// The value of a read memory item of type `base`.
+Value Memoryitem(int base, bool signedread, const uint8_t* bytes) {
   Value v;
-  v.kind = memtype;
-  v.address = address;
-  if (base == EXPR_ASCII || base == EXPR_UNICODE) {
-    v.type = EXPRTYPE_TEXT;
-    next();
-    return v;
-  }
-  static constexpr uint32_t kSizes[] = {0, 1, 2, 0, 4, 4, 0, 8, 8, 10};
-  uint8_t bytes[10] = {};
-  if (!readexactly(bytes, address, kSizes[base])) return fail("???");
   switch (base) {
     case EXPR_BYTE: v.integer = signedread ? uint32_t(int32_t(int8_t(bytes[0]))) : bytes[0]; break;
     case EXPR_WORD: {
@@ -358,6 +374,31 @@ Value Evaluation::memory(int sign, int memtype, bool selected, uint32_t selector
            : base == EXPR_FLOAT4 || base == EXPR_FLOAT8 || base == EXPR_FLOAT10 ? EXPRTYPE_FLOAT
            : signedread ? EXPRTYPE_SIGNED
                         : EXPRTYPE_UNSIGNED;
+  return v;
+}
+
+// Reads the item of `memtype` at the address; a text is read only when it is used.
+Value Evaluation::loadmemory(int memtype, int sign, uint32_t address) {
+  const int base = memtype & ~EXPR_SIGNED;
+  const bool signedread = memtype & EXPR_SIGNED;
+  const bool nosigned = base == EXPR_FLOAT4 || base == EXPR_FLOAT8 || base == EXPR_FLOAT10 || base == EXPR_QWORD;
+  const bool nosign = base == EXPR_ASCII || base == EXPR_UNICODE || base == EXPR_QWORD;
+  if ((signedread && nosigned) || (sign && nosign))
+    return fail("SIGNED/UNSIGNED is not allowed with given memory type");
+  if (base == EXPR_ASCII || base == EXPR_UNICODE) {
+    Value v;
+    v.kind = memtype;
+    v.address = address;
+    v.type = EXPRTYPE_TEXT;
+    next();
+    return v;
+  }
+  static constexpr uint32_t kSizes[] = {0, 1, 2, 0, 4, 4, 0, 8, 8, 10};
+  uint8_t bytes[10] = {};
+  if (!readexactly(bytes, address, kSizes[base])) return fail("???");
+  Value v = Memoryitem(base, signedread, bytes);
+  v.kind = memtype;
+  v.address = address;
   next();
   return v;
 }
@@ -365,7 +406,7 @@ Value Evaluation::memory(int sign, int memtype, bool selected, uint32_t selector
 Value Evaluation::registervalue() {
   const int kind = gTokenkind;
   const uint32_t index = gTokenvalue;
-  if (index >= 8) return fail("Undefined registers not allowed in expression");
+  if (index >= kNamedregisters) return fail("Undefined registers not allowed in expression");
   if (!registers) return fail("Unable to get contents of register");
   Value v;
   v.type = EXPRTYPE_UNSIGNED;
@@ -401,7 +442,7 @@ Value Evaluation::registervalue() {
 Value Evaluation::primary() {
   if (failed()) return {};
   switch (gTokenkind) {
-    case TOKEN_OPERATOR: break;
+    case TOKEN_OPERATOR: return prefixed();
     case TOKEN_REG8:
     case TOKEN_REG16:
     case TOKEN_REG32: return registervalue();
@@ -411,40 +452,9 @@ Value Evaluation::primary() {
       return Integer(registers->eip);
     }
     case TOKEN_LOCAL:
-    case TOKEN_ARG: {
-      if (!registers) return fail("Unable to get contents of register");
-      const uint32_t ebp = registers->general[REG_EBP];
-      const uint32_t n = gTokenvalue;
-      const uint32_t address = gTokenkind == TOKEN_LOCAL ? ebp - 4 * n : ebp + 4 * n + 4;
-      next();
-      return Integer(address);
-    }
-    case TOKEN_MSG: {
-      if (!registers) return fail("Unable to get contents of EIP");
-      Calldecode decode;
-      if (Preparecalldecode(&decode, registers->eip, 0, registers->general[REG_ESP], 0) != 0 || decode.message == 0)
-        return fail("Not a known function with message argument");
-      next();
-      return Integer(decode.message);
-    }
-    case TOKEN_WINTEXT: {
-      next();
-      if (!Isoperator('(')) return fail("Opening parenthesis expected");
-      next();
-      const Value handle = expression();
-      if (failed()) return {};
-      if (!handle.isinteger()) return fail("Integer expression expected");
-      if (!Isoperator(')')) return fail("Closing parenthesis expected");
-      char text[TEXTLEN];
-      const int length = Windowtext(handle.integer, text);
-      if (length < 0) return fail("Window with this handle doesn't exist");
-      Value v;
-      v.kind = EXPR_TEXT;
-      v.text.assign(text, std::min(length, kLongesttext));
-      v.integer = static_cast<uint32_t>(v.text.size());
-      next();
-      return v;
-    }
+    case TOKEN_ARG: return framevalue();
+    case TOKEN_MSG: return messagevalue();
+    case TOKEN_WINTEXT: return windowtext();
     case TOKEN_INTEGER: {
       const Value v = Integer(gTokenvalue);
       next();
@@ -460,26 +470,8 @@ Value Evaluation::primary() {
       next();
       return v;
     }
-    case TOKEN_FPUREG: {
-      const uint32_t index = gTokenvalue;
-      if (index >= 8) return fail("Undefined registers not allowed in expression");
-      if (!registers) return fail("Unable to get contents of register");
-      const int physical = (registers->fputop + static_cast<int>(index)) & 7;
-      if (registers->fputags[physical] == 3) return fail("FPU register marked as invalid");
-      Value v = Real(Loadfloat10(registers->fpu[physical].bytes));
-      v.kind = EXPR_FPUREG;
-      v.address = index;
-      next();
-      return v;
-    }
-    case TOKEN_SEGREG: {
-      if (!registers) return fail("Unable to get contents of register");
-      Value v = Integer(registers->selectors[gTokenvalue] & 0xFFFF);
-      v.kind = EXPR_SEGREG;
-      v.address = gTokenvalue;
-      next();
-      return v;
-    }
+    case TOKEN_FPUREG: return fpuregister();
+    case TOKEN_SEGREG: return segmentregister();
     case TOKEN_STRING: {
       Value v;
       v.kind = EXPR_TEXT;
@@ -492,10 +484,77 @@ Value Evaluation::primary() {
     case TOKEN_XMMREG:
     case TOKEN_CREG:
     case TOKEN_DREG:
-      if (gTokenvalue >= 8) return fail("Undefined registers not allowed in expression");
+      if (gTokenvalue >= kNamedregisters) return fail("Undefined registers not allowed in expression");
       return fail("Syntax error");
     default: return fail("Syntax error");
   }
+}
+
+// LOCAL.n and ARG.n: the address of the stack slot n below or above the frame's EBP.
+Value Evaluation::framevalue() {
+  if (!registers) return fail("Unable to get contents of register");
+  const uint32_t ebp = registers->general[REG_EBP];
+  const uint32_t n = gTokenvalue;
+  const uint32_t address = gTokenkind == TOKEN_LOCAL ? ebp - kStackslot * n : ebp + kStackslot * (n + 1);
+  next();
+  return Integer(address);
+}
+
+// MSG: the message argument of the known function that the thread is about to call.
+Value Evaluation::messagevalue() {
+  if (!registers) return fail("Unable to get contents of EIP");
+  Calldecode decode;
+  if (Preparecalldecode(&decode, registers->eip, 0, registers->general[REG_ESP], 0) != 0 || decode.message == 0)
+    return fail("Not a known function with message argument");
+  next();
+  return Integer(decode.message);
+}
+
+// WINTEXT(handle): the title of a window of the debuggee.
+Value Evaluation::windowtext() {
+  next();
+  if (!Isoperator('(')) return fail("Opening parenthesis expected");
+  next();
+  const Value handle = expression();
+  if (failed()) return {};
+  if (!handle.isinteger()) return fail("Integer expression expected");
+  if (!Isoperator(')')) return fail("Closing parenthesis expected");
+  char text[TEXTLEN];
+  const int length = Windowtext(handle.integer, text);
+  if (length < 0) return fail("Window with this handle doesn't exist");
+  Value v;
+  v.kind = EXPR_TEXT;
+  v.text.assign(text, std::min(length, kLongesttext));
+  v.integer = static_cast<uint32_t>(v.text.size());
+  next();
+  return v;
+}
+
+// ST0..ST7, counted from the top of the FPU stack.
+Value Evaluation::fpuregister() {
+  const uint32_t index = gTokenvalue;
+  if (index >= kNamedregisters) return fail("Undefined registers not allowed in expression");
+  if (!registers) return fail("Unable to get contents of register");
+  const int physical = (registers->fputop + static_cast<int>(index)) & kFpuringmask;
+  if (registers->fputags[physical] == kEmptytag) return fail("FPU register marked as invalid");
+  Value v = Real(Loadfloat10(registers->fpu[physical].bytes));
+  v.kind = EXPR_FPUREG;
+  v.address = index;
+  next();
+  return v;
+}
+
+Value Evaluation::segmentregister() {
+  if (!registers) return fail("Unable to get contents of register");
+  Value v = Integer(registers->selectors[gTokenvalue] & kSelectormask);
+  v.kind = EXPR_SEGREG;
+  v.address = gTokenvalue;
+  next();
+  return v;
+}
+
+// What an operator may begin: a parenthesis, the parameters %A and %B, or a unary operator.
+Value Evaluation::prefixed() {
   const uint32_t op = gTokenvalue;
   if (op == '(') {
     next();
@@ -518,6 +577,10 @@ Value Evaluation::primary() {
   next();
   Value v = unary();
   if (failed()) return {};
+  return unaryoperation(op, std::move(v));
+}
+
+Value Evaluation::unaryoperation(uint32_t op, Value v) {
   const char* unsupported = "Unary operation not supported for this data type";
   switch (op) {
     case '+':

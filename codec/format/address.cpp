@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "codec/disasm/options.h"
+#include "codec/walk/mapbytes.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
@@ -125,7 +126,7 @@ void Writepascal(const Peek& peek, uint32_t count, Textbuilder& comment) {
 
 void Textcomment(uint32_t address, int type, const Peek& peek, Textbuilder& comment) {
   const uint32_t count = peek.count;
-  if (count <= 3 || type == 0x1D || type == 0x1E || type == 0x1F) return;
+  if (count <= 3 || Iscommandstart(static_cast<uint8_t>(type))) return;
   const uint8_t* bytes = peek.bytes;
   const int firstclass = Returnsorjumps(bytes[0]) ? 0 : IstextA(bytes[0]);
   bool national = firstclass == CHARCLASS_NATIONAL;
@@ -208,7 +209,7 @@ void Writecomment(uint32_t address, int mode, int labeltype, bool stubsymbol, Pe
   }
   int type = 0;
   if (mode & (ADDRMODE_STRINGS | ADDRMODE_ENTRY)) {
-    if (const uint8_t* decode = Finddecode(address, nullptr)) type = *decode & 0x1F;
+    if (const uint8_t* decode = Finddecode(address, nullptr)) type = *decode & ANA_TYPEMASK;
     peek.fill(address);
   }
   if (!stubsymbol && (mode & ADDRMODE_THUNKS)) {
@@ -239,9 +240,9 @@ void Writecomment(uint32_t address, int mode, int labeltype, bool stubsymbol, Pe
   }
   if (mode & ADDRMODE_STRINGS) {
     Textcomment(address, type, peek, comment);
-    if (comment.empty() && type != 0x1D && type != 0x1E && type != 0x1F) Unicodecomment(peek, comment);
+    if (comment.empty() && !Iscommandstart(static_cast<uint8_t>(type))) Unicodecomment(peek, comment);
   }
-  if (comment.empty() && (mode & ADDRMODE_ENTRY) && type == 0x1F) comment.add("Entry address");
+  if (comment.empty() && (mode & ADDRMODE_ENTRY) && type == ANA_CALLDEST) comment.add("Entry address");
 }
 
 }  // namespace

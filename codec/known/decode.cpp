@@ -204,133 +204,139 @@ void Renderletter(Argumenttext& out, char letter, uint32_t v, uint32_t calladdre
   }
 }
 
-// Walks a type's keys over the value; SET descriptions go to `list` when one is given.
-void Interpretkeys(Argumenttext& out, const char* keys, const char* limit, uint32_t v, const char** list, int& listed) {
+// The walk of a type's keys over one value: the part of the value that the keys look at (`c`), and whether one of
+// the alternatives has been written. Each key's step returns false where the walk ends.
+struct Keywalk {
+  Argumenttext& out;
+  const char* at;
+  const char* limit;
+  uint32_t v;
   uint32_t c = v;
   bool done = false;
   bool lastifmatched = false;
-  const char* at = keys;
-  auto u32 = [&]() -> std::optional<uint32_t> {
+
+  std::optional<uint32_t> u32() {
     if (limit - at < 4) return std::nullopt;
     const uint32_t value = Load<uint32_t>(at);
     at += 4;
     return value;
-  };
-  auto text = [&]() {
+  }
+  std::string_view text() {
     const std::string_view value = Textat(at, limit);
     at += value.size() + (at + value.size() < limit ? 1 : 0);
     return value;
-  };
-  auto fieldvalue = [&](uint32_t mask) { return mask == 0 ? 0u : (v & mask) >> std::countr_zero(mask); };
-  while (at < limit) {
-    const uint8_t key = static_cast<uint8_t>(*at++);
+  }
+  // Writes the first alternative that applies; later ones are passed over.
+  bool choose(std::string_view piece) {
+    if (done) return true;
+    done = true;
+    return out.piece(piece);
+  }
+
+  bool mask() {
+    const auto mask = u32();
+    if (!mask) return false;
+    c = v & *mask;
+    done = false;
+    return true;
+  }
+  // The bits of the mask shifted down, sign-extended from the highest of them with `signedfield`.
+  bool field(bool signedfield) {
+    const auto mask = u32();
+    if (!mask) return false;
+    c = *mask == 0 ? 0u : (v & *mask) >> std::countr_zero(*mask);
+    if (signedfield && *mask) {
+      const uint32_t top = (*mask >> std::countr_zero(*mask));
+      const uint32_t highest = uint32_t{1} << (std::bit_width(top) - 1);
+      if (c & highest) c |= ~(highest | (highest - 1));
+    }
+    done = false;
+    return true;
+  }
+  bool matchif() {
+    const auto number = u32();
+    if (!number) return false;
+    const std::string_view name = text();
+    lastifmatched = c == *number && !done;
+    return !lastifmatched || choose(name);
+  }
+  void trystring(bool unicode) {
+    constexpr uint32_t kHighword = 16;
+    const uint32_t high = c >> kHighword;
+    if (high == 0 || high == 0xFFFF || done) return;
+    done = true;
+    Appendstring(out, c, unicode);
+  }
+  void elsecharacter(bool wide) {
+    if (done) return;
+    done = true;
+    Appendcharacter(out, c, wide);
+  }
+  void tryordinal() {
+    constexpr uint32_t kOrdinals = 0x10000;
+    if (c >= kOrdinals || done) return;
+    done = true;
+    out.piece(Formatted("#%i", c).view());
+  }
+  bool bit(bool whenset) {
+    const auto bits = u32();
+    if (!bits) return false;
+    const std::string_view name = text();
+    const bool set = (c & *bits) != 0;
+    return set != whenset || done || out.piece(name);
+  }
+  bool bithex() {
+    const auto bits = u32();
+    if (!bits) return false;
+    if ((c & *bits) != 0 && !done) out.piece(Formatted("%X", c & *bits).view());
+    return true;
+  }
+  // SET lists its description after an IF that matched; SETDUMMY lists an empty one.
+  void set(bool described, const char** list, int& listed) {
+    const char* description = described ? at : "";
+    if (described) text();
+    if (list && lastifmatched && listed < CALLDECODE_MAXMESSAGEITEMS) {
+      list[listed++] = description;
+      list[listed] = nullptr;
+    }
+  }
+};
+
+Text Hexadecimal(uint32_t value) { return Formatted("%X", value); }
+Text Signeddecimal(uint32_t value) { return Formatted("%i.", static_cast<int32_t>(value)); }
+
+// Walks a type's keys over the value; SET descriptions go to `list` when one is given.
+void Interpretkeys(Argumenttext& out, const char* keys, const char* limit, uint32_t v, const char** list, int& listed) {
+  Keywalk walk{out, keys, limit, v};
+  bool going = true;
+  while (going && walk.at < limit) {
+    const uint8_t key = static_cast<uint8_t>(*walk.at++);
     switch (key) {
       case KNOWNKEY_END: return;
-      case KNOWNKEY_TEXT:
-        if (!out.piece(text())) return;
-        break;
-      case KNOWNKEY_MASK: {
-        const auto mask = u32();
-        if (!mask) return;
-        c = v & *mask;
-        done = false;
-        break;
-      }
+      case KNOWNKEY_TEXT: going = out.piece(walk.text()); break;
+      case KNOWNKEY_MASK: going = walk.mask(); break;
       case KNOWNKEY_FIELD:
-      case KNOWNKEY_SIGFIELD: {
-        const auto mask = u32();
-        if (!mask) return;
-        c = fieldvalue(*mask);
-        if (key == KNOWNKEY_SIGFIELD && *mask) {
-          const uint32_t top = (*mask >> std::countr_zero(*mask));
-          const uint32_t highest = uint32_t{1} << (std::bit_width(top) - 1);
-          if (c & highest) c |= ~(highest | (highest - 1));
-        }
-        done = false;
-        break;
-      }
-      case KNOWNKEY_HEX: out.piece(Formatted("%X", c).view()); break;
-      case KNOWNKEY_INT: out.piece(Formatted("%i.", static_cast<int32_t>(c)).view()); break;
-      case KNOWNKEY_UINT: out.piece(Formatted("%u.", c).view()); break;
-      case KNOWNKEY_IF: {
-        const auto number = u32();
-        if (!number) return;
-        const std::string_view name = text();
-        if (c == *number && !done) {
-          done = true;
-          lastifmatched = true;
-          if (!out.piece(name)) return;
-        } else {
-          lastifmatched = false;
-        }
-        break;
-      }
+      case KNOWNKEY_SIGFIELD: going = walk.field(key == KNOWNKEY_SIGFIELD); break;
+      case KNOWNKEY_HEX: out.piece(Hexadecimal(walk.c).view()); break;
+      case KNOWNKEY_INT: out.piece(Signeddecimal(walk.c).view()); break;
+      case KNOWNKEY_UINT: out.piece(Formatted("%u.", walk.c).view()); break;
+      case KNOWNKEY_IF: going = walk.matchif(); break;
       case KNOWNKEY_TRYASCII:
-      case KNOWNKEY_TRYUNICODE:
-        if ((c >> 16) != 0 && (c >> 16) != 0xFFFF && !done) {
-          done = true;
-          Appendstring(out, c, key == KNOWNKEY_TRYUNICODE);
-        }
-        break;
-      case KNOWNKEY_ELSE: {
-        const std::string_view value = text();
-        if (!done) {
-          done = true;
-          if (!out.piece(value)) return;
-        }
-        break;
-      }
-      case KNOWNKEY_ELSEHEX:
-      case KNOWNKEY_ELSEINT:
-        if (!done) {
-          done = true;
-          if (key == KNOWNKEY_ELSEHEX) out.piece(Formatted("%X", c).view());
-          else out.piece(Formatted("%i.", static_cast<int32_t>(c)).view());
-        }
-        break;
+      case KNOWNKEY_TRYUNICODE: walk.trystring(key == KNOWNKEY_TRYUNICODE); break;
+      case KNOWNKEY_ELSE: going = walk.choose(walk.text()); break;
+      case KNOWNKEY_ELSEHEX: walk.choose(Hexadecimal(walk.c).view()); break;
+      case KNOWNKEY_ELSEINT: walk.choose(Signeddecimal(walk.c).view()); break;
       case KNOWNKEY_ELSECHAR:
-      case KNOWNKEY_ELSEWCHAR:
-        if (!done) {
-          done = true;
-          Appendcharacter(out, c, key == KNOWNKEY_ELSEWCHAR);
-        }
-        break;
+      case KNOWNKEY_ELSEWCHAR: walk.elsecharacter(key == KNOWNKEY_ELSEWCHAR); break;
       case KNOWNKEY_BIT:
-      case KNOWNKEY_BITZ: {
-        const auto bits = u32();
-        if (!bits) return;
-        const std::string_view name = text();
-        const bool set = (c & *bits) != 0;
-        if (set == (key == KNOWNKEY_BIT) && !done && !out.piece(name)) return;
-        break;
-      }
-      case KNOWNKEY_BITHEX: {
-        const auto bits = u32();
-        if (!bits) return;
-        if ((c & *bits) != 0 && !done) out.piece(Formatted("%X", c & *bits).view());
-        break;
-      }
+      case KNOWNKEY_BITZ: going = walk.bit(key == KNOWNKEY_BIT); break;
+      case KNOWNKEY_BITHEX: going = walk.bithex(); break;
       case KNOWNKEY_PURGE: out.purge(",|:"); break;
-      case KNOWNKEY_OTHERWISE:
-        if (done) return;
-        break;
-      case KNOWNKEY_TRYORDINAL:
-        if (c < 0x10000 && !done) {
-          done = true;
-          out.piece(Formatted("#%i", c).view());
-        }
-        break;
+      case KNOWNKEY_OTHERWISE: going = !walk.done; break;
+      case KNOWNKEY_TRYORDINAL: walk.tryordinal(); break;
       case KNOWNKEY_SET:
-      case KNOWNKEY_SETDUMMY: {
-        const char* description = key == KNOWNKEY_SET ? at : "";
-        if (key == KNOWNKEY_SET) text();
-        if (list && lastifmatched && listed < CALLDECODE_MAXMESSAGEITEMS) {
-          list[listed++] = description;
-          list[listed] = nullptr;
-        }
-        break;
-      }
-      case KNOWNKEY_CHAR: Appendcharacter(out, c, false); break;
+      case KNOWNKEY_SETDUMMY: walk.set(key == KNOWNKEY_SET, list, listed); break;
+      case KNOWNKEY_CHAR: Appendcharacter(out, walk.c, false); break;
       default: break;
     }
   }

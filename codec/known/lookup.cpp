@@ -174,8 +174,6 @@ void Buildconstants() {
 
 // -- Guessing the argument count -------------------------------------------------------------------------------------
 
-constexpr uint8_t kCommandstart = 0x1D;
-
 // Bytes of arguments that the code after a call removes from the stack; nothing when it cannot be told.
 std::optional<int64_t> Stackcleanup(uint32_t calladdress, uint32_t calllength, const uint8_t* analysis, uint32_t available) {
   uint8_t code[48] = {};
@@ -185,7 +183,9 @@ std::optional<int64_t> Stackcleanup(uint32_t calladdress, uint32_t calllength, c
   uint32_t offset = 0;
   bool poppedecx = false;
   for (int command = 0; command < 3 && offset < count; ++command) {
-    if (analysis && calllength + offset < available && analysis[calllength + offset] != kCommandstart) return std::nullopt;
+    // The analysis marks a plain command here; its procedure and confirmation bits do not matter.
+    if (analysis && calllength + offset < available && (analysis[calllength + offset] & ANA_TYPEMASK) != ANA_COMMAND)
+      return std::nullopt;
     const uint8_t* at = code + offset;
     const uint32_t left = count - offset;
     const bool addesp8 = left >= 3 && at[0] == 0x83 && at[1] == 0xC4;

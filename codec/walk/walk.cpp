@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/buffer.h"
+#include "codec/walk/mapbytes.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
@@ -18,11 +19,12 @@ constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 enum Mapclass { MAP_UNRELIABLE, MAP_DATASTART, MAP_COMMANDSTART, MAP_DATAMORE, MAP_COMMANDMORE };
 
 Mapclass Classify(uint8_t byte) {
-  const int type = byte & 0x1F;
-  if (type == 1 || type == 2 || (type >= 4 && type <= 14) || type == 17) return MAP_DATASTART;
-  if (type == 0x1D || type == 0x1E || type == 0x1F) return MAP_COMMANDSTART;
-  if (type == 3) return MAP_DATAMORE;
-  if (type == 0x13) return MAP_COMMANDMORE;
+  const int type = byte & ANA_TYPEMASK;
+  if (type == ANA_BYTE || type == ANA_WORD || (type >= ANA_DWORD && type <= ANA_PACKED16) || type == ANA_INDEXBYTE)
+    return MAP_DATASTART;
+  if (Iscommandstart(byte)) return MAP_COMMANDSTART;
+  if (type == ANA_DATACONT) return MAP_DATAMORE;
+  if (type == ANA_CODECONT) return MAP_COMMANDMORE;
   return MAP_UNRELIABLE;
 }
 

@@ -26,7 +26,7 @@ namespace {
 bool gSilentremoval;
 
 constexpr uint32_t kUserstate = BPTYPE_ACTIVE | BPTYPE_DISABLED;
-constexpr uint32_t kStopbits = BPTYPE_ENDANIM | BPTYPE_ONCE | BPTYPE_TEMPORARY | 0x600;
+constexpr uint32_t kStopbits = BPTYPE_ENDANIM | BPTYPE_ONCE | BPTYPE_TEMPORARY | kUserstate;
 constexpr uint32_t k9xsystemarea = 0x80000000;
 
 constexpr int kBreakpointnames[] = {NAMETYPE_BPCONDITION, NAMETYPE_BPEXPLANATION, NAMETYPE_BPLOG,

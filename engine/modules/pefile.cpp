@@ -9,6 +9,7 @@
 #include "base/bytereader.h"
 #include "base/path.h"
 #include "base/range.h"
+#include "engine/modules/modules.h"
 #include "karveth/memory.h"
 
 namespace {
@@ -524,7 +525,7 @@ void Pereader::readfixups() {
     return;
   }
   std::sort(fixups.begin(), fixups.begin() + count,
-            [](const Fixup& left, const Fixup& right) { return left.address < right.address; });
+            [](const Fixup& left, const Fixup& right) { return Comparefixups(&left, &right) < 0; });
   fixups[count] = {0, 0};
   if (!fixups.resize(count + 1)) return fail(PEREAD_NOMEMORY);
   module_.fixupcount = static_cast<int32_t>(count);

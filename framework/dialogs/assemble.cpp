@@ -30,6 +30,7 @@ namespace {
 constexpr uint8_t kNop = 0x90;
 constexpr int kCoveredlimit = 16;  // old commands that one new command may cover
 constexpr uint8_t kDefinedbyte = 0xFF;
+constexpr Checkbinding kAssembleboxes[] = {{IDC_ASM_FILLNOPS, &gFillwithnops}};
 
 struct Assembledialog {
   Dumpdescriptor* dump;
@@ -210,17 +211,13 @@ INT_PTR CALLBACK Assembleproc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
       Placedialog(dialog, state->dump->table.font);
       Showcaption(dialog, *state->dump);
       DestroyWindow(GetDlgItem(dialog, IDC_ASM_ENTIREBLOCK));
-      Setcheck(dialog, IDC_ASM_FILLNOPS, gFillwithnops);
+      Showcheckboxes(dialog, kAssembleboxes);
       SetDlgItemTextA(dialog, IDC_ASM_GO, "Assemble");
-      HWND combo = GetDlgItem(dialog, IDC_ASM_COMBO);
-      Applydialogfont(combo, state->dump->table.font);
-      Fillhistory(combo, NAMETYPE_HISTASSEMBLE);
-      SetFocus(combo);
+      HWND combo = Preparehistorycombo(dialog, IDC_ASM_COMBO, state->dump->table.font, NAMETYPE_HISTASSEMBLE);
       if (state->firstchar)
         Postfirstchar(combo, state->firstchar);
       else
-        SetWindowTextA(combo, Commandat(*state->dump).c_str());
-      SendMessageA(combo, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+        Settextselected(combo, Commandat(*state->dump).c_str());
       return FALSE;
     }
     case WM_CTLCOLORSTATIC:
@@ -229,7 +226,7 @@ INT_PTR CALLBACK Assembleproc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
     case WM_COMMAND: {
       if (!state) break;
       const int id = LOWORD(wparam);
-      if (id == IDC_ASM_FILLNOPS && HIWORD(wparam) == BN_CLICKED) gFillwithnops = Ischecked(dialog, id);
+      Followcheckboxes(dialog, wparam, kAssembleboxes);
       if (id == IDCANCEL) return EndDialog(dialog, -1), TRUE;
       if (id != IDC_ASM_GO && id != IDOK) break;
       int column = 0;

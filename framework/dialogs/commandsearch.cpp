@@ -17,6 +17,8 @@
 namespace {
 
 constexpr char kSequencehint[] = "Hint: 'RA' and 'RB' match R32, 'ANY n' matches 0..n commands";
+constexpr Checkbinding kSequenceboxes[] = {{IDC_SEQ_ENTIREBLOCK, &gGlobalsearch}};
+constexpr Checkbinding kFindboxes[] = {{IDC_ASM_ENTIREBLOCK, &gGlobalsearch}};
 
 struct Sequencedialog {
   char* text;
@@ -37,7 +39,7 @@ INT_PTR CALLBACK Sequenceproc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
       SendMessageA(edit, EM_LIMITTEXT, SEQUENCE_TEXTLEN - 1, 0);
       SetWindowTextA(edit, state->text);
       SetDlgItemTextA(dialog, IDC_SEQ_HINT, kSequencehint);
-      Setcheck(dialog, IDC_SEQ_ENTIREBLOCK, gGlobalsearch);
+      Showcheckboxes(dialog, kSequenceboxes);
       SetFocus(edit);
       return FALSE;
     }
@@ -47,7 +49,7 @@ INT_PTR CALLBACK Sequenceproc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
     case WM_COMMAND: {
       if (!state) break;
       const int id = LOWORD(wparam);
-      if (id == IDC_SEQ_ENTIREBLOCK && HIWORD(wparam) == BN_CLICKED) gGlobalsearch = Ischecked(dialog, id);
+      Followcheckboxes(dialog, wparam, kSequenceboxes);
       if (id == IDCANCEL) return EndDialog(dialog, -1), TRUE;
       if (id != IDOK) break;
       const std::string text = Controltext(dialog, IDC_SEQ_TEXT);
@@ -84,12 +86,9 @@ INT_PTR CALLBACK Findproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpara
       SetWindowTextA(dialog, state->searchall ? "Find all commands" : "Find command");
       DestroyWindow(GetDlgItem(dialog, IDC_ASM_FILLNOPS));
       if (state->searchall) DestroyWindow(GetDlgItem(dialog, IDC_ASM_ENTIREBLOCK));
-      else Setcheck(dialog, IDC_ASM_ENTIREBLOCK, gGlobalsearch);
+      else Showcheckboxes(dialog, kFindboxes);
       SetDlgItemTextA(dialog, IDC_ASM_GO, "Find");
-      HWND combo = GetDlgItem(dialog, IDC_ASM_COMBO);
-      Applydialogfont(combo, gDefaultfont);
-      Fillhistory(combo, NAMETYPE_HISTFINDCOMMAND);
-      SetFocus(combo);
+      HWND combo = Preparehistorycombo(dialog, IDC_ASM_COMBO, gDefaultfont, NAMETYPE_HISTFINDCOMMAND);
       if (state->firstchar) {
         Postfirstchar(combo, state->firstchar);
       } else if (SendMessageA(combo, CB_GETCOUNT, 0, 0) > 0) {
@@ -104,7 +103,7 @@ INT_PTR CALLBACK Findproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpara
     case WM_COMMAND: {
       if (!state) break;
       const int id = LOWORD(wparam);
-      if (id == IDC_ASM_ENTIREBLOCK && HIWORD(wparam) == BN_CLICKED) gGlobalsearch = Ischecked(dialog, id);
+      Followcheckboxes(dialog, wparam, kFindboxes);
       if (id == IDCANCEL) return EndDialog(dialog, -1), TRUE;
       if (id != IDC_ASM_GO && id != IDOK) break;
       const std::string text = Controltext(dialog, IDC_ASM_COMBO).substr(0, TEXTLEN - 1);

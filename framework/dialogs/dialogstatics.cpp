@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kTallestfont = 16;   // pixels; taller fonts would not fit the templates' text boxes
-constexpr int kErrorcolour = 12;   // palette index of the red line's text
+constexpr int kErrorcolour = PALETTE_RED;  // of the red line's text
 int gPointx = -1, gPointy = -1;
 
 
@@ -101,6 +101,19 @@ void Fillhistory(HWND combo, int nametype, int limit) {
   }
 }
 
+HWND Preparehistorycombo(HWND dialog, int id, int callerfont, int nametype) {
+  HWND combo = GetDlgItem(dialog, id);
+  Applydialogfont(combo, callerfont);
+  Fillhistory(combo, nametype);
+  SetFocus(combo);
+  return combo;
+}
+
+void Settextselected(HWND combo, const char* text) {
+  SetWindowTextA(combo, text);
+  SendMessageA(combo, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+}
+
 void Postfirstchar(HWND control, int firstchar) {
   if (firstchar == 0 || !control) return;
   SetFocus(control);
@@ -175,3 +188,14 @@ void Setcheck(HWND dialog, int id, int checked) {
   CheckDlgButton(dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
 }
 int Ischecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0; }
+
+void Showcheckboxes(HWND dialog, std::span<const Checkbinding> boxes) {
+  for (const Checkbinding& box : boxes) Setcheck(dialog, box.id, box.inverted ? !*box.option : *box.option);
+}
+
+void Followcheckboxes(HWND dialog, WPARAM wparam, std::span<const Checkbinding> boxes) {
+  if (HIWORD(wparam) != BN_CLICKED) return;
+  for (const Checkbinding& box : boxes) {
+    if (LOWORD(wparam) == box.id) *box.option = box.inverted ? !Ischecked(dialog, box.id) : Ischecked(dialog, box.id);
+  }
+}

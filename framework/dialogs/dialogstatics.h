@@ -2,6 +2,7 @@
 // opened it, how a combo box shows its history, and the red line that shows input errors.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "karveth/platform.h"
@@ -29,11 +30,14 @@ void Applyfontindex(HWND control, int font);
 int Limitedfont(int font);
 // Fills a combo box's list with the history of the name type and makes it a 255-character extended combo box.
 void Fillhistory(HWND combo, int nametype, int limit = TEXTLEN - 1);
+// Readies the dialog's history combo box: the font of Dialogfontindex, the history of the name type, and the focus.
+HWND Preparehistorycombo(HWND dialog, int id, int callerfont, int nametype);
+// Shows the text in a combo box's edit field, selected whole, so that typing replaces it.
+void Settextselected(HWND combo, const char* text);
 // Posts a first character to the control, as if the user typed it there.
 void Postfirstchar(HWND control, int firstchar);
 // The text of a control.
 std::string Controltext(HWND dialog, int id);
-// The red line of a dialog: answers WM_CTLCOLORSTATIC for it, drawing in red on the button face once `active`.
 // The state record of a dialog: the pointer given at its creation, kept in the dialog's user data from
 // WM_INITDIALOG on; NULL before.
 template <typename State>
@@ -42,6 +46,7 @@ State* Dialogstate(HWND dialog, UINT message, LPARAM lparam) {
   return reinterpret_cast<State*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
+// The red line of a dialog: answers WM_CTLCOLORSTATIC for it, drawing in red on the button face once `active`.
 struct Redline {
   Redline();
   ~Redline();
@@ -62,3 +67,13 @@ void Removecontrolrow(HWND dialog, int id);
 // Sets or reads a check box.
 void Setcheck(HWND dialog, int id, int checked);
 int Ischecked(HWND dialog, int id);
+// A check box that mirrors an option, written at once when clicked.
+struct Checkbinding {
+  int id;
+  int* option;
+  bool inverted = false;  // the box says "Case sensitive" for an "ignore case" option
+};
+// Ticks the boxes as their options stand.
+void Showcheckboxes(HWND dialog, std::span<const Checkbinding> boxes);
+// Writes the option of the box that the WM_COMMAND message reports clicked.
+void Followcheckboxes(HWND dialog, WPARAM wparam, std::span<const Checkbinding> boxes);

@@ -18,6 +18,11 @@
 
 namespace {
 
+constexpr Checkbinding kFloatboxes[] = {{IDC_FLOAT_TAG, &gModifyfputag},
+                                        {IDC_FLOAT_ENTIREBLOCK, &gGlobalsearch},
+                                        {IDC_FLOAT_ALIGNED, &gAlignedsearch},
+                                        {IDC_FLOAT_MARGIN, &gErrormargin}};
+
 struct Floatdialog {
   const char* title;
   uint8_t bytes[16];
@@ -74,12 +79,9 @@ INT_PTR CALLBACK Floatproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
       if (state->title) SetWindowTextA(dialog, state->title);
       SendDlgItemMessageA(dialog, IDC_FLOAT_VALUE, EM_LIMITTEXT, 255, 0);
       SendDlgItemMessageA(dialog, IDC_FLOAT_HEX, EM_LIMITTEXT, 255, 0);
-      if (state->tag) Setcheck(dialog, IDC_FLOAT_TAG, gModifyfputag);
-      else DestroyWindow(GetDlgItem(dialog, IDC_FLOAT_TAG));  // shares its row with "Entire block"
-      if ((state->mode & GETFLOAT_ENTIREBLOCK) && !state->tag) Setcheck(dialog, IDC_FLOAT_ENTIREBLOCK, gGlobalsearch);
-      else Removecontrolrow(dialog, IDC_FLOAT_ENTIREBLOCK);
-      Setcheck(dialog, IDC_FLOAT_ALIGNED, gAlignedsearch);
-      Setcheck(dialog, IDC_FLOAT_MARGIN, gErrormargin);
+      if (!state->tag) DestroyWindow(GetDlgItem(dialog, IDC_FLOAT_TAG));  // shares its row with "Entire block"
+      if (!(state->mode & GETFLOAT_ENTIREBLOCK) || state->tag) Removecontrolrow(dialog, IDC_FLOAT_ENTIREBLOCK);
+      Showcheckboxes(dialog, kFloatboxes);
       Placedialog(dialog, gDefaultfont);
       Rewritefloat(dialog, *state);
       HWND first = GetDlgItem(dialog, IDC_FLOAT_VALUE);
@@ -91,13 +93,10 @@ INT_PTR CALLBACK Floatproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
     case WM_COMMAND: {
       if (!state) break;
       const int id = LOWORD(wparam), code = HIWORD(wparam);
+      Followcheckboxes(dialog, wparam, kFloatboxes);
       switch (id) {
         case IDOK: return EndDialog(dialog, 0), TRUE;
         case IDCANCEL: return EndDialog(dialog, -1), TRUE;
-        case IDC_FLOAT_TAG: gModifyfputag = Ischecked(dialog, id); return TRUE;
-        case IDC_FLOAT_ENTIREBLOCK: gGlobalsearch = Ischecked(dialog, id); return TRUE;
-        case IDC_FLOAT_ALIGNED: gAlignedsearch = Ischecked(dialog, id); return TRUE;
-        case IDC_FLOAT_MARGIN: gErrormargin = Ischecked(dialog, id); return TRUE;
         case IDC_FLOAT_VALUE:
         case IDC_FLOAT_HEX:
           if (code == EN_SETFOCUS) state->source = id;

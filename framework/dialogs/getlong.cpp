@@ -24,6 +24,8 @@ constexpr Fieldform kFields[] = {
     {IDC_LONG_CHAR0, Longfield::character, 0},
 };
 
+constexpr Checkbinding kSearchboxes[] = {{IDC_LONG_ENTIREBLOCK, &gGlobalsearch}, {IDC_LONG_ALIGNED, &gAlignedsearch}};
+
 struct Longdialog {
   const char* title;
   uint32_t value;
@@ -50,9 +52,8 @@ void Rewritefields(HWND dialog, const Longdialog& state) {
 void Initialise(HWND dialog, Longdialog& state) {
   if (state.title) SetWindowTextA(dialog, state.title);
   for (const auto& field : kFields) SendDlgItemMessageA(dialog, field.id, EM_LIMITTEXT, 255, 0);
-  if (state.mode & GETLONG_ENTIREBLOCK) Setcheck(dialog, IDC_LONG_ENTIREBLOCK, gGlobalsearch);
-  else Removecontrolrow(dialog, IDC_LONG_ENTIREBLOCK);
-  Setcheck(dialog, IDC_LONG_ALIGNED, gAlignedsearch);
+  if (!(state.mode & GETLONG_ENTIREBLOCK)) Removecontrolrow(dialog, IDC_LONG_ENTIREBLOCK);
+  Showcheckboxes(dialog, kSearchboxes);
   Placedialog(dialog, gDefaultfont);  // after the dialog has its final size
   Rewritefields(dialog, state);
   HWND first = GetDlgItem(dialog, IDC_LONG_HEX);
@@ -74,8 +75,7 @@ INT_PTR CALLBACK Longdialogproc(HWND dialog, UINT message, WPARAM wparam, LPARAM
       const int code = HIWORD(wparam);
       if (id == IDOK) return EndDialog(dialog, 0), TRUE;
       if (id == IDCANCEL) return EndDialog(dialog, -1), TRUE;
-      if (id == IDC_LONG_ENTIREBLOCK && code == BN_CLICKED) gGlobalsearch = Ischecked(dialog, id);
-      if (id == IDC_LONG_ALIGNED && code == BN_CLICKED) gAlignedsearch = Ischecked(dialog, id);
+      Followcheckboxes(dialog, wparam, kSearchboxes);
       const Fieldform* field = Findfield(id);
       if (!field) break;
       if (code == EN_SETFOCUS) state->source = id;

@@ -23,12 +23,6 @@ int gReftextentirescope = 0;
 
 namespace {
 
-// A check box that mirrors an option, written at once when clicked.
-struct Checkbinding {
-  int id;
-  int* option;
-  bool inverted;  // the box says "Case sensitive" for an "ignore case" option
-};
 constexpr Checkbinding kSourcesearchboxes[] = {
     {IDC_SRC_CASESENSITIVE, &gSrcsearchignorecase, true},
     {IDC_SRC_ENTIRESCOPE, &gSrcsearchentirescope, false},
@@ -50,19 +44,11 @@ struct Textdialog {
   std::span<const Checkbinding> boxes = {};
 };
 
-void Settextselected(HWND combo, const char* text) {
-  SetWindowTextA(combo, text);
-  SendMessageA(combo, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
-}
-
 void Initialisetext(HWND dialog, const Textdialog& state, int comboid) {
   Placedialog(dialog, state.font);
   if (state.title) SetWindowTextA(dialog, state.title);
-  HWND combo = GetDlgItem(dialog, comboid);
-  Applydialogfont(combo, state.font);
-  Fillhistory(combo, state.nametype);
+  HWND combo = Preparehistorycombo(dialog, comboid, state.font, state.nametype);
   Settextselected(combo, state.text);
-  SetFocus(combo);
   Postfirstchar(combo, state.firstchar);
 }
 
@@ -72,15 +58,12 @@ INT_PTR CALLBACK Textdialogproc(HWND dialog, UINT message, WPARAM wparam, LPARAM
     case WM_INITDIALOG: {
       const auto& init = *reinterpret_cast<Textdialog*>(lparam);
       Initialisetext(dialog, init, init.comboid);
-      for (const auto& box : init.boxes) Setcheck(dialog, box.id, box.inverted ? !*box.option : *box.option);
+      Showcheckboxes(dialog, init.boxes);
       return FALSE;
     }
     case WM_COMMAND:
       if (!state) break;
-      for (const auto& box : state->boxes) {
-        if (LOWORD(wparam) == box.id && HIWORD(wparam) == BN_CLICKED)
-          *box.option = box.inverted ? !Ischecked(dialog, box.id) : Ischecked(dialog, box.id);
-      }
+      Followcheckboxes(dialog, wparam, state->boxes);
       if (LOWORD(wparam) == IDOK) {
         const std::string text = Controltext(dialog, state->comboid);
         Copytext(std::span(state->text, TEXTLEN), text.c_str());

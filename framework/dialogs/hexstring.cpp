@@ -24,6 +24,8 @@ constexpr int kFieldx = 42, kFieldwidth = 198;  // dialog units
 constexpr int kFieldy[] = {4, 22, 40};
 constexpr int kFieldids[] = {IDC_HEX_ASCII, IDC_HEX_UNICODE, IDC_HEX_HEX};
 constexpr UINT kPastecommand = 1;
+constexpr Checkbinding kSearchboxes[] = {{IDC_HEX_ENTIREBLOCK, &gGlobalsearch},
+                                         {IDC_HEX_CASESENSITIVE, &gIgnorecase, true}};
 
 // Palette indexes of the editor's drawing.
 enum {
@@ -389,8 +391,7 @@ void Initialisehex(HWND dialog) {
   const bool search = gHex->mode & HEXSTRING_SEARCH;
   if (search) {
     DestroyWindow(GetDlgItem(dialog, IDC_HEX_KEEPSIZE));
-    Setcheck(dialog, IDC_HEX_ENTIREBLOCK, gGlobalsearch);
-    Setcheck(dialog, IDC_HEX_CASESENSITIVE, !gIgnorecase);
+    Showcheckboxes(dialog, kSearchboxes);
   } else {
     DestroyWindow(GetDlgItem(dialog, IDC_HEX_ENTIREBLOCK));
     DestroyWindow(GetDlgItem(dialog, IDC_HEX_CASESENSITIVE));
@@ -421,6 +422,7 @@ INT_PTR CALLBACK Hexdialogproc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
     case WM_INITDIALOG: Initialisehex(dialog); return FALSE;
     case WM_COMMAND: {
       const int id = LOWORD(wparam);
+      Followcheckboxes(dialog, wparam, kSearchboxes);
       switch (id) {
         case IDOK: return EndDialog(dialog, 0), TRUE;
         case IDCANCEL: return EndDialog(dialog, -1), TRUE;
@@ -430,8 +432,6 @@ INT_PTR CALLBACK Hexdialogproc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
           if (gKeepsize) gHex->editor.insert = false;
           Repaintfields();
           return TRUE;
-        case IDC_HEX_ENTIREBLOCK: gGlobalsearch = Ischecked(dialog, id); return TRUE;
-        case IDC_HEX_CASESENSITIVE: gIgnorecase = !Ischecked(dialog, id); return TRUE;
         case IDC_HEX_OLDER: Showhistoryentry(dialog, gHex->shown + 1); return TRUE;
         case IDC_HEX_NEWER: Showhistoryentry(dialog, gHex->shown - 1); return TRUE;
       }

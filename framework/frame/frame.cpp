@@ -19,7 +19,7 @@
 #include "framework/frame/toolbar.h"
 #include "framework/schemes/schemesgdi.h"
 #include "framework/statusline/statusline.h"
-#include "framework/table/standins.h"
+#include "karveth/messages.h"
 #include "karveth/opening.h"
 #include "karveth/platform.h"
 #include "karveth/runtrace.h"

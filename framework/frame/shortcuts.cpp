@@ -63,8 +63,6 @@ bool Ctrlmatches(Ctrlneed need, bool ctrl) { return need == any || (need == with
 
 }  // namespace
 
-std::span<const Shortcut> Shortcuttable() { return kShortcuts; }
-
 const Shortcut* Findshortcut(uint32_t message, uint32_t key, bool ctrl, const Shortcutcontext& context) {
   for (const Shortcut& row : kShortcuts) {
     if (row.message == message && row.key == key && Ctrlmatches(row.ctrl, ctrl) &&

@@ -37,7 +37,6 @@ struct Shortcutcontext {
   bool haveprocess = false;  // a debuggee process exists
 };
 
-std::span<const Shortcut> Shortcuttable();
 
 // The first row that the key matches, or NULL.
 const Shortcut* Findshortcut(uint32_t message, uint32_t key, bool ctrl, const Shortcutcontext& context);

@@ -34,12 +34,6 @@ int Scanleading(std::string_view text, std::span<int> values) {
 
 }  // namespace
 
-int Defaultpixels(const Columnbar& bar, int column, int toend) {
-  int characters = bar.defaultwidth[column];
-  if (characters == TABLE_TOEND && column == Columncount(bar) - 1) characters = toend;
-  return characters * gCharwidth[Validfont(bar.font)];
-}
-
 extern "C" void Defaultbar(Columnbar* bar) {
   if (!bar) return;
   if (bar->font < 0 || bar->font >= FONTS) bar->font = FONT_MAIN;

@@ -7,9 +7,6 @@
 #include "base/text.h"
 #include "karveth/table.h"
 
-// Width of column `column` in pixels for its default width in characters; a last column that runs to the end of the
-// line counts `toend` characters.
-int Defaultpixels(const Columnbar& bar, int column, int toend);
 // "Wide columns": the first column at its default width, every other at twice its default width.
 void Widenbar(Columnbar& bar);
 // Gives table and bar a font and the bar its default widths for it.

@@ -2,10 +2,11 @@
 #include <cstring>
 #include <cwchar>
 
+#include "engine/startup/startup.h"
 #include "framework/table/clipboard.h"
 #include "framework/table/cliptext.h"
 #include "framework/table/layout.h"
-#include "framework/table/standins.h"
+#include "karveth/messages.h"
 
 namespace {
 

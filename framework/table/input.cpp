@@ -5,11 +5,12 @@
 #include <algorithm>
 
 #include "base/flags.h"
+#include "engine/startup/startup.h"
 #include "framework/table/appearance.h"
 #include "framework/table/layout.h"
 #include "framework/table/options.h"
-#include "framework/table/standins.h"
 #include "framework/table/tablewindow.h"
+#include "karveth/messages.h"
 
 bool gKeyboardmenu;
 

@@ -3,14 +3,16 @@
 // would give it, so text, masks and glyphs line up.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "base/flags.h"
+#include "engine/startup/startup.h"
 #include "framework/schemes/schemesgdi.h"
 #include "framework/table/cellruns.h"
 #include "framework/table/layout.h"
 #include "framework/table/options.h"
-#include "framework/table/standins.h"
 #include "framework/table/tablewindow.h"
+#include "karveth/messages.h"
 
 namespace {
 
@@ -156,31 +158,37 @@ Cellcolours Runcolours(const Painter& painter, uint8_t attribute, int flags) {
   return colours;
 }
 
-void Drawglyph(const Painter& painter, char code, int L, int T, int B) {
-  const HDC dc = painter.dc;
-  const int w = painter.charwidth;
-  const int h = B - T;
-  const int M = (T + B) / 2;
-  int slot = SLOT_TEXT;
+// The glyphs of the disassembler's jump paths; the others are separators, brackets and marks.
+constexpr std::string_view kJumpglyphs = "ahdeuvijfgrszl";
+
+// The palette slot of a glyph's pen, which its letter chooses.
+int Glyphslot(char code) {
   switch (code) {
-    case ' ': slot = SLOT_AUXILIARY; break;
-    case 'a': case 'h': case 'd': case 'u': case 'i': case 'f': case 'r': case 'z': slot = SLOT_HILITE; break;
-    case 'e': case 'v': case 'j': case 'g': case 's': slot = SLOT_GREY; break;
-    case 't': case 'b': case 'c': case 'l': slot = SLOT_CONDBREAK; break;
-    default: break;
+    case ' ': return SLOT_AUXILIARY;
+    case 'a': case 'h': case 'd': case 'u': case 'i': case 'f': case 'r': case 'z': return SLOT_HILITE;
+    case 'e': case 'v': case 'j': case 'g': case 's': return SLOT_GREY;
+    case 't': case 'b': case 'c': case 'l': return SLOT_CONDBREAK;
+    default: return SLOT_TEXT;
   }
-  const HGDIOBJ previous = SelectObject(dc, Penof(painter.slot(slot)));
-  const auto arrowhead = [&](int y) {  // small, right-pointing, at L+2 .. L+5
-    for (int k = 0; k < 4; ++k) Line(dc, L + 2 + k, y - 3 + k, L + 2 + k, y + 4 - k);
-  };
-  const auto pathhead = [&](int y) {
-    Line(dc, L + w - 1, y, L + w - 4, y - 3);
-    Line(dc, L + w - 1, y, L + w - 4, y + 3);
-  };
-  const int branch = L + 2 * w / 3;
+}
+
+// Where a glyph is drawn: the left edge, top, bottom and middle of its cell, and the character width and height.
+struct Glyphcell {
+  HDC dc;
+  int L, T, B, M, w, h;
+};
+
+// A small right-pointing arrowhead at L+2 .. L+5.
+void Arrowhead(const Glyphcell& cell, int y) {
+  for (int k = 0; k < 4; ++k) Line(cell.dc, cell.L + 2 + k, y - 3 + k, cell.L + 2 + k, y + 4 - k);
+}
+
+// The separators, brackets of procedures and loops, and the marks of the dump and the stack.
+void Drawbracket(const Glyphcell& cell, char code, int textcolour) {
+  const auto [dc, L, T, B, M, w, h] = cell;
   switch (code) {
     case ' ': Line(dc, L + w - 1, T, L + w - 1, B); break;
-    case '.': Fill(dc, L, T + h / 2, L + 2, T + h / 2 + 2, painter.slot(SLOT_TEXT)); break;
+    case '.': Fill(dc, L, T + h / 2, L + 2, T + h / 2 + 2, textcolour); break;
     case '<': Line(dc, L, M, L + 2 * w / 3 + 2, M); break;
     case 'B':
     case 't':
@@ -200,7 +208,7 @@ void Drawglyph(const Painter& painter, char code, int L, int T, int B) {
     case 'c':
       Line(dc, L, T, L, B);
       Line(dc, L + 1, T, L + 1, B);
-      arrowhead(T + h / 2);
+      Arrowhead(cell, T + h / 2);
       break;
     case 'K':
       Line(dc, L, T, L, B);
@@ -223,6 +231,19 @@ void Drawglyph(const Painter& painter, char code, int L, int T, int B) {
       break;
     case 'D': Polyline3(dc, L, B - w / 3 - 3, L + w / 3, B - 3, L + 2 * w / 3 + 1, B - w / 3 - 4); break;
     case 'U': Polyline3(dc, L, T + w / 3 + 2, L + w / 3, T + 2, L + 2 * w / 3 + 1, T + w / 3 + 3); break;
+    default: break;
+  }
+}
+
+// The jump paths of the disassembler, each ending in an arrow where a path enters its destination.
+void Drawjumppath(const Glyphcell& cell, char code) {
+  const auto [dc, L, T, B, M, w, h] = cell;
+  const auto pathhead = [&](int y) {
+    Line(dc, L + w - 1, y, L + w - 4, y - 3);
+    Line(dc, L + w - 1, y, L + w - 4, y + 3);
+  };
+  const int branch = L + 2 * w / 3;
+  switch (code) {
     case 'a':
       Line(dc, L + 1, T, L + 1, B);
       Polyline3(dc, L + 2, M - 1, L + 3, M, branch + 1, M);
@@ -264,11 +285,20 @@ void Drawglyph(const Painter& painter, char code, int L, int T, int B) {
     case 'l':
       Line(dc, L, T, L, M);
       Line(dc, L + 1, T, L + 1, M);
-      arrowhead(M);
+      Arrowhead(cell, M);
       break;
     default: break;
   }
-  SelectObject(dc, previous);
+}
+
+void Drawglyph(const Painter& painter, char code, int L, int T, int B) {
+  const Glyphcell cell{painter.dc, L, T, B, (T + B) / 2, painter.charwidth, B - T};
+  const HGDIOBJ previous = SelectObject(painter.dc, Penof(painter.slot(Glyphslot(code))));
+  if (kJumpglyphs.find(code) != std::string_view::npos)
+    Drawjumppath(cell, code);
+  else
+    Drawbracket(cell, code, painter.slot(SLOT_TEXT));
+  SelectObject(painter.dc, previous);
 }
 
 // The cell's characters with every glyph shown as a blank.

@@ -3,13 +3,14 @@
 
 #include "base/flags.h"
 #include "engine/calldll/calldll.h"
+#include "engine/startup/startup.h"
 #include "framework/schemes/profile.h"
 #include "framework/schemes/schemes.h"
 #include "framework/table/appearance.h"
 #include "framework/table/layout.h"
 #include "framework/table/options.h"
-#include "framework/table/standins.h"
 #include "framework/table/tablewindow.h"
+#include "karveth/messages.h"
 
 namespace {
 

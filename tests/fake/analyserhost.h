@@ -10,3 +10,9 @@ struct Fakeanalyserhost {
 };
 
 extern Fakeanalyserhost gFakeanalyserhost;
+
+// Makes the analyser's tables of procedures, switches and hints empty, as a new session has them. False when one
+// cannot be made.
+bool Freshanalysistables();
+// Destroys those tables.
+void Destroyanalysistables();

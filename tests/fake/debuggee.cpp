@@ -14,6 +14,7 @@
 #include "base/bytereader.h"
 #include "base/path.h"
 #include "base/range.h"
+#include "base/text.h"
 #include "engine/modules/pefile.h"
 #include "engine/session/session.h"
 #include "karveth/analysis.h"
@@ -118,6 +119,14 @@ void Fakeunmap(uint32_t address, uint32_t size) {
 Memoryblock* Fakeblock(const Memoryblock& block) { return &Process().blocks.emplace_back(block); }
 
 Module* Fakemodule(const Module& module) { return &Process().modules.emplace_back(module); }
+
+Module Modulerecord(uint32_t base, uint32_t size, std::string_view shortname) {
+  Module module{};
+  module.base = base;
+  module.size = size;
+  Copytext(module.shortname, shortname);
+  return module;
+}
 
 Module* Fakeimage(Byteview image, uint32_t base, std::string_view path, bool names) {
   Bytereader dos(image);

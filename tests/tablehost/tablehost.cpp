@@ -6,9 +6,10 @@
 #include "base/text.h"
 #include "engine/calldll/calldll.h"
 #include "engine/settings/settings.h"
+#include "engine/startup/startup.h"
 #include "framework/schemes/schemesgdi.h"
 #include "framework/table/options.h"
-#include "framework/table/standins.h"
+#include "karveth/messages.h"
 #include "karveth/table.h"
 
 HWND gMainwindow;

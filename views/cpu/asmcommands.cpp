@@ -450,7 +450,7 @@ void Neworigin() {
   }
   const UINT flags = MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL;
   const uint8_t* decode = Finddecode(pane.selstart, nullptr);
-  if (decode && *decode != 0 && !Markscommand(*decode) &&
+  if (decode && *decode != 0 && !Iscommandstart(*decode) &&
       MessageBoxA(gMainwindow,
                   "Analysis assumes that byte you are pointing at is not the first byte of valid command. Invalid EIP "
                   "may have disastrous effects on the debugged program. Do you still want to change origin?",

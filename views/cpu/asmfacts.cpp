@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "codec/walk/mapbytes.h"
 #include "engine/registers/debugregisters.h"
 #include "engine/session/session.h"
 #include "karveth/breakpoints.h"
@@ -80,11 +81,6 @@ bool Ismemoryoperand(int type) {
   constexpr int kMemorytypes[] = {OPTYPE_BYTE,   kIndexbyte,    OPTYPE_WORD,    OPTYPE_DWORD, OPTYPE_FLOAT4,
                                        OPTYPE_FLOAT8, OPTYPE_QWORD,  OPTYPE_FLOAT10, OPTYPE_3DNOW, OPTYPE_SSE};
   return std::find(std::begin(kMemorytypes), std::end(kMemorytypes), type & kTypemask) != std::end(kMemorytypes);
-}
-
-bool Markscommand(uint8_t analysis) {
-  const uint8_t type = analysis & ANA_TYPEMASK;
-  return type == ANA_COMMAND || type == ANA_JUMPDEST || type == ANA_CALLDEST;
 }
 
 std::optional<uint32_t> Switchoffset(std::string_view comment) {

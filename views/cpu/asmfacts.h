@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "codec/walk/mapbytes.h"
 #include "karveth/analysis.h"
 #include "karveth/disasm.h"
 #include "karveth/dump.h"
@@ -57,8 +58,6 @@ Asmfacts Gatherasmfacts(const Dumpdescriptor& pane);
 
 // Whether an operand type of the disassembler's operand information is a memory operand.
 bool Ismemoryoperand(int type);
-// The analysis byte marks the first byte of a command (a plain command, a jump or a call destination).
-bool Markscommand(uint8_t analysis);
 // The offset of the switch that an analyser comment names: after "Call switch", "Index table", "Switch table",
 // "Case" or "Default", the hexadecimal number after the last '<' (and an optional '+'). Reading after the last '<'
 // keeps a character case such as "Case 3C ('<') of switch <+101A>" on its switch.

@@ -259,7 +259,7 @@ void Addfollowitems(HMENU menu, const Asmfacts& facts) {
   if (Inmemory(command.destination)) Add(menu, ASMCMD_FOLLOW, "&Follow\tEnter");
   if (module && command.immediate >= module->codebase && command.immediate - module->codebase < module->codesize) {
     const uint8_t* decode = Finddecode(command.immediate, nullptr);
-    if (!decode || Markscommand(*decode)) Add(menu, ASMCMD_FOLLOWIMMEDIATE, "Follow immediate constant");
+    if (!decode || Iscommandstart(*decode)) Add(menu, ASMCMD_FOLLOWIMMEDIATE, "Follow immediate constant");
   }
   if (Analyserhandler(Pane()) && Inmemory(command.immediate)) {
     Add(menu, ASMCMD_FOLLOWSEHANDLER, "&Follow SE handler\tEnter");
@@ -337,7 +337,7 @@ void Addgotomenu(Menus& menus, HMENU menu, const Asmfacts& facts) {
 }
 
 bool Calldllexportoffered(const Asmfacts& facts) {
-  if (!gDebuggingdll || !facts.module || !facts.hasanalysis || !Markscommand(facts.analysis)) return false;
+  if (!gDebuggingdll || !facts.module || !facts.hasanalysis || !Iscommandstart(facts.analysis)) return false;
   if (Getstatus() == RUNSTATUS_TERMINATED || facts.module->base != gLoadeddll) return false;
   char name[TEXTLEN];
   if (Findname(Pane().selstart, NAMETYPE_EXPORT, name) <= 0) return false;
@@ -423,7 +423,7 @@ void Addreferencemenu(Menus& menus, HMENU menu, const Asmfacts& facts) {
   const Disasmresult& command = facts.command;
   HMENU references = menus.New();
   if (facts.length != 0 && pane.selend - pane.selstart == facts.length) {
-    const bool address = facts.hasanalysis && !Markscommand(facts.analysis);
+    const bool address = facts.hasanalysis && !Iscommandstart(facts.analysis);
     Add(references, ASMCMD_REFSELECTED, address ? "Sele&cted address\tCtrl+R" : "Selected &command\tCtrl+R");
   } else {
     Add(references, ASMCMD_REFBLOCK, "Selected blo&ck");
@@ -530,7 +530,7 @@ void Addanalysismenu(Menus& menus, HMENU menu, const Asmfacts& facts) {
   Add(analysis, ASMCMD_SCANOBJECTS, "&Scan object files\tCtrl+O");
   if (module) Add(analysis, ASMCMD_REMOVEOBJECTSCAN, "Remove object scan from module");
   bool separated = false;
-  if (facts.readlength != 0 && facts.hasanalysis && Markscommand(facts.analysis)) {
+  if (facts.readlength != 0 && facts.hasanalysis && Iscommandstart(facts.analysis)) {
     Separator(analysis);
     Add(analysis, ASMCMD_ASSUMEARGUMENTS, "Assume arguments");
     separated = true;

@@ -172,14 +172,7 @@ LRESULT Keydown(HWND window, UINT message, WPARAM key, LPARAM lparam) {
   Dumpdescriptor& pane = Pane();
   int shift = 0, ctrl = 0;
   Getkeymodifiers(message, lparam, &shift, &ctrl);
-  if (key == VK_ESCAPE && !ctrl) {
-    Leavebackstep();
-    return 1;
-  }
-  if (key == VK_TAB) {
-    Focuscpupane(shift ? gCpu.info.window : gCpu.regs.table.window);
-    return 1;
-  }
+  if (Commonpanekey(pane.table.window, key, shift, ctrl)) return 1;
   if (pane.size == 0) return 0;
   const uint32_t firstbefore = pane.firstaddr, startbefore = pane.selstart, endbefore = pane.selend;
   if (!ctrl && (key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT)) {

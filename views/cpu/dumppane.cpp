@@ -39,14 +39,7 @@ void Labelselection() {
 LRESULT Key(HWND window, UINT message, WPARAM key, LPARAM lparam, int alt) {
   int shift = 0, ctrl = 0;
   Getkeymodifiers(message, lparam, &shift, &ctrl);
-  if (!alt && key == VK_ESCAPE && !ctrl) {
-    Leavebackstep();
-    return 1;
-  }
-  if (!alt && key == VK_TAB) {
-    Focuscpupane(shift ? gCpu.stack.table.window : gCpu.info.window);
-    return 1;
-  }
+  if (!alt && Commonpanekey(Pane().table.window, key, shift, ctrl)) return 1;
   if (alt && Showsbackup()) return 0;
   if (Dumpwindowproc(window, message, key, lparam)) return 1;
   return Callpluginshortcut(ORIGIN_CPUDUMP, ctrl, alt, shift, static_cast<int>(key), &Pane());

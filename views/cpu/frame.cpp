@@ -531,6 +531,20 @@ void Focuscpupane(HWND pane) {
   if (gCpu.frame && pane) SendMessageA(gCpu.frame, TWM_CPUFOCUS, 0, reinterpret_cast<LPARAM>(pane));
 }
 
+bool Commonpanekey(HWND pane, WPARAM key, int shift, int ctrl) {
+  if (key == VK_ESCAPE && !ctrl) {
+    Leavebackstep();
+    return true;
+  }
+  if (key != VK_TAB) return false;
+  const HWND order[] = {gCpu.disasm.table.window, gCpu.regs.table.window, gCpu.stack.table.window,
+                        gCpu.dump.table.window, gCpu.info.window};
+  const size_t count = std::size(order);
+  const size_t at = static_cast<size_t>(std::find(order, order + count, pane) - order);
+  if (at < count) Focuscpupane(order[(at + (shift ? count - 1 : 1)) % count]);
+  return true;
+}
+
 bool Commonpanemessage(Dumpdescriptor& pane, HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                        LRESULT& reply) {
   switch (message) {

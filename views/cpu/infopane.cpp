@@ -345,9 +345,7 @@ LRESULT CALLBACK Cpuinfoproc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case TWM_KEY: {
       int shift = 0, ctrl = 0;
       Getkeymodifiers(message, lparam, &shift, &ctrl);
-      if (wparam == VK_ESCAPE && !ctrl) Leavebackstep();
-      else if (wparam == VK_TAB) Focuscpupane(shift ? gCpu.dump.table.window : gCpu.disasm.table.window);
-      else Tablefunction(&pane, window, message, wparam, lparam);
+      if (!Commonpanekey(pane.window, wparam, shift, ctrl)) Tablefunction(&pane, window, message, wparam, lparam);
       return 0;
     }
     case WM_CHAR:

@@ -28,6 +28,9 @@ bool Commonpanemessage(Dumpdescriptor& pane, HWND window, UINT message, WPARAM w
 bool Isdumpnavigation(UINT message);
 // Esc in any pane: back to the live registers, the panes keeping their addresses.
 void Leavebackstep();
+// The keys that every pane treats alike: Esc (without Ctrl) leaves the back step, Tab and Shift+Tab move the focus
+// to the next and the previous pane. True when `key` was one of them.
+bool Commonpanekey(HWND pane, WPARAM key, int shift, int ctrl);
 // '-' (back) and '+' (ahead) in the disassembler, stack and information panes: through the run trace while it holds
 // at least two records, else (only where the caller allows) through the navigation history.
 bool Stepruntrace(int direction);

@@ -7,6 +7,7 @@
 
 #include "base/float80.h"
 #include "base/text.h"
+#include "codec/commands/names.h"
 #include "codec/codenames/codenames.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"
@@ -161,12 +162,9 @@ class Linewriter {
   int length_ = 0;
 };
 
-constexpr const char* kGeneralnames[8] = {"EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "EDI"};
-constexpr const char* kSegmentnames[6] = {"ES", "CS", "SS", "DS", "FS", "GS"};
+constexpr const std::string_view (&kGeneralnames)[9] = gRegnames[2];  // the 32-bit row
 constexpr char kFlagletters[8] = {'C', 'P', 'A', 'Z', 'S', 'T', 'D', 'O'};
 constexpr uint32_t kFlagmasks[8] = {0x1, 0x4, 0x10, 0x40, 0x80, 0x100, 0x400, 0x800};
-constexpr const char* kConditions[16] = {"O", "NO", "B", "NB", "E", "NE", "BE", "A",
-                                         "S", "NS", "PE", "PO", "L", "GE", "LE", "G"};
 constexpr const char* kTagnames[4] = {"valid ", "zero  ", "bad   ", "empty "};
 constexpr const char* kTagtexts[4] = {"valid", "zero", "bad", "empty"};
 
@@ -234,7 +232,7 @@ int Bit(uint32_t value, int bit) { return (value >> bit) & 1; }
 void Writeline(const Registerscene& scene, int line, Linewriter& out, int* flags) {
   const Registers& r = *scene.shown;
   if (line < 8) {
-    out.Add("%.3s %08X", kGeneralnames[line], r.general[line]);
+    out.Add("%.3s %08X", kGeneralnames[line].data(), r.general[line]);
     Addvaluecomment(out, r.general[line], ADDRMODE_REGISTERCOMMENT);
   } else if (line == 8 || line == 9) {
     out.Add("EIP %08X", r.eip);
@@ -242,7 +240,7 @@ void Writeline(const Registerscene& scene, int line, Linewriter& out, int* flags
     *flags |= line == 8 ? DRAWFLAG_HALFDOWN : DRAWFLAG_HALFUP;
   } else if (line < 16) {
     const int i = line - 10;
-    out.Add("%.1s %c  %.2s %04X ", &kFlagletters[i], (r.eflags & kFlagmasks[i]) ? '1' : '0', kSegmentnames[i],
+    out.Add("%.1s %c  %.2s %04X ", &kFlagletters[i], (r.eflags & kFlagmasks[i]) ? '1' : '0', gSegnames[i].data(),
             r.selectors[i] & 0xFFFF);
     if ((r.selectors[i] & 0xFFFC) != 0) {
       out.Add("%s %X(%X)", r.segment32[i] ? "32bit" : "16bit", r.segmentbases[i], r.segmentlimits[i]);
@@ -257,7 +255,7 @@ void Writeline(const Registerscene& scene, int line, Linewriter& out, int* flags
   } else if (line == 18 || line == 19) {
     out.Add("EFL %08X (", r.eflags);
     for (int code = 0; code < 16; ++code) {
-      if (Checkcondition(code, r.eflags)) out.Add("%s,", kConditions[code]);
+      if (Checkcondition(code, r.eflags)) out.Add("%s,", gCondnames[code].data());
     }
     out.Replacelast(')');  // the last comma closes the list
     out.Mark(13, out.Length(), CHARATTR_GREY);
@@ -367,7 +365,6 @@ int Fieldend(const Registerfield& field, int length) {
 
 }  // namespace
 
-std::span<const Registerfield> Registerfields() { return kFields; }
 
 const Registerfield* Findregisterfield(const Registerscene& scene, int code) {
   if (code == 0) return nullptr;

@@ -66,7 +66,6 @@ struct Registerscene {
   bool Sseshown() const { return decodesse && !backstep; }
 };
 
-std::span<const Registerfield> Registerfields();
 // The first available field with the code, or NULL.
 const Registerfield* Findregisterfield(const Registerscene& scene, int code);
 // The first available field of the current view at a character column and layout line, or NULL.

@@ -324,14 +324,7 @@ LRESULT Keydown(HWND window, UINT message, WPARAM key, LPARAM lparam) {
   Registerpane& pane = Pane();
   int shift = 0, ctrl = 0;
   Getkeymodifiers(message, lparam, &shift, &ctrl);
-  if (key == VK_ESCAPE && !ctrl) {
-    Leavebackstep();
-    return 1;
-  }
-  if (key == VK_TAB) {
-    Focuscpupane(shift ? gCpu.disasm.table.window : gCpu.stack.table.window);
-    return 1;
-  }
+  if (Commonpanekey(pane.table.window, key, shift, ctrl)) return 1;
   if (!ctrl && (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN)) {
     const Fieldmove move = key == VK_LEFT    ? FIELDMOVE_LEFT
                            : key == VK_RIGHT ? FIELDMOVE_RIGHT

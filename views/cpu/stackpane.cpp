@@ -160,15 +160,8 @@ LRESULT Keydown(HWND window, UINT message, WPARAM key, LPARAM lparam) {
   Dumpdescriptor& pane = Pane();
   int shift = 0, ctrl = 0;
   Getkeymodifiers(message, lparam, &shift, &ctrl);
-  if (key == VK_ESCAPE && !ctrl) {
-    Leavebackstep();
-    return 1;
-  }
+  if (Commonpanekey(pane.table.window, key, shift, ctrl)) return 1;
   const uint32_t firstbefore = pane.firstaddr, startbefore = pane.selstart, endbefore = pane.selend;
-  if (key == VK_TAB) {
-    Focuscpupane(shift ? gCpu.regs.table.window : gCpu.dump.table.window);
-    return 1;
-  }
   if (!Movekey(key, ctrl)) {
     if (key == VK_RETURN && !ctrl) {
       Followvalue();

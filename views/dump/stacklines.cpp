@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "codec/codenames/codenames.h"
 #include "codec/known/known.h"
+#include "codec/walk/mapbytes.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
 #include "karveth/analysis.h"
@@ -59,11 +60,6 @@ uint32_t Stackframe(uint32_t address, uint32_t start, uint32_t size, uint32_t* n
 
 uint32_t Dword(const uint8_t* bytes) {
   return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24);
-}
-
-bool Iscommandstart(uint8_t analysis) {
-  const uint8_t type = analysis & ANA_TYPEMASK;
-  return type == ANA_COMMAND || type == ANA_JUMPDEST || type == ANA_CALLDEST;
 }
 
 uint32_t Judgeretaddr(uint32_t value, uint32_t* destination) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "codec/walk/mapbytes.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/listwindows/rowtexts.h"
 #include "engine/session/session.h"
@@ -74,8 +75,7 @@ bool Handleroffersbreakpoint(uint32_t handler) {
   uint32_t left = 0;
   const uint8_t* decode = Finddecode(handler, &left);
   if (!decode || left == 0) return true;
-  const uint8_t kind = *decode & ANA_TYPEMASK;
-  return kind == ANA_COMMAND || kind == ANA_JUMPDEST || kind == ANA_CALLDEST;
+  return Iscommandstart(*decode);
 }
 
 bool Inownstack(uint32_t record) {

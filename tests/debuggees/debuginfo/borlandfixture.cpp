@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/fake/borlandprogram.h"
 #include "tests/fake/borlandwriter.h"
 
 namespace {
@@ -17,32 +18,23 @@ uint32_t Dword(const std::vector<uint8_t>& file, size_t at) {
                                : 0;
 }
 
-enum Name : uint32_t {
-  NAME_FILE = 1,
-  NAME_PAINT,
-  NAME_HWND,
-  NAME_PRC,
-  NAME_COUNT,
-  NAME_RC,
-  NAME_BUF,
-  NAME_LEFT,
-  NAME_TOP,
-  NAME_RIGHT,
-  NAME_BOTTOM,
-  NAME_AREA,
-  NAME_MODULE,
-};
+// Where a PE image keeps what the fixture needs.
+constexpr size_t kPeheaderpointer = 0x3C;
+constexpr uint32_t kPesignature = 0x00004550;  // "PE\0\0"
+constexpr size_t kOptionalheader = 24;         // after the signature and the file header
+constexpr size_t kOptionalheadersize = 20;     // a word in the file header
+constexpr size_t kEntrypoint = 16;             // in the optional header
+constexpr size_t kSectionaddress = 12;         // in a section header
 
 // With `damaged`, Paint's scope is never closed, which makes the whole data damaged.
 borland::Bytes Painterdata(uint32_t start, bool damaged) {
   using namespace borland;
-  constexpr uint32_t kFields = 0x1000, kRect = 0x1001, kArray = 0x1002, kPointer = 0x1003, kPaint = 0x1004;
   const uint32_t paint = start + 0x100;
   Debugdata data;
   data.add(0x0120, Moduleinfo(1, start, 0x190, NAME_MODULE));
-  data.add(0x0125, Symbols({Procedure(0x0205, paint, 1, 0x17, kPaint, NAME_PAINT), Bprel(8, 0x75, NAME_HWND),
+  data.add(0x0125, Symbols({Procedure(0x0205, paint, 1, 0x17, kPainttype, NAME_PAINT), Bprel(8, 0x75, NAME_HWND),
                             Bprel(12, kPointer, NAME_PRC), Bprel(16, 0x74, NAME_COUNT), Bprel(-16, kRect, NAME_RC),
-                            Bprel(-32, kArray, NAME_BUF), damaged ? Bytes() : End()}));
+                            Bprel(-32, kIntarray, NAME_BUF), damaged ? Bytes() : End()}));
   data.add(0x0127, Sourcemodule(NAME_FILE, 1,
                                 {{start, 7},
                                  {start + 0x14, 12},
@@ -51,14 +43,10 @@ borland::Bytes Painterdata(uint32_t start, bool damaged) {
                                  {paint + 3, 18},
                                  {paint + 0x15, 24},
                                  {paint + 0x17, 25}}));
-  data.add(0x0129, Globalsymbols(
-                       {Data(0x0202, start + 0x180, 1, kRect, NAME_AREA), Record(0x0210, 10, {{4, start}}, {{8, 1}})}));
-  data.add(
-      0x012B,
-      Types({Fieldlist({{0x74, NAME_LEFT, 0}, {0x74, NAME_TOP, 4}, {0x74, NAME_RIGHT, 8}, {0x74, NAME_BOTTOM, 12}}),
-             Structuretype(4, kFields, 16), Arraytype(0x74, 16), Pointertype(), Proceduretype(0x03, 0x00, 3)}));
-  data.add(0x0130, Names({"painter.asm", "Paint", "hwnd", "prc", "count", "rc", "buf", "left", "top", "right", "bottom",
-                          "Area", "painter"}));
+  data.add(0x0129, Globalsymbols({Data(0x0202, start + 0x180, 1, kRect, NAME_GLOBAL),
+                                  Record(0x0210, 10, {{4, start}}, {{8, 1}})}));
+  data.add(0x012B, Programtypes());
+  data.add(0x0130, Programnames("painter.asm", "Area", "painter"));
   return Withtrailer(data.build());
 }
 
@@ -76,15 +64,15 @@ int main(int argc, char** argv) {
     std::ifstream in(program, std::ios::binary);
     file.assign(std::istreambuf_iterator<char>(in), {});
   }
-  const uint32_t pe = Dword(file, 0x3C);
-  if (Dword(file, pe) != 0x00004550) {
+  const uint32_t pe = Dword(file, kPeheaderpointer);
+  if (Dword(file, pe) != kPesignature) {
     std::fprintf(stderr, "%s is not a PE image\n", program);
     return 1;
   }
-  const size_t optional = pe + 24;
-  const size_t sections = optional + (Dword(file, pe + 20) & 0xFFFF);
-  const uint32_t entry = Dword(file, optional + 16);
-  const uint32_t firstsection = Dword(file, sections + 12);  // its virtual address
+  const size_t optional = pe + kOptionalheader;
+  const size_t sections = optional + (Dword(file, pe + kOptionalheadersize) & 0xFFFF);
+  const uint32_t entry = Dword(file, optional + kEntrypoint);
+  const uint32_t firstsection = Dword(file, sections + kSectionaddress);  // its virtual address
   const borland::Bytes data = Painterdata(entry - firstsection, damaged);
   std::ofstream out(program, std::ios::binary | std::ios::app);
   out.write(reinterpret_cast<const char*>(data.data.data()), std::streamsize(data.size()));

@@ -103,7 +103,7 @@ TEST_CASE("Disassembler: texts, a float and a user label read as what they are")
   karveth.press("Down");
   line = Copycode(karveth);
   CHECK_MESSAGE(line.find("ASCII \"Hello\"") != std::string::npos, line);
-  karveth.press("Down");  // CALL of the helper, which has no name
+  karveth.press("Down");   // CALL of the helper, which has no name
   karveth.press("Enter");  // follows the call
   karveth.press("F10");
   karveth.pickpopup({"Label"});
@@ -182,8 +182,7 @@ TEST_CASE("Expressions: Ctrl+G follows a module's export and refuses an unknown 
   Follow(karveth, "samples.Leave");
   const std::string line = Copycode(karveth);
   CHECK_MESSAGE(line.find("CALL <JMP.&KERNEL32.ExitProcess>") != std::string::npos, line);
-  karveth.press("Ctrl+G");
-  karveth.waitwindow(kFollow);
+  karveth.pressfor("Ctrl+G", kFollow);
   karveth.type("nosuch");
   karveth.press("Enter");
   karveth.expectdialogtext(kFollow, "Unknown identifier");

@@ -100,11 +100,7 @@ TEST_CASE("Watches: 10.+10. in decimal, AL. sign-extended, and FS:[0] as the hea
   HWND stack = FindWindowExA(Cpu(karveth), nullptr, "ACPUSTACK", nullptr);
   REQUIRE(stack);
   karveth.click({60, 6}, Button::left, false, stack);
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter expression to follow in Stack");
-  karveth.type("FS:[0]");
-  karveth.press("Enter");
-  karveth.expectnowindow("Enter expression to follow in Stack");
+  Followexpression(karveth, "Enter expression to follow in Stack", "FS:[0]");
   const std::string record = Selectedholding(karveth, "SEH");
   CHECK_MESSAGE(record.starts_with(first), record);
   CHECK_MESSAGE((record.find("Pointer to next SEH record") != std::string::npos ||

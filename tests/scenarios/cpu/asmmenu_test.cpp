@@ -109,8 +109,7 @@ TEST_CASE("Disassembler menu: Ctrl+E edits the selected command, and the program
 TEST_CASE("Disassembler menu: F4 runs to the selection") {
   Program karveth = Debugger("counter.exe");
   Disassembler(karveth);
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter expression to follow");
+  karveth.pressfor("Ctrl+G", "Enter expression to follow");
   karveth.type("Again");  // the loop's CALL Tick
   karveth.press("Enter");
   karveth.expectnowindow("Enter expression to follow");
@@ -123,11 +122,7 @@ TEST_CASE("Disassembler menu: F4 runs to the selection") {
 TEST_CASE("Disassembler menu: a case of a twelve-case switch offers the switch base and more cases") {
   Program karveth = Debugger("switcher.exe");
   Disassembler(karveth);
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter expression to follow");
-  karveth.type("Choose");
-  karveth.press("Enter");
-  karveth.expectnowindow("Enter expression to follow");
+  Followexpression(karveth, "Enter expression to follow", "Choose");
   karveth.press("Down Down Down Down");  // CMP, JA, JMP [cases+EAX*4], then the first case
   Popupatselection(karveth);
   // "Go to" is the eleventh item: after the editing items, the three trace submenus and "New origin here".
@@ -154,7 +149,7 @@ TEST_CASE("Disassembler menu: Space assembles a command over the selected one") 
   karveth.press("Down Down Down Space");  // on CMP EAX,0A
   karveth.waitwindow("Assemble at 00401008");
   karveth.press("Home Shift+End");  // the field holds the command shown
-  karveth.type("CMP EAX,3");  // Tick adds 0 to 2
+  karveth.type("CMP EAX,3");        // Tick adds 0 to 2
   karveth.press("Enter");
   karveth.waitwindow("Assemble at 0040100B");  // the dialog goes on with the next command
   karveth.press("Esc");

@@ -48,11 +48,7 @@ HWND Follow(Program& karveth, std::string_view expression) {
   HWND disassembler = FindWindowExA(cpu, nullptr, "ACPUASM", nullptr);
   REQUIRE(disassembler);
   karveth.click({100, 30}, Button::left, false, disassembler);  // takes the focus from another pane
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter expression to follow");
-  karveth.type(expression);
-  karveth.press("Enter");
-  karveth.expectnowindow("Enter expression to follow");
+  Followexpression(karveth, "Enter expression to follow", expression);
   Settle(karveth);
   return cpu;
 }

@@ -19,14 +19,13 @@ void Openfiledump(Program& karveth) {
 TEST_CASE("Value dialog: a value typed in hexadecimal shows at once as signed and unsigned, and Cancel drops it") {
   Program karveth = Debugger({}, {.texts = {{"sample.bin", kSample}}});
   Openfiledump(karveth);
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter offset to follow");
+  karveth.pressfor("Ctrl+G", "Enter offset to follow");
   karveth.type("41424344");
   karveth.expectdialogtext("Enter offset to follow", "1094861636");
   karveth.screenshot("long");
   karveth.press("Esc");
   karveth.expectnowindow("Enter offset to follow");
-  karveth.press("Ctrl+G");
+  karveth.pressfor("Ctrl+G", "Enter offset to follow");
   karveth.expectdialogtext("Enter offset to follow", "00000000");  // the cancelled value was not kept
   karveth.press("Tab");
   karveth.type("-1");
@@ -166,8 +165,7 @@ TEST_CASE("Arguments dialog: changed arguments are announced, unchanged ones are
 TEST_CASE("Go-to dialog: extra input and unallocated addresses keep the dialog open with their messages") {
   Program karveth = Debugger("counter.exe");
   karveth.expectmenustate({"Debug", "Run"}, "enabled");  // paused at the entry point
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter expression to follow");
+  karveth.pressfor("Ctrl+G", "Enter expression to follow");
   karveth.type("EAX 5");
   karveth.press("Enter");
   karveth.expectdialogtext("Enter expression to follow", "Syntax error (extra input?)");

@@ -116,8 +116,7 @@ std::string Copyinformation(Program& karveth, HWND cpu, std::string_view wanted)
 }
 
 void Followexpression(Program& karveth, std::string_view title, std::string_view expression) {
-  karveth.press("Ctrl+G");
-  karveth.waitwindow(title);
+  karveth.pressfor("Ctrl+G", title);
   karveth.type(expression);
   karveth.press("Enter");
   karveth.expectnowindow(title);

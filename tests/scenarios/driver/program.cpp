@@ -313,6 +313,16 @@ void Program::press(std::string_view keystrokes) {
   }
 }
 
+HWND Program::pressfor(std::string_view keystrokes, std::string_view title) {
+  constexpr DWORD kAnswer = 5000;  // a window that a key opens comes within this time on a loaded guest
+  press(keystrokes);
+  if (!waitbrief([&] { return findwindow(title) != nullptr; }, kAnswer)) {
+    Note("no window " + Quoted(title) + " came; pressing again");
+    press(keystrokes);
+  }
+  return waitwindow(title);
+}
+
 void Program::type(std::string_view text) {
   Note("type " + Quoted(text));
   focus();

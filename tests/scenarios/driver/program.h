@@ -70,6 +70,10 @@ class Program {
 
   // Keystrokes separated by spaces, each as "Ctrl+Shift+F5", "Alt+M", "Enter" or "PgDn", to the active window.
   void press(std::string_view keystrokes);
+  // Presses keystrokes that open the window titled TITLE, such as a dialog, and waits for it as `waitwindow` does.
+  // Keys that come while the focus moves from one window to another reach none, so they are pressed once more when
+  // the window is slow to come.
+  HWND pressfor(std::string_view keystrokes, std::string_view title);
   void type(std::string_view text);
   // At a point of WINDOW's client area; the main window when WINDOW is null.
   void click(POINT client, Button button = Button::left, bool twice = false, HWND window = nullptr);

@@ -32,15 +32,10 @@ HWND Cpu(Program& karveth) {
   return cpu;
 }
 
-
 // Runs to the exported label NAME at the address EIP: Ctrl+G, then F4 on the pane's line.
 void Runto(Program& karveth, std::string_view name, std::string_view eip) {
   Disassembler(karveth);
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter expression to follow");
-  karveth.type(std::string(name));
-  karveth.press("Enter");
-  karveth.expectnowindow("Enter expression to follow");
+  Followexpression(karveth, "Enter expression to follow", name);
   karveth.press("F4");
   const std::string registers = Registersholding(karveth, Cpu(karveth), "EIP " + std::string(eip));
   REQUIRE_MESSAGE(registers.find("EIP " + std::string(eip)) != std::string::npos, registers);
@@ -61,7 +56,6 @@ std::string Stackholding(Program& karveth, int lines, std::string_view text) {
   });
   return copied;
 }
-
 
 }  // namespace
 
@@ -129,11 +123,7 @@ TEST_CASE("Known functions: the analysis is kept over a restart in the user data
   Expectlog(karveth, {"Program entry point"});
   karveth.press("Alt+C");
   Disassembler(karveth);
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter expression to follow");
-  karveth.type("Pi");
-  karveth.press("Enter");
-  karveth.expectnowindow("Enter expression to follow");
+  Followexpression(karveth, "Enter expression to follow", "Pi");
   std::string line;
   CHECK(Eventually([&] {
     Clearclipboard();
@@ -155,8 +145,9 @@ TEST_CASE("Known functions: opening a DLL writes its loader, and -SERVICE compil
   }
   {
     Setup setup;
-    setup.texts = {{"karveth.ini", kSettings},
-                   {"errcode.dat", "; two codes\r\n00000002 \"ERROR_FILE_NOT_FOUND\"\r\n00000005 \"ERROR_ACCESS_DENIED\"\r\n"}};
+    setup.texts = {
+        {"karveth.ini", kSettings},
+        {"errcode.dat", "; two codes\r\n00000002 \"ERROR_FILE_NOT_FOUND\"\r\n00000005 \"ERROR_ACCESS_DENIED\"\r\n"}};
     setup.arguments = {"-SERVICE"};
     Program karveth = Debugger({}, std::move(setup));
     Expectlog(karveth, {"Processing string data from 'errcode.dat'"});

@@ -95,11 +95,8 @@ TEST_CASE("The memory map searches block after block and shows the hit in a dump
 TEST_CASE("The modules window leads from a module to its names and its entry") {
   Program karveth = Debugger("counter.exe");
   Disassembler(karveth);
-  karveth.press("Ctrl+G");  // away from the entry, where the program stands
-  karveth.waitwindow("Enter expression to follow");
-  karveth.type("kernel32.ExitProcess");
-  karveth.press("Enter");
-  karveth.expectnowindow("Enter expression to follow");
+  Followexpression(karveth, "Enter expression to follow",
+                   "kernel32.ExitProcess");  // away from the entry, where the program stands
   karveth.press("Alt+E");
   const HWND modules = Childofclass(karveth.window(), "AMODULE");
   karveth.press("Ctrl+PgUp");  // the program, at the lowest base

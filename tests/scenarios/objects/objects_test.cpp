@@ -166,11 +166,7 @@ TEST_CASE("An import library resolves the ordinal that a program imports, and is
   // The entry calls the import, which the library names.
   karveth.press("Alt+C");
   Disassembler(karveth);
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter expression to follow");
-  karveth.type("401000");
-  karveth.press("Enter");
-  karveth.expectnowindow("Enter expression to follow");
+  Followexpression(karveth, "Enter expression to follow", "401000");
   const std::string call = Copycode(karveth);
   CHECK_MESSAGE(call.find("#5__Foo") != std::string::npos, call);
   karveth.screenshot("ordinal-named");

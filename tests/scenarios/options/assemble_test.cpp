@@ -69,8 +69,7 @@ TEST_CASE("Assembler dialog, and the other dialogs of the menus and the CPU wind
   karveth.screenshot("explorer");
   karveth.pressbutton("Add to Windows Explorer", "Done");
   karveth.expectnowindow("Add to Windows Explorer");
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter expression to follow");
+  karveth.pressfor("Ctrl+G", "Enter expression to follow");
   karveth.type("EAX 5");
   karveth.press("Enter");
   karveth.expectdialogtext("Enter expression to follow", "Syntax error (extra input?)");

@@ -60,8 +60,7 @@ TEST_CASE("Karveth attaches to Wine's running notepad, pauses it, shows its code
   karveth.expectmenustate({"Debug", "Run"}, "enabled");
 
   // Its code by name, from the debugging information that notepad carries.
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter expression to follow");
+  karveth.pressfor("Ctrl+G", "Enter expression to follow");
   karveth.type("DoOpenFile");
   karveth.press("Enter");
   REQUIRE(Waitchild(karveth.window(), "CPU - main thread, module notepad"));

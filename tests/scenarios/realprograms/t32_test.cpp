@@ -19,7 +19,7 @@ constexpr char kNoexecutable[] = "Failed to open executable";
 constexpr char kMessagepush[] = "00401207";
 constexpr char kCheckjump[] = "00401081";
 constexpr size_t kCheckjumpinfile = 0x481;  // where its code section starts in the file, 0x400, plus 0x81
-constexpr char kLabel[] = "Check";  // short enough for the column of the labels window
+constexpr char kLabel[] = "Check";          // short enough for the column of the labels window
 constexpr char kComment[] = "No archive appended";
 
 // Seconds that the analysis of a program of some 50 kB of code may take in a loaded guest.
@@ -152,7 +152,7 @@ TEST_CASE("t32.exe: the analysis names the arguments that a call of the system p
   Awaitanalysis(karveth, "t32");
   Disassembler(karveth);
   // MOV EDI,104; MOV ESI,buffer; PUSH EDI; PUSH ESI; PUSH 0; CALL GetModuleFileNameW.
-  karveth.press("Ctrl+G");
+  karveth.pressfor("Ctrl+G", "Enter expression to follow");
   Answer(karveth, "Enter expression to follow", "401AB7");
   karveth.press("Shift+Down Shift+Down Shift+Down Shift+Down Shift+Down Ctrl+C");
   karveth.expectclipboard("GetModuleFileNameW");

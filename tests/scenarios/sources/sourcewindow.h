@@ -65,8 +65,7 @@ inline void Openmainsource(Program& karveth) {
 
 // Selects a line of the active source or text window with Ctrl+G, counted from 1.
 inline void Gotoline(Program& karveth, int line) {
-  karveth.press("Ctrl+G");
-  karveth.waitwindow("Enter line number");
+  karveth.pressfor("Ctrl+G", "Enter line number");
   karveth.press("Ctrl+A");
   karveth.type(std::to_string(line));
   karveth.press("Enter");

@@ -82,7 +82,7 @@ TEST_CASE("User data: labels, a comment, a breakpoint, a patch and the trace cou
   // A label in a system DLL, which nobody analyses.
   karveth.press("Alt+C");
   Disassembler(karveth);
-  karveth.press("Ctrl+G");
+  karveth.pressfor("Ctrl+G", kFollow);
   Answer(karveth, kFollow, "kernel32.ExitProcess");
   karveth.type(":");
   const std::string labelled = Dialogaddress(karveth.waitwindow(kAddlabel));
@@ -131,7 +131,7 @@ TEST_CASE("User data: labels, a comment, a breakpoint, a patch and the trace cou
 
   karveth.press("Alt+C");
   Disassembler(karveth);
-  karveth.press("Ctrl+G");
+  karveth.pressfor("Ctrl+G", kFollow);
   Answer(karveth, kFollow, "Leaving");  // an unknown name keeps the dialog open with its message
   karveth.press("Ctrl+C");
   karveth.expectclipboard(labelled);  // the selected line begins with the address
@@ -180,7 +180,7 @@ TEST_CASE("User data: out of module, a label on the stack is kept in the program
   Expectlog(karveth, {"Program entry point"});
   karveth.press("Alt+C");
   Disassembler(karveth);
-  karveth.press("Ctrl+G");
+  karveth.pressfor("Ctrl+G", kFollow);
   Answer(karveth, kFollow, "ESP");  // the stack lies in no module
   karveth.type(":");
   Answer(karveth, kAddlabel, "Onstack");
@@ -189,7 +189,7 @@ TEST_CASE("User data: out of module, a label on the stack is kept in the program
   Restarted(karveth);
   karveth.press("Alt+C");
   Disassembler(karveth);
-  karveth.press("Ctrl+G");
+  karveth.pressfor("Ctrl+G", kFollow);
   Answer(karveth, kFollow, "Onstack");  // an unknown name keeps the dialog open with its message
   karveth.screenshot("stack-label-restored");
 }

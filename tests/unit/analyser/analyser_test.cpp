@@ -8,6 +8,7 @@
 #include "analysis/callpairs/callpairs.h"
 #include "analysis/names/nametable.h"
 #include "analysis/records/jumpreferences.h"
+#include "base/scope.h"
 #include "codec/disasm/options.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
@@ -21,6 +22,7 @@
 #include "tests/fake/ui.h"
 #include "tests/unit/analyser/fixture.h"
 #include "tests/unit/check.h"
+#include "tests/unit/randombytes.h"
 #include "tests/unit/scratchfolder.h"
 
 namespace {
@@ -35,7 +37,7 @@ struct Analysed {
 void Endsession() {
   Fakereset();
   Destroynametable();
-  for (Sorteddata* table : {&gProcedures, &gSwitches, &gAnalysishints}) Destroysorteddata(table);
+  Destroyanalysistables();
 }
 
 // Leaves nothing behind for the next test.
@@ -49,10 +51,7 @@ void Freshsession() {
   gFakeanalyserhost = Fakeanalyserhost{};
   Destroynametable();
   REQUIRE(Createnametable() == 0);
-  for (Sorteddata* table : {&gProcedures, &gSwitches, &gAnalysishints}) Destroysorteddata(table);
-  REQUIRE(Createsorteddata(&gProcedures, "Procedure data", sizeof(Proceduredata), 1024, nullptr, nullptr) == 0);
-  REQUIRE(Createsorteddata(&gSwitches, "Switch data", sizeof(Switchdata), 1024, nullptr, nullptr) == 0);
-  REQUIRE(Createsorteddata(&gAnalysishints, "Analysis hints", sizeof(Analysishint), 256, nullptr, nullptr) == 0);
+  REQUIRE(Freshanalysistables());
 }
 
 Module* Layimage(std::vector<uint8_t> code, bool relocated, uint32_t entry = 0x1000,
@@ -202,10 +201,7 @@ TEST_CASE("small, missing and refused code sections") {
 
   // Random bytes look compressed: the user is asked, and No leaves the module unanalysed.
   Freshsession();
-  std::mt19937 random(7);
-  std::vector<uint8_t> noise(0x4000);
-  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
-  Module* packed = Layimage(noise, false);
+  Module* packed = Layimage(Randombytes(0x4000, 7), false);
   REQUIRE(packed != nullptr);
   gFakeanalyserhost.analysecompressed = false;
   CHECK(Analysecode(packed) == -1);
@@ -255,10 +251,7 @@ TEST_CASE("loops, random bytes and packed code end in a finished map") {
   }
   // Packed code, analysed all the same when the user says so.
   Freshsession();
-  std::mt19937 packed(99);
-  std::vector<uint8_t> packedcode(0x10000);
-  for (uint8_t& byte : packedcode) byte = static_cast<uint8_t>(packed());
-  Module* compressed = Layimage(packedcode, true);
+  Module* compressed = Layimage(Randombytes(0x10000, 99), true);
   REQUIRE(compressed != nullptr);
   CHECK(Analysecode(compressed) == 0);
   CHECK(gFakeanalyserhost.questions == 1);
@@ -507,12 +500,10 @@ TEST_CASE("a call over inline text is a jump that pushes the text, with Decode t
   for (const int tricks : {1, 0}) {
     CAPTURE(tricks);
     Freshsession();
-    const int saved = gDecodetricks;
-    gDecodetricks = tricks;
+    const Scopedvalue option(gDecodetricks, tricks);
     Module* module = Layimage(code, false);
     REQUIRE(module != nullptr);
     REQUIRE(Analysecode(module) == 0);
-    gDecodetricks = saved;
     CHECK((module->analysismap[5] & ANA_TYPEMASK) == (tricks ? ANA_ASCII : ANA_COMMAND));
     CHECK(Comment(0x401000) == (tricks ? "PUSH ASCII \"Hello\"" : ""));
     if (tricks) CHECK((module->analysismap[0x0B] & ANA_TYPEMASK) == ANA_JUMPDEST);
@@ -526,12 +517,10 @@ TEST_CASE("an unreached text after its length byte is a length-prefixed text, wi
   for (const int pascal : {1, 0}) {
     CAPTURE(pascal);
     Freshsession();
-    const int saved = gPascalstrings;
-    gPascalstrings = pascal;
+    const Scopedvalue option(gPascalstrings, pascal);
     Module* module = Layimage(code, false);
     REQUIRE(module != nullptr);
     REQUIRE(Analysecode(module) == 0);
-    gPascalstrings = saved;
     const uint8_t* map = module->analysismap;
     CHECK((map[1] == (0x80 | ANA_BYTE)) == (pascal == 1));
     CHECK((map[2] == (0x80 | ANA_ASCII)) == (pascal == 1));
@@ -547,16 +536,14 @@ TEST_CASE("in HLA syntax the object files listed beside the module are scanned b
   // Blank lines are skipped; a name alone lies in the module's folder and, without extension, is an object file.
   std::ofstream(folder / "fixture.uds") << "  startup\r\n\t\n\nruntime.lib\n/elsewhere/extra.obj\n";
   const std::vector<std::string> listed = {folder / "startup.obj", folder / "runtime.lib", "/elsewhere/extra.obj"};
-  const int saved = gDisasmsyntax;
   for (const int syntax : {SYNTAX_HLA, SYNTAX_MASM}) {
     CAPTURE(syntax);
     Freshsession();
     Module* module = Layimage({std::begin(kFixturebytes), std::end(kFixturebytes)}, false, 0x1000, modulepath.c_str());
     REQUIRE(module != nullptr);
     Insertname(kFactorial, NAMETYPE_LIBRARY, "factorial");
-    gDisasmsyntax = syntax;
+    const Scopedvalue chosen(gDisasmsyntax, syntax);
     REQUIRE(Analysecode(module) == 0);
-    gDisasmsyntax = saved;
     std::vector<std::string> scanned;
     constexpr std::string_view kScanning = "Scanning object file '";
     for (const Fakelogline& line : gFakeui.log)

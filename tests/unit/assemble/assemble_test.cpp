@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/scope.h"
 #include "codec/disasm/options.h"
 #include "karveth/assemble.h"
 #include "tests/unit/check.h"
@@ -239,10 +240,9 @@ TEST_CASE("assemble: search models") {
 }
 
 TEST_CASE("assemble: HLA syntax reverses the operands") {
-  const int saved = gDisasmsyntax;
+  const Scopedvalue restored(gDisasmsyntax, gDisasmsyntax);  // given back on every way out
   const std::string masm = Shortest("MOV EAX,EBX");
   gDisasmsyntax = SYNTAX_HLA;
   CHECK(Shortest("mov(ebx, eax)") == masm);
   CHECK(Shortest("rep.movsb") == "F3 A4");
-  gDisasmsyntax = saved;
 }

@@ -37,10 +37,7 @@ TEST_CASE("call comments: an analysed module's call to a known function has its 
   REQUIRE(Compiledescriptiontext("STDFUNC Msg\n  hOwner HANDLE\n  Text ASCII\n  Title ASCII\n  Style INT\nEND\n"));
   Destroynametable();
   REQUIRE(Createnametable() == 0);
-  for (Sorteddata* table : {&gProcedures, &gSwitches, &gAnalysishints}) Destroysorteddata(table);
-  REQUIRE(Createsorteddata(&gProcedures, "Procedure data", sizeof(Proceduredata), 1024, nullptr, nullptr) == 0);
-  REQUIRE(Createsorteddata(&gSwitches, "Switch data", sizeof(Switchdata), 1024, nullptr, nullptr) == 0);
-  REQUIRE(Createsorteddata(&gAnalysishints, "Analysis hints", sizeof(Analysishint), 256, nullptr, nullptr) == 0);
+  REQUIRE(Freshanalysistables());
   Deletecallpairs(0, 0xFFFFFFFF);
   // 401000: PUSH 24; PUSH 401040; PUSH 401048; XOR EAX,EAX; PUSH EAX; CALL 401020; RETN
   // 401020: RETN 10 (Msg); 401040: "Title", 401048: "Text"
@@ -69,5 +66,5 @@ TEST_CASE("call comments: an analysed module's call to a known function has its 
   Discardknowndata();
   Fakereset();
   Destroynametable();
-  for (Sorteddata* table : {&gProcedures, &gSwitches, &gAnalysishints}) Destroysorteddata(table);
+  Destroyanalysistables();
 }

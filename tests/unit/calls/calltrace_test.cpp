@@ -9,6 +9,7 @@
 #include "analysis/emulator/emulator.h"
 #include "analysis/names/names.h"
 #include "analysis/names/nametable.h"
+#include "base/scope.h"
 #include "codec/known/database.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
@@ -159,7 +160,7 @@ TEST_CASE("call comments: a pop between the pushes, a nested call and a call thr
   // MOV ESI,[405000]; CALL ESI: a call pair to the cell's content, and the callee named by the cell.
   Setup();
   Tracedcode viaregister({0x8B, 0x35, 0x00, 0x50, 0x40, 0x00, 0xFF, 0xD6});
-  const int saved = gTraceregisters;
+  const Scopedvalue restored(gTraceregisters, gTraceregisters);  // given back on every way out
   REQUIRE(Addcallpair(kCode + 6, 0) == 0);  // as code following recorded it
   gTraceregisters = 0;
   REQUIRE(viaregister.run());
@@ -172,7 +173,6 @@ TEST_CASE("call comments: a pop between the pushes, a nested call and a call thr
   CHECK(gCallpairs[Findcallsfrom(kCode + 6)].caller == kCode + 6);
   CHECK(gCallpairs[Findcallsfrom(kCode + 6)].callee == kCallee);
   CHECK(Tracedcode::Comment(6) == "EMsg");
-  gTraceregisters = saved;
   Deletecallpairs(0, 0xFFFFFFFF);
   Deletenamerange(0, 0xFFFFFFFF, 0xFF);
 }
@@ -202,7 +202,7 @@ TEST_CASE("call comments: with full tracing, a procedure's blocks start with wha
   for (uint32_t offset = 1; offset < 26; offset++) code.map[offset] |= ANA_PROCBODY;
   code.map[26] |= ANA_PROCEND;
   code.map[17] = (code.map[17] & ~ANA_TYPEMASK) | ANA_JUMPDEST;
-  const int saved = gTraceregisters;
+  const Scopedvalue restored(gTraceregisters, gTraceregisters);  // given back on every way out
   gTraceregisters = 1;  // the jump destination starts a block with nothing known
   REQUIRE(code.run());
   CHECK(Tracedcode::Comment(24) == "");
@@ -216,7 +216,6 @@ TEST_CASE("call comments: with full tracing, a procedure's blocks start with wha
   // EDI is 1 on one path and 2 on the other: its push shows no value.
   CHECK(Tracedcode::Comment(23).find('{') == std::string::npos);
   CHECK(Tracedcode::Comment(23).find("hOwner") != std::string::npos);
-  gTraceregisters = saved;
   Deletecallpairs(0, 0xFFFFFFFF);
   Deletenamerange(0, 0xFFFFFFFF, 0xFF);
 }
@@ -237,10 +236,9 @@ TEST_CASE("call comments: with full tracing, a table jump carries what it knows 
   Jumpreference references[] = {{JREF_CONDITIONAL, 0x0D, 0x17}, {JREF_SWITCH, 0x10, 0x17}};
   module->jumpreferences = references;
   module->jumpreferencecount = 2;
-  const int saved = gTraceregisters;
+  const Scopedvalue restored(gTraceregisters, gTraceregisters);  // given back on every way out
   gTraceregisters = 2;
   REQUIRE(code.run());
-  gTraceregisters = saved;
   module->jumpreferences = nullptr;
   module->jumpreferencecount = 0;
   CHECK(Tracedcode::Comment(0x1E) == "EMsg");
@@ -264,12 +262,11 @@ TEST_CASE("call comments: random bytes read as code end in a result") {
     if (code.map[offset] != ANA_CODECONT && (seed >> 16) % 7 == 0) code.map[offset] = ANA_JUMPDEST;
     code.map[offset] |= (seed >> 20) % 50 == 0 ? ANA_PROCSTART : ANA_PROCBODY;
   }
-  const int saved = gTraceregisters;
+  const Scopedvalue restored(gTraceregisters, gTraceregisters);  // given back on every way out
   for (int mode = 0; mode <= 2; mode++) {
     gTraceregisters = mode;
     CHECK(code.run());
   }
-  gTraceregisters = saved;
   Deletecallpairs(0, 0xFFFFFFFF);
   Deletenamerange(0, 0xFFFFFFFF, 0xFF);
 }
@@ -285,7 +282,7 @@ TEST_CASE("call comments: a variable list without a format goes on as the callee
   REQUIRE(Addsorteddata(&gProcedures, &procedure));
   // PUSH 0; PUSH 1; PUSH 2; PUSH 3; CALL Logger: the level, then the guess's second and third arguments.
   Tracedcode code(Join({{0x6A, 0, 0x6A, 1, 0x6A, 2, 0x6A, 3}, Callto(kCode + 8, kPrinter)}));
-  const int saved = gGuessarguments;
+  const Scopedvalue restored(gGuessarguments, gGuessarguments);  // given back on every way out
   gGuessarguments = 1;
   REQUIRE(code.run());
   CHECK(Tracedcode::Comment(8) == "ELogger");
@@ -300,7 +297,6 @@ TEST_CASE("call comments: a variable list without a format goes on as the callee
   REQUIRE(code.run());
   CHECK(Tracedcode::Comment(6) == "BI=Level");
   CHECK(Tracedcode::Comment(4) == "");
-  gGuessarguments = saved;
   Destroysorteddata(&gProcedures);
   Deletenamerange(0, 0xFFFFFFFF, 0xFF);
 }

@@ -40,13 +40,10 @@ struct Treefixture {
     std::vector<uint8_t> code(0x50, 0x90);
     code[kBareretn - kCode] = 0xC3;
     Fakememory(kCode, code);
-    Module module{};
-    module.base = 0x400000;
-    module.size = 0x2000;
+    Module module = Modulerecord(0x400000, 0x2000, "tree");
     module.codebase = kCode;
     module.codesize = static_cast<uint32_t>(map.size());
     module.analysismap = map.data();
-    std::memcpy(module.shortname, "tree", 4);
     Fakemodule(module);
     Addcallpair(kMain + 2, kRecursive);
     Addcallpair(kMain + 6, kBareretn);

@@ -1,10 +1,10 @@
 #include "karveth/compress.h"
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/unit/check.h"
+#include "tests/unit/randombytes.h"
 
 namespace {
 
@@ -59,9 +59,7 @@ Bytes Pairsneverrepeat() {
 }  // namespace
 
 TEST_CASE("compress: data comes back as it went in") {
-  std::mt19937 random(1);
-  Bytes noise(100000);
-  for (uint8_t& byte : noise) byte = uint8_t(random());
+  const Bytes noise = Randombytes(100000, 1);
   std::string text;
   while (text.size() < 60000) text += "MOV EAX,DWORD PTR [EBP+8]\r\nCALL KERNEL32.GetProcAddress\r\n";
   const Bytes prose(text.begin(), text.end());
@@ -98,9 +96,7 @@ TEST_CASE("compress: nothing is cut or read beyond its buffer") {
   CHECK(Compress(room, 1, room, COMPRESS_HEADERSIZE) == 0);
 
   // Random bytes grow: a destination of the source size and some more does not hold them.
-  std::mt19937 random(2);
-  Bytes noise(20000);
-  for (uint8_t& byte : noise) byte = uint8_t(random());
+  const Bytes noise = Randombytes(20000, 2);
   Bytes packed(noise.size() + 4096);
   CHECK(Compress(noise.data(), noise.size(), packed.data(), packed.size()) == 0);
   packed.resize(COMPRESS_BOUND(noise.size()));

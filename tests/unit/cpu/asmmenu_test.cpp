@@ -158,7 +158,7 @@ TEST_CASE("the facts of a selected call: module, command, analysis, switch and t
   CHECK(call.length == 5);
   CHECK(call.command.destination == kCode + 0x10);
   CHECK(call.hasanalysis);
-  CHECK(Markscommand(call.analysis));
+  CHECK(Iscommandstart(call.analysis));
   CHECK(call.switchfound);  // the call is the switch's own address
   CHECK(call.sources.references.empty());
 

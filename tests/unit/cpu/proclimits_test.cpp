@@ -27,13 +27,10 @@ void Layanalysedcode(uint32_t blockbase) {
   block.base = blockbase;
   block.size = 0x1000;
   Fakeblock(block);
-  Module module{};
-  module.base = 0x400000;
-  module.size = 0x2000;
+  Module module = Modulerecord(0x400000, 0x2000, "code");
   module.codebase = kCode;
   module.codesize = static_cast<uint32_t>(gMap.size());
   module.analysismap = gMap.data();
-  std::memcpy(module.shortname, "code", 4);
   Fakemodule(module);
 }
 

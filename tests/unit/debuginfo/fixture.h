@@ -11,6 +11,7 @@
 #include "karveth/debuginfo.h"
 #include "karveth/names.h"
 #include "karveth/session.h"
+#include "tests/fake/borlandprogram.h"
 #include "tests/fake/borlandwriter.h"
 #include "tests/fake/debuggee.h"
 #include "tests/fake/debugtables.h"
@@ -70,38 +71,10 @@ inline bool Logged(std::string_view text) {
   return false;
 }
 
-// The names of the program's debug data, by index from 1.
-enum Programname : uint32_t {
-  NAME_FILE = 1,
-  NAME_PAINT,
-  NAME_HWND,
-  NAME_PRC,
-  NAME_COUNT,
-  NAME_RC,
-  NAME_BUF,
-  NAME_LEFT,
-  NAME_TOP,
-  NAME_RIGHT,
-  NAME_BOTTOM,
-  NAME_TOTAL,
-  NAME_MODULE,
-};
 inline constexpr uint32_t kPaint = kCode + 0x100;
 inline constexpr uint32_t kTotal = kData + 0x10;
-// Type indexes of the program's types.
-inline constexpr uint32_t kRectfields = 0x1000, kRect = 0x1001, kIntarray = 0x1002, kPointer = 0x1003,
-                          kPainttype = 0x1004;
 
-inline borland::Bytes Programnames() {
-  return borland::Names(
-      {"prog.c", "Paint", "hwnd", "prc", "count", "rc", "buf", "left", "top", "right", "bottom", "gTotal", "prog"});
-}
-
-inline borland::Bytes Programtypes() {
-  using namespace borland;
-  return Types({Fieldlist({{0x74, NAME_LEFT, 0}, {0x74, NAME_TOP, 4}, {0x74, NAME_RIGHT, 8}, {0x74, NAME_BOTTOM, 12}}),
-                Structuretype(4, kRectfields, 16), Arraytype(0x74, 16), Pointertype(), Proceduretype(0x03, 0x00, 3)});
-}
+inline borland::Bytes Programnames() { return Programnames("prog.c", "gTotal", "prog"); }
 
 // A small program's debug data: one source module with one procedure Paint(hwnd, prc, count) that has the locals
 // rc (a RECT) and buf (int[4]), a global gTotal, and four line pairs.
@@ -114,7 +87,7 @@ inline borland::Debugdata Programdata() {
                             Bprel(-32, kIntarray, NAME_BUF), End()}));
   data.add(0x0127, Sourcemodule(NAME_FILE, 1, {{0x100, 10}, {0x103, 11}, {0x110, 12}, {0x140, 13}}));
   data.add(0x0129,
-           Globalsymbols({Data(0x0202, 0x10, 2, 0x74, NAME_TOTAL), Record(0x0210, 10, {{4, 0x100}}, {{8, 1}})}));
+           Globalsymbols({Data(0x0202, 0x10, 2, 0x74, NAME_GLOBAL), Record(0x0210, 10, {{4, 0x100}}, {{8, 1}})}));
   data.add(0x012B, Programtypes());
   data.add(0x0130, Programnames());
   return data;

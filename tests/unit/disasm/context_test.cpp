@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/names/nametable.h"
+#include "base/scope.h"
 #include "codec/disasm/disasm.h"
 #include "codec/disasm/options.h"
 #include "framework/schemes/schemes.h"
@@ -52,16 +53,6 @@ Disasmresult Decodeat(std::vector<uint8_t> bytes, uint32_t address, int mode = D
   Disasm(bytes.data(), static_cast<uint32_t>(bytes.size()), address, nullptr, &result, mode, thread);
   return result;
 }
-
-class Scopedoption {
- public:
-  Scopedoption(int& option, int value) : option_(option), saved_(option) { option_ = value; }
-  ~Scopedoption() { option_ = saved_; }
-
- private:
-  int& option_;
-  int saved_;
-};
 
 }  // namespace
 
@@ -147,15 +138,15 @@ TEST_CASE("disasm: registers of the thread decide jumps and fill the information
 }
 
 TEST_CASE("disasm: dangerous commands on the 9x family") {
-  Scopedoption ninex(gPlatform, PLATFORM_WIN9X);
+  Scopedvalue ninex(gPlatform, PLATFORM_WIN9X);
   const Disasmresult neg = Decodeat({0xF7, 0xDC}, kCode, DISASMMODE_TEXT);
   CHECK(std::string(neg.operandinfo[0]) == "ATTENTION, Win95/98 may crash when NEG ESP is executed!");
   CHECK(neg.warnings == DISASMWARNING_DANGEROUS);
   const Disasmresult lock = Decodeat({0xF0, 0x0F, 0xC7, 0xC8}, kCode, DISASMMODE_TEXT);
   CHECK((lock.warnings & DISASMWARNING_MAYCRASH) != 0);
-  Scopedoption nt(gPlatform, PLATFORM_NT);
+  Scopedvalue nt(gPlatform, PLATFORM_NT);
   CHECK(Decodeat({0xF7, 0xDC}, kCode, DISASMMODE_TEXT).warnings == 0);
-  Scopedoption vxd(gDecodevxd, 1);
+  Scopedvalue vxd(gDecodevxd, 1);
   CHECK(std::string(Decodeat({0xCD, 0x20, 0x01, 0x00, 0x01, 0x00}, kCode, DISASMMODE_TEXT).text) == "VxDCall 10001");
 }
 
@@ -230,7 +221,7 @@ TEST_CASE("disasm: commands that are risky to execute") {
   CHECK(Issuspicious(hlt, 1, kCode, kThread, &registers, reason) == 1);
   CHECK(std::string(reason) == "Privileged command");
   {
-    Scopedoption accepted(gAcceptprivileged, 1);
+    Scopedvalue accepted(gAcceptprivileged, 1);
     CHECK(Issuspicious(hlt, 1, kCode, kThread, &registers, reason) == 1);
     CHECK(std::string(reason).empty());
   }

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/scope.h"
 #include "codec/disasm/options.h"
 #include "karveth/disasm.h"
 #include "tests/unit/check.h"
@@ -20,17 +21,6 @@ Decoded Decode(std::vector<uint8_t> bytes, int mode = DISASMMODE_TEXT, uint32_t 
 }
 
 std::string Text(std::vector<uint8_t> bytes) { return Decode(std::move(bytes)).result.text; }
-
-// Sets an option for the scope of a test.
-class Scopedoption {
- public:
-  Scopedoption(int& option, int value) : option_(option), saved_(option) { option_ = value; }
-  ~Scopedoption() { option_ = saved_; }
-
- private:
-  int& option_;
-  int saved_;
-};
 
 }  // namespace
 
@@ -61,10 +51,10 @@ TEST_CASE("disasm: commands read as in the three syntaxes") {
     CAPTURE(c.masm);
     CHECK(Text(c.bytes) == c.masm);
     {
-      Scopedoption ideal(gDisasmsyntax, SYNTAX_IDEAL);
+      Scopedvalue ideal(gDisasmsyntax, SYNTAX_IDEAL);
       CHECK(Text(c.bytes) == c.ideal);
     }
-    Scopedoption hla(gDisasmsyntax, SYNTAX_HLA);
+    Scopedvalue hla(gDisasmsyntax, SYNTAX_HLA);
     CHECK(Text(c.bytes) == c.hla);
   }
   const Decoded mov = Decode({0x8B, 0x46, 0x04});
@@ -104,7 +94,7 @@ TEST_CASE("disasm: operands, numbers and register names") {
     CAPTURE(c.text);
     CHECK(Text(c.bytes) == c.text);
   }
-  Scopedoption top(gFputop, 0);
+  Scopedvalue top(gFputop, 0);
   CHECK(Text({0xD8, 0xC1}) == "FADD ST(0),ST(1)");
 }
 
@@ -142,7 +132,7 @@ TEST_CASE("disasm: errors, prefixes and warnings") {
   }
   CHECK(std::string(Decode({0x66, 0x66, 0x90}).result.text) == "PREFIX DATASIZE:");
   CHECK(std::string(Decode({0xF3, 0xC3}).result.text) == "PREFIX REP:");
-  Scopedoption aligned(gAcceptunalignedstack, 0);
+  Scopedvalue aligned(gAcceptunalignedstack, 0);
   CHECK(std::string(Decode({0x83, 0xC4, 0x02}).result.comment) == "Unaligned stack operation");
   Disasmresult result;
   CHECK(Disasm(nullptr, 0, 0, nullptr, &result, DISASMMODE_TEXT, 0) == 0);
@@ -257,13 +247,13 @@ TEST_CASE("disasm: the options change the text") {
   };
   for (const Case& c : cases) {
     CAPTURE(c.text);
-    Scopedoption option(*c.option, c.value);
+    Scopedvalue option(*c.option, c.value);
     CHECK(Text(c.bytes) == c.text);
   }
 }
 
 TEST_CASE("disasm: arguments and locals of an analysed procedure") {
-  Scopedoption option(gShowarglocal, 1);
+  Scopedvalue option(gShowarglocal, 1);
   const uint8_t inside[] = {0x40 | 0x1D, 0x13, 0x13};
   const auto text = [&](std::vector<uint8_t> bytes) {
     return std::string(Decode(std::move(bytes), DISASMMODE_TEXT, 0x401000, inside).result.text);

@@ -6,6 +6,7 @@
 
 #include "analysis/emulator/emulator.h"
 #include "analysis/names/nametable.h"
+#include "base/scope.h"
 #include "codec/known/database.h"
 #include "engine/settings/options.h"
 #include "karveth/disasm.h"
@@ -61,10 +62,7 @@ class Emulation {
 void Relocatedmodule(std::vector<Fixup>& fixups) {
   Fakereset();
   fixups.push_back({0, 0});
-  Module module{};
-  module.base = 0x400000;
-  module.size = 0x10000;
-  std::memcpy(module.shortname, "TEST", 4);
+  Module module = Modulerecord(0x400000, 0x10000, "TEST");
   module.fixups = fixups.data();
   module.fixupcount = static_cast<int32_t>(fixups.size() - 1);
   Fakemodule(module);
@@ -228,11 +226,7 @@ TEST_CASE("emulator: calls remove the arguments of known functions and forget wh
                                  "FUNCTION Cdecl\n  A INT\nEND\n"));
   Fakereset();
   REQUIRE(Createnametable() == 0);
-  Module module{};
-  module.base = 0x400000;
-  module.size = 0x10000;
-  std::memcpy(module.shortname, "TEST", 4);
-  Fakemodule(module);
+  Fakemodule(Modulerecord(0x400000, 0x10000, "TEST"));
   Fakememory(0x402000, Byteview(reinterpret_cast<const uint8_t*>("\xC3"), 1));
   Fakememory(0x402010, Byteview(reinterpret_cast<const uint8_t*>("\xC3"), 1));
   Fakememory(0x402020, Byteview(reinterpret_cast<const uint8_t*>("\xC3"), 1));
@@ -286,7 +280,7 @@ TEST_CASE("emulator: calls remove the arguments of known functions and forget wh
   CHECK(throughcell.depth() == 1);
 
   // With "Functions preserve registers" an unknown callee keeps EBX, ESI, EDI and EBP.
-  const int saved = gPreserveregisters;
+  const Scopedvalue restored(gPreserveregisters, gPreserveregisters);  // given back on every way out
   gPreserveregisters = 1;
   Emulation preserved;
   for (int reg = EAX; reg <= EDI; reg++) preserved.set(reg, 1);
@@ -294,7 +288,6 @@ TEST_CASE("emulator: calls remove the arguments of known functions and forget wh
   CHECK(preserved.constant(EBX, 1));
   CHECK(preserved.constant(EDI, 1));
   CHECK(preserved.state(ECX) == KNOWN_UNKNOWN);
-  gPreserveregisters = saved;
   Deletenamerange(0, 0xFFFFFFFF, 0xFF);
   Discardknowndata();
 }

@@ -424,11 +424,7 @@ TEST_CASE("known: functions are found through import slots, thunks and assumed t
       "  Arg3 UNKNOWN\nEND\n");
   Fakereset();
   REQUIRE(Createnametable() == 0);
-  Module module{};
-  module.base = 0x400000;
-  module.size = 0x10000;
-  std::memcpy(module.shortname, "TEST", 4);
-  Fakemodule(module);
+  Fakemodule(Modulerecord(0x400000, 0x10000, "TEST"));
   // Import slots at 00405000 and 00405004; a thunk JMP [00405000] at 00401000, and a thunk of that thunk.
   const uint32_t slots[] = {0x7C800000, 0x7C800010};
   Fakememory(0x405000, Byteview(reinterpret_cast<const uint8_t*>(slots), sizeof slots));
@@ -469,6 +465,16 @@ TEST_CASE("known: functions are found through import slots, thunks and assumed t
   REQUIRE(guessed);
   CHECK(std::string(guessed + 1) == "u=Arg1,u=Arg2,u=Arg3");
   CHECK(Findstdfunction(0x40100D, calls + 13, nullptr, sizeof calls - 13, nullptr, 0) == nullptr);
+  // With analysis bytes, the ADD must start a command there, whatever procedure and confirmation bits it carries.
+  constexpr uint8_t kInside = ANA_PROCBODY | ANA_CONFIRMED;
+  const uint8_t command[] = {ANA_COMMAND | kInside, ANA_CODECONT, ANA_CODECONT, ANA_CODECONT, ANA_CODECONT,
+                             ANA_COMMAND | kInside, ANA_CODECONT, ANA_CODECONT};
+  guessed = Findstdfunction(0x401005, calls + 5, command, sizeof command, nullptr, 0);
+  REQUIRE(guessed);
+  CHECK(std::string(guessed + 1) == "u=Arg1,u=Arg2,u=Arg3");
+  const uint8_t data[] = {ANA_COMMAND, ANA_CODECONT, ANA_CODECONT, ANA_CODECONT, ANA_CODECONT,
+                          ANA_BYTE,    ANA_BYTE,     ANA_BYTE};
+  CHECK(Findstdfunction(0x401005, calls + 5, data, sizeof data, nullptr, 0) == nullptr);
   Destroysorteddata(&gProcedures);
   Deletenamerange(0, 0xFFFFFFFF, 0xFF);
 }
@@ -513,11 +519,7 @@ TEST_CASE("known: a table that cannot be packed leaves no known.bin behind") {
 TEST_CASE("known: an address suffix lets register tracing find the value; long names are cut") {
   Compilefresh(kSample);
   Fakereset();
-  Module module{};
-  module.base = 0x400000;
-  module.size = 0x10000;
-  std::memcpy(module.shortname, "TEST", 4);
-  Fakemodule(module);
+  Fakemodule(Modulerecord(0x400000, 0x10000, "TEST"));
   const uint32_t stored = 0x3E8;
   Fakememory(0x401000, Bytesof(stored));
   char text[TEXTLEN];

@@ -14,11 +14,7 @@ TEST_CASE("names: analyser comments read module-relative references as labels or
     Destroynametable();
     Fakereset();
   });
-  Module module{};
-  module.base = 0x400000;
-  module.size = 0x10000;
-  Copytext(module.shortname, "TEST");
-  Fakemodule(module);
+  Fakemodule(Modulerecord(0x400000, 0x10000, "TEST"));
   Insertname(0x401000, NAMETYPE_LABEL, "Dispatch");
   Insertname(0x402000, NAMETYPE_LABEL, std::string(9, 'L').c_str());
 

@@ -356,8 +356,7 @@ TEST_CASE("resources: language names and the orders of the tables") {
       {0x407, "Language Neutral", "German (Unknown sublanguage)"},
       {0x7FF, "", ""},
   };
-  const Resourceplatform saved = gResourceplatform;
-  const Scopeexit restore([&] { gResourceplatform = saved; });
+  const Scopedvalue restored(gResourceplatform, gResourceplatform);  // given back on every way out
   static const char* answer = "";
   gResourceplatform.languagename = [](uint32_t, char* text, int size) {
     return static_cast<int>(std::strlen(std::strncpy(text, answer, static_cast<size_t>(size))));

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/scope.h"
 #include "engine/settings/options.h"
 #include "framework/dialogs/sequence.h"
 #include "karveth/analysis.h"
@@ -184,14 +185,13 @@ TEST_CASE("binary strings match under their masks, with case folded on both side
   nibble.data[0] = 0x60;
   nibble.data[1] = 0x70;
   nibble.mask[0] = nibble.mask[1] = 0xF0;
-  const int saved = gIgnorecase;
+  const Scopedvalue restored(gIgnorecase, gIgnorecase);  // given back on every way out
   gIgnorecase = 1;
   CHECK(Findbinarystring(&block.d, &abc, kBase) == kBase + 1);
   CHECK(Findbinarystring(&block.d, &nibble, kBase) == kBase + 5);  // 'a' 'p' as they are
   gIgnorecase = 0;
   CHECK(Findbinarystring(&block.d, &abc, kBase) == 0);
   CHECK(Findbinarystring(&block.d, &nibble, kBase) == kBase + 5);
-  gIgnorecase = saved;
   for (int length : {0, 257, -1}) {
     abc.length = length;
     CHECK(Findbinarystring(&block.d, &abc, kBase) == 0);

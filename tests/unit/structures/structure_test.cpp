@@ -143,9 +143,7 @@ TEST_CASE("structures: what does not match decodes as single bytes") {
 TEST_CASE("structures: HLA names and oversized counts") {
   Loadshipped();
   {
-    const int saved = gDisasmsyntax;
-    const Scopeexit restore([&] { gDisasmsyntax = saved; });
-    gDisasmsyntax = SYNTAX_HLA;
+    const Scopedvalue syntax(gDisasmsyntax, SYNTAX_HLA);
     CHECK(Decode(Header(), 0x3C).text == "dword 00000080");
     CHECK(Decode(Header(), kPe + 4).text == "word 014C");
   }
