@@ -163,7 +163,7 @@ void Summarise(const Analysisrun& run, const Analysisresults& results) {
     Infoline("Analysing %.*s: %s", Namelength(module), module.shortname, procedures.c_str());
   else
     Infoline("Analysing %.*s: %s, %s", Namelength(module), module.shortname, procedures.c_str(), calls.c_str());
-  Addtolist(0, 0, "Analysing %.*s", Namelength(module), module.shortname);
+  Addtolist(0, LOGHILITE_NORMAL, "Analysing %.*s", Namelength(module), module.shortname);
   Addtolist(0, kGreyhighlight, "  %s", procedures.c_str());
   if (!calls.empty()) Addtolist(0, kGreyhighlight, "  %s", calls.c_str());
   if (results.loops != 0 || results.switches != 0) {

@@ -2,6 +2,7 @@
 
 #include "analysis/analyser/following.h"
 #include "base/bytes.h"
+#include "codec/walk/codebytes.h"
 #include "engine/settings/options.h"
 #include "framework/texthelpers/charclass.h"
 #include "karveth/disasm.h"
@@ -162,8 +163,7 @@ Textverdict Text(Analysisrun& run, int score) {
   const uint32_t i = run.gap;
   const uint8_t first = run.copy[i];
   bool starts = IstextA(first) != 0;
-  if (score < kNotcode && (first == 0xC3 || first == 0xCC || first == 0xE8 || first == 0xE9 || first == 0xEB))
-    starts = false;
+  if (score < kNotcode && Isreturnorjump(first)) starts = false;
   uint32_t national = 0;
   const uint32_t length = Textrun(run, i, national);
   const uint32_t after = i + length;

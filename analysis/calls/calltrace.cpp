@@ -343,7 +343,8 @@ class Phase {
       description = Lookup(known.values[reg], state == KNOWN_LOADED ? FINDKNOWN_SLOT : FINDKNOWN_CODE, name);
       if (!description) {
         char symbol[TEXTLEN] = "";
-        if (Decodeaddress(known.values[reg], t_.module ? t_.module->base : 0, 0x2C, symbol, TEXTLEN, nullptr) > 0)
+        if (Decodeaddress(known.values[reg], t_.module ? t_.module->base : 0,
+                          ADDRMODE_NONUMBER | ADDRMODE_INMODULE | ADDRMODE_ALLOCATED, symbol, TEXTLEN, nullptr) > 0)
           Quickinsertname(address, NAMETYPE_ANALYSERCOMMENT, symbol);
       }
     }

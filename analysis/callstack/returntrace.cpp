@@ -9,6 +9,7 @@
 #include "base/bytes.h"
 #include "codec/commands/names.h"
 #include "codec/known/known.h"
+#include "codec/walk/codebytes.h"
 #include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/analysis.h"
@@ -26,25 +27,23 @@ namespace {
 constexpr int kMaxpaths = 512;
 constexpr int kTraceblocks = 5;
 constexpr int kReachblocks = 4;
-constexpr uint32_t kHighmemory = 0x80000000;
 
 struct Returnentry {
-  uint32_t address;
   int32_t espoffset;
   uint32_t returnbytes;
   int framebits;
 };
 
 struct Reachentry {
-  uint32_t entry;
   uint32_t lowest;
   uint32_t highest;
   uint32_t address;
   int result;
 };
 
-Recentlist<Returnentry> gReturncache(SIMULATION_CACHE);
-Recentlist<Reachentry> gReachcache(SIMULATION_CACHE);
+// The return cache is keyed by the traced address, the reachability cache by the procedure entry.
+Recentcache<uint32_t, Returnentry> gReturncache(SIMULATION_CACHE);
+Recentcache<uint32_t, Reachentry> gReachcache(SIMULATION_CACHE);
 
 struct Path {
   uint32_t address;
@@ -75,10 +74,10 @@ bool Firstoperandisesp(const Disasmresult& result) {
 
 // A Windows 9x system call stub: PUSH imm32 and JMP rel32, both above 2 GB and outside every module.
 bool Issystemstub(const uint8_t* bytes, uint32_t got, uint32_t address, uint32_t& pushed) {
-  if (gPlatform != PLATFORM_WIN9X || got < 10 || bytes[0] != 0x68 || bytes[5] != 0xE9) return false;
-  pushed = Load<uint32_t>(bytes + 1);
-  const uint32_t destination = address + 10 + Load<uint32_t>(bytes + 6);
-  return pushed >= kHighmemory && destination >= kHighmemory && !Findmodule(address);
+  const std::optional<uint32_t> target = Systemstubtarget(bytes, got, address);
+  if (!target || Findmodule(address)) return false;
+  pushed = *target;
+  return true;
 }
 
 // Return bytes of a stub's function from its known description: 4 per argument item, none variadic or a format.
@@ -383,7 +382,7 @@ class Reachwalk {
 
 int Traceprocreturn(uint32_t address, int32_t* espoffset, uint32_t* returnbytes) {
   if (!returnbytes) return -1;
-  if (const Returnentry* hit = gReturncache.Find([address](const Returnentry& e) { return e.address == address; })) {
+  if (const Returnentry* hit = gReturncache.Find(address)) {
     if (espoffset) *espoffset = hit->espoffset;
     *returnbytes = hit->returnbytes;
     return hit->framebits;
@@ -394,15 +393,14 @@ int Traceprocreturn(uint32_t address, int32_t* espoffset, uint32_t* returnbytes)
   *returnbytes = framebits >= 0 ? trace.returnbytes() : 0;
   if (espoffset) {
     *espoffset = framebits >= 0 ? trace.offset() : 0;
-    gReturncache.Add({address, *espoffset, *returnbytes, framebits});
+    gReturncache.Add(address, {*espoffset, *returnbytes, framebits});
   }
   return framebits;
 }
 
 int Isreachable(uint32_t entry, uint32_t address) {
   if (Findprocbegin(address) == entry) return 1;
-  const Reachentry* decided = gReachcache.Find([entry, address](const Reachentry& e) {
-    if (e.entry != entry) return false;
+  const Reachentry* decided = gReachcache.Find(entry, [address](const Reachentry& e) {
     return e.address == address || (e.highest != 0 && (address < e.lowest || address > e.highest));
   });
   if (decided) return decided->address == address ? decided->result : 0;
@@ -410,9 +408,9 @@ int Isreachable(uint32_t entry, uint32_t address) {
   const int result = walk.Run(address);
   if (result < 0) return 0;
   if (result == 1)
-    gReachcache.Add({entry, 0, 0, address, 1});
+    gReachcache.Add(entry, {0, 0, address, 1});
   else
-    gReachcache.Add({entry, walk.lowest(), walk.highest(), address, 0});
+    gReachcache.Add(entry, {walk.lowest(), walk.highest(), address, 0});
   return result;
 }
 

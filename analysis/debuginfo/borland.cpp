@@ -62,22 +62,34 @@ constexpr uint16_t kIgnoredalignsymbols[] = {0x0001, 0x0003, 0x0005, 0x0024, 0x0
                                              0x0027, 0x0208, 0x0212, 0x0213, 0x0230};
 constexpr uint16_t kIgnoredglobalsymbol = 0x0025;
 
-// The least bytes (length field included) of each record kind that is read.
-int Minimumsize(uint16_t kind) {
+// The symbol subsections, which read different kinds.
+enum class Symbolsubsection { aligned, global };
+
+// The least bytes (length field included) of each record kind that the subsection reads; 0 for a kind that it does
+// not read, which it passes over whatever its size.
+int Minimumsize(uint16_t kind, Symbolsubsection subsection) {
   switch (kind) {
-    case SYMBOL_REGISTER:
     case SYMBOL_USERTYPE: return 18;
-    case SYMBOL_BPREL: return 16;
-    case SYMBOL_LOCALDATA:
     case SYMBOL_GLOBALDATA: return 20;
+    default: break;
+  }
+  if (subsection == Symbolsubsection::global) {
+    switch (kind) {
+      case SYMBOL_PROCREF:
+      case SYMBOL_DATAREF: return 26;
+      case SYMBOL_MAINPROGRAM: return 10;
+      default: return 0;
+    }
+  }
+  switch (kind) {
+    case SYMBOL_REGISTER: return 18;
+    case SYMBOL_BPREL: return 16;
+    case SYMBOL_LOCALDATA: return 20;
     case SYMBOL_LOCALPROC:
     case SYMBOL_GLOBALPROC: return 48;
     case SYMBOL_BLOCK: return 26;
     case SYMBOL_LABEL: return 19;
     case SYMBOL_RANGES: return 6;
-    case SYMBOL_PROCREF:
-    case SYMBOL_DATAREF: return 26;
-    case SYMBOL_MAINPROGRAM: return 10;
     default: return 0;
   }
 }
@@ -213,7 +225,7 @@ class Borlandreader {
 
   // Walks the symbol records of a subsection; `read` handles one record (its bytes, length field included).
   template <typename Read>
-  bool readrecords(Byteview bytes, Read read) {
+  bool readrecords(Byteview bytes, Symbolsubsection subsection, Read read) {
     Bytereader records(bytes);
     while (records.remaining() > 3) {
       const size_t at = records.position();
@@ -222,7 +234,7 @@ class Borlandreader {
       if (record.empty() || !records.ok()) return false;
       records.seek(at + record.size());
       const uint16_t kind = Load<uint16_t>(record.data() + 2);
-      if (record.size() < size_t(Minimumsize(kind))) return false;
+      if (record.size() < size_t(Minimumsize(kind, subsection))) return false;
       if (!read(kind, Bytereader(record))) return false;
     }
     return true;
@@ -233,9 +245,9 @@ class Borlandreader {
     Adddebugvariable(&module_, level, &variable);  // dropped when the level has no open scope
   }
 
-  // Records that both symbol subsections hold. Returns false for damaged data; `handled` tells whether it knew the
-  // kind.
-  bool readdata(uint16_t kind, Bytereader& record, int level, bool& handled) {
+  // Records of data and types, which both symbol subsections hold (local data only the aligned symbols). Returns
+  // false for damaged data; `handled` tells whether it knew the kind.
+  bool readdata(uint16_t kind, Bytereader& record, int level, Symbolsubsection subsection, bool& handled) {
     handled = true;
     if (kind == SYMBOL_USERTYPE) {
       record.seek(4);
@@ -244,7 +256,7 @@ class Borlandreader {
       addvariable(level, DEBUGKIND_TYPEDEF, type, value, record.u32());
       return true;
     }
-    if (kind == SYMBOL_GLOBALDATA || kind == SYMBOL_LOCALDATA) {
+    if (kind == SYMBOL_GLOBALDATA || (kind == SYMBOL_LOCALDATA && subsection == Symbolsubsection::aligned)) {
       record.seek(4);
       const uint32_t offset = record.u32();
       const uint16_t section = record.u16();
@@ -267,9 +279,9 @@ class Borlandreader {
     const uint32_t signature = Load<uint32_t>(bytes.data());
     if (signature == 0 || signature == 1) bytes = bytes.subspan(4);
     int level = DEBUG_LEVELSOURCE;
-    const bool read = readrecords(bytes, [&](uint16_t kind, Bytereader record) {
+    const bool read = readrecords(bytes, Symbolsubsection::aligned, [&](uint16_t kind, Bytereader record) {
       bool handled = false;
-      if (!readdata(kind, record, level, handled)) return false;
+      if (!readdata(kind, record, level, Symbolsubsection::aligned, handled)) return false;
       if (handled) return true;
       return readalignsymbol(kind, record, level);
     });
@@ -363,9 +375,9 @@ class Borlandreader {
   bool readglobalsymbols(Byteview bytes) {
     constexpr uint32_t kHeadersize = 32;
     if (bytes.size() < kHeadersize) return false;
-    return readrecords(bytes.subspan(kHeadersize), [&](uint16_t kind, Bytereader record) {
+    return readrecords(bytes.subspan(kHeadersize), Symbolsubsection::global, [&](uint16_t kind, Bytereader record) {
       bool handled = false;
-      if (!readdata(kind, record, DEBUG_LEVELMODULE, handled)) return false;
+      if (!readdata(kind, record, DEBUG_LEVELMODULE, Symbolsubsection::global, handled)) return false;
       if (handled) return true;
       if (kind == SYMBOL_PROCREF || kind == SYMBOL_DATAREF) {
         record.seek(8);

@@ -5,13 +5,16 @@
 #include <cctype>
 #include <cstring>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "analysis/names/nametable.h"
+#include "base/text.h"
 #include "codec/known/known.h"
 #include "engine/session/session.h"
 #include "framework/sorteddata/sorteddata.h"
+#include "framework/sorteddata/sortkeys.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
 #include "karveth/names.h"
@@ -47,16 +50,6 @@ void Sectionof(uint32_t address, char (&section)[8]) {
   if (const Memoryblock* block = Findmemory(address)) std::memcpy(section, block->sectionname, sizeof section);
 }
 
-int Compareignoringcase(std::string_view a, std::string_view b) {
-  const size_t length = std::min(a.size(), b.size());
-  for (size_t i = 0; i < length; ++i) {
-    const int x = std::toupper(static_cast<unsigned char>(a[i]));
-    const int y = std::toupper(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
 template <typename Value>
 int Order(Value a, Value b) {
   return a < b ? -1 : a > b ? 1 : 0;
@@ -66,7 +59,26 @@ std::string_view Rowkey(const Namelistitem& row) {
   return Namekey(Rowname(row), (row.type & NAMELIST_KINDMASK) == NAMELIST_IMPORT);
 }
 
+// A row's key in upper case, so that the keys of a sort compare as bytes.
+std::string Foldedrowkey(const Itemheader* item) {
+  std::string key(Rowkey(*reinterpret_cast<const Namelistitem*>(item)));
+  std::transform(key.begin(), key.end(), key.begin(), Toupper);
+  return key;
+}
+int Comparefolded(std::string_view a, std::string_view b) { return a.compare(b); }
+Sortkeys<std::string> gNamekeys;
+
 }  // namespace
+
+int Compareignoringcase(std::string_view a, std::string_view b) {
+  const size_t length = std::min(a.size(), b.size());
+  for (size_t i = 0; i < length; ++i) {
+    const int x = std::toupper(static_cast<unsigned char>(a[i]));
+    const int y = std::toupper(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
 
 int Nametypeof(uint32_t rowtype) {
   for (const Kind& kind : kKinds)
@@ -169,7 +181,7 @@ int Comparenamelistitems(const Itemheader* first, const Itemheader* second, int 
       order = Compareignoringcase({a.section, strnlen(a.section, 8)}, {b.section, strnlen(b.section, 8)});
       break;
     case NAMESORT_TYPE: order = Order(a.type & NAMELIST_KINDMASK, b.type & NAMELIST_KINDMASK); break;
-    case NAMESORT_NAME: order = Compareignoringcase(Rowkey(a), Rowkey(b)); break;
+    case NAMESORT_NAME: order = gNamekeys.Compare(first, second, Foldedrowkey, Comparefolded); break;
     default: break;
   }
   if (order == 0) order = Order(a.address, b.address);

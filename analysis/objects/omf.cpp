@@ -440,6 +440,8 @@ int Omfreader::comdef(Bytereader record) {
     const uint8_t namelength = record.u8();
     if (namelength > record.remaining()) return SCAN_BADFORMAT;
     const std::string_view name = record.text(namelength);
+    // A communal whose name the full table drops has no position, and its segment would carry another's name.
+    const bool named = module_.externals.size() < kMaxexternals;
     Addomfname(module_, name);
     const auto position = static_cast<int32_t>(module_.externals.size());
     Readindex(record);  // type
@@ -460,7 +462,7 @@ int Omfreader::comdef(Bytereader record) {
       return SCAN_BADFORMAT;
     }
     if (!record.ok()) return SCAN_BADFORMAT;
-    if (length != 0 && module_.segments.size() < kMaxsegments)
+    if (named && length != 0 && module_.segments.size() < kMaxsegments)
       if (const int result = addsegment(kCommunalbase + position, length, 1); result != SCAN_OK) return result;
   }
   return SCAN_OK;

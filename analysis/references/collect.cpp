@@ -41,7 +41,6 @@ class Progressreport {
     next_ = offset + step_;
     Progress(static_cast<int>(uint64_t{offset} * 1000 / size_), "%s", text_);
   }
-  void Retitle(const char* text) { text_ = text; }
 
  private:
   uint32_t size_;

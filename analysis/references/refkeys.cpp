@@ -1,7 +1,10 @@
 #include "analysis/references/refkeys.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "base/text.h"
+#include "framework/sorteddata/sortkeys.h"
 #include "karveth/disasm.h"
 #include "karveth/platform.h"
 #include "karveth/search.h"
@@ -41,20 +44,25 @@ bool Containstext(std::string_view candidate, std::string_view text, int positio
   return false;
 }
 
+namespace {
+
+// Decoding a destination looks up its label or import: done once per entry and sort. The key is in lower case, so
+// that the keys compare as bytes.
+std::string Destinationkey(const Itemheader* item) {
+  std::string key(Functionkey(Destinationsymbol(reinterpret_cast<const Reference*>(item)->destination)));
+  std::transform(key.begin(), key.end(), key.begin(), Tolower);
+  return key;
+}
+int Comparefolded(std::string_view a, std::string_view b) { return a.compare(b); }
+Sortkeys<std::string> gDestinationkeys;
+
+}  // namespace
+
 int Comparereferences(const Itemheader* first, const Itemheader* second, int criterion) {
   const auto* a = reinterpret_cast<const Reference*>(first);
   const auto* b = reinterpret_cast<const Reference*>(second);
   if (criterion == 2 && gReferencemode == REFMODE_CALLS && a->destination != b->destination) {
-    const std::string left = Destinationsymbol(a->destination);
-    const std::string right = Destinationsymbol(b->destination);
-    const std::string_view x = Functionkey(left);
-    const std::string_view y = Functionkey(right);
-    for (size_t i = 0; i < x.size() && i < y.size(); i++) {
-      const int cx = std::tolower(static_cast<unsigned char>(x[i]));
-      const int cy = std::tolower(static_cast<unsigned char>(y[i]));
-      if (cx != cy) return cx < cy ? -1 : 1;
-    }
-    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+    if (const int order = gDestinationkeys.Compare(first, second, Destinationkey, Comparefolded)) return order;
   }
   if (a->address != b->address) return a->address < b->address ? -1 : 1;
   return 0;

@@ -15,6 +15,7 @@
 #include "karveth/names.h"
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"
+#include "tests/fake/analyserhost.h"
 #include "tests/fake/debuggee.h"
 
 namespace {
@@ -25,10 +26,7 @@ constexpr uint32_t kLargebase = 0x20000000;  // where that code is laid
 void Freshtables() {
   Destroynametable();
   Createnametable();
-  for (Sorteddata* table : {&gProcedures, &gSwitches, &gAnalysishints}) Destroysorteddata(table);
-  Createsorteddata(&gProcedures, "Procedure data", sizeof(Proceduredata), 1024, nullptr, nullptr);
-  Createsorteddata(&gSwitches, "Switch data", sizeof(Switchdata), 1024, nullptr, nullptr);
-  Createsorteddata(&gAnalysishints, "Analysis hints", sizeof(Analysishint), 256, nullptr, nullptr);
+  Freshanalysistables();
 }
 
 double Analysisseconds(Module* module, uint32_t codesize) {

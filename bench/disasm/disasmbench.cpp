@@ -9,34 +9,11 @@
 #include <cstdlib>
 #include <functional>
 
-#include "base/bytereader.h"
 #include "base/file.h"
 #include "karveth/disasm.h"
+#include "tests/fake/peimage.h"
 
 namespace {
-
-struct Code {
-  const uint8_t* bytes = nullptr;
-  uint32_t size = 0;
-};
-
-Code Codesection(const Bytebuffer& image) {
-  Bytereader header(image.span(), 0x3C);
-  const uint32_t pe = header.u32();
-  Bytereader file(image.span(), pe + 6);
-  const uint16_t sections = file.u16();
-  file.seek(pe + 20);
-  const uint16_t optionalsize = file.u16();
-  for (uint16_t i = 0; i < sections && file.ok(); i++) {
-    Bytereader section(image.span(), pe + 24 + optionalsize + 40u * i);
-    section.skip(16);
-    const uint32_t rawsize = section.u32(), rawoffset = section.u32();
-    section.skip(12);
-    if ((section.u32() & 0x20) && section.ok() && rawoffset + rawsize <= image.size())
-      return {image.data() + rawoffset, rawsize};
-  }
-  return {};
-}
 
 // Seconds that one run takes.
 double Timed(const std::function<uint64_t()>& run, uint64_t& sink) {
@@ -66,8 +43,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Bytebuffer image = Readwholefile(path);
-  const Code code = Codesection(image);
-  if (!code.bytes) {
+  const Byteview code = Filecodesection(image.span());
+  const uint32_t codesize = static_cast<uint32_t>(code.size());
+  if (code.empty()) {
     std::fprintf(stderr, "disasmbench: %s has no code section\n", path);
     return 1;
   }
@@ -79,12 +57,12 @@ int main(int argc, char** argv) {
   ZydisFormatterInit(&formatter, ZYDIS_FORMATTER_STYLE_INTEL);
 
   const auto ours = [&](int mode) {
-    return [&code, mode] {
+    return [&code, codesize, mode] {
       static Disasmresult result;
       uint64_t total = 0;
-      for (uint32_t offset = 0; offset < code.size;) {
+      for (uint32_t offset = 0; offset < codesize;) {
         const uint32_t length =
-            Disasm(code.bytes + offset, code.size - offset, 0x10001000 + offset, nullptr, &result, mode, 0);
+            Disasm(code.data() + offset, codesize - offset, 0x10001000 + offset, nullptr, &result, mode, 0);
         offset += length;
         total += static_cast<uint8_t>(result.text[0]) + length;
       }
@@ -97,16 +75,16 @@ int main(int argc, char** argv) {
       ZydisDecodedInstruction instruction;
       ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
       char text[256];
-      for (uint32_t offset = 0; offset < code.size;) {
+      for (uint32_t offset = 0; offset < codesize;) {
         ZyanStatus status;
         if (format) {
-          status = ZydisDecoderDecodeFull(&decoder, code.bytes + offset, code.size - offset, &instruction, operands);
+          status = ZydisDecoderDecodeFull(&decoder, code.data() + offset, codesize - offset, &instruction, operands);
           if (ZYAN_SUCCESS(status))
             ZydisFormatterFormatInstruction(&formatter, &instruction, operands, instruction.operand_count_visible, text,
                                             sizeof text, 0x10001000 + offset, nullptr);
         } else {
           status =
-              ZydisDecoderDecodeInstruction(&minimal, nullptr, code.bytes + offset, code.size - offset, &instruction);
+              ZydisDecoderDecodeInstruction(&minimal, nullptr, code.data() + offset, codesize - offset, &instruction);
         }
         const uint32_t length = ZYAN_SUCCESS(status) ? instruction.length : 1;
         offset += length;

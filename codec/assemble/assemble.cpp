@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "codec/assemble/operand.h"
 #include "codec/commands/commandindex.h"
 #include "codec/commands/commandtable.h"
@@ -16,6 +16,7 @@
 #include "codec/disasm/options.h"
 #include "codec/tokens/fpuscope.h"
 #include "codec/tokens/tokens.h"
+#include "codec/walk/codebytes.h"
 #include "karveth/expression.h"
 
 namespace {
@@ -60,18 +61,12 @@ struct Rowsizes {
   int address;
 };
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-bool Sameletters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
-}
-
 // One ':' form of a size-dependent name; '*' takes a W or D, or gives the default size.
 bool Matchform(std::string_view form, std::string_view mnemonic, int* size) {
   size_t at = 0;
   for (const char c : form) {
     if (c == '*') {
-      const char letter = at < mnemonic.size() ? Upper(mnemonic[at]) : '\0';
+      const char letter = at < mnemonic.size() ? Toupper(mnemonic[at]) : '\0';
       if (letter == 'W' || letter == 'D') {
         *size = letter == 'W' ? 2 : 4;
         at++;
@@ -80,7 +75,7 @@ bool Matchform(std::string_view form, std::string_view mnemonic, int* size) {
       }
       continue;
     }
-    if (at >= mnemonic.size() || Upper(c) != Upper(mnemonic[at])) return false;
+    if (at >= mnemonic.size() || Toupper(c) != Toupper(mnemonic[at])) return false;
     at++;
   }
   return at == mnemonic.size();
@@ -93,7 +88,7 @@ std::optional<Rowsizes> Matchmnemonic(std::string_view name, std::string_view mn
     if (name.find(':') != std::string_view::npos) return std::nullopt;
     for (size_t start = 0; start <= name.size();) {
       const size_t comma = std::min(name.find(',', start), name.size());
-      if (Sameletters(name.substr(start, comma - start), mnemonic)) return Rowsizes{0, 4};
+      if (Equalnocase(name.substr(start, comma - start), mnemonic)) return Rowsizes{0, 4};
       start = comma + 1;
     }
     return std::nullopt;
@@ -477,6 +472,18 @@ struct Encoding {
 
 bool Fitssigned8(int32_t value) { return value >= -128 && value <= 127; }
 
+// The fields of the ModRM and SIB bytes.
+constexpr uint8_t kModmask = 0xC0;  // mod, bits 6..7
+constexpr uint8_t kModregister = 0xC0;
+constexpr uint8_t kModdisp8 = 0x40, kModdisp32 = 0x80;
+constexpr uint8_t kRegmask = 0x38;   // reg, bits 3..5
+constexpr uint8_t kRmmask = 0x07;    // r/m, bits 0..2
+constexpr uint8_t kRmsib = 0x04;     // a SIB byte follows
+constexpr uint8_t kRmdisp32 = 0x05;  // with mod 00: a displacement alone
+constexpr uint8_t kScalemask = 0xC0;
+constexpr int kScaleshift = 6;
+constexpr int kSibnoindex = 4, kSibnobase = 5;
+
 // Fills ModRM, SIB and displacement for a memory operand; an error text or nullptr.
 const char* Encodememory(Encoding& e, const Asmoperand& op, int constsize) {
   const int modrm = e.modrmbyte();
@@ -489,14 +496,14 @@ const char* Encodememory(Encoding& e, const Asmoperand& op, int constsize) {
   int dispsize = 0;
   auto displaced = [&]() {
     dispsize = shortform ? 1 : 4;
-    e.code[modrm] |= shortform ? 0x40 : 0x80;
+    e.code[modrm] |= shortform ? kModdisp8 : kModdisp32;
   };
   if (base < 0 && index < 0) {
-    e.code[modrm] |= 0x05;
-    e.mask[modrm] |= 0xC7;
+    e.code[modrm] |= kRmdisp32;
+    e.mask[modrm] |= kModmask | kRmmask;
     dispsize = 4;
   } else if (index < 0 && base != REG_ESP) {
-    e.mask[modrm] |= 0xC0;
+    e.mask[modrm] |= kModmask;
     if (displacement != 0 || undefined || base == REG_EBP) displaced();
     e.field(modrm, 0, base);
   } else {
@@ -510,23 +517,17 @@ const char* Encodememory(Encoding& e, const Asmoperand& op, int constsize) {
     }
     if (index == REG_ESP) return "Invalid indexing mode";
     e.sib = true;
-    e.code[modrm] |= 0x04;
-    e.mask[modrm] |= 0xC7;
+    e.code[modrm] |= kRmsib;
+    e.mask[modrm] |= kModmask | kRmmask;
     if (base < 0)
       dispsize = 4;
     else if (displacement != 0 || undefined || base == REG_EBP)
       displaced();
     const int scalebits = scale == 8 ? 3 : scale == 4 ? 2 : scale == 2 ? 1 : 0;
-    e.code[sib] |= static_cast<uint8_t>(index < 0 ? 0 : scalebits << 6);
-    e.mask[sib] |= 0xC0;
-    if (index < 0)
-      e.field(sib, 3, 4);
-    else
-      e.field(sib, 3, index);
-    if (base < 0)
-      e.field(sib, 0, 5);
-    else
-      e.field(sib, 0, base);
+    e.code[sib] |= static_cast<uint8_t>(index < 0 ? 0 : scalebits << kScaleshift);
+    e.mask[sib] |= kScalemask;
+    e.field(sib, 3, index < 0 ? kSibnoindex : index);
+    e.field(sib, 0, base < 0 ? kSibnobase : base);
   }
   e.append(static_cast<uint32_t>(displacement), dispsize, undefined);
   if (op.segment >= 0) {
@@ -616,8 +617,8 @@ const char* Placeoperand(int kind, const Asmoperand& op, const Opcodeentry& row,
     case PLACE_RM:
       e.modrm = true;
       if (op.type == OPKIND_RM) return Encodememory(e, op, constsize);
-      e.code[modrm] |= 0xC0;
-      e.mask[modrm] |= 0xC0;
+      e.code[modrm] |= kModregister;
+      e.mask[modrm] |= kModmask;
       e.field(modrm, 0, op.index);
       return nullptr;
     case PLACE_NONE: break;
@@ -688,14 +689,13 @@ const char* Buildprefixes(const Asmline& line, const Rowcheck& check, int size, 
   const Opcodeentry& row = *check.row;
   if (line.lock) {
     if (!(row.flags & OPFL_LOCK)) return "LOCK prefix not allowed";
-    prefixes.bytes[prefixes.count++] = 0xF0;
+    prefixes.bytes[prefixes.count++] = kLockprefix;
   }
-  if (size == 2 && row.bits != OPBITS_DATA16) prefixes.bytes[prefixes.count++] = 0x66;
-  if (check.addresssize == 2) prefixes.bytes[prefixes.count++] = 0x67;
+  if (size == 2 && row.bits != OPBITS_DATA16) prefixes.bytes[prefixes.count++] = kOperandsizeprefix;
+  if (check.addresssize == 2) prefixes.bytes[prefixes.count++] = kAddresssizeprefix;
   if (segment >= 0) {
-    static constexpr uint8_t kSegmentprefix[6] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65};
     if (segment > SEG_GS) return "Internal Assembler error";
-    prefixes.bytes[prefixes.count++] = kSegmentprefix[segment];
+    prefixes.bytes[prefixes.count++] = kSegmentprefixes[segment];
   }
   return nullptr;
 }
@@ -736,7 +736,7 @@ Encodeoutcome Encoderow(const Asmline& line, const Rowcheck& check, uint32_t add
     const int kind = row.kind[position];
     if (kind == OPKIND_SETCCREG) {
       e.modrm = true;
-      e.mask[e.modrmbyte()] |= 0x38;
+      e.mask[e.modrmbyte()] |= kRegmask;
     }
     if (kind >= OPKIND_IMPLICIT) continue;
     const Asmoperand& op = *Givenoperand(line, row, position);
@@ -874,7 +874,7 @@ const char* Readline(Asmline& line) {
   if (gTokenkind != TOKEN_NAME || std::strlen(gTokentext) > kLongestmnemonic) return "Command mnemonic expected";
   line.aftermnemonic = gTokeninput;
   std::string mnemonic = gTokentext;
-  for (char& c : mnemonic) c = Upper(c);
+  for (char& c : mnemonic) c = Toupper(c);
   static constexpr const char* kRepnames[] = {"REP ", "REPE ", "REPNE "};
   line.mnemonic = line.rep ? kRepnames[line.rep - TOKEN_REP] + mnemonic : mnemonic;
   Gettoken(0);

@@ -91,7 +91,7 @@ void Writekeyword(Decoder& decoder, Textbuilder& text, const char* keyword, cons
 void Fillcolour(Decoder& decoder, int word) {
   if (!decoder.scheme) return;
   const size_t length = std::strlen(decoder.result->text);
-  std::memset(decoder.result->colours, 0x80 | decoder.scheme->operands[word], length);
+  std::memset(decoder.result->colours, Colourbyte(decoder.scheme->operands[word]), length);
 }
 
 void Endhla(Textbuilder& text) {
@@ -165,7 +165,9 @@ uint32_t Plainitem(Decoder& decoder, uint32_t n, bool character) {
   bool address = false;
   if (n == 4 && decoder.commentmode()) {
     const int room = TEXTLEN - 1 - text.length();
-    const int length = Decodeaddress(value, decoder.address, 0x3C0, text.tail().data(), room, result.comment);
+    const int length =
+        Decodeaddress(value, decoder.address, ADDRMODE_ENTRY | ADDRMODE_STRINGS | ADDRMODE_OFFSET | ADDRMODE_THUNKS,
+                      text.tail().data(), room, result.comment);
     if (length > 0) {
       text.advance(static_cast<size_t>(length));
       address = true;

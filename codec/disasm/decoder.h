@@ -11,6 +11,9 @@
 #include "karveth/schemes.h"
 #include "karveth/threads.h"
 
+// A character's byte in Disasmresult.colours: the scheme's colour word, marked as set.
+constexpr uint8_t Colourbyte(int word) { return static_cast<uint8_t>(0x80 | word); }
+
 struct Operandtext {
   char text[TEXTLEN];
   uint8_t colours[TEXTLEN];
@@ -75,9 +78,6 @@ struct Decoder {
   void addnumber(uint32_t value);  // hex with a leading 0 before a letter
   void colour(int operandword, int from);
 };
-
-// True when names are written in lower case.
-inline bool Lowercase() { return gLowercase != 0; }
 
 // Decodes the operand of `kind` at the current position into the current operand text.
 void Decodeoperand(Decoder& decoder, int kind);

@@ -82,8 +82,6 @@ const char* Fartext(int commandtype) {
   }
 }
 
-bool Lowernames() { return gLowercase != 0; }
-
 void Lowerin(char* text, int from, int to) {
   for (int i = from; i < to; i++) text[i] = Tolower(text[i]);
 }
@@ -250,11 +248,11 @@ uint32_t Superfluousprefix(Decoder& decoder) {
     result.dump[3] = '\0';
     decoder.dumplength = 3;
     Formattext(result.text, "PREFIX %s:", Prefixname(first));
-    if (Lowernames()) Makelower(result.text);
+    if (Lowercase()) Makelower(result.text);
     if (!gAcceptsuperfluousprefixes) Copytext(Textspan(result.comment), "Superfluous prefix");
     if (decoder.scheme) {
       const int length = static_cast<int>(std::strlen(result.text));
-      std::memset(result.colours, 0x80 | decoder.scheme->commands[SYNTAX_PLAIN], length);
+      std::memset(result.colours, Colourbyte(decoder.scheme->commands[SYNTAX_PLAIN]), length);
     }
   }
   return 1;
@@ -369,7 +367,7 @@ void Writemnemonic(Decoder& decoder, Textbuilder& text) {
   const bool repstring = (row.type & CMDCLASS_MASK) == CMDCLASS_REPSTRING;
   if (size == 0 && !repstring) {
     text.add(name);
-    if (Lowernames() || hla) Lowerin(const_cast<char*>(text.c_str()), start, text.length());
+    if (Lowercase() || hla) Lowerin(const_cast<char*>(text.c_str()), start, text.length());
     return;
   }
   for (const char c : name) {
@@ -386,7 +384,7 @@ void Writemnemonic(Decoder& decoder, Textbuilder& text) {
       text.add(c);
     }
   }
-  if (Lowernames() || hla) Lowerin(const_cast<char*>(text.c_str()), start, text.length());
+  if (Lowercase() || hla) Lowerin(const_cast<char*>(text.c_str()), start, text.length());
 }
 
 bool Singledestination(int kind) { return kind == OPKIND_REL8 || kind == OPKIND_REL || kind == OPKIND_FARIMM; }
@@ -448,7 +446,7 @@ void Writecommandtext(Decoder& decoder, Textbuilder& text) {
 void Colourmnemonic(Decoder& decoder, int length) {
   Disasmresult& result = *decoder.result;
   if (!decoder.scheme) return;
-  const uint8_t colour = static_cast<uint8_t>(0x80 | decoder.scheme->commands[Commandcolour(result.commandtype)]);
+  const uint8_t colour = Colourbyte(decoder.scheme->commands[Commandcolour(result.commandtype)]);
   if (decoder.scheme->operands[0] == 0) {
     std::memset(result.colours, colour, TEXTLEN);
     decoder.scheme = nullptr;
@@ -485,7 +483,7 @@ void Standaloneprefix(Decoder& decoder) {
     decoder.dumplength = 3 * (decoder.repeatoffset + 1);
     result.dump[decoder.dumplength] = '\0';
     Copytext(Textspan(result.text), "PREFIX ");
-    if (Lowernames()) Makelower(result.text);
+    if (Lowercase()) Makelower(result.text);
     if (!gAcceptsuperfluousprefixes) Copytext(Textspan(result.comment), "Superfluous prefix");
   }
 }
@@ -631,7 +629,7 @@ void Writecomment(Decoder& decoder) {
     const bool known = result.error > 0 && result.error <= DISASMERROR_CSDISALLOWED;
     Copytext(Textspan(result.comment), known ? kErrortexts[result.error] : "Unknown error");
     if (decoder.scheme)
-      std::memset(result.colours, 0x80 | decoder.scheme->commands[SYNTAX_BAD], std::strlen(result.text));
+      std::memset(result.colours, Colourbyte(decoder.scheme->commands[SYNTAX_BAD]), std::strlen(result.text));
     return;
   }
   if (result.warnings == 0) return;
@@ -748,7 +746,7 @@ uint32_t Decodecommand(Decoder& decoder) {
   Textbuilder text(result.text);
   if (decoder.lock) {
     result.warnings |= DISASMWARNING_LOCKPREFIX;
-    if (decoder.textmode()) text.add(Lowernames() ? "lock " : "LOCK ");
+    if (decoder.textmode()) text.add(Lowercase() ? "lock " : "LOCK ");
   }
   const uint32_t word = Matchword(decoder);
   decoder.row = Findrow(decoder);

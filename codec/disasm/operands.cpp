@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codec/codenames/codenames.h"
+#include "codec/commands/fpustack.h"
 #include "codec/commands/names.h"
 #include "codec/disasm/decoder.h"
 #include "codec/disasm/options.h"
@@ -18,6 +19,26 @@ namespace {
 
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kInfolimit = 248;
+// How Decodeaddress names the values that the disassembler meets.
+constexpr int kNamedonly = ADDRMODE_NONUMBER | ADDRMODE_INMODULE | ADDRMODE_ALLOCATED;
+constexpr int kDisplacementmode = kNamedonly | ADDRMODE_LOCALMODULE;
+constexpr int kImmediatemode =
+    ADDRMODE_ENTRY | ADDRMODE_OFFSET | ADDRMODE_THUNKS | ADDRMODE_SAMEMODULE | ADDRMODE_ALLOCATED;
+constexpr int kRegistermode = ADDRMODE_ENTRY | ADDRMODE_STRINGS | ADDRMODE_INMODULE | ADDRMODE_ALLOCATED;
+constexpr int kJumpregistermode = kRegistermode | ADDRMODE_THUNKS;  // a jump through a register follows stubs
+constexpr int kMemoryvaluemode = kRegistermode;
+constexpr int kJumpdestinationmode = ADDRMODE_THUNKS | ADDRMODE_INMODULE | ADDRMODE_ALLOCATED;
+constexpr int kAddressmode =
+    ADDRMODE_STRINGS | ADDRMODE_OFFSET | ADDRMODE_THUNKS | ADDRMODE_NONUMBER | ADDRMODE_ALLOCATED;
+constexpr int kReturnaddressmode = ADDRMODE_ENTRY | ADDRMODE_THUNKS | ADDRMODE_INMODULE | ADDRMODE_ALLOCATED;
+constexpr int kPoppedvaluemode = ADDRMODE_ENTRY | ADDRMODE_STRINGS | ADDRMODE_THUNKS | ADDRMODE_ALLOCATED;
+static_assert(kDisplacementmode == 0x2D && kImmediatemode == 0x2D4 && kRegistermode == 0x30C &&
+              kJumpregistermode == 0x34C && kJumpdestinationmode == 0x4C && kAddressmode == 0x1E4 &&
+              kReturnaddressmode == 0x24C && kPoppedvaluemode == 0x344);
+// Without "Show local module names", a module's own names lose the module.
+int Localmodule() { return gLocalmodulenames ? 0 : ADDRMODE_LOCALMODULE; }
+constexpr uint8_t kOpcoderegister = 7;  // the register in the low bits of a one-byte opcode
+constexpr int kOpcodesegmentshift = 3;  // PUSH and POP of a segment register name it in bits 3..5
 
 int Sizeindex(int size) { return size == 1 ? 0 : size == 2 ? 1 : 2; }
 int Registertype(int size) { return size == 1 ? OPTYPE_REG8 : size == 2 ? OPTYPE_REG16 : OPTYPE_REG32; }
@@ -127,7 +148,7 @@ void Generalregister(Decoder& decoder, int kind, int number, int size, bool show
   } else {
     info.addf("%s=%08lX", name, static_cast<unsigned long>(value));
     if (kind != OPKIND_REG32 && kind != OPKIND_IACC)
-      Addsymbol(decoder, info, value, kind == OPKIND_JMPRM ? 0x34C : 0x30C);
+      Addsymbol(decoder, info, value, kind == OPKIND_JMPRM ? kJumpregistermode : kRegistermode);
   }
   (void)result;
 }
@@ -144,7 +165,7 @@ void Fpuregister(Decoder& decoder, int index, bool shown) {
     decoder.colour(OPERAND_FPUSSE, from);
   }
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
-  const int physical = (index + decoder.registers->fputop) & 7;
+  const int physical = Physicalfpu(*decoder.registers, index);
   Textbuilder info(Textspan(Info(decoder)));
   char name[8];
   Formattext(name, gDisasmsyntax == SYNTAX_HLA || !(index == 0 && gFputop == 1) ? "ST%i" : "ST", index);
@@ -466,8 +487,8 @@ void Writedisplacement(Decoder& decoder, const Address& address) {
   if (gSymbolicaddresses && decoder.commentmode()) {
     char symbol[TEXTLEN];
     const int room = 232 - text.length();
-    if (room > 1 &&
-        Decodeaddress(static_cast<uint32_t>(address.displacement), decoder.address, 0x2D, symbol, room, nullptr) > 0) {
+    if (room > 1 && Decodeaddress(static_cast<uint32_t>(address.displacement), decoder.address, kDisplacementmode,
+                                  symbol, room, nullptr) > 0) {
       if (registers) text.add('+');
       text.add(symbol);
       return;
@@ -575,7 +596,7 @@ void Memoryinformation(Decoder& decoder, int kind, uint32_t linear, int segment,
   const bool stack = Instack(linear);
   if (kind == OPKIND_ADDRESS) {
     info.addf(stack ? "Stack address=%08lX" : "Address=%08lX", static_cast<unsigned long>(linear));
-    Addsymbol(decoder, info, linear, 0x1E4);
+    Addsymbol(decoder, info, linear, kAddressmode);
     return;
   }
   const bool registers = decoder.mode == DISASMMODE_REGISTERS && decoder.registers;
@@ -609,7 +630,7 @@ void Memoryinformation(Decoder& decoder, int kind, uint32_t linear, int segment,
   if (kind == OPKIND_RM32 || kind == OPKIND_MINT32)
     info.addf(" (decimal %li.)", static_cast<long>(static_cast<int32_t>(value)));
   if ((kind == OPKIND_RM && size == 4) || kind == OPKIND_JMPRM || (kind == OPKIND_BOUNDS && decoder.datasize == 4))
-    Addsymbol(decoder, info, value, kind == OPKIND_JMPRM ? 0x24C : 0x430C);
+    Addsymbol(decoder, info, value, kind == OPKIND_JMPRM ? kReturnaddressmode : kMemoryvaluemode);
   if (kind == OPKIND_JMPRM) result.destination = value;
   Setvalue(decoder, value);
 }
@@ -850,7 +871,7 @@ void Immediate(Decoder& decoder, int kind) {
   char symbol[TEXTLEN] = "", comment[TEXTLEN] = "";
   int symbollength = 0;
   if (decoder.commentmode() && kind != OPKIND_IMMMASK) {
-    const int mode = (gLocalmodulenames ? 0x2D4 : 0x2D5) + (size == 4 ? 0x100 : 0);
+    const int mode = kImmediatemode | Localmodule() | (size == 4 ? ADDRMODE_STRINGS : 0);
     const int room = 232 - decoder.out->length();
     if (room > 1) symbollength = Decodeaddress(value, decoder.address, mode, symbol, room, comment);
   }
@@ -898,8 +919,8 @@ void Relativejump(Decoder& decoder, int kind) {
   char symbol[TEXTLEN] = "";
   int symbollength = 0;
   if (decoder.commentmode())
-    symbollength =
-        Decodeaddress(destination, decoder.address, gLocalmodulenames ? 0x4C : 0x4D, symbol, TEXTLEN, result.comment);
+    symbollength = Decodeaddress(destination, decoder.address, kJumpdestinationmode | Localmodule(), symbol, TEXTLEN,
+                                 result.comment);
   if (symbollength > 0 && gSymbolicaddresses) {
     decoder.out->add(std::string_view(symbol).substr(0, static_cast<size_t>(std::max(0, 231 - decoder.out->length()))));
   } else {
@@ -989,7 +1010,7 @@ void Stackoperand(Decoder& decoder, int kind) {
       Setvalue(decoder, target);
       result.destination = target;
       char symbol[TEXTLEN];
-      if (Decodeaddress(target, decoder.address, 0x24C, symbol, 232, nullptr) > 0)
+      if (Decodeaddress(target, decoder.address, kReturnaddressmode, symbol, 232, nullptr) > 0)
         info.addf("Return to %08X (%.*s)", static_cast<unsigned>(target), 232, symbol);
       else
         info.addf("Return to %08X", static_cast<unsigned>(target));
@@ -1028,7 +1049,7 @@ void Stackoperand(Decoder& decoder, int kind) {
     return;
   }
   info.addf("%08X", static_cast<unsigned>(value));
-  Addsymbol(decoder, info, value, 0x344);
+  Addsymbol(decoder, info, value, kPoppedvaluemode);
 }
 
 void Flagsoperand(Decoder& decoder, int kind) {
@@ -1086,7 +1107,7 @@ void Decoder::addnumber(uint32_t value) { Addhex(*out, value); }
 void Decoder::colour(int operandword, int from) {
   if (!scheme || !out) return;
   uint8_t* colours = direct ? result->colours : operands[position].colours;
-  const uint8_t colour = static_cast<uint8_t>(0x80 | scheme->operands[operandword]);
+  const uint8_t colour = Colourbyte(scheme->operands[operandword]);
   for (int i = from; i < out->length() && i < TEXTLEN; i++) colours[i] = colour;
 }
 
@@ -1119,17 +1140,17 @@ void Decodeoperand(Decoder& decoder, int kind) {
                         true);
       return;
     }
-    case OPKIND_REGOPCODE: Generalregister(decoder, kind, last & 7, decoder.datasize, true); return;
-    case OPKIND_ACC: Generalregister(decoder, kind, 0, decoder.datasize, true); return;
-    case OPKIND_AX: Generalregister(decoder, kind, 0, 2, true); return;
-    case OPKIND_DX: Generalregister(decoder, kind, 2, 2, true); return;
-    case OPKIND_CL: Generalregister(decoder, kind, 1, 1, true); return;
-    case OPKIND_IACC: Generalregister(decoder, kind, 0, decoder.datasize, false); return;
-    case OPKIND_ICOUNT: Generalregister(decoder, kind, 1, decoder.addresssize, false); return;
+    case OPKIND_REGOPCODE: Generalregister(decoder, kind, last & kOpcoderegister, decoder.datasize, true); return;
+    case OPKIND_ACC: Generalregister(decoder, kind, REG_EAX, decoder.datasize, true); return;
+    case OPKIND_AX: Generalregister(decoder, kind, REG_EAX, 2, true); return;
+    case OPKIND_DX: Generalregister(decoder, kind, REG_EDX, 2, true); return;
+    case OPKIND_CL: Generalregister(decoder, kind, REG_ECX, 1, true); return;
+    case OPKIND_IACC: Generalregister(decoder, kind, REG_EAX, decoder.datasize, false); return;
+    case OPKIND_ICOUNT: Generalregister(decoder, kind, REG_ECX, decoder.addresssize, false); return;
     case OPKIND_IEDI: Generalregister(decoder, kind, REG_EDI, 4, false); return;
-    case OPKIND_IDX: Generalregister(decoder, kind, 2, 2, false); return;
+    case OPKIND_IDX: Generalregister(decoder, kind, REG_EDX, 2, false); return;
     case OPKIND_ST0: Fpuregister(decoder, 0, true); return;
-    case OPKIND_STI: Fpuregister(decoder, last & 7, true); return;
+    case OPKIND_STI: Fpuregister(decoder, last & kOpcoderegister, true); return;
     case OPKIND_IST0: Fpuregister(decoder, 0, false); return;
     case OPKIND_IST1: Fpuregister(decoder, 1, false); return;
     case OPKIND_R32:
@@ -1173,7 +1194,7 @@ void Decodeoperand(Decoder& decoder, int kind) {
       return;
     case OPKIND_SREGOPCODE:
       if ((decoder.row->type & CMDCLASS_MASK) == CMDCLASS_POP) result.warnings |= DISASMWARNING_SEGMENTMODIFIED;
-      Segmentregister(decoder, (last >> 3) & 7);
+      Segmentregister(decoder, (last >> kOpcodesegmentshift) & kOpcoderegister);
       return;
     case OPKIND_CR:
     case OPKIND_DR: Systemregister(decoder, kind); return;

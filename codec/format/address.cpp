@@ -2,8 +2,10 @@
 // name what is stored at an address.
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/text.h"
 #include "codec/disasm/options.h"
+#include "codec/walk/codebytes.h"
 #include "codec/walk/mapbytes.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"
@@ -17,15 +19,11 @@ constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kShortname = 8;
 constexpr int kFollowsteps = 10;
 constexpr uint8_t kJumpthrough[2] = {0xFF, 0x25};
-constexpr uint8_t kPushimmediate = 0x68;
 constexpr uint8_t kJumprelative = 0xE9;
-constexpr uint32_t kSystemarea = 0x80000000;  // where the 9x family maps its shared system DLLs
-
-bool Lower() { return gLowercase != 0; }
-
-uint32_t Dwordat(const uint8_t* bytes) {
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
+constexpr int kRelativenomodule = 0x2;     // Decoderelativeoffset: no module name
+constexpr int kRelativenotfirst = 0x1000;  // Decoderelativeoffset: nothing for a procedure's first byte
+constexpr int kStubtargetmode =
+    ADDRMODE_OFFSET | ADDRMODE_THUNKS | ADDRMODE_NONUMBER | ADDRMODE_ALLOCATED;  // how a stub's target is named
 
 // The bytes at an address within its memory block, read once.
 struct Peek {
@@ -42,7 +40,7 @@ struct Peek {
     count = want && Readmemory(bytes, address, want, kSilentread) ? want : 0;
   }
   bool stub() const { return count > 5 && bytes[0] == kJumpthrough[0] && bytes[1] == kJumpthrough[1]; }
-  uint32_t dword(uint32_t offset) const { return Dwordat(bytes + offset); }
+  uint32_t dword(uint32_t offset) const { return Load<uint32_t>(bytes + offset); }
 };
 
 bool Inmodule(const Module* module, uint32_t address) {
@@ -59,7 +57,7 @@ bool Labelsymbol(uint32_t address, uint32_t reference, int mode, Textbuilder& sy
   labeltype = Findlabel(address, name);
   if (labeltype == 0) return false;
   if (labeltype == NAMETYPE_CONST) {
-    symbol.addf("<%s.%s>", Lower() ? "const" : "CONST", name);
+    symbol.addf("<%s.%s>", Lowercase() ? "const" : "CONST", name);
     return true;
   }
   const bool import = labeltype == NAMETYPE_IMPORT;
@@ -67,7 +65,7 @@ bool Labelsymbol(uint32_t address, uint32_t reference, int mode, Textbuilder& sy
   const Module* module = import || (nomodule && !(mode & ADDRMODE_OFFSET)) ? nullptr : Findmodule(address);
   if ((mode & ADDRMODE_OFFSET) && module &&
       !(address >= module->codebase && address - module->codebase < module->codesize))
-    symbol.add(Lower() ? "offset " : "OFFSET ");
+    symbol.add(Lowercase() ? "offset " : "OFFSET ");
   const bool bracket = labeltype == NAMETYPE_LABEL || import;
   if (bracket) symbol.add('<');
   if (import) {
@@ -92,14 +90,14 @@ bool Numbersymbol(uint32_t address, uint32_t reference, int mode, Textbuilder& s
     const uint32_t slot = peek.dword(2);
     char name[TEXTLEN];
     if (Findname(slot, NAMETYPE_IMPORT, name) > 0) {
-      symbol.addf("<%s.&%s>", Lower() ? "jmp" : "JMP", name);
+      symbol.addf("<%s.&%s>", Lowercase() ? "jmp" : "JMP", name);
       return true;
     }
     uint32_t target = 0;
     if ((mode & ADDRMODE_EXPORTTHUNK) && Readmemory(&target, slot, 4, kSilentread) == 4 &&
         Findname(target, NAMETYPE_EXPORT, name) > 0) {
       if (const Module* owner = Findmodule(target)) {
-        symbol.addf("<%s.&%.*s.%s>", Lower() ? "jmp" : "JMP", static_cast<int>(Shortname(owner).size()),
+        symbol.addf("<%s.&%.*s.%s>", Lowercase() ? "jmp" : "JMP", static_cast<int>(Shortname(owner).size()),
                     Shortname(owner).data(), name);
         return true;
       }
@@ -110,10 +108,6 @@ bool Numbersymbol(uint32_t address, uint32_t reference, int mode, Textbuilder& s
     symbol.add(Shortname(module)).add('.');
   symbol.hex(address, 8);
   return true;
-}
-
-bool Returnsorjumps(uint8_t byte) {
-  return byte == 0xC3 || byte == 0xCC || byte == 0xE8 || byte == 0xE9 || byte == 0xEB;
 }
 
 // "ASCII 05,"Hello"": a count byte and that many characters.
@@ -128,7 +122,7 @@ void Textcomment(uint32_t address, int type, const Peek& peek, Textbuilder& comm
   const uint32_t count = peek.count;
   if (count <= 3 || Iscommandstart(static_cast<uint8_t>(type))) return;
   const uint8_t* bytes = peek.bytes;
-  const int firstclass = Returnsorjumps(bytes[0]) ? 0 : IstextA(bytes[0]);
+  const int firstclass = Isreturnorjump(bytes[0]) ? 0 : IstextA(bytes[0]);
   bool national = firstclass == CHARCLASS_NATIONAL;
   uint32_t run = 1;
   while (run < count && IstextA(bytes[run])) {
@@ -217,9 +211,9 @@ void Writecomment(uint32_t address, int mode, int labeltype, bool stubsymbol, Pe
     if (peek.stub()) {
       uint32_t target = 0;
       if (Readmemory(&target, peek.dword(2), 4, kSilentread) == 4 && Findlabel(target, nullptr) > 0) {
-        comment.add(Lower() ? "jmp to " : "JMP to ");
+        comment.add(Lowercase() ? "jmp to " : "JMP to ");
         char symbol[TEXTLEN];
-        if (Decodeaddress(target, 0, 0xE4, symbol, 249, nullptr) > 0) comment.add(symbol);
+        if (Decodeaddress(target, 0, kStubtargetmode, symbol, 249, nullptr) > 0) comment.add(symbol);
         return;
       }
     }
@@ -227,15 +221,12 @@ void Writecomment(uint32_t address, int mode, int labeltype, bool stubsymbol, Pe
   // On the 9x family a system DLL's exports are reached through PUSH target / JMP into the system area.
   if (!Windowsnt() && !stubsymbol && (mode & ADDRMODE_THUNKS)) {
     peek.fill(address);
-    if (peek.count > 9 && peek.bytes[0] == kPushimmediate && peek.bytes[5] == kJumprelative) {
-      const uint32_t pushed = peek.dword(1);
-      const uint32_t target = address + 10 + peek.dword(6);
-      if (pushed >= kSystemarea && target >= kSystemarea && Findlabel(pushed, nullptr) > 0) {
-        comment.add(Lower() ? "thunk to " : "Thunk to ");
-        char symbol[TEXTLEN];
-        if (Decodeaddress(pushed, 0, 0xE4, symbol, 247, nullptr) > 0) comment.add(symbol);
-        return;
-      }
+    const std::optional<uint32_t> pushed = Systemstubtarget(peek.bytes, peek.count, address);
+    if (pushed && Findlabel(*pushed, nullptr) > 0) {
+      comment.add(Lowercase() ? "thunk to " : "Thunk to ");
+      char symbol[TEXTLEN];
+      if (Decodeaddress(*pushed, 0, kStubtargetmode, symbol, 247, nullptr) > 0) comment.add(symbol);
+      return;
     }
   }
   if (mode & ADDRMODE_STRINGS) {
@@ -285,19 +276,19 @@ int Decoderelativeoffset(uint32_t address, int mode, char* text, int textlength)
   const uint8_t* map = module->analysismap;
   uint32_t offset = address - module->codebase;
   for (;;) {
-    const uint8_t position = map[offset] & 0x60;
+    const uint8_t position = map[offset] & ANA_PROCMASK;
     if (position == 0) return 0;
-    if (position == 0x20) break;
+    if (position == ANA_PROCSTART) break;
     if (offset == 0) return 0;
     offset--;
   }
   const uint32_t start = module->codebase + offset;
-  if ((mode & 0x1000) && start == address) return 0;
+  if ((mode & kRelativenotfirst) && start == address) return 0;
   char name[TEXTLEN];
   const int type = Findlabel(start, name);
   if (type != NAMETYPE_LABEL && type != NAMETYPE_EXPORT && type != NAMETYPE_LIBRARY) return 0;
   Textbuilder out(std::span<char>(text, static_cast<size_t>(textlength)));
-  if (!(mode & 2)) out.add(Shortname(module)).add('.');
+  if (!(mode & kRelativenomodule)) out.add(Shortname(module)).add('.');
   // The name takes what the offset and the terminator leave.
   const uint32_t delta = address - start;
   const int offsetroom = delta ? 10 : 0;
@@ -318,17 +309,17 @@ uint32_t Followcall(uint32_t address) {
   const Module* start = Findmodule(address);
   bool left = false;
   for (int step = 0; step < kFollowsteps; step++) {
-    uint8_t bytes[10];
+    uint8_t bytes[kSystemstubsize];
     if (Readmemory(bytes, address, sizeof bytes, kSilentread) != sizeof bytes) return address;
     uint32_t next;
+    std::optional<uint32_t> pushed;
     if (bytes[0] == kJumpthrough[0] && bytes[1] == kJumpthrough[1]) {
-      if (Readmemory(&next, Dwordat(bytes + 2), 4, kSilentread) != 4) return address;
+      if (Readmemory(&next, Load<uint32_t>(bytes + 2), 4, kSilentread) != 4) return address;
     } else if (bytes[0] == kJumprelative) {
-      next = address + 5 + Dwordat(bytes + 1);
-    } else if (!Windowsnt() && address >= kSystemarea && !Findmodule(address) && bytes[0] == kPushimmediate &&
-               bytes[5] == kJumprelative && Dwordat(bytes + 1) >= kSystemarea &&
-               address + 10 + Dwordat(bytes + 6) >= kSystemarea) {
-      next = Dwordat(bytes + 1);
+      next = address + 5 + Load<uint32_t>(bytes + 1);
+    } else if (address >= kSystemarea && !Findmodule(address) &&
+               (pushed = Systemstubtarget(bytes, sizeof bytes, address))) {
+      next = *pushed;
     } else {
       return address;
     }

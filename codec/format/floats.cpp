@@ -3,16 +3,9 @@
 
 #include "codec/format/floats.h"
 
+#include "base/bytes.h"
 #include "base/text.h"
 #include "karveth/disasm.h"
-
-namespace {
-
-uint32_t Dword(const uint8_t* bytes) {
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-}  // namespace
 
 int Formatfloat4(std::span<char> span, float value) {
   uint32_t bits;
@@ -42,7 +35,7 @@ int Formatfloat8(std::span<char> span, double value) {
 int Formatfloat10(std::span<char> span, long double value) {
   uint8_t bytes[10];
   std::memcpy(bytes, &value, 10);
-  const uint32_t low = Dword(bytes), high = Dword(bytes + 4);
+  const uint32_t low = Load<uint32_t>(bytes), high = Load<uint32_t>(bytes + 4);
   const unsigned exponentword = bytes[8] | (bytes[9] << 8);
   const unsigned exponent = exponentword & 0x7FFF;
   const char sign = (exponentword & 0x8000) ? '-' : '+';

@@ -11,6 +11,7 @@
 #include "codec/known/database.h"
 #include "codec/known/known.h"
 #include "codec/known/platform.h"
+#include "codec/walk/codebytes.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr int kMaxdepth = 10;
 constexpr int kPeekbytes = 16;
-constexpr uint32_t kSystemarea = 0x80000000;
 
 std::string_view Moduleshortname(const Module* module) {
   return module ? Fieldtext(module->shortname) : std::string_view();
@@ -274,12 +274,8 @@ const char* Findknownfunction(uint32_t address, int mode, int depth, char* name)
     if (count >= 6 && bytes[0] == 0xFF && bytes[1] == 0x25) {
       if (const char* found = Findknownfunction(Load<uint32_t>(bytes + 2), FINDKNOWN_SLOT, depth + 1, name)) return found;
     }
-    if (gPlatform == PLATFORM_WIN9X && count >= 10 && bytes[0] == 0x68 && bytes[5] == 0xE9) {
-      const uint32_t pushed = Load<uint32_t>(bytes + 1);
-      const uint32_t target = address + 10 + Load<uint32_t>(bytes + 6);
-      if (pushed >= kSystemarea && target >= kSystemarea) {
-        if (const char* found = Findknownfunction(pushed, FINDKNOWN_CODE, depth + 1, name)) return found;
-      }
+    if (const std::optional<uint32_t> pushed = Systemstubtarget(bytes, count, address)) {
+      if (const char* found = Findknownfunction(*pushed, FINDKNOWN_CODE, depth + 1, name)) return found;
     }
     return nullptr;
   }
@@ -338,7 +334,9 @@ const char* Findunknownfunction(uint32_t calladdress, const uint8_t* command, co
 
 int Findsymbolicname(uint32_t address, char* name) {
   char symbol[TEXTLEN];
-  if (Decodeaddress(address, 0, 0x6C, symbol, TEXTLEN, nullptr) <= 0) return 0;
+  if (Decodeaddress(address, 0, ADDRMODE_THUNKS | ADDRMODE_NONUMBER | ADDRMODE_INMODULE | ADDRMODE_ALLOCATED, symbol,
+                    TEXTLEN, nullptr) <= 0)
+    return 0;
   if (!name) return 1;
   std::string_view text = symbol;
   if (Startswithnocase(text, "<JMP.&")) text.remove_prefix(6);

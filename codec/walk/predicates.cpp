@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "codec/walk/codebytes.h"
 #include "karveth/breakpoints.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"
@@ -9,8 +10,6 @@
 
 namespace {
 
-constexpr uint8_t kCli = 0xFA;
-constexpr uint8_t kPopf = 0x9D;
 constexpr uint32_t kTrapflag = 0x100;
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kActivebreakpoint = 0x200;  // what Getactivebreakpoint reports for a user INT3
@@ -35,20 +34,10 @@ bool Hasbreakpoint(uint32_t address, uint32_t size) {
 }  // namespace
 
 int Isprefix(int byte) {
-  switch (byte) {
-    case 0x26:
-    case 0x2E:
-    case 0x36:
-    case 0x3E:
-    case 0x64:
-    case 0x65:
-    case 0x66:
-    case 0x67:
-    case 0xF0:
-    case 0xF2:
-    case 0xF3: return 1;
-    default: return 0;
-  }
+  for (const uint8_t segment : kSegmentprefixes)
+    if (byte == segment) return 1;
+  return byte == kOperandsizeprefix || byte == kAddresssizeprefix || byte == kLockprefix || byte == kRepneprefix ||
+         byte == kRepprefix;
 }
 
 int Issuspicious(const uint8_t* bytes, uint32_t size, uint32_t address, uint32_t threadid, const Registers* registers,

@@ -94,26 +94,15 @@ enum class Corruption { none, kept, restore, cancel };
 
 // A planted INT3 that is no longer in memory: reported, and for the removals the user chooses.
 Corruption Reportcorruption(int operation, uint32_t address, uint8_t inmemory, uint8_t saved) {
-  Showincpu(address, CPUSHOW_SUSPECT);
-  Addtolist(address, LOGHILITE_NORMAL, "Corrupted breakpoint, in memory: %02X, old command: %02X", inmemory, saved);
+  Logcorruptedint3(address, inmemory, saved);
   constexpr const char* kTitle = "Trace breakpoint corrupted!";
-  char text[TEXTLEN * 2];
   if (inmemory == saved) {
-    std::snprintf(text, sizeof(text),
-                  "Karveth set byte at address %08X to %02X (code of command INT3, used as breakpoint). Now this byte "
-                  "contains its original value %02X. Probably you are debugging self-modified code or set breakpoint "
-                  "on data.",
-                  address, kInt3, inmemory);
-    Askuser(kTitle, text, ASK_NOTICE);
+    Askuser(kTitle, Int3restoredtext(address, inmemory).c_str(), ASK_NOTICE);
     return Corruption::restore;
   }
+  char text[TEXTLEN * 2];
   if (operation == HITTRACE_REMOVE || operation == HITTRACE_REMOVESILENT) {
-    std::snprintf(text, sizeof(text),
-                  "Karveth set byte at address %08X to %02X (code of command INT3, used as breakpoint). Now this byte "
-                  "contains %02X. Do you want to keep modified command? (If you answer 'No', old code %02X will be "
-                  "restored).",
-                  address, kInt3, inmemory, saved);
-    switch (Askuser(kTitle, text, ASK_WARNINGCANCEL)) {
+    switch (Askuser(kTitle, Int3changedtext(address, inmemory, saved).c_str(), ASK_WARNINGCANCEL)) {
       case ANSWER_YES: return Corruption::kept;
       case ANSWER_NO: return Corruption::restore;
       case ANSWER_CANCEL: return Corruption::cancel;

@@ -26,7 +26,6 @@ namespace {
 bool gSilentremoval;
 
 constexpr uint32_t kUserstate = BPTYPE_ACTIVE | BPTYPE_DISABLED;
-constexpr uint32_t kStopbits = BPTYPE_ENDANIM | BPTYPE_ONCE | BPTYPE_TEMPORARY | kUserstate;
 constexpr uint32_t k9xsystemarea = 0x80000000;
 
 constexpr int kBreakpointnames[] = {NAMETYPE_BPCONDITION, NAMETYPE_BPEXPLANATION, NAMETYPE_BPLOG,
@@ -127,6 +126,31 @@ int Applytype(Breakpoint& breakpoint, uint32_t request, uint8_t givenbyte) {
 
 }  // namespace
 
+void Logcorruptedint3(uint32_t address, uint8_t inmemory, uint8_t original) {
+  Showincpu(address, CPUSHOW_SUSPECT);
+  Addtolist(address, LOGHILITE_NORMAL, "Corrupted breakpoint, in memory: %02X, old command: %02X", inmemory, original);
+}
+
+std::string Int3restoredtext(uint32_t address, uint8_t inmemory) {
+  char text[TEXTLEN * 2];
+  std::snprintf(text, sizeof(text),
+                "Karveth set byte at address %08X to %02X (code of command INT3, used as breakpoint). Now this byte "
+                "contains its original value %02X. Probably you are debugging self-modified code or set breakpoint "
+                "on data.",
+                address, kInt3, inmemory);
+  return text;
+}
+
+std::string Int3changedtext(uint32_t address, uint8_t inmemory, uint8_t original) {
+  char text[TEXTLEN * 2];
+  std::snprintf(text, sizeof(text),
+                "Karveth set byte at address %08X to %02X (code of command INT3, used as breakpoint). Now this byte "
+                "contains %02X. Do you want to keep modified command? (If you answer 'No', old code %02X will be "
+                "restored).",
+                address, kInt3, inmemory, original);
+  return text;
+}
+
 Breakpoint* Findbreakpoint(uint32_t address) {
   auto* breakpoint = static_cast<Breakpoint*>(Findsorteddata(&gBreakpoints, address));
   return breakpoint && breakpoint->address == address ? breakpoint : nullptr;
@@ -184,24 +208,13 @@ int Removebreakpointbyte(Breakpoint* breakpoint) {
   if (!readable && gSilentremoval) return -1;
   if (inmemory != kInt3) {
     if (gSilentremoval) return -1;
-    Showincpu(address, CPUSHOW_SUSPECT);
-    Addtolist(address, LOGHILITE_NORMAL, "Corrupted breakpoint, in memory: %02X, old command: %02X", inmemory, original);
-    char text[TEXTLEN * 2];
+    Logcorruptedint3(address, inmemory, original);
     bool keep = true;
     if (inmemory == original) {
-      std::snprintf(text, sizeof(text),
-                    "Karveth set byte at address %08X to %02X (code of command INT3, used as breakpoint). Now this "
-                    "byte contains its original value %02X. Probably you are debugging self-modified code or set "
-                    "breakpoint on data.",
-                    address, kInt3, inmemory);
-      Askuser("Breakpoint corrupted!", text, ASK_NOTICE);
+      Askuser("Breakpoint corrupted!", Int3restoredtext(address, inmemory).c_str(), ASK_NOTICE);
     } else {
-      std::snprintf(text, sizeof(text),
-                    "Karveth set byte at address %08X to %02X (code of command INT3, used as breakpoint). Now this "
-                    "byte contains %02X. Do you want to keep modified command? (If you answer 'No', old code %02X "
-                    "will be restored).",
-                    address, kInt3, inmemory, original);
-      keep = Askuser("Breakpoint corrupted!", text, ASK_WARNING) == ANSWER_YES;
+      const std::string question = Int3changedtext(address, inmemory, original);
+      keep = Askuser("Breakpoint corrupted!", question.c_str(), ASK_WARNING) == ANSWER_YES;
     }
     // The byte left in memory is no INT3 of ours any more: the next arming reads it anew.
     if (keep) {

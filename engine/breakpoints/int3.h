@@ -2,16 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "codec/walk/codebytes.h"
 #include "karveth/breakpoints.h"
 
-inline constexpr uint8_t kInt3 = 0xCC;
+// An INT3 that memory no longer holds: shows it in the CPU window and logs it.
+void Logcorruptedint3(uint32_t address, uint8_t inmemory, uint8_t original);
+// What the user is told of it: that the byte holds its original value again, or, asking whether to keep it, that
+// something else changed it.
+std::string Int3restoredtext(uint32_t address, uint8_t inmemory);
+std::string Int3changedtext(uint32_t address, uint8_t inmemory, uint8_t original);
 
 // The record at the address, NULL when there is none.
 Breakpoint* Findbreakpoint(uint32_t address);
 // Whether the breakpoint's type keeps an INT3 in memory: an active user breakpoint, a one-shot or a temporary stop.
 constexpr bool Wantsint3(uint32_t type) { return type & (BPTYPE_ACTIVE | BPTYPE_ONCE | BPTYPE_TEMPORARY); }
-// The type a request gives an existing type (step 3 of a change): a user breakpoint's state replaces the old one,
+// The type that a request gives an existing breakpoint's type: a user breakpoint's state replaces the old one,
 // the stop bits are added to it.
 uint32_t Requestedtype(uint32_t type, uint32_t request);
 

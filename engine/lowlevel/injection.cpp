@@ -1,8 +1,8 @@
 #include "engine/lowlevel/injection.h"
 
-namespace {
+#include "codec/walk/codebytes.h"
 
-constexpr uint8_t kInt3 = 0xCC;
+namespace {
 
 // clang-format off
 constexpr uint8_t kReadsse[] = {

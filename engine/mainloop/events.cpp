@@ -5,6 +5,7 @@
 
 #include "base/range.h"
 #include "base/text.h"
+#include "codec/walk/codebytes.h"
 #include "engine/breakpoints/hittrace.h"
 #include "engine/breakpoints/memory.h"
 #include "engine/calldll/calldll.h"
@@ -90,7 +91,7 @@ bool Smartupdateapplies() {
 bool Isreturncommand(uint32_t eip) {
   uint8_t command[16];
   if (Readcommand(eip, command) == 0) return false;
-  constexpr uint8_t kRetmask = 0xF6, kRet = 0xC2, kIret = 0xCF;
+  constexpr uint8_t kRetmask = 0xF6, kRet = 0xC2;  // RETN and RETF, with or without a count
   return (command[0] & kRetmask) == kRet || command[0] == kIret;
 }
 
@@ -135,7 +136,9 @@ void Reacheduser(int& result, Registers* registers) {
 }
 
 void Terminated(Registers* registers) {
+  // The ended process has no memory left: the CPU panes let go of the blocks they showed.
   Listmemory();
+  Validatecpupanes();
   Refreshwindowlists();
   if (registers) Addtoruntrace(registers, 0);
   Setcpu(gDebugevent.dwThreadId, 0, 0, 0, kStopcpumode);

@@ -124,6 +124,12 @@ std::optional<bool> Confirmexecutable(const char* path, const Exefacts& facts, i
 
 }  // namespace
 
+void Takelastdebuggee(void) {
+  const Historyentry last = Readhistoryentry(0);
+  Copytext(gExepath, last.path);
+  Copytext(gArguments, last.arguments);
+}
+
 int OpenEXEfile(const char* path, int mode) {
   if (!path) return -1;
   std::string name = path;

@@ -12,6 +12,10 @@ extern char gExedir[PATHLEN];
 extern int gDebuggingdll;
 extern uint32_t gLoadeddll;
 
+// Sets the debuggee path and its arguments to the newest entry of the executable history: the program that the
+// restart command starts while no debuggee is loaded.
+void Takelastdebuggee(void);
+
 // Rebuilds the history items at the end of the File menu.
 void Updatehistorymenu(HMENU filemenu);
 

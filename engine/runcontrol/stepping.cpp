@@ -1,12 +1,10 @@
 #include "engine/runcontrol/stepping.h"
 
+#include "codec/walk/codebytes.h"
 #include "engine/session/runstate.h"
 
 namespace {
 
-constexpr uint8_t kPushf = 0x9C;
-constexpr uint8_t kPopf = 0x9D;
-constexpr uint8_t kIret = 0xCF;
 // Errors of the disassembler that a passed exception may step over: the command is known but odd.
 constexpr int kFirstpassableerror = 3;
 constexpr int kLastpassableerror = 5;

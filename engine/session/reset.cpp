@@ -25,6 +25,7 @@
 #include "engine/memory/memory.h"
 #include "engine/memory/memorymap.h"
 #include "engine/modules/modules.h"
+#include "engine/opening/opening.h"
 #include "engine/plugins/plugins.h"
 #include "engine/registers/context.h"
 #include "engine/registers/debugregisters.h"
@@ -312,7 +313,8 @@ int Closeprocess(int warn) {
   gProcessid = 0;
   gMainthreadhandle = nullptr;
   gMainthreadid = 0;
-  gExepath[0] = '\0';
+  // The restart command starts the program just closed, which opening it made the newest history entry.
+  Takelastdebuggee();
   gRunmode = RUNMODE_NONE;
   if (gDbghelp && gSymprocess) {
     BOOL(WINAPI * cleanup)(HANDLE) = nullptr;

@@ -257,8 +257,7 @@ void Takedebuggee(const Startcommand& command) {
     OpenEXEfile(gExepath, 0);
     return;
   }
-  GetPrivateProfileStringA("History", "Executable[0]", "", gExepath, PATHLEN, gIniname);
-  GetPrivateProfileStringA("Arguments", "Executable[0]", "", gArguments, ARGUMENTSLEN, gIniname);
+  Takelastdebuggee();
 }
 
 struct Restorable {

@@ -12,6 +12,7 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "codec/walk/codebytes.h"
 #include "engine/plugins/plugins.h"
 #include "engine/registers/debugregisters.h"
 #include "engine/session/session.h"
@@ -42,7 +43,6 @@ constexpr int kGreyline = -1;
 constexpr int kHighlightline = 1;
 constexpr int kMaxsuffix = 99;
 constexpr int kModulenameshown = 8;
-constexpr uint8_t kInt3 = 0xCC;
 constexpr DWORD kCursordelay = 500;  // ms of reading before the wait cursor shows
 
 // The names whose loss a changed code CRC implies: they describe the code.

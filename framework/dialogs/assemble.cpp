@@ -9,6 +9,7 @@
 
 #include "analysis/callpairs/callpairs.h"
 #include "base/text.h"
+#include "codec/walk/codebytes.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "framework/dialogs/dialogstatics.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr uint8_t kNop = 0x90;
 constexpr int kCoveredlimit = 16;  // old commands that one new command may cover
 constexpr uint8_t kDefinedbyte = 0xFF;
 constexpr Checkbinding kAssembleboxes[] = {{IDC_ASM_FILLNOPS, &gFillwithnops}};

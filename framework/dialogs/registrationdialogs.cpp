@@ -27,7 +27,6 @@ struct Registrykey {
   ~Registrykey() {
     if (key) RegCloseKey(key);
   }
-  explicit operator bool() const { return key != nullptr; }
 };
 
 // The text of a string value, terminated whatever the registry stored; empty when it is missing.

@@ -151,7 +151,7 @@ void Gotoaddress() {
   if (Getexpressionxy("Enter expression to follow", &address, 0, kNametypefollow, Cputhread(), gDefaultfont, -1, -1) ==
           0 &&
       address != 0)
-    Setcpu(0, address, 0, 0, 13);
+    Setcpu(0, address, 0, 0, CPUMODE_FOLLOWCODE);
 }
 
 }  // namespace
@@ -174,7 +174,7 @@ void Runcommand(Command command, int shift) {
     case threads: Createthreadwindow(); return;
     case windows: Createwinwindow(); return;
     case handles: Createhandlewindow(); return;
-    case cpu: Setcpu(Eventthread(), 0, 0, 0, 1); return;
+    case cpu: Setcpu(Eventthread(), 0, 0, 0, CPUMODE_PUSHCODEPLACE); return;
     case seh: Createsehwindow(); return;
     case patches: Createpatchwindow(); return;
     case callstack: Createcallstackwindow(Getcputhreadid()); return;

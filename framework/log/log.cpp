@@ -105,7 +105,7 @@ bool Findblock(uint32_t address, uint32_t* base, uint32_t* size) {
   return true;
 }
 
-void Followincode(uint32_t address) { Setcpu(0, address, 0, 0, 13); }
+void Followincode(uint32_t address) { Setcpu(0, address, 0, 0, CPUMODE_FOLLOWCODE); }
 
 void Logtofile() {
   Path name(gLogfilename);
@@ -148,8 +148,8 @@ void Contextmenu(HWND window) {
   const LRESULT chosen = Tablefunction(&gLogtable, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu));
   DestroyMenu(menu);
   switch (chosen) {
-    case LOGMENU_DUMP: Createdumpwindow(nullptr, base, size, selected.address, 0x1101, nullptr); break;
-    case LOGMENU_DUMPINCPU: Setcpu(0, 0, selected.address, 0, 0xB0); break;
+    case LOGMENU_DUMP: Createdumpwindow(nullptr, base, size, selected.address, DUMP_HEXASCII16, nullptr); break;
+    case LOGMENU_DUMPINCPU: Setcpu(0, 0, selected.address, 0, CPUMODE_FOLLOWDUMP); break;
     case LOGMENU_FOLLOW: Followincode(selected.address); break;
     case LOGMENU_CLEAR: Clearlist(); break;
     case LOGMENU_LOGTOFILE: Logtofile(); break;
@@ -165,7 +165,7 @@ void Stepselection(HWND window, int step) {
   if (row < 0 || row >= gRing.count) return;
   Selectandscroll(&gLogtable, row, SCROLLTO_NEAREST);
   const Selectedmessage selected = Selected();
-  if (selected.valid && Isincode(selected.address)) Setcpu(0, selected.address, 0, 0, 0x4005);
+  if (selected.valid && Isincode(selected.address)) Setcpu(0, selected.address, 0, 0, CPUMODE_KEEPCLOSED | CPUMODE_CENTRE | CPUMODE_PUSHCODEPLACE);
   InvalidateRect(window, nullptr, FALSE);
 }
 
@@ -233,7 +233,7 @@ LRESULT CALLBACK Logwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM 
       const Selectedmessage selected = Selected();
       uint32_t base = 0, size = 0;
       if (selected.valid && Isincode(selected.address)) Followincode(selected.address);
-      else if (selected.valid && Findblock(selected.address, &base, &size)) Setcpu(0, 0, selected.address, 0, 0xB0);
+      else if (selected.valid && Findblock(selected.address, &base, &size)) Setcpu(0, 0, selected.address, 0, CPUMODE_FOLLOWDUMP);
       return 1;
     }
     case TWM_CLOSING: gRestorewindows |= int(RESTORE_LOG); return 0;

@@ -20,6 +20,21 @@ uint32_t gChangecounter = 1;
 
 void Advanceversion(Sorteddata& table) { table.version = ++gChangecounter; }
 
+// The table whose order is being built, for sort callbacks that keep what they derive from its items.
+const Sorteddata* gSortingtable;
+
+// Names the table being sorted for as long as the scope lives; a callback may sort another table meanwhile.
+class Sortingscope {
+ public:
+  explicit Sortingscope(const Sorteddata& table) : outer_(gSortingtable) { gSortingtable = &table; }
+  ~Sortingscope() { gSortingtable = outer_; }
+  Sortingscope(const Sortingscope&) = delete;
+  Sortingscope& operator=(const Sortingscope&) = delete;
+
+ private:
+  const Sorteddata* outer_;
+};
+
 bool Isrownumbered(const Sorteddata& table) { return table.sortcallback == SORT_ROWNUMBERS; }
 bool Hasorder(const Sorteddata& table) { return table.order != nullptr && table.sortcallback && !Isrownumbered(table); }
 // Tables of small items (such as the log's byte ring) are plain buffers whose items have no header to read.
@@ -152,6 +167,7 @@ bool Ispermutation(std::span<const int32_t> order) {
 // Sorts the order array by the callback. When only the criterion stays, the sorted front of the order is kept and
 // the rest merged into it.
 void Buildorder(Sorteddata& table, int criterion) {
+  const Sortingscope sorting(table);
   std::span order(table.order, size_t(table.count));
   const auto before = [&](int32_t first, int32_t second) {
     return table.sortcallback(Headerat(table, first), Headerat(table, second), criterion) < 0;
@@ -407,6 +423,8 @@ int Findsortedrow(Sorteddata* table, uint32_t address) {
   const auto row = std::find(order.begin(), order.end(), index);
   return row == order.end() ? -1 : int(row - order.begin());
 }
+
+const Sorteddata* Sortingtable(void) { return gSortingtable; }
 
 int Sortsorteddata(Sorteddata* table, int criterion) {
   if (!table || !table->items || (table->sorted && criterion == table->criterion)) return 0;

@@ -235,13 +235,16 @@ void Drawbracket(const Glyphcell& cell, char code, int textcolour) {
   }
 }
 
+// The arrow at the right edge where a jump path enters its destination.
+void Pathhead(const Glyphcell& cell, int y) {
+  const int right = cell.L + cell.w - 1;
+  Line(cell.dc, right, y, right - 3, y - 3);
+  Line(cell.dc, right, y, right - 3, y + 3);
+}
+
 // The jump paths of the disassembler, each ending in an arrow where a path enters its destination.
 void Drawjumppath(const Glyphcell& cell, char code) {
   const auto [dc, L, T, B, M, w, h] = cell;
-  const auto pathhead = [&](int y) {
-    Line(dc, L + w - 1, y, L + w - 4, y - 3);
-    Line(dc, L + w - 1, y, L + w - 4, y + 3);
-  };
   const int branch = L + 2 * w / 3;
   switch (code) {
     case 'a':
@@ -279,7 +282,7 @@ void Drawjumppath(const Glyphcell& cell, char code) {
         const POINT up[] = {{L + 1, B}, {L + 1, M + 1}, {L + 2, M}, {L + w, M}};
         Polyline(dc, up, 4);
       }
-      pathhead(M);
+      Pathhead(cell, M);
       break;
     }
     case 'l':

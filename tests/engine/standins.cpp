@@ -15,6 +15,7 @@
 #include "engine/calldll/calldll.h"
 #include "engine/mainloop/events.h"
 #include "engine/mainloop/mainloop.h"
+#include "engine/opening/opening.h"
 #include "engine/runcontrol/runcontrol.h"
 #include "engine/runtrace/profile.h"
 #include "engine/session/session.h"
@@ -58,6 +59,7 @@ int gMembpchanged;
 void Setstatus(int status) { gRunstatus = status; }
 int Callpluginpaused(int, int, struct Registers*, DEBUG_EVENT*) { return 0; }
 void Callpluginreset() {}
+void Takelastdebuggee() {}
 
 // The analysis, the debug information and the user data.
 HANDLE gSymprocess;

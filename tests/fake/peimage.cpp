@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/bytereader.h"
 #include "base/bytes.h"
 
 namespace {
@@ -194,4 +195,26 @@ std::vector<uint8_t> Buildpeimage(const Peimagespec& spec) {
     w.align(kFilealign);
   }
   return w.bytes;
+}
+
+Byteview Filecodesection(Byteview file) {
+  constexpr size_t kPeheaderpointer = 0x3C;
+  constexpr uint32_t kSectioncount = 6, kOptionalsize = 20, kSectiontable = 24;  // from the PE signature
+  constexpr uint32_t kSectionheadersize = 40, kRawsizeat = 16, kCharacteristicsgap = 12;
+  constexpr uint32_t kContainscode = 0x20;
+  Bytereader header(file, kPeheaderpointer);
+  const uint32_t pe = header.u32();
+  Bytereader counts(file, pe + kSectioncount);
+  const uint16_t sections = counts.u16();
+  counts.seek(pe + kOptionalsize);
+  const uint16_t optionalsize = counts.u16();
+  for (uint16_t i = 0; i < sections && counts.ok(); i++) {
+    Bytereader section(file, pe + kSectiontable + optionalsize + kSectionheadersize * i);
+    section.skip(kRawsizeat);
+    const uint32_t rawsize = section.u32(), rawoffset = section.u32();
+    section.skip(kCharacteristicsgap);
+    if ((section.u32() & kContainscode) && section.ok() && uint64_t{rawoffset} + rawsize <= file.size())
+      return file.subspan(rawoffset, rawsize);
+  }
+  return {};
 }

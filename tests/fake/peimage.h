@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
+
 struct Pesection {
   std::string name;
   uint32_t rva = 0;                       // 0: the next free page
@@ -43,3 +45,6 @@ struct Peimagespec {
 
 // The file bytes. Exports, imports and relocations each get a section of their own after the given ones.
 std::vector<uint8_t> Buildpeimage(const Peimagespec& spec);
+
+// The file bytes of the first code section of a PE file; empty when there is none or they lie past the file's end.
+Byteview Filecodesection(Byteview file);

@@ -11,6 +11,7 @@
 #include "analysis/objects/objects.h"
 #include "base/buffer.h"
 #include "base/text.h"
+#include "codec/walk/codebytes.h"
 #include "engine/breakpoints/hittrace.h"
 #include "engine/calldll/calldll.h"
 #include "engine/plugins/plugins.h"
@@ -83,7 +84,6 @@ enum : int {
 
 enum Askcopyanswer : int { ASKCOPY_COPY = 1, ASKCOPY_COPYALL = 2, ASKCOPY_SKIP = 0, ASKCOPY_CANCEL = -1 };
 
-constexpr uint8_t kNop = 0x90;
 constexpr int kEsp = 4;  // index of ESP among the general registers
 constexpr char kUnlocated[] = "Unable to locate data in executable file";
 

@@ -188,12 +188,11 @@ LRESULT Keydown(HWND window, UINT message, WPARAM key, LPARAM lparam) {
     Neworigin();
   } else if (key == VK_BACK && !ctrl && Selectioninblock()) {
     Removeselectionanalysis();
-  } else if (ctrl && (key == VK_SUBTRACT || key == VK_OEM_MINUS || key == VK_ADD || key == VK_OEM_PLUS)) {
-    if (!Selectioninblock()) return 0;
+  } else if (ctrl && (key == VK_SUBTRACT || key == VK_OEM_MINUS || key == VK_ADD || key == VK_OEM_PLUS) &&
+             Selectioninblock()) {
     Gotoprocedure(key == VK_ADD || key == VK_OEM_PLUS);
     return 1;
-  } else if (key == VK_F1 && ctrl) {
-    if (gApihelpfile[0] == '\0' || !Hasselection() || !Inblock(pane.selstart)) return 0;
+  } else if (key == VK_F1 && ctrl && gApihelpfile[0] != '\0' && Hasselection() && Inblock(pane.selstart)) {
     Helponname(Gatherasmfacts(pane), true);
     return 1;
   } else if (key == VK_F2 && Hasselection() && Inblock(pane.selstart)) {
@@ -232,11 +231,10 @@ LRESULT Keydown(HWND window, UINT message, WPARAM key, LPARAM lparam) {
     Findcommandreferences(Gatherasmfacts(pane));
   } else if (ctrl && key == 'S') {
     Searchdisassembler(SEARCHKIND_SEQUENCE, 0);
-  } else if (!Dumpwindowproc(window, message, key, lparam)) {
-    if (!Callpluginshortcut(ORIGIN_CPUASM, ctrl, 0, shift, static_cast<int>(key), &pane)) return 0;
+  } else if (Dumpwindowproc(window, message, key, lparam)) {
     return 1;
-  } else {
-    return 1;
+  } else if (!Callpluginshortcut(ORIGIN_CPUASM, ctrl, 0, shift, static_cast<int>(key), &pane)) {
+    return 0;
   }
   return Commontail(window, firstbefore, startbefore, endbefore);
 }

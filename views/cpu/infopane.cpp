@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/float80.h"
+#include "codec/commands/fpustack.h"
 #include "framework/schemes/schemes.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
@@ -129,11 +129,7 @@ void Modifydata(int slot) {
     std::memcpy(value, &number, size);
   } else if (kind == 5 || kind == 7 || kind == 9) {
     std::snprintf(title, sizeof title, "Modify float at %08X", address);
-    Float80 number{};
-    std::memcpy(number.bytes, value, std::min<uint32_t>(size, 10));
-    uint8_t tag = 0;
-    ok = Getfloat10xy(title, &number, &tag, 0, static_cast<int>(size), at.x, at.y);
-    std::memcpy(value, number.bytes, std::min<uint32_t>(size, 10));
+    ok = Getfloatxy(title, value, static_cast<int>(size), 0, 0, at.x, at.y);
   } else if (kind == 8) {
     std::snprintf(title, sizeof title, "Modify MMX data at %08X", address);
     ok = Getmmxxy(title, value, 0, at.x, at.y);
@@ -192,7 +188,7 @@ void Modifyregister(int slot) {
       break;
     case OPTYPE_FPUREG: {
       std::snprintf(title, sizeof title, "Modify ST%i", index);
-      const int physical = (index + edited.fputop) & 7;
+      const int physical = Physicalfpu(edited, index);
       ok = Getfloat10xy(title, &edited.fpu[physical], &edited.fputags[physical], 0, 0, at.x, at.y);
       break;
     }
@@ -283,6 +279,12 @@ LRESULT Contextmenu(HWND window) {
   switch (command) {
     case INFOCMD_COPY: Copypane(window); break;
     case INFOCMD_SOURCE: Showsourcefromaddress(result.address, 1); break;
+    case INFOCMD_ALLSOURCES: {
+      const Point at = Dialogpoint();
+      const uint32_t chosen = Selectjumpsourcexy(gCpu.disasm.selstart, Pane().font, at.x, at.y);
+      if (chosen) Setcpu(0, chosen, 0, 0, CPUMODE_PUSHCODEPLACE | CPUMODE_CENTRE);
+      break;
+    }
     case INFOCMD_MODIFYDATA: Modifydata(slot); break;
     case INFOCMD_MODIFYREGISTER: Modifyregister(slot); break;
     case INFOCMD_ADDRESSCODE: Setcpu(0, result.infoaddress[slot], 0, 0, CPUMODE_FOLLOWCODE); break;

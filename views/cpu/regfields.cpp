@@ -7,8 +7,8 @@
 
 #include "base/float80.h"
 #include "base/text.h"
-#include "codec/commands/names.h"
 #include "codec/codenames/codenames.h"
+#include "codec/commands/names.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"
 #include "karveth/table.h"
@@ -16,6 +16,17 @@
 namespace {
 
 constexpr int16_t kNovalue = -1;
+constexpr int kSegmentregisters = 6;
+constexpr int kConditions = 16;
+constexpr int kEflagsconditions = 13;  // the column where EFL's list of conditions begins
+constexpr int kFpuconstantcolumn = 41;
+constexpr int kTagmask = 3;
+constexpr int kValidtag = 0;
+constexpr int kAddressdebugregisters = 4;  // DR0..DR3
+constexpr int kDr6line = 5, kDr7line = 6;  // in the debug view
+constexpr uint32_t kWordmask = 0xFFFF;
+constexpr uint32_t kSelectormask = 0xFFFF;
+constexpr uint32_t kSelectorindex = 0xFFFC;  // a selector without its privilege level: 0 is the null selector
 
 constexpr int16_t Offsetof(size_t offset) { return static_cast<int16_t>(offset); }
 constexpr int16_t kGeneral = Offsetof(offsetof(Registers, general));
@@ -39,38 +50,39 @@ constexpr Fieldtable Buildfields() {
                   offset, mask, lasterror};
   };
   for (int i = 0; i < 8; ++i) add(FIELD_GENERAL + i, FIELDVIEW_ALL, 4, 13, i, 1, kGeneral + 4 * i, 0);
-  add(FIELD_EIP, FIELDVIEW_ALL, 4, 13, 8, 2, kEip, 0);
+  add(FIELD_EIP, FIELDVIEW_ALL, 4, 13, REGLINE_EIP, 2, kEip, 0);
   constexpr uint32_t kFlagbits[8] = {0x1, 0x4, 0x10, 0x40, 0x80, 0x100, 0x400, 0x800};
-  for (int i = 0; i < 8; ++i) add(FIELD_FLAG + i, FIELDVIEW_ALL, 2, 4, 10 + i, 1, kEflags, kFlagbits[i]);
-  for (int i = 0; i < 6; ++i) add(FIELD_SEGMENT + i, FIELDVIEW_ALL, 8, 13, 10 + i, 1, kSelectors + 4 * i, 0);
-  add(FIELD_LASTERROR, FIELDVIEW_ALL, 13, FIELD_TOEND, 17, 1, kLasterror, 0, true);
-  add(FIELD_EFLAGS, FIELDVIEW_ALL, 4, 13, 18, 2, kEflags, 0);
-  for (int i = 0; i < 8; ++i) add(FIELD_FPUTAG + i, REGVIEW_FPU, 4, 10, 20 + i, 1, kNovalue, 0);
-  for (int i = 0; i < 8; ++i) add(FIELD_FPU + i, REGVIEW_FPU, 10, 40, 20 + i, 1, kNovalue, 0);
-  add(FIELD_FPUSTATUS, REGVIEW_FPU, 4, 9, 29, 1, kFpustatus, 0);
+  for (int i = 0; i < 8; ++i) add(FIELD_FLAG + i, FIELDVIEW_ALL, 2, 4, REGLINE_FLAGS + i, 1, kEflags, kFlagbits[i]);
+  for (int i = 0; i < kSegmentregisters; ++i)
+    add(FIELD_SEGMENT + i, FIELDVIEW_ALL, 8, 13, REGLINE_FLAGS + i, 1, kSelectors + 4 * i, 0);
+  add(FIELD_LASTERROR, FIELDVIEW_ALL, 13, FIELD_TOEND, REGLINE_LASTERRORLINE, 1, kLasterror, 0, true);
+  add(FIELD_EFLAGS, FIELDVIEW_ALL, 4, 13, REGLINE_EFL, 2, kEflags, 0);
+  for (int i = 0; i < 8; ++i) add(FIELD_FPUTAG + i, REGVIEW_FPU, 4, 10, REGLINE_VIEW + i, 1, kNovalue, 0);
+  for (int i = 0; i < 8; ++i) add(FIELD_FPU + i, REGVIEW_FPU, 10, 40, REGLINE_VIEW + i, 1, kNovalue, 0);
+  add(FIELD_FPUSTATUS, REGVIEW_FPU, 4, 9, REGLINE_FPUSTATUS, 1, kFpustatus, 0);
   constexpr uint32_t kCondbits[4] = {0x4000, 0x400, 0x200, 0x100};  // C3 C2 C1 C0
-  for (int i = 0; i < 4; ++i) add(FIELD_FPUCOND + 3 - i, REGVIEW_FPU, 15 + 2 * i, 17 + 2 * i, 29, 1, kFpustatus,
-                                  kCondbits[i]);
-  for (int i = 0; i < 8; ++i) add(FIELD_FPUERROR + 7 - i, REGVIEW_FPU, 28 + 2 * i, 30 + 2 * i, 29, 1, kFpustatus,
-                                  0x80u >> i);
-  add(FIELD_FPUCONTROL, REGVIEW_FPU, 4, 9, 30, 1, kFpucontrol, 0);
-  add(FIELD_FPUROUND, REGVIEW_FPU, 15, 23, 30, 1, kFpucontrol, 0xF00);
-  for (int i = 0; i < 6; ++i) add(FIELD_FPUMASK + 5 - i, REGVIEW_FPU, 32 + 2 * i, 34 + 2 * i, 30, 1, kFpucontrol,
-                                  0x20u >> i);
-  for (int i = 0; i < 8; ++i) add(FIELD_MMX + i, REGVIEW_MMX, 4, 24, 20 + i, 1, kNovalue, 0);
-  for (int i = 0; i < 8; ++i) add(FIELD_3DNOW + i, REGVIEW_3DNOW, 4, 33, 20 + i, 1, kNovalue, 0);
-  for (int i = 0; i < 4; ++i) add(FIELD_DEBUG + i, REGVIEW_DEBUG, 4, 24, 20 + i, 1, kNovalue, 0);
-  add(FIELD_DEBUG + 6, REGVIEW_DEBUG, 4, 24, 25, 1, kNovalue, 0);
-  add(FIELD_DEBUG + 7, REGVIEW_DEBUG, 4, 24, 26, 1, kNovalue, 0);
-  for (int i = 0; i < 8; ++i) add(FIELD_SSE + i, FIELDVIEW_ALL, 5, 64, 32 + i, 1, kNovalue, 0);
-  add(FIELD_MXCSR, FIELDVIEW_ALL, 6, 11, 42, 1, kMxcsr, 0);
-  add(FIELD_MXCSRBIT + 0xF, FIELDVIEW_ALL, 12, 14, 42, 1, kMxcsr, 0x8000);
-  add(FIELD_MXCSRROUND, FIELDVIEW_ALL, 14, 19, 42, 1, kMxcsr, 0x6000);
-  for (int i = 0; i < 6; ++i) add(FIELD_MXCSRBIT + 0xC - i, FIELDVIEW_ALL, 19 + 2 * i, 21 + 2 * i, 42, 1, kMxcsr,
-                                  0x1000u >> i);
-  add(FIELD_MXCSRBIT + 6, FIELDVIEW_ALL, 31, 33, 42, 1, kMxcsr, 0x40);
-  for (int i = 0; i < 6; ++i) add(FIELD_MXCSRBIT + 5 - i, FIELDVIEW_ALL, 33 + 2 * i, 35 + 2 * i, 42, 1, kMxcsr,
-                                  0x20u >> i);
+  for (int i = 0; i < 4; ++i)
+    add(FIELD_FPUCOND + 3 - i, REGVIEW_FPU, 15 + 2 * i, 17 + 2 * i, REGLINE_FPUSTATUS, 1, kFpustatus, kCondbits[i]);
+  for (int i = 0; i < 8; ++i)
+    add(FIELD_FPUERROR + 7 - i, REGVIEW_FPU, 28 + 2 * i, 30 + 2 * i, REGLINE_FPUSTATUS, 1, kFpustatus, 0x80u >> i);
+  add(FIELD_FPUCONTROL, REGVIEW_FPU, 4, 9, REGLINE_FPUCONTROL, 1, kFpucontrol, 0);
+  add(FIELD_FPUROUND, REGVIEW_FPU, 15, 23, REGLINE_FPUCONTROL, 1, kFpucontrol, 0xF00);
+  for (int i = 0; i < 6; ++i)
+    add(FIELD_FPUMASK + 5 - i, REGVIEW_FPU, 32 + 2 * i, 34 + 2 * i, REGLINE_FPUCONTROL, 1, kFpucontrol, 0x20u >> i);
+  for (int i = 0; i < 8; ++i) add(FIELD_MMX + i, REGVIEW_MMX, 4, 24, REGLINE_VIEW + i, 1, kNovalue, 0);
+  for (int i = 0; i < 8; ++i) add(FIELD_3DNOW + i, REGVIEW_3DNOW, 4, 33, REGLINE_VIEW + i, 1, kNovalue, 0);
+  for (int i = 0; i < 4; ++i) add(FIELD_DEBUG + i, REGVIEW_DEBUG, 4, 24, REGLINE_VIEW + i, 1, kNovalue, 0);
+  add(FIELD_DEBUG + 6, REGVIEW_DEBUG, 4, 24, REGLINE_VIEW + kDr6line, 1, kNovalue, 0);
+  add(FIELD_DEBUG + 7, REGVIEW_DEBUG, 4, 24, REGLINE_VIEW + kDr7line, 1, kNovalue, 0);
+  for (int i = 0; i < 8; ++i) add(FIELD_SSE + i, FIELDVIEW_ALL, 5, 64, REGLINE_SSE + i, 1, kNovalue, 0);
+  add(FIELD_MXCSR, FIELDVIEW_ALL, 6, 11, REGLINE_MXCSR, 1, kMxcsr, 0);
+  add(FIELD_MXCSRBIT + 0xF, FIELDVIEW_ALL, 12, 14, REGLINE_MXCSR, 1, kMxcsr, 0x8000);
+  add(FIELD_MXCSRROUND, FIELDVIEW_ALL, 14, 19, REGLINE_MXCSR, 1, kMxcsr, 0x6000);
+  for (int i = 0; i < 6; ++i)
+    add(FIELD_MXCSRBIT + 0xC - i, FIELDVIEW_ALL, 19 + 2 * i, 21 + 2 * i, REGLINE_MXCSR, 1, kMxcsr, 0x1000u >> i);
+  add(FIELD_MXCSRBIT + 6, FIELDVIEW_ALL, 31, 33, REGLINE_MXCSR, 1, kMxcsr, 0x40);
+  for (int i = 0; i < 6; ++i)
+    add(FIELD_MXCSRBIT + 5 - i, FIELDVIEW_ALL, 33 + 2 * i, 35 + 2 * i, REGLINE_MXCSR, 1, kMxcsr, 0x20u >> i);
   return n == table.size() ? table : Fieldtable{};
 }
 
@@ -228,110 +240,151 @@ void Addlasterror(Linewriter& line, const Registerscene& scene, uint32_t lasterr
 
 int Bit(uint32_t value, int bit) { return (value >> bit) & 1; }
 
+// EAX..EDI, each with the comment on its value.
+void Writegeneral(const Registers& r, int index, Linewriter& out) {
+  out.Add("%.3s %08X", kGeneralnames[index].data(), r.general[index]);
+  Addvaluecomment(out, r.general[index], ADDRMODE_REGISTERCOMMENT);
+}
+
+// A flag, and beside the first six flags a segment register with its kind, base and limit.
+void Writeflagline(const Registerscene& scene, int index, Linewriter& out, int* flags) {
+  const Registers& r = *scene.shown;
+  const char flag = (r.eflags & kFlagmasks[index]) ? '1' : '0';
+  if (index >= kSegmentregisters) {
+    out.Add("%.1s %c", &kFlagletters[index], flag);
+    if (REGLINE_FLAGS + index == REGLINE_LASTERRORLINE && scene.lasterror) Addlasterror(out, scene, r.lasterror);
+    return;
+  }
+  out.Add("%.1s %c  %.2s %04X ", &kFlagletters[index], flag, gSegnames[index].data(),
+          r.selectors[index] & kSelectormask);
+  if ((r.selectors[index] & kSelectorindex) != 0) {
+    out.Add("%s %X(%X)", r.segment32[index] ? "32bit" : "16bit", r.segmentbases[index], r.segmentlimits[index]);
+  } else {
+    out.Append("NULL ");
+  }
+  *flags |= DRAWFLAG_EXTEND;
+}
+
+// EFL with the conditions that hold, drawn over two lines.
+void Writeeflags(const Registers& r, int line, Linewriter& out, int* flags) {
+  out.Add("EFL %08X (", r.eflags);
+  for (int code = 0; code < kConditions; ++code) {
+    if (Checkcondition(code, r.eflags)) out.Add("%s,", gCondnames[code].data());
+  }
+  out.Replacelast(')');  // the last comma closes the list
+  out.Mark(kEflagsconditions, out.Length(), CHARATTR_GREY);
+  *flags |= line == REGLINE_EFL ? DRAWFLAG_HALFDOWN : DRAWFLAG_HALFUP;
+}
+
+// ST0..ST7 with their tags and, for a valid value that is a known constant, its name.
+void Writefpuregister(const Registers& r, int index, Linewriter& out) {
+  const int physical = Physicalfpu(r, index);
+  const long double value = Fromfloat80(r.fpu[physical]);
+  char text[TEXTLEN];
+  Printfloat10(text, value);
+  out.Add("ST%i %s%s", index, kTagnames[r.fputags[physical] & kTagmask], text);
+  out.Padto(kFpuconstantcolumn);
+  if (r.fputags[physical] != kValidtag) return;
+  char constant[TEXTLEN];
+  if (Decodefloatconstant(constant, value) > 0) {
+    const int start = out.Length();
+    out.Append(constant);
+    out.Mark(start, out.Length(), CHARATTR_GREY);
+  }
+}
+
+// A line of the registers that the view chooses: FPU, MMX, 3DNow! or debug registers.
+void Writeviewline(const Registerscene& scene, int index, Linewriter& out) {
+  const Registers& r = *scene.shown;
+  if (scene.view == REGVIEW_FPU) {
+    Writefpuregister(r, index, out);
+  } else if (scene.view == REGVIEW_MMX) {
+    out.Add("MM%i ", index);
+    Addmmx(out, r.fpu[index]);
+  } else if (scene.view == REGVIEW_3DNOW) {
+    out.Add("MM%i ", index);
+    Add3dnow(out, r.fpu[index]);
+  } else if (!scene.backstep) {
+    if (index < kAddressdebugregisters)
+      out.Add("DR%i %08X", index, r.dr[index]);
+    else if (index == kDr6line)
+      out.Add("DR6 %08X", r.dr6);
+    else if (index == kDr7line)
+      out.Add("DR7 %08X", r.dr7);
+  }
+}
+
+// The FPU status word with its condition and error bits, and the comparison they record.
+void Writefpustatus(uint32_t s, Linewriter& out) {
+  out.Add("FST %04X  Cond %i %i %i %i  Err %i %i %i %i %i %i %i %i", s & kWordmask, Bit(s, 14), Bit(s, 10), Bit(s, 9),
+          Bit(s, 8), Bit(s, 7), Bit(s, 6), Bit(s, 5), Bit(s, 4), Bit(s, 3), Bit(s, 2), Bit(s, 1), Bit(s, 0));
+  const char* comparison = nullptr;
+  switch (s & FPU_COMPAREMASK) {
+    case 0: comparison = "  (GT)"; break;
+    case 0x100: comparison = "  (LT)"; break;
+    case 0x4000: comparison = "  (EQ)"; break;
+    case 0x4500: comparison = "  (Unordered)"; break;
+    default: break;
+  }
+  if (comparison) {
+    const int start = out.Length();
+    out.Append(comparison);
+    out.Mark(start, out.Length(), CHARATTR_GREY);
+  }
+}
+
+// The bit names over the FPU words, the status word, and the control word with its precision and masks.
+void Writefpuwords(const Registers& r, int line, Linewriter& out) {
+  if (line == REGLINE_FPUBITNAMES) {
+    out.Append("               3 2 1 0      E S P U O Z D I");
+    out.Mark(0, out.Length(), CHARATTR_GREY);
+  } else if (line == REGLINE_FPUSTATUS) {
+    Writefpustatus(r.fpustatus, out);
+  } else {
+    const uint32_t c = r.fpucontrol;
+    out.Add("FCW %04X  Prec %4.4s,%2.2s  Mask    %i %i %i %i %i %i", c & kWordmask, Fpurounding(c), Fpuprecision(c),
+            Bit(c, 5), Bit(c, 4), Bit(c, 3), Bit(c, 2), Bit(c, 1), Bit(c, 0));
+  }
+}
+
+// XMM0..XMM7, the bit names over MXCSR, and MXCSR.
+void Writesseline(const Registers& r, int line, Linewriter& out) {
+  if (line < REGLINE_MXCSRBITNAMES) {
+    out.Add("XMM%i ", line - REGLINE_SSE);
+    Addsse(out, r, line - REGLINE_SSE);
+  } else if (line < REGLINE_MXCSR) {
+    out.Append(line == REGLINE_MXCSRBITNAMES ? "            F R    P U O Z D I D P U O Z D I"
+                                             : "            Z C    M M M M M M Z E E E E E E");
+    out.Mark(0, out.Length(), CHARATTR_GREY);
+  } else if (r.ssevalid) {
+    const uint32_t m = r.mxcsr;
+    out.Add("MXCSR %04X  %i %4.4s %i %i %i %i %i %i %i %i %i %i %i %i %i", m & kWordmask, Bit(m, 15), Sserounding(m),
+            Bit(m, 12), Bit(m, 11), Bit(m, 10), Bit(m, 9), Bit(m, 8), Bit(m, 7), Bit(m, 6), Bit(m, 5), Bit(m, 4),
+            Bit(m, 3), Bit(m, 2), Bit(m, 1), Bit(m, 0));
+  } else {
+    out.Append("MXCSR ????  ? ???  ? ? ? ? ? ? ? ? ? ? ? ? ?");
+  }
+}
+
 // The text of a line and its own grey parts; the change and selection attributes come after.
 void Writeline(const Registerscene& scene, int line, Linewriter& out, int* flags) {
   const Registers& r = *scene.shown;
-  if (line < 8) {
-    out.Add("%.3s %08X", kGeneralnames[line].data(), r.general[line]);
-    Addvaluecomment(out, r.general[line], ADDRMODE_REGISTERCOMMENT);
-  } else if (line == 8 || line == 9) {
+  if (line < REGLINE_EIP) {
+    Writegeneral(r, line - REGLINE_GENERAL, out);
+  } else if (line < REGLINE_FLAGS) {
     out.Add("EIP %08X", r.eip);
     Addvaluecomment(out, r.eip, ADDRMODE_EIPCOMMENT);
-    *flags |= line == 8 ? DRAWFLAG_HALFDOWN : DRAWFLAG_HALFUP;
-  } else if (line < 16) {
-    const int i = line - 10;
-    out.Add("%.1s %c  %.2s %04X ", &kFlagletters[i], (r.eflags & kFlagmasks[i]) ? '1' : '0', gSegnames[i].data(),
-            r.selectors[i] & 0xFFFF);
-    if ((r.selectors[i] & 0xFFFC) != 0) {
-      out.Add("%s %X(%X)", r.segment32[i] ? "32bit" : "16bit", r.segmentbases[i], r.segmentlimits[i]);
-    } else {
-      out.Append("NULL ");
-    }
-    *flags |= DRAWFLAG_EXTEND;
-  } else if (line == 16 || line == 17) {
-    const int i = line - 10;
-    out.Add("%.1s %c", &kFlagletters[i], (r.eflags & kFlagmasks[i]) ? '1' : '0');
-    if (line == 17 && scene.lasterror) Addlasterror(out, scene, r.lasterror);
-  } else if (line == 18 || line == 19) {
-    out.Add("EFL %08X (", r.eflags);
-    for (int code = 0; code < 16; ++code) {
-      if (Checkcondition(code, r.eflags)) out.Add("%s,", gCondnames[code].data());
-    }
-    out.Replacelast(')');  // the last comma closes the list
-    out.Mark(13, out.Length(), CHARATTR_GREY);
-    *flags |= line == 18 ? DRAWFLAG_HALFDOWN : DRAWFLAG_HALFUP;
-  } else if (line >= 20 && line < 28) {
-    const int i = line - 20;
-    if (scene.view == REGVIEW_FPU) {
-      const int physical = Physicalfpu(r, i);
-      const long double value = Fromfloat80(r.fpu[physical]);
-      char text[TEXTLEN];
-      Printfloat10(text, value);
-      out.Add("ST%i %s%s", i, kTagnames[r.fputags[physical] & 3], text);
-      out.Padto(41);
-      if (r.fputags[physical] == 0) {
-        char constant[TEXTLEN];
-        if (Decodefloatconstant(constant, value) > 0) {
-          const int start = out.Length();
-          out.Append(constant);
-          out.Mark(start, out.Length(), CHARATTR_GREY);
-        }
-      }
-    } else if (scene.view == REGVIEW_MMX) {
-      out.Add("MM%i ", i);
-      Addmmx(out, r.fpu[i]);
-    } else if (scene.view == REGVIEW_3DNOW) {
-      out.Add("MM%i ", i);
-      Add3dnow(out, r.fpu[i]);
-    } else if (!scene.backstep) {
-      if (i < 4) out.Add("DR%i %08X", i, r.dr[i]);
-      else if (i == 5) out.Add("DR6 %08X", r.dr6);
-      else if (i == 6) out.Add("DR7 %08X", r.dr7);
-    }
-  } else if (line >= 28 && line <= 30) {
-    if (scene.view != REGVIEW_FPU) return;
-    if (line == 28) {
-      out.Append("               3 2 1 0      E S P U O Z D I");
-      out.Mark(0, out.Length(), CHARATTR_GREY);
-    } else if (line == 29) {
-      const uint32_t s = r.fpustatus;
-      out.Add("FST %04X  Cond %i %i %i %i  Err %i %i %i %i %i %i %i %i", s & 0xFFFF, Bit(s, 14), Bit(s, 10),
-              Bit(s, 9), Bit(s, 8), Bit(s, 7), Bit(s, 6), Bit(s, 5), Bit(s, 4), Bit(s, 3), Bit(s, 2), Bit(s, 1),
-              Bit(s, 0));
-      const char* comparison = nullptr;
-      switch (s & FPU_COMPAREMASK) {
-        case 0: comparison = "  (GT)"; break;
-        case 0x100: comparison = "  (LT)"; break;
-        case 0x4000: comparison = "  (EQ)"; break;
-        case 0x4500: comparison = "  (Unordered)"; break;
-        default: break;
-      }
-      if (comparison) {
-        const int start = out.Length();
-        out.Append(comparison);
-        out.Mark(start, out.Length(), CHARATTR_GREY);
-      }
-    } else {
-      const uint32_t c = r.fpucontrol;
-      out.Add("FCW %04X  Prec %4.4s,%2.2s  Mask    %i %i %i %i %i %i", c & 0xFFFF, Fpurounding(c), Fpuprecision(c),
-              Bit(c, 5), Bit(c, 4), Bit(c, 3), Bit(c, 2), Bit(c, 1), Bit(c, 0));
-    }
-  } else if (line >= 32 && line <= REGLINE_LAST && scene.Sseshown()) {
-    if (line < 40) {
-      out.Add("XMM%i ", line - 32);
-      Addsse(out, r, line - 32);
-    } else if (line == 40 || line == 41) {
-      out.Append(line == 40 ? "            F R    P U O Z D I D P U O Z D I"
-                            : "            Z C    M M M M M M Z E E E E E E");
-      out.Mark(0, out.Length(), CHARATTR_GREY);
-    } else if (r.ssevalid) {
-      const uint32_t m = r.mxcsr;
-      out.Add("MXCSR %04X  %i %4.4s %i %i %i %i %i %i %i %i %i %i %i %i %i", m & 0xFFFF, Bit(m, 15), Sserounding(m),
-              Bit(m, 12), Bit(m, 11), Bit(m, 10), Bit(m, 9), Bit(m, 8), Bit(m, 7), Bit(m, 6), Bit(m, 5), Bit(m, 4),
-              Bit(m, 3), Bit(m, 2), Bit(m, 1), Bit(m, 0));
-    } else {
-      out.Append("MXCSR ????  ? ???  ? ? ? ? ? ? ? ? ? ? ? ? ?");
-    }
+    *flags |= line == REGLINE_EIP ? DRAWFLAG_HALFDOWN : DRAWFLAG_HALFUP;
+  } else if (line < REGLINE_EFL) {
+    Writeflagline(scene, line - REGLINE_FLAGS, out, flags);
+  } else if (line < REGLINE_VIEW) {
+    Writeeflags(r, line, out, flags);
+  } else if (line < REGLINE_FPUBITNAMES) {
+    Writeviewline(scene, line - REGLINE_VIEW, out);
+  } else if (line < REGLINE_SSEFIRST) {
+    if (scene.view == REGVIEW_FPU) Writefpuwords(r, line, out);
+  } else if (line >= REGLINE_SSE && line <= REGLINE_LAST && scene.Sseshown()) {
+    Writesseline(r, line, out);
   }
 }
 
@@ -341,8 +394,8 @@ bool Differs(const void* left, const void* right, size_t size) { return std::mem
 void Markchangedregisters(const Registerscene& scene, int line, Linewriter& out) {
   const Registers& r = *scene.shown;
   const Registers& p = *scene.previous;
-  if (line >= 20 && line < 28) {
-    const int i = line - 20;
+  if (line >= REGLINE_VIEW && line < REGLINE_FPUBITNAMES) {
+    const int i = line - REGLINE_VIEW;
     if (scene.view == REGVIEW_FPU) {
       const int physical = Physicalfpu(r, i);
       const int previousphysical = Physicalfpu(p, i);
@@ -351,11 +404,14 @@ void Markchangedregisters(const Registerscene& scene, int line, Linewriter& out)
     } else if (scene.view == REGVIEW_MMX || scene.view == REGVIEW_3DNOW) {
       if (Differs(&r.fpu[i], &p.fpu[i], sizeof(Float80))) out.Hilite(4, out.Length());
     } else {
-      const bool changed = i < 4 ? r.dr[i] != p.dr[i] : i == 5 ? r.dr6 != p.dr6 : i == 6 && r.dr7 != p.dr7;
+      const bool changed = i < kAddressdebugregisters ? r.dr[i] != p.dr[i]
+                           : i == kDr6line            ? r.dr6 != p.dr6
+                                                      : i == kDr7line && r.dr7 != p.dr7;
       if (changed) out.Hilite(4, out.Length());
     }
-  } else if (line >= 32 && line < 40) {
-    if (Differs(r.xmm[line - 32], p.xmm[line - 32], 16)) out.Hilite(5, out.Length());
+  } else if (line >= REGLINE_SSE && line < REGLINE_MXCSRBITNAMES) {
+    const int i = line - REGLINE_SSE;
+    if (Differs(r.xmm[i], p.xmm[i], sizeof r.xmm[i])) out.Hilite(5, out.Length());
   }
 }
 
@@ -459,9 +515,9 @@ int Formatregisterline(const Registerscene& scene, int line, char* text, char* m
     }
     if (field.code == scene.selected) out.Mark(field.firstcolumn, Fieldend(field, out.Length()), CHARATTR_SELECTED);
   }
-  // Lines 9 and 19 are the lower halves of fields that begin a line above.
-  if (line == 9 || line == 19) {
-    const int code = line == 9 ? FIELD_EIP : FIELD_EFLAGS;
+  // EIP and EFL take two lines; their fields begin on the upper one.
+  if (line == REGLINE_EIP + 1 || line == REGLINE_EFL + 1) {
+    const int code = line == REGLINE_EIP + 1 ? FIELD_EIP : FIELD_EFLAGS;
     const Registerfield* field = Findregisterfield(scene, code);
     uint32_t value, previous;
     if (scene.previous && Registerfieldvalue(*field, *scene.shown, &value) &&

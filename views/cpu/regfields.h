@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "codec/commands/fpustack.h"
 #include "karveth/threads.h"
 
 // Field classes: code & FIELD_CLASSMASK; the low four bits are the index within the class.
@@ -41,6 +42,25 @@ enum : int {
   REGLINE_LAST = 42,       // the last line of the layout
   REGLINE_SSEFIRST = 31,   // lines from here exist only while the SSE registers are shown
   REGLINE_MAXCHARS = 254,  // a line is cut here and ends with one blank
+};
+
+// The lines of the layout, from the top: EAX..EDI, EIP over two lines, the flags C..O with the six segment registers
+// beside C..S, EFL over two lines, eight lines of the view (ST0..ST7, MM0..MM7 or the debug registers), the FPU's
+// status and control words under a line of bit names, XMM0..XMM7, and MXCSR under two lines of bit names.
+enum Registerline : int {
+  REGLINE_GENERAL = 0,
+  REGLINE_EIP = 8,
+  REGLINE_FLAGS = 10,
+  REGLINE_SEGMENTSEND = 16,  // the last two flag lines have no segment register
+  REGLINE_LASTERRORLINE = 17,
+  REGLINE_EFL = 18,
+  REGLINE_VIEW = 20,
+  REGLINE_FPUBITNAMES = 28,
+  REGLINE_FPUSTATUS = 29,
+  REGLINE_FPUCONTROL = 30,
+  REGLINE_SSE = 32,
+  REGLINE_MXCSRBITNAMES = 40,
+  REGLINE_MXCSR = 42,
 };
 
 struct Registerfield {
@@ -81,9 +101,6 @@ void Setregisterfieldvalue(const Registerfield& field, Registers& registers, uin
 // After an edit of `edited` (that was `before`): the FPU top and bits 11-13 of the status word describe the same
 // thing, and whichever the edit changed wins, so that the registers are written back as they are shown.
 void Keepfputop(Registers& edited, const Registers& before);
-
-// The physical FPU register of ST(index).
-inline int Physicalfpu(const Registers& registers, int index) { return (index + registers.fputop) & 7; }
 
 // Formats one layout line into `text` (TABLE_TEXTSIZE bytes) with its Charattr bytes in `mask` (TABLE_MAXCHARS) and
 // its Drawflag bits in `flags`. Returns the length plus the closing blank, 0 for an empty line.

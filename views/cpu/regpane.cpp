@@ -302,6 +302,8 @@ LRESULT Follow(HWND window, WPARAM wparam, LPARAM lparam) {
   } else if ((field->code & FIELD_CLASSMASK) == FIELD_EIP) {
     Setcpu(0, pane.shown.eip, 0, 0, CPUMODE_PUSHCODEPLACE | CPUMODE_CENTRE);
     return 1;
+  } else if ((field->code & FIELD_CLASSMASK) == FIELD_SSE && !pane.shown.ssevalid) {
+    return 1;  // values that were never read are edited only through the menu's Modify
   } else {
     Modifyfield(thread, *field, 0);
   }

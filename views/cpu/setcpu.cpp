@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "analysis/callstack/callstack.h"
+#include "engine/opening/opening.h"
 #include "engine/session/runstate.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
@@ -217,8 +218,7 @@ int Setcpu(uint32_t threadid, uint32_t asmaddress, uint32_t dumpaddress, uint32_
     const uint32_t id = thread ? thread->threadid : gMainthreadid;
     if (id != gCpu.disasm.threadid) Broadcast(TWM_REDRAW, 0, 0);
     const bool samestack = gCpu.stack.threadid == id;
-    // Run control steps this thread when it is given none.
-    gCputhread = gCpu.disasm.threadid = gCpu.dump.threadid = id;
+    gCputhread = gCpu.disasm.threadid = gCpu.dump.threadid = id;  // run commands go on with the thread shown
     if (thread && thread->registersvalid) {
       if (asmaddress == 0) asmaddress = thread->registers.eip;
       if (!(gCpu.stacklocked && samestack)) stackaddress = thread->registers.general[4];
@@ -228,7 +228,9 @@ int Setcpu(uint32_t threadid, uint32_t asmaddress, uint32_t dumpaddress, uint32_
   if (gCallstackwindow.window) Buildcallstack(gCpu.disasm.threadid);
   if (asmaddress != 0) Movedisasm(asmaddress, mode);
   if (dumpaddress == 0 && gCpu.dump.base == 0) {
-    if (const Module* main = Findmodule(gMainbase)) dumpaddress = main->database;
+    // A DLL run by the loader is the program under test, not the loader.
+    const uint32_t mainbase = gDebuggingdll && gLoadeddll ? gLoadeddll : gMainbase;
+    if (const Module* main = Findmodule(mainbase)) dumpaddress = main->database;
   }
   if (dumpaddress != 0) Movedump(dumpaddress);
   if (stackaddress != 0) Movestack(stackaddress);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "codec/commands/names.h"
 #include "engine/plugins/plugins.h"
 #include "framework/schemes/schemes.h"
 #include "karveth/breakpoints.h"
@@ -201,13 +202,13 @@ void Movestackpointer(Thread* thread, bool push, uint32_t value) {
     registers.userchanged = 1;
   }
   if (push) {
-    registers.general[4] -= DWORD_SIZE;
-    Writememory(&value, registers.general[4], DWORD_SIZE, MEMMODE_USER);
+    registers.general[REG_ESP] -= DWORD_SIZE;
+    Writememory(&value, registers.general[REG_ESP], DWORD_SIZE, MEMMODE_USER);
   } else {
-    registers.general[4] += DWORD_SIZE;
+    registers.general[REG_ESP] += DWORD_SIZE;
   }
   registers.changed = 1;
-  if (!gCpu.stacklocked) Setcpu(0, 0, 0, registers.general[4], CPUMODE_FOCUSSTACK);
+  if (!gCpu.stacklocked) Setcpu(0, 0, 0, registers.general[REG_ESP], CPUMODE_FOCUSSTACK);
   Broadcast(TWM_REDRAW, 0, 0);
 }
 
@@ -220,72 +221,122 @@ void Setrelative(uint32_t base, const char* name) {
 
 std::string_view Relname() { return {Pane().relname, strnlen(Pane().relname, DUMP_RELNAMELEN)}; }
 
-LRESULT Contextmenu(HWND window) {
-  Dumpdescriptor& pane = Pane();
-  uint32_t value = 0;
-  const bool readable = Readmemory(&value, pane.selstart, DWORD_SIZE, MEMMODE_USER | MEMMODE_SILENT) == DWORD_SIZE;
-  Thread* thread = Stackthread();
-  const bool live = !Inbackstep();
-  const bool selection = pane.selstart < pane.selend;
-  const bool block = pane.size != 0;
-  const int kind = static_cast<int>((pane.dumptype & DUMPTYPE_KINDMASK) >> 12);
-  HMENU menu = CreatePopupMenu();
+// What the menu of the selected stack slot depends on.
+struct Stackfacts {
+  uint32_t value = 0;  // the selected dword
+  bool readable = false;
+  Thread* thread = nullptr;
+  bool live = false;  // the live registers, not a run-trace step
+  bool selection = false;
+  bool block = false;
+  uint32_t kind = 0;  // the dump's DUMPTYPE_KINDMASK bits
+  uint32_t esp = 0, ebp = 0;
+};
+
+Stackfacts Gatherstackfacts() {
+  const Dumpdescriptor& pane = Pane();
+  Stackfacts facts;
+  facts.readable = Readmemory(&facts.value, pane.selstart, DWORD_SIZE, MEMMODE_USER | MEMMODE_SILENT) == DWORD_SIZE;
+  facts.thread = Stackthread();
+  facts.live = !Inbackstep();
+  facts.selection = pane.selstart < pane.selend;
+  facts.block = pane.size != 0;
+  facts.kind = pane.dumptype & DUMPTYPE_KINDMASK;
+  facts.esp = facts.thread ? facts.thread->registers.general[REG_ESP] : 0;
+  facts.ebp = facts.thread ? facts.thread->registers.general[REG_EBP] : 0;
+  return facts;
+}
+
+// The Address submenu: absolute addresses, or relative to the selection, ESP or EBP, whichever is not shown now.
+HMENU Addressmenu(const Stackfacts& facts) {
+  const Dumpdescriptor& pane = Pane();
   HMENU address = CreatePopupMenu();
   if (pane.relbase) AppendMenuA(address, MF_STRING, STACKCMD_ABSOLUTE, "&Absolute");
-  if (selection && !(pane.relbase == pane.selstart && Relname() == "$")) {
+  if (facts.selection && !(pane.relbase == pane.selstart && Relname() == "$")) {
     AppendMenuA(address, MF_STRING, STACKCMD_RELSELECTION, "&Relative to selection");
   }
-  if (thread && live && !(pane.relbase && Relname() == "ESP")) AppendMenuA(address, MF_STRING, STACKCMD_RELESP, "Relative to E&SP");
-  if (thread && live && !(pane.relbase && Relname() == "EBP")) AppendMenuA(address, MF_STRING, STACKCMD_RELEBP, "Relative to E&BP");
-  const bool attached = GetMenuItemCount(address) > 0;
-  if (attached) AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(address), "Address");
-  if (kind != 0x8) AppendMenuA(menu, MF_STRING, STACKCMD_HIDEDUMP, "&Hide dump");
-  if (kind != 0xB) AppendMenuA(menu, MF_STRING, STACKCMD_ASCII, "Show &ASCII dump");
-  if (kind != 0xC) AppendMenuA(menu, MF_STRING, STACKCMD_UNICODE, "Show &UNICODE dump");
-  if (block) {
+  const bool registers = facts.thread && facts.live;
+  if (registers && !(pane.relbase && Relname() == "ESP"))
+    AppendMenuA(address, MF_STRING, STACKCMD_RELESP, "Relative to E&SP");
+  if (registers && !(pane.relbase && Relname() == "EBP"))
+    AppendMenuA(address, MF_STRING, STACKCMD_RELEBP, "Relative to E&BP");
+  return address;
+}
+
+// The dump's kinds, the lock, the slot's edits, pushing and popping, and the searches.
+void Addstackitems(HMENU menu, const Stackfacts& facts) {
+  if (facts.kind != DUMPTYPE_ADDRESS) AppendMenuA(menu, MF_STRING, STACKCMD_HIDEDUMP, "&Hide dump");
+  if (facts.kind != DUMPTYPE_ADDRASCII) AppendMenuA(menu, MF_STRING, STACKCMD_ASCII, "Show &ASCII dump");
+  if (facts.kind != DUMPTYPE_ADDRUNICODE) AppendMenuA(menu, MF_STRING, STACKCMD_UNICODE, "Show &UNICODE dump");
+  if (facts.block) {
     AppendMenuA(menu, MF_STRING | (gCpu.stacklocked ? MF_CHECKED : 0), STACKCMD_LOCK,
                 gCpu.stacklocked ? "Unloc&k stack" : "Loc&k stack");
   }
-  if (readable && selection) {
+  if (facts.readable && facts.selection) {
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(menu, MF_STRING, STACKCMD_COPY, "Copy to clipboard\tCtrl+C");
     AppendMenuA(menu, MF_STRING, STACKCMD_MODIFY, "&Modify");
     AppendMenuA(menu, MF_STRING, STACKCMD_EDIT, "&Edit\tCtrl+E");
   }
-  if (block && thread) {
+  if (facts.block && facts.thread) {
     AppendMenuA(menu, MF_STRING, STACKCMD_PUSH, "Push DWORD");
-    if (thread->registers.general[4] < Blockend()) AppendMenuA(menu, MF_STRING, STACKCMD_POP, "Pop DWORD");
+    if (facts.esp < Blockend()) AppendMenuA(menu, MF_STRING, STACKCMD_POP, "Pop DWORD");
   }
-  if (block) {
+  if (facts.block) {
     AppendMenuA(menu, MF_STRING, STACKCMD_SEARCHADDRESS, "Search for address");
     AppendMenuA(menu, MF_STRING, STACKCMD_SEARCHBINARY, "Search for binary string\tCtrl+B");
   }
-  const uint32_t esp = thread ? thread->registers.general[4] : 0;
-  const uint32_t ebp = thread ? thread->registers.general[5] : 0;
+}
+
+// Going to ESP, EBP or an expression, and following the selected dword where it points.
+void Addgotoitems(HMENU menu, const Stackfacts& facts) {
+  const Dumpdescriptor& pane = Pane();
+  const Thread* thread = facts.thread;
   if (thread) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-  if (thread && live && Isstackslot(esp) && esp != pane.selstart) AppendMenuA(menu, MF_STRING, STACKCMD_GOTOESP, "Go to ESP\t*");
-  if (thread && live && Isstackslot(ebp) && ebp != pane.selstart) AppendMenuA(menu, MF_STRING, STACKCMD_GOTOEBP, "Go to EBP");
-  if (block && pane.threadid) AppendMenuA(menu, MF_STRING, STACKCMD_GOTOEXPRESSION, "&Go to expression\tCtrl+G");
-  const bool inmemory = readable && value != 0 && Findmemory(value);
-  const bool code = inmemory && Isincodesection(value);
+  const bool registers = thread && facts.live;
+  if (registers && Isstackslot(facts.esp) && facts.esp != pane.selstart)
+    AppendMenuA(menu, MF_STRING, STACKCMD_GOTOESP, "Go to ESP\t*");
+  if (registers && Isstackslot(facts.ebp) && facts.ebp != pane.selstart)
+    AppendMenuA(menu, MF_STRING, STACKCMD_GOTOEBP, "Go to EBP");
+  if (facts.block && pane.threadid) AppendMenuA(menu, MF_STRING, STACKCMD_GOTOEXPRESSION, "&Go to expression\tCtrl+G");
+  const bool inmemory = facts.readable && facts.value != 0 && Findmemory(facts.value);
+  const bool code = inmemory && Isincodesection(facts.value);
   if (code) AppendMenuA(menu, MF_STRING, STACKCMD_FOLLOWCODE, "&Follow in Disassembler\tEnter");
   if (inmemory) AppendMenuA(menu, MF_STRING, STACKCMD_FOLLOWDUMP, "Follow in &Dump");
-  if (inmemory && Isstackslot(value)) {
+  if (inmemory && Isstackslot(facts.value)) {
     AppendMenuA(menu, MF_STRING, STACKCMD_FOLLOWSTACK, code ? "Follow in &Stack" : "Follow in &Stack\tEnter");
   }
-  Addpluginmenuitems(menu, ORIGIN_CPUSTACK, &pane);
-  const UINT command = static_cast<UINT>(Tablefunction(&pane.table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-  Destroypluginpopupmenus();
-  DestroyMenu(menu);  // with the Address submenu when it was attached
-  if (!attached) DestroyMenu(address);
+}
+
+// Edits the selected slots in the binary string editor, as ASCII or UNICODE when the dump shows them so.
+void Editstackslots(const Stackfacts& facts, const Dialogpoint& at) {
+  Dumpdescriptor& pane = Pane();
+  Binarystring string{};
+  const uint32_t length = std::min<uint32_t>(pane.selend - pane.selstart, sizeof string.data);
+  if (Readmemory(string.data, pane.selstart, length, MEMMODE_USER) != length) return;
+  string.length = static_cast<int32_t>(length);
+  std::memset(string.mask, BINARYMASK_HIGH | BINARYMASK_LOW, length);
+  const int mode = facts.kind == DUMPTYPE_ADDRASCII     ? HEXSTRING_ASCII
+                   : facts.kind == DUMPTYPE_ADDRUNICODE ? HEXSTRING_UNICODE
+                                                        : 0;
+  char title[TEXTLEN];
+  std::snprintf(title, sizeof title, "Edit stack at %08X", pane.selstart);
+  if (Gethexstringxy(title, &string, mode, pane.table.font, 0, at.x, at.y) == 0) {
+    Writememory(string.data, pane.selstart, static_cast<uint32_t>(string.length), MEMMODE_USER);
+  }
+}
+
+// Carries out a command of the menu. False when nothing changed that the pane shows.
+bool Runstackcommand(HWND window, UINT command, Stackfacts facts) {
+  Dumpdescriptor& pane = Pane();
   const Dialogpoint at = Belowselection();
   char title[TEXTLEN];
   switch (command) {
-    case 0: return 0;
+    case 0: return false;
     case STACKCMD_ABSOLUTE: pane.relbase = 0; break;
     case STACKCMD_RELSELECTION: Setrelative(pane.selstart, "$"); break;
-    case STACKCMD_RELESP: Setrelative(esp, "ESP"); break;
-    case STACKCMD_RELEBP: Setrelative(ebp, "EBP"); break;
+    case STACKCMD_RELESP: Setrelative(facts.esp, "ESP"); break;
+    case STACKCMD_RELEBP: Setrelative(facts.ebp, "EBP"); break;
     case STACKCMD_HIDEDUMP: Setdumptype(&pane, DUMP_ADDRESS); break;
     case STACKCMD_ASCII: Setdumptype(&pane, DUMP_ADDRASCII); break;
     case STACKCMD_UNICODE: Setdumptype(&pane, DUMP_ADDRUNICODE); break;
@@ -293,45 +344,56 @@ LRESULT Contextmenu(HWND window) {
     case STACKCMD_COPY: Copydumpselection(window, &pane, pane.selstart, pane.selend); break;
     case STACKCMD_MODIFY:
       std::snprintf(title, sizeof title, "Modify stack at %08X", pane.selstart);
-      if (Getlongxy(title, &value, 4, 0, 0, at.x, at.y) == 0) Writememory(&value, pane.selstart, 4, MEMMODE_USER);
+      if (Getlongxy(title, &facts.value, 4, 0, 0, at.x, at.y) == 0) {
+        Writememory(&facts.value, pane.selstart, 4, MEMMODE_USER);
+      }
       break;
-    case STACKCMD_EDIT: {
-      Binarystring string{};
-      const uint32_t length = std::min<uint32_t>(pane.selend - pane.selstart, sizeof string.data);
-      if (Readmemory(string.data, pane.selstart, length, MEMMODE_USER) != length) break;
-      string.length = static_cast<int32_t>(length);
-      std::memset(string.mask, BINARYMASK_HIGH | BINARYMASK_LOW, length);
-      const int mode = kind == 0xB ? HEXSTRING_ASCII : kind == 0xC ? HEXSTRING_UNICODE : 0;
-      std::snprintf(title, sizeof title, "Edit stack at %08X", pane.selstart);
-      if (Gethexstringxy(title, &string, mode, pane.table.font, 0, at.x, at.y) == 0) {
-        Writememory(string.data, pane.selstart, static_cast<uint32_t>(string.length), MEMMODE_USER);
+    case STACKCMD_EDIT: Editstackslots(facts, at); break;
+    case STACKCMD_PUSH: {
+      if (!facts.thread) break;
+      uint32_t pushed = 0;
+      Readmemory(&pushed, facts.esp - DWORD_SIZE, DWORD_SIZE, MEMMODE_USER | MEMMODE_SILENT);
+      if (Getlongxy("Enter value to push", &pushed, 4, 0, 0, at.x, at.y) == 0) {
+        Movestackpointer(facts.thread, true, pushed);
       }
       break;
     }
-    case STACKCMD_PUSH: {
-      if (!thread) break;
-      uint32_t pushed = 0;
-      Readmemory(&pushed, esp - DWORD_SIZE, DWORD_SIZE, MEMMODE_USER | MEMMODE_SILENT);
-      if (Getlongxy("Enter value to push", &pushed, 4, 0, 0, at.x, at.y) == 0) Movestackpointer(thread, true, pushed);
-      break;
-    }
     case STACKCMD_POP:
-      if (thread) Movestackpointer(thread, false, 0);
+      if (facts.thread) Movestackpointer(facts.thread, false, 0);
       break;
-    case STACKCMD_SEARCHADDRESS: Searchdump(&pane, SEARCH_ADDRESS, 0); return 0;
-    case STACKCMD_SEARCHBINARY: Searchdump(&pane, SEARCH_BINARY, 0); return 0;
-    case STACKCMD_GOTOESP: Setcpu(0, 0, 0, esp, 0); break;
-    case STACKCMD_GOTOEBP: Setcpu(0, 0, 0, ebp, 0); break;
+    case STACKCMD_SEARCHADDRESS: Searchdump(&pane, SEARCH_ADDRESS, 0); return false;
+    case STACKCMD_SEARCHBINARY: Searchdump(&pane, SEARCH_BINARY, 0); return false;
+    case STACKCMD_GOTOESP: Setcpu(0, 0, 0, facts.esp, 0); break;
+    case STACKCMD_GOTOEBP: Setcpu(0, 0, 0, facts.ebp, 0); break;
     case STACKCMD_GOTOEXPRESSION: Gotoexpression(); break;
-    case STACKCMD_FOLLOWCODE: Setcpu(0, value, 0, 0, CPUMODE_FOLLOWCODE); break;
-    case STACKCMD_FOLLOWDUMP: Setcpu(0, 0, value, 0, CPUMODE_FOLLOWDUMP); break;
-    case STACKCMD_FOLLOWSTACK: Setcpu(0, 0, 0, value, CPUMODE_FOCUSSTACK); break;
+    case STACKCMD_FOLLOWCODE: Setcpu(0, facts.value, 0, 0, CPUMODE_FOLLOWCODE); break;
+    case STACKCMD_FOLLOWDUMP: Setcpu(0, 0, facts.value, 0, CPUMODE_FOLLOWDUMP); break;
+    case STACKCMD_FOLLOWSTACK: Setcpu(0, 0, 0, facts.value, CPUMODE_FOCUSSTACK); break;
     default:
       if (command >= TABLEMENU_FONTALL && command <= TABLEMENU_LAST) Setcpuappearance(static_cast<int>(command));
-      else if (!Pluginmenucommand(ORIGIN_CPUSTACK, command, &pane)) return 0;
+      else if (!Pluginmenucommand(ORIGIN_CPUSTACK, command, &pane))
+        return false;
       break;
   }
-  InvalidateRect(window, nullptr, FALSE);
+  return true;
+}
+
+LRESULT Contextmenu(HWND window) {
+  Dumpdescriptor& pane = Pane();
+  const Stackfacts facts = Gatherstackfacts();
+  HMENU menu = CreatePopupMenu();
+  HMENU address = Addressmenu(facts);
+  const bool attached = GetMenuItemCount(address) > 0;
+  if (attached) AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(address), "Address");
+  Addstackitems(menu, facts);
+  Addgotoitems(menu, facts);
+  Addpluginmenuitems(menu, ORIGIN_CPUSTACK, &pane);
+  const UINT command =
+      static_cast<UINT>(Tablefunction(&pane.table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
+  Destroypluginpopupmenus();
+  DestroyMenu(menu);  // with the Address submenu when it was attached
+  if (!attached) DestroyMenu(address);
+  if (Runstackcommand(window, command, facts)) InvalidateRect(window, nullptr, FALSE);
   return 0;
 }
 

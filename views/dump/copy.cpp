@@ -89,7 +89,6 @@ class Globaltext {
   Globaltext& operator=(const Globaltext&) = delete;
 
   explicit operator bool() const { return text_ != nullptr; }
-  bool full() const { return full_; }
 
   bool add(std::u16string_view part) {
     const uint64_t needed = (uint64_t{length_} + part.size() + 1) * sizeof(char16_t);
@@ -153,7 +152,6 @@ class Textfile {
   Textfile& operator=(const Textfile&) = delete;
 
   explicit operator bool() const { return file_ != nullptr; }
-  bool failed() const { return failed_; }
   bool write(const void* data, size_t length) {
     if (failed_) return false;
     if (std::fwrite(data, 1, length, file_) == length) return true;

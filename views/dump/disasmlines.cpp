@@ -47,7 +47,6 @@ class Cellwriter {
   int length() const { return length_; }
   char* text() { return text_; }
   char* mask() { return mask_; }
-  int room() const { return limit_ - length_; }
 
  private:
   char* text_;

@@ -144,10 +144,12 @@ int Disasmmode(const Dumpdescriptor& d, uint32_t* context) {
 
 void Emptyresult() { gPaint.result.dump[0] = gPaint.result.text[0] = gPaint.result.comment[0] = '\0'; }
 
-// Decodes the command or structure item at gPaint.line and sets where the next line starts.
+// Decodes the command or structure item at gPaint.line and sets where the next line starts. A line that could not
+// be read (the debuggee has ended, or a page of the block is unreadable) takes one byte, so that the rows below it
+// keep addresses of their own.
 void Decodeline(const Dumpdescriptor& d, uint32_t kind) {
   const uint32_t line = gPaint.line;
-  gPaint.next = line;
+  gPaint.next = line + 1;
   if (!Incache(line) || (kind == DUMPTYPE_SPECIAL && !d.decoder)) {
     Emptyresult();
     return;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/buffer.h"
+#include "base/bytes.h"
 #include "base/text.h"
 #include "codec/codenames/codenames.h"
 #include "codec/known/known.h"
@@ -57,10 +58,6 @@ Framebuffer gFramebuffer;
 
 uint32_t Paintretaddr(uint32_t value, uint32_t* destination);
 uint32_t Stackframe(uint32_t address, uint32_t start, uint32_t size, uint32_t* nextframe, bool inpaint);
-
-uint32_t Dword(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24);
-}
 
 uint32_t Judgeretaddr(uint32_t value, uint32_t* destination) {
   *destination = 0;
@@ -202,9 +199,10 @@ uint32_t Stackframe(uint32_t address, uint32_t start, uint32_t size, uint32_t* n
   };
   const uint8_t* stack = buffer.bytes.data();
   for (uint64_t p = start; p + 8 <= end; p += 4) {
-    const uint32_t q = Dword(stack + (p - start));
+    const uint32_t q = Load<uint32_t>(stack + (p - start));
     if (q <= p || uint64_t{q} + 8 > end) continue;
-    if (!isreturn(Dword(stack + (p - start) + 4)) || !isreturn(Dword(stack + (q - start) + 4))) continue;
+    if (!isreturn(Load<uint32_t>(stack + (p - start) + 4)) || !isreturn(Load<uint32_t>(stack + (q - start) + 4)))
+      continue;
     if (q >= address) {
       next = q;
       return static_cast<uint32_t>(p);
@@ -335,10 +333,11 @@ int Drawstackcomment(const Dumpdescriptor& d, char* text, char* mask, int* flags
     const uint32_t call_ = (s.framelimit == 0 || line >= s.framelimit) ? Paintretaddr(value, &destination) : 0;
     if (call_ != 0) {
       out.add("RETURN to ");
-      if (Decoderelativeoffset(value, 0, buffer, TEXTLEN) <= 0) Decodeaddress(value, 0, 0x40, buffer, TEXTLEN, nullptr);
+      if (Decoderelativeoffset(value, 0, buffer, TEXTLEN) <= 0)
+        Decodeaddress(value, 0, ADDRMODE_THUNKS, buffer, TEXTLEN, nullptr);
       out.add(buffer);
       if (static_cast<int>(out.room()) > kFromroom) {
-        Decodeaddress(call_, 0, 0x40, buffer, TEXTLEN, nullptr);
+        Decodeaddress(call_, 0, ADDRMODE_THUNKS, buffer, TEXTLEN, nullptr);
         out.add(" from ").add(buffer);
       }
       if (gHighlightreturns) *flags |= DRAWFLAG_HILITE;

@@ -1,6 +1,6 @@
 // The code analysis as a person reads it in the disassembler: the tables, text and handler of analysed.exe, the
-// analysis read back from the user data, and on shapes.exe a switch with its cases listed by value, loops and
-// the arguments of Windows calls.
+// analysis read back from the user data, on shapes.exe a switch with its cases listed by value, loops and the
+// arguments of Windows calls, and an analysis of a large system DLL interrupted with Space.
 #include <windows.h>
 
 #include <string>
@@ -153,4 +153,27 @@ TEST_CASE("Analysis: the switch on 0 to 7 of t32.exe and w32.exe reads as a swit
     Widen(karveth);
     karveth.screenshot(std::string(program.shortname) + "-switch-table");
   }
+}
+
+TEST_CASE("Analysis: Space during the analysis of a large DLL interrupts it and leaves the DLL unanalysed") {
+  Program karveth = Debugger("counter.exe");
+  Expectlog(karveth, {"Analysing counter"});
+  karveth.press("Alt+C");
+  Disassembler(karveth);
+  // KERNELBASE has far more code than the sample: an analysis that a person can interrupt.
+  Followexpression(karveth, "Enter expression to follow", "CreateFileW");
+  karveth.press("Shift+Down Shift+Down Shift+Down Shift+Down Shift+Down Shift+Down");
+  const std::string unanalysed = Copyselection(karveth);
+  // Space typed while Ctrl+A analyses: the analyser finds it among the keys waiting at its first check.
+  karveth.press("Ctrl+A Space");
+  const std::string log = Expectlog(karveth, {"Analysis interrupted"});
+  CHECK_MESSAGE(log.find("Analysing kernelba") == std::string::npos, log);
+  karveth.screenshot("analysis-interrupted");
+  karveth.press("Alt+C");
+  Disassembler(karveth);
+  Followexpression(karveth, "Enter expression to follow", "CreateFileW");
+  karveth.press("Shift+Down Shift+Down Shift+Down Shift+Down Shift+Down Shift+Down");
+  CHECK(Copyselection(karveth) == unanalysed);
+  // No assembler dialog came up: the Space went to the analysis, not to the disassembler.
+  karveth.expectnowindow("Assemble at");
 }

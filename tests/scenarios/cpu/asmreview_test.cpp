@@ -40,20 +40,27 @@ BOOL CALLBACK Countmenu(HWND window, LPARAM data) {
   return TRUE;
 }
 
-// F10 opens the pane's popup menu at the selection; returns once it is shown.
+// F10 opens the pane's popup menu at the selection; returns once it is shown. A key that comes while a closing file
+// dialog hands the focus back reaches no window, so an unanswered F10 is pressed once more.
 void Popup(Program& karveth) {
-  karveth.press("F10");
   int shown = 0;
-  for (int i = 0; i < 200 && shown == 0; ++i, Sleep(50)) EnumWindows(Countmenu, reinterpret_cast<LPARAM>(&shown));
+  for (int tries = 0; tries < 2 && shown == 0; ++tries) {
+    karveth.press("F10");
+    for (int i = 0; i < 100 && shown == 0; ++i, Sleep(50)) EnumWindows(Countmenu, reinterpret_cast<LPARAM>(&shown));
+  }
   REQUIRE(shown > 0);
 }
 
-// The disassembler pane of a frame moved to the screen's top left, where the popup menu and its submenus open in
-// full below the selection.
+// Moves the frame to the screen's top left, where the popup menu and its submenus open in full below the selection.
+void Frameattop(Program& karveth) { MoveWindow(karveth.window(), 0, 0, 1024, 740, TRUE); }
+
+// The disassembler pane of a frame at the top left, with its first line selected. The frame moves once the program
+// has started, so that it stays there, and before the click, which a frame moving under the pointer would place on
+// another line.
 HWND Disassemblerattop(Program& karveth) {
-  const HWND pane = Disassembler(karveth);
-  MoveWindow(karveth.window(), 0, 0, 1024, 740, TRUE);  // once started, so that the frame stays there
-  return pane;
+  REQUIRE(Waitchild(karveth.window(), "CPU - main thread"));
+  Frameattop(karveth);
+  return Disassembler(karveth);
 }
 
 // Esc closes the popup menu, and first a submenu that the resting pointer opened; returns once all are gone, so
@@ -79,18 +86,32 @@ void Goto(Program& karveth, const char* expression) {
   Followexpression(karveth, "Enter expression to follow", expression);
 }
 
+// Chooses a file in the file dialog that a backup command opened, and waits until the dialog is gone.
+void Choosefile(Program& karveth, const char* dialog, const char* name, const char* button) {
+  karveth.filldialog(dialog, {{"File name", name}});
+  karveth.pressbutton(dialog, button);
+  karveth.expectnowindow(dialog);
+}
+
+// Where counter.exe's code begins in a copy of its code section (XOR EAX,EAX; CALL Tick), or npos.
+size_t Codestart(const std::string& section) { return section.find("\x31\xC0\xE8"); }
+
 // Copies the selected lines of the pane; waits until they hold `text`.
 void Expectselected(Program& karveth, std::string_view text) {
   karveth.press("Ctrl+C");
   karveth.expectclipboard(text);
 }
 
-// Reading the log brings its window up; Alt+C brings the CPU window back over it.
+// Reading the log brings its window up, moves the frame to the bottom right, out of the way of the debuggee's
+// console, and leaves the pointer on the log, where the next popup menu would open under it. Alt+C brings the CPU
+// window back over the log, and the frame returns to the top left with the pointer resting right of the CPU window.
 void Stopat(Program& karveth, const char* label) {
   Goto(karveth, label);
   karveth.press("F2 F9");
   Expectlog(karveth, {std::string("Breakpoint at counter.") + label});
   karveth.press("Alt+C");
+  Frameattop(karveth);
+  karveth.hover({980, 640});
 }
 
 }  // namespace
@@ -169,9 +190,7 @@ TEST_CASE("Disassembler searches: Ctrl+B finds bytes under a breakpoint, and Ctr
   Expectselected(karveth, "0040101D");
 }
 
-// Skipped while it is open why it fails in the guest: after Down Down Down, Ctrl+E brings no "Edit code" dialog.
-TEST_CASE("Disassembler menu: the backup submenu creates, shows and deletes the backup that finds a patch" *
-          doctest::skip()) {
+TEST_CASE("Disassembler menu: the backup submenu creates, shows and deletes the backup that finds a patch") {
   Program karveth = Debugger("counter.exe", Withnotices());
   Disassemblerattop(karveth);
   Popup(karveth);
@@ -221,9 +240,45 @@ TEST_CASE("Disassembler menu: the backup submenu creates, shows and deletes the 
   karveth.expectnowindow(kFindcommand);
 }
 
-// Skipped while it is open why it fails in the guest: after Down Down Down, Ctrl+E brings no "Edit code" dialog.
-TEST_CASE("Disassembler menu: All modifications copies a patch into the file, and the saved program computes with it" *
-          doctest::skip()) {
+TEST_CASE("Disassembler menu: a backup saved to a file and loaded again finds the patch, the patched data none") {
+  Program karveth = Debugger("counter.exe", Withnotices());
+  Disassemblerattop(karveth);
+  Pick(karveth, {"Backup", "Create backup"});
+  karveth.press("Down Down Down Ctrl+E");  // CMP EAX,0A
+  karveth.waitwindow("Edit code at 00401008");
+  karveth.type("83F805");
+  karveth.press("Enter");
+  karveth.expectnowindow("Edit code at 00401008");
+
+  Pick(karveth, {"Backup", "Save backup to file"});
+  Choosefile(karveth, "Save backup to file", "before.mem", "Save");
+  Pick(karveth, {"Backup", "Save data to file"});
+  Choosefile(karveth, "Save data to file", "after.mem", "Save");
+  CHECK(Eventually([&] { return !karveth.readfile("after.mem").empty(); }));
+  const std::string before = karveth.readfile("before.mem");
+  const std::string after = karveth.readfile("after.mem");
+  REQUIRE(before.size() == after.size());
+  const size_t code = Codestart(before);
+  REQUIRE(code != std::string::npos);
+  CHECK(before.compare(code + 8, 3, "\x83\xF8\x0A") == 0);  // the backup holds the code as it was
+  CHECK(after.compare(code + 8, 3, "\x83\xF8\x05") == 0);   // the data holds the patch
+  CHECK(before.compare(0, code + 8, after, 0, code + 8) == 0);
+
+  // The patched data as the backup: nothing differs from it.
+  Pick(karveth, {"Backup", "Load backup from file"});
+  Choosefile(karveth, "Load backup from file", "after.mem", "Open");
+  Pick(karveth, {"Copy to executable", "All modifications"});
+  CHECK(Notices(karveth, "No modifications", 1) == 1);
+
+  // The saved backup again: the patch is a modified command once more.
+  Pick(karveth, {"Backup", "Load backup from file"});
+  Choosefile(karveth, "Load backup from file", "before.mem", "Open");
+  Goto(karveth, "401000");
+  Pick(karveth, {"Search for", "Modified command"});
+  Expectselected(karveth, "CMP EAX,5");
+}
+
+TEST_CASE("Disassembler menu: All modifications copies a patch into the file, and the saved program computes with it") {
   Program karveth = Debugger("counter.exe");
   Disassemblerattop(karveth);
   karveth.press("Down Down Down Ctrl+E");
@@ -250,9 +305,7 @@ TEST_CASE("Disassembler menu: All modifications copies a patch into the file, an
   CHECK(run.code == 10);
 }
 
-// Skipped while it is open why it failed in a full run under four guests; it passes alone.
-TEST_CASE("Disassembler menu: the hit trace marks the procedures, finds an executed point and forgets the module" *
-          doctest::skip()) {
+TEST_CASE("Disassembler menu: the hit trace marks the procedures, finds an executed point and forgets the module") {
   Program karveth = Debugger("counter.exe", Withnotices());
   Disassemblerattop(karveth);
   Popup(karveth);
@@ -291,10 +344,8 @@ TEST_CASE("Disassembler menu: the hit trace marks the procedures, finds an execu
   karveth.press("Esc");
 }
 
-// Skipped while it is open why it fails in the guest: no "CPU - Run trace" window comes.
 TEST_CASE(
-    "Disassembler menu: the run trace records the marked commands, offers their profile and finds their last record" *
-    doctest::skip()) {
+    "Disassembler menu: the run trace records the marked commands, offers their profile and finds their last record") {
   Program karveth = Debugger("counter.exe", Withnotices());
   Disassemblerattop(karveth);
   karveth.press("Down Down Shift+Down");  // INC EAX and CMP EAX,0A

@@ -92,3 +92,21 @@ TEST_CASE("Copy to executable: a patch in a relocated DLL is saved with its fixu
   expected[place + kDisplacement] = '\x04';
   CHECK(saved == expected);
 }
+
+TEST_CASE("Disassembler menu: Copy with masked fixups copies the bytes of a relocated pointer as question marks") {
+  Program karveth = Debugger("patchhost.exe", {.files = {"patchdll.dll"}});
+  HWND code = Disassembler(karveth);
+  Follow(karveth, "patchdll.Patchme");
+  karveth.press("Shift+Down");  // MOV ECX,values, whose address a fixup moved, and MOV EAX,[ECX+0]
+  karveth.openpopup({60, 6}, code);
+  karveth.pickpopup({"Binary", "Copy with masked fixups"});
+  karveth.expectclipboard("B9 ?? ?? ?? ?? 8B 41 00");
+  // The plain binary copy gives the pointer as it is in memory.
+  karveth.openpopup({60, 6}, code);
+  karveth.pickpopup({"Binary", "Binary copy"});
+  CHECK(Eventually([&] {
+    const std::string copied = karveth.clipboard();
+    return copied.find("B9 ") != std::string::npos && copied.find("8B 41 00") != std::string::npos &&
+           copied.find('?') == std::string::npos;
+  }));
+}

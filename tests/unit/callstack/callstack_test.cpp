@@ -5,6 +5,7 @@
 #include "analysis/callstack/callstack.h"
 #include "analysis/callstack/walker.h"
 #include "base/bytes.h"
+#include "base/scope.h"
 #include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "karveth/analysis.h"
@@ -131,12 +132,10 @@ TEST_CASE("a jump into a system call stub of Windows 9x returns through the stub
   Store<uint32_t>(&stub[6], 0x80003000 - (kStub + 10));
   stub.resize(0x100, 0x90);
   Fakememory(kStub, stub);
-  const int platform = gPlatform;
-  gPlatform = PLATFORM_WIN9X;
+  const Scopedvalue ninex(gPlatform, PLATFORM_WIN9X);
   uint32_t returnbytes = 99;
   CHECK(Traceprocreturn(kCode + 0x900, nullptr, &returnbytes) == 0);
   CHECK(returnbytes == 0);
-  gPlatform = platform;
 }
 
 TEST_CASE("each method of the walk finds its frame") {

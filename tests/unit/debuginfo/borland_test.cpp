@@ -174,4 +174,13 @@ TEST_CASE("Doubtful parts of Borland data are passed over without failing the re
     CHECK(Logged("Unknown debug data subsection type 199"));
     CHECK(Logged("Unrecognized AlignSym 0x0777 (size 8)"));
   }
+  SUBCASE("a kind that only the other symbol subsection reads is logged whatever its size, and not read") {
+    data.add(0x0125, Symbols({Record(0x0210, 8, {{4, 0x100}})}));  // the main program, shorter than the global kind
+    data.add(0x0129, Globalsymbols({Data(0x0201, 0x10, 2, 0x74, NAME_COUNT)}));
+    REQUIRE(Readimage(fixture, Withtrailer(data.build())) == 0);
+    CHECK(Logged("Unrecognized AlignSym 0x0210 (size 8)"));
+    CHECK(Logged("Unrecognized GlobalSym 0x0201 (size 20)"));
+    CHECK(fixture.module->debugvariablecount == 0);
+    CHECK(fixture.module->mainprogram == 0);
+  }
 }

@@ -11,6 +11,7 @@
 #include "base/bytereader.h"
 #include "base/file.h"
 #include "karveth/disasm.h"
+#include "tests/fake/peimage.h"
 #include "tests/unit/check.h"
 
 namespace {
@@ -184,29 +185,11 @@ TEST_CASE("disasm: the code of a real DLL agrees with the reference") {
   }
   const Bytebuffer image = Readwholefile(path);
   REQUIRE(!image.empty());
-  Bytereader header(image.span(), 0x3C);
-  const uint32_t pe = header.u32();
-  Bytereader file(image.span(), pe + 6);
-  const uint16_t sections = file.u16();
-  file.seek(pe + 20);
-  const uint16_t optionalsize = file.u16();
-  uint32_t codeoffset = 0, codesize = 0;
-  for (uint16_t i = 0; i < sections && codesize == 0; i++) {
-    Bytereader section(image.span(), pe + 24 + optionalsize + 40u * i);
-    section.skip(16);
-    const uint32_t rawsize = section.u32(), rawoffset = section.u32();
-    section.skip(12);
-    if (section.u32() & 0x20) {
-      codeoffset = rawoffset;
-      codesize = rawsize;
-    }
-  }
-  REQUIRE(header.ok());
-  REQUIRE(file.ok());
-  REQUIRE(codesize > 0);
-  REQUIRE(codeoffset + codesize <= image.size());
+  const Byteview section = Filecodesection(image.span());
+  REQUIRE(!section.empty());
+  const uint32_t codesize = static_cast<uint32_t>(section.size());
   Sweep sweep;
-  const uint8_t* code = image.data() + codeoffset;
+  const uint8_t* code = section.data();
   for (uint32_t offset = 0; offset < codesize;) {
     const uint32_t left = std::min<uint32_t>(codesize - offset, 16);
     sweep.check(code + offset, left);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/settings/options.h"
 #include "tests/unit/dump/dumpfixture.h"
 #include "views/dump/copytext.h"
 
@@ -24,10 +25,11 @@ struct Copyfixture {
       d.table.bar.width[column] = d.table.bar.defaultwidth[column] * kCharwidth;
   }
   static std::vector<std::string> Lines(const Dumpdescriptor& d, uint32_t start, uint32_t end,
-                                        Glyphform glyphs = GLYPHFORM_ASCII) {
+                                        Glyphform glyphs = GLYPHFORM_ASCII, bool maskfixups = false) {
     std::vector<std::string> lines;
     Copystyle style;
     style.glyphs = glyphs;
+    style.maskfixups = maskfixups;
     const Copylayout layout = Copylayoutof(d, start, end, kCharwidth);
     Formatdumprange(d, start, end, layout, style,
                     std::function<bool(std::string_view)>([&](std::string_view line) {
@@ -82,6 +84,32 @@ TEST_CASE_FIXTURE(Copyfixture, "the line grid follows the view, and the estimate
   REQUIRE(lines.size() == 3);
   CHECK(lines[0].starts_with("00500000"));
   CHECK(lines[1].starts_with("00500010"));
+}
+
+TEST_CASE_FIXTURE(Copyfixture, "a copy with masked fixups turns the digits of every fixup byte into question marks") {
+  // A pointer at +2 and one cut by the selection's end at +0x1E; the masked copy runs with the option set to mask.
+  Fixup fixups[] = {{kBase + 0x02, 4}, {kBase + 0x1E, 4}, {0, 0}};
+  Module module{};
+  module.base = kBase;
+  module.size = 0x100;
+  std::memcpy(module.shortname, "FIXED", 5);
+  module.fixupcount = 2;
+  module.fixups = fixups;
+  Fakemodule(module);
+  Testdump dump(kBase, 0x100, 0x1201);  // the binary copy's 32 bytes a line
+  Defaultwidths(dump.d);
+  const int underline = gUnderlinefixups;
+  gUnderlinefixups = 2;
+  const auto masked = Lines(dump.d, kBase, kBase + 0x20, GLYPHFORM_ASCII, true);
+  gUnderlinefixups = underline;
+  REQUIRE(masked.size() == 2);
+  CHECK(masked[0].find("41 42 ?? ?? ?? ?? 47 48") != std::string::npos);
+  CHECK(masked[0].find("43 44 ?? ??") != std::string::npos);
+  CHECK(masked[0].find("ABCDEFGH") != std::string::npos);  // the ASCII column keeps its letters
+  // A plain binary copy keeps the digits, underlined on the screen only.
+  const auto plain = Lines(dump.d, kBase, kBase + 0x20);
+  CHECK(plain[0].find("41 42 43 44 45 46 47 48") != std::string::npos);
+  Fakereset();  // the module holds this test's fixups
 }
 
 TEST_CASE("glyph codes become ASCII, DOS line characters or blanks") {

@@ -161,6 +161,23 @@ TEST_CASE("a read that fails partway shortens the range to what was readable") {
   CHECK(lines[1][1].text == std::string(48, ' '));
 }
 
+TEST_CASE("disassembly rows over memory that cannot be read each keep an address of their own") {
+  Fakereset();
+  const uint8_t code[] = {0x55, 0x8B, 0xEC};
+  Fakememory(kBase + 0xFFD, code);  // the page after these three bytes is not readable
+  Memoryblock block{};
+  block.base = kBase;
+  block.size = 0x2000;
+  Fakeblock(block);
+  Testdump dump(kBase, 0x2000, DUMP_DISASM);
+  dump.d.firstaddr = kBase + 0xFFD;
+  const auto lines = dump.paint(4);
+  CHECK(lines[1][2].text.find("MOV") != std::string::npos);
+  CHECK(lines[2][0].text == "00501000");
+  CHECK(lines[3][0].text == "00501001");
+  CHECK(lines[3][2].text.empty());
+}
+
 TEST_CASE("a line of any item count is cut to one table cell") {
   Laysequence(0x1000);
   for (const uint32_t type : {0x1FF1u, 0x4FF4u, 0x7FF8u, 0x3FF2u, 0x2FF1u}) {

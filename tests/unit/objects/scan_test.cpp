@@ -273,6 +273,22 @@ TEST_CASE("OMF records that the scanner refuses or passes over") {
     CHECK(Scanbytes(folder, refusal.bytes, &target, message) == refusal.result);
     CHECK(message == std::string(refusal.text));
   }
+
+  // A communal defined after the external-name table is full gets no segment of its own: the segment would be
+  // named after the last external.
+  std::vector<uint8_t> externals;
+  for (int k = 0; k < 2048; ++k)
+    externals = externals + Omfwriter::counted("E" + std::to_string(k)) + std::vector<uint8_t>{0};
+  Omfwriter communal;
+  communal.record(0x80, header).record(0x8C, externals);
+  communal.record(0xB0, Omfwriter::counted("_Member") + std::vector<uint8_t>{0, 0x62, 32});
+  communal.record(0xA1, std::vector<uint8_t>{0xC8, 0x00, 0, 0, 0, 0} + code);  // the segment 0x4000 + 2048
+  communal.record(0x8B, {0});
+  Deletenamerange(target.codebase, target.codebase + target.codesize, NAMETYPE_ANY);
+  CHECK(Scanbytes(folder, communal.bytes, &target, message) == 1);
+  CHECK(message == "No matches"s);
+  CHECK(Name(0x600040, NAMETYPE_LIBRARY).empty());
+
   CHECK(Scanobjectfile((folder / "absent.obj").c_str(), &target, message) == -1);
   CHECK(message == "Unable to open object file"s);
   CHECK(Scanobjectfile(nullptr, &target, message) == -1);

@@ -4,10 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/names/nametable.h"
 #include "analysis/references/collect.h"
 #include "analysis/references/refkeys.h"
 #include "framework/dialogs/sequence.h"
 #include "karveth/analysis.h"
+#include "karveth/names.h"
 #include "tests/fake/debuggee.h"
 #include "tests/unit/check.h"
 
@@ -141,4 +143,40 @@ TEST_CASE("called functions are keyed by name past their decoration, and text is
   CHECK(Containstext("0123456789ABCDEFtext", "Ftext", 16, false));
   CHECK(!Containstext("0123456789ABCDEFtext", "text", 16, false));  // starts past the 16th character
   CHECK(!Containstext("abc", "", 0, false));
+}
+
+TEST_CASE("intermodular calls sorted by destination follow the function names, equal names by address") {
+  Fakereset();
+  Destroynametable();
+  REQUIRE(Createnametable() == 0);
+  Insertname(0x10001000, NAMETYPE_LABEL, "_zeta");
+  Insertname(0x10002000, NAMETYPE_LABEL, "Alpha");
+  Insertname(0x10003000, NAMETYPE_LABEL, "?beta");
+  Insertname(0x10004000, NAMETYPE_LABEL, "alpha");
+  const int mode = gReferencemode;
+  gReferencemode = REFMODE_CALLS;
+  Sorteddata table{};
+  REQUIRE(Createsorteddata(&table, "calls", sizeof(Reference), 4, Comparereferences, nullptr) == 0);
+  const std::pair<uint32_t, uint32_t> calls[] = {{kBase + 0x00, 0x10001000}, {kBase + 0x10, 0x10004000},
+                                                 {kBase + 0x20, 0x10003000}, {kBase + 0x30, 0x10002000},
+                                                 {kBase + 0x40, 0x10001000}, {kBase + 0x50, 0x10003000}};
+  for (const auto& [address, destination] : calls) {
+    const Reference entry{address, 1, REFTYPE_FOUND, destination};
+    REQUIRE(Addsorteddata(&table, &entry));
+  }
+  const auto order = [&table](int criterion) {
+    Sortsorteddata(&table, criterion);
+    std::vector<uint32_t> rows;
+    for (int row = 0; row < table.count; row++)
+      rows.push_back(static_cast<const Reference*>(Getsortedbyselection(&table, row))->address - kBase);
+    return rows;
+  };
+  CHECK(order(2) == std::vector<uint32_t>{0x10, 0x30, 0x20, 0x50, 0x00, 0x40});
+  CHECK(order(0) == std::vector<uint32_t>{0x00, 0x10, 0x20, 0x30, 0x40, 0x50});
+  // A renamed destination is sorted by its new name.
+  Insertname(0x10001000, NAMETYPE_LABEL, "aardvark");
+  CHECK(order(2) == std::vector<uint32_t>{0x00, 0x40, 0x10, 0x30, 0x20, 0x50});
+  Destroysorteddata(&table);
+  gReferencemode = mode;
+  Destroynametable();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/sorteddata/sorteddata.h"
+#include "framework/sorteddata/sortkeys.h"
 #include "tests/fake/ui.h"
 #include "tests/unit/check.h"
 
@@ -240,6 +241,51 @@ TEST_CASE("sorteddata: an order merged after changes equals one sorted afresh") 
     Sortsorteddata(&table, 1);
     REQUIRE(table.displayed() == starts);
   }
+}
+
+namespace {
+
+int gKeysmade;
+Sortkeys<uint32_t> gWeightkeys;
+
+uint32_t Weightkey(const Itemheader* item) {
+  ++gKeysmade;
+  return reinterpret_cast<const Block*>(item)->weight;
+}
+
+int Byweightkey(const Itemheader* first, const Itemheader* second, int criterion) {
+  const auto heavierfirst = [](uint32_t a, uint32_t b) { return a > b ? -1 : a < b ? 1 : 0; };
+  if (criterion == 1)
+    if (const int order = gWeightkeys.Compare(first, second, Weightkey, heavierfirst)) return order;
+  return Byweight(first, second, 0);
+}
+
+}  // namespace
+
+TEST_CASE("sorteddata: a sort makes each item's key once, and the next sort makes it again from the item") {
+  Table table(Byweightkey, 16);
+  for (uint32_t i = 0; i < 200; ++i) table.add(i * 0x10, 0x10, (i * 37) % 11);
+  gKeysmade = 0;
+  REQUIRE(Sortsorteddata(&table, 1) == 1);
+  CHECK(gKeysmade <= table.count);
+  std::vector<uint32_t> expected = table.displayed();
+  CHECK(std::is_sorted(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+    const Block* x = static_cast<Block*>(Findsorteddata(&table, a));
+    const Block* y = static_cast<Block*>(Findsorteddata(&table, b));
+    return Byweight(&x->header, &y->header, 1) < 0;
+  }));
+  // A changed weight in place: the table's next sort reads it, not the key of the last sort.
+  static_cast<Block*>(Findsorteddata(&table, 0x500))->weight = 99;
+  table.sorted = 0;
+  gKeysmade = 0;
+  Sortsorteddata(&table, 1);
+  CHECK(gKeysmade <= table.count);
+  CHECK(static_cast<Block*>(Getsortedbyselection(&table, 0))->header.start == 0x500);
+  // Outside a sort the keys are made for the call.
+  const Block light{{0, 1, 0}, 1}, heavy{{1, 1, 0}, 2};
+  gKeysmade = 0;
+  CHECK(Byweightkey(&heavy.header, &light.header, 1) < 0);
+  CHECK(gKeysmade == 2);
 }
 
 TEST_CASE("sorteddata: row-number tables renumber their rows on every change") {

@@ -1,4 +1,4 @@
-// Native stand-ins for the services of the CPU window and the backups that the dump tests call.
+// Native stand-ins for the services of the CPU window and the backups that the dump logic calls.
 #include <cstdlib>
 #include <cstring>
 

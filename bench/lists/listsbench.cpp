@@ -1,0 +1,195 @@
+// The orders and caches behind the list windows of a large session: the Names window sorted by name, the list of
+// intermodular calls sorted by destination, and the call-stack walker's caches. Each line compares the plain form
+// (keys made at every comparison, a cache searched from its front) with the one built, measured in the same run:
+// `name ratio`, the plain time over ours.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/callstack/simulation.h"
+#include "analysis/names/nametable.h"
+#include "analysis/namewindow/namelist.h"
+#include "analysis/references/refkeys.h"
+#include "bench/measure.h"
+#include "karveth/names.h"
+#include "karveth/search.h"
+#include "karveth/sorteddata.h"
+#include "tests/fake/debuggee.h"
+
+namespace {
+
+constexpr uint32_t kBase = 0x10000000;
+constexpr int kNames = 200000;
+
+// Function names of a large DLL, most with decoration, in no order of their addresses.
+std::string Functionname(uint32_t index) {
+  static constexpr const char* kPrefixes[] = {"", "_", "?", "__imp_", "@"};
+  static constexpr const char* kStems[] = {"Create", "Get", "Set", "Query", "Open", "Close", "Read", "Write"};
+  const uint32_t mixed = index * 2654435761u;
+  return std::string(kPrefixes[mixed % 5]) + kStems[(mixed >> 8) % 8] + "Object" + std::to_string(mixed >> 12) +
+         ((mixed & 1) ? "A" : "W");
+}
+
+void Fillnames() {
+  Destroynametable();
+  Createnametable();
+  for (uint32_t index = 0; index < kNames; ++index)
+    Quickinsertname(kBase + 0x1000 + index * 16, NAMETYPE_EXPORT, Functionname(index).c_str());
+  Mergequicknames();
+}
+
+// The Names window's order by name with the name fetched and stripped at every comparison.
+int Plainnameorder(const Itemheader* first, const Itemheader* second, int criterion) {
+  const auto& a = *reinterpret_cast<const Namelistitem*>(first);
+  const auto& b = *reinterpret_cast<const Namelistitem*>(second);
+  const auto key = [](const Namelistitem& row) {
+    return Namekey(Rowname(row), (row.type & NAMELIST_KINDMASK) == NAMELIST_IMPORT);
+  };
+  int order = criterion == 3 ? Compareignoringcase(key(a), key(b)) : 0;
+  if (order == 0) order = a.address < b.address ? -1 : a.address > b.address ? 1 : 0;
+  return order;
+}
+
+// A full sort of the table by `criterion`, after one by address.
+double Sortseconds(Sorteddata& table, int criterion) {
+  return Bestseconds(
+      [&] {
+        Sortsorteddata(&table, 0);
+        Sortsorteddata(&table, criterion);
+      },
+      3);
+}
+
+void Benchnamesort() {
+  Fillnames();
+  Module record{};
+  record.base = kBase;
+  record.size = 0x01000000;
+  record.codebase = kBase + 0x1000;
+  record.codesize = 0x00800000;
+  std::memcpy(record.shortname, "BIGDLL", 6);
+  Module* module = Fakemodule(record);
+  Sorteddata& rows = module->nameswindow.rows;
+  Createsorteddata(&rows, "Table of names", sizeof(Namelistitem), 128, Comparenamelistitems, nullptr);
+  Fillnamelist(*module);
+  const double ours = Sortseconds(rows, NAMESORT_NAME);
+  const std::vector<int32_t> ourorder(rows.order, rows.order + rows.count);
+  rows.sortcallback = Plainnameorder;
+  const double plain = Sortseconds(rows, NAMESORT_NAME);
+  if (!std::equal(ourorder.begin(), ourorder.end(), rows.order)) std::fprintf(stderr, "names-sort: orders differ\n");
+  std::fprintf(stderr, "names-sort: %d rows by name in %.3f s (plain %.3f s)\n", rows.count, ours, plain);
+  Reportratio("names-sort", plain / ours);
+  Destroysorteddata(&rows);
+}
+
+// The order of intermodular calls by destination with each destination decoded at every comparison.
+int Plaincallorder(const Itemheader* first, const Itemheader* second, int criterion) {
+  const auto* a = reinterpret_cast<const Reference*>(first);
+  const auto* b = reinterpret_cast<const Reference*>(second);
+  if (criterion == 2 && a->destination != b->destination) {
+    const std::string left = Destinationsymbol(a->destination);
+    const std::string right = Destinationsymbol(b->destination);
+    const std::string_view x = Functionkey(left);
+    const std::string_view y = Functionkey(right);
+    for (size_t i = 0; i < x.size() && i < y.size(); i++) {
+      const int cx = std::tolower(static_cast<unsigned char>(x[i]));
+      const int cy = std::tolower(static_cast<unsigned char>(y[i]));
+      if (cx != cy) return cx < cy ? -1 : 1;
+    }
+    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+  }
+  return a->address < b->address ? -1 : a->address > b->address ? 1 : 0;
+}
+
+void Benchcallsort() {
+  Fillnames();
+  gReferencemode = REFMODE_CALLS;
+  constexpr int kCalls = 50000;
+  Sorteddata calls{};
+  Createsorteddata(&calls, "Table of references", sizeof(Reference), 1024, Comparereferences, nullptr);
+  std::minstd_rand random(5);
+  for (int call = 0; call < kCalls; ++call) {
+    const uint32_t destination = kBase + 0x1000 + static_cast<uint32_t>(random() % 5000) * 16;
+    const Reference entry{0x00401000 + static_cast<uint32_t>(call) * 6, 1, REFTYPE_FOUND, destination};
+    Addsorteddata(&calls, &entry);
+  }
+  const double ours = Sortseconds(calls, 2);
+  const std::vector<int32_t> ourorder(calls.order, calls.order + calls.count);
+  calls.sortcallback = Plaincallorder;
+  const double plain = Sortseconds(calls, 2);
+  if (!std::equal(ourorder.begin(), ourorder.end(), calls.order)) std::fprintf(stderr, "calls-sort: orders differ\n");
+  std::fprintf(stderr, "calls-sort: %d calls by destination in %.3f s (plain %.3f s)\n", calls.count, ours, plain);
+  Reportratio("calls-sort", plain / ours);
+  Destroysorteddata(&calls);
+}
+
+// The walker's caches as a list searched from its newest entry.
+struct Plainlist {
+  struct Entry {
+    uint32_t key;
+    int value;
+  };
+  std::vector<Entry> entries;
+
+  const Entry* Find(uint32_t key) {
+    const auto found = std::find_if(entries.begin(), entries.end(), [key](const Entry& e) { return e.key == key; });
+    if (found == entries.end()) return nullptr;
+    std::rotate(entries.begin(), found, found + 1);
+    return &entries.front();
+  }
+  void Add(uint32_t key, int value) {
+    if (entries.size() >= SIMULATION_CACHE) entries.pop_back();
+    entries.insert(entries.begin(), {key, value});
+  }
+};
+
+// A session's walks over a full cache: each asks for return addresses that are mostly cached, some not yet.
+void Benchcaches() {
+  std::vector<uint32_t> asked;
+  std::minstd_rand random(9);
+  for (int i = 0; i < 400000; ++i) asked.push_back(0x00401000 + static_cast<uint32_t>(random() % 3000) * 32);
+  long plainhits = 0, ourhits = 0;
+  const double plain = Bestseconds(
+      [&] {
+        Plainlist list;
+        for (const uint32_t key : asked) {
+          if (list.Find(key)) {
+            ++plainhits;
+          } else {
+            list.Add(key, 1);
+          }
+        }
+      },
+      3);
+  const double ours = Bestseconds(
+      [&] {
+        Recentcache<uint32_t, int> cache(SIMULATION_CACHE);
+        for (const uint32_t key : asked) {
+          if (cache.Find(key)) {
+            ++ourhits;
+          } else {
+            cache.Add(key, 1);
+          }
+        }
+      },
+      3);
+  if (plainhits != ourhits) std::fprintf(stderr, "callstack-caches: hits differ\n");
+  std::fprintf(stderr, "callstack-caches: %zu look-ups in %.3f s (plain %.3f s)\n", asked.size(), ours, plain);
+  Reportratio("callstack-caches", plain / ours);
+}
+
+}  // namespace
+
+int main() {
+  Fakereset();
+  Benchnamesort();
+  Benchcallsort();
+  Benchcaches();
+  Destroynametable();
+  return 0;
+}
