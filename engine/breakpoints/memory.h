@@ -23,6 +23,9 @@ Membreakpointstate Getmembreakpoint();
 Range Appliedmembreakpointpages();
 // Forgets the memory breakpoint without touching the debuggee (the session's reset).
 void Forgetmembreakpoint();
+// The debuggee's address space is gone with its process: the protections need no restoring, and trying would only
+// fail. The breakpoint stays defined.
+void Forgetmembreakpointprotections();
 
 // The first page and the end page (exclusive) of a watched range; none for an empty range or one that reaches the
 // top of memory, where the end page has no address.

@@ -44,3 +44,8 @@ Range Appliedmembreakpointpages() {
 }
 
 void Forgetmembreakpoint() { gMembreakpoint = {}; }
+
+void Forgetmembreakpointprotections() {
+  gMembreakpoint.applied = 0;
+  gMembreakpoint.regioncount = 0;
+}

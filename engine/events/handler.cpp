@@ -390,11 +390,13 @@ int Onexitthread(Registers** registers) {
   if (gStoponthreadend) {
     Message(0, "Break on thread %08X termination", threadid);
     Animate(RUNMODE_NONE);
+    Readallregisters(0);
     return EVENTRESULT_STOP;
   }
   if (gRunmode != RUNMODE_NONE) {
     Message(0, "Thread %08X terminated, trace stopped", threadid);
     Animate(RUNMODE_NONE);
+    Readallregisters(0);
     return EVENTRESULT_STOP;
   }
   return EVENTRESULT_CONTINUE;
@@ -404,6 +406,7 @@ int Onexitprocess() {
   const uint32_t code = gDebugevent.u.ExitProcess.dwExitCode;
   gPending = PENDING_NONE;
   Animate(RUNMODE_NONE);
+  Forgetmembreakpointprotections();
   Listmodules();
   Listmemory();
   if (gDebuggingdll) {
@@ -493,7 +496,11 @@ int Isexceptionignored(uint32_t code, int forced) {
 }
 
 int Handledebugevent(Registers** registers) {
-  Registers* event = Readallregisters(gDebugevent.dwThreadId);
+  // Under Wine a thread that is about to report an exception of its own lets no context be read before the event in
+  // hand is continued, and a thread that waited for this one to end is often just that. An exit needs no registers:
+  // the other threads keep those of the last event until the exit stops (Onexitthread reads them then).
+  const bool exit = gDebugevent.dwDebugEventCode == EXIT_THREAD_DEBUG_EVENT;
+  Registers* event = exit ? nullptr : Readallregisters(gDebugevent.dwThreadId);
   *registers = event;
   switch (gDebugevent.dwDebugEventCode) {
     case EXCEPTION_DEBUG_EVENT: return Onexception(event);

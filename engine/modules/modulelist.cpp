@@ -15,8 +15,10 @@
 #include "base/path.h"
 #include "base/range.h"
 #include "engine/breakpoints/hittrace.h"
+#include "engine/calldll/calldll.h"
 #include "engine/modules/modules.h"
 #include "engine/modules/pefile.h"
+#include "engine/opening/opening.h"
 #include "engine/session/session.h"
 #include "engine/startup/startup.h"
 #include "engine/userdata/userdata.h"
@@ -348,6 +350,8 @@ void Unloadmodule(Itemheader* item) {
   const uint32_t base = module->base;
   const uint32_t end = static_cast<uint32_t>(Range{base, module->size}.end());
   Message(base, "Unload %s", module->path);
+  // The Call DLL export dialog works on the DLL under test only.
+  if (gLoadeddll != 0 && base == gLoadeddll) Closecalldlldialog();
 
   if (module->nameswindow.window) {
     Destroymdichild(module->nameswindow.window);

@@ -108,7 +108,9 @@ class Pereader {
   bool readdescriptor(Byteview section, const Sectionheader& holder, uint32_t descriptoraddress);
   std::optional<uint32_t> thunk(Byteview section, const Sectionheader& holder, uint32_t rva);
   Text importedname(std::string_view dll, uint32_t library, const Module* dllmodule, uint32_t entry, uint32_t slot);
-  Text namedimport(std::string_view dll, Byteview section, const Sectionheader& holder, uint32_t entry);
+  // Nothing when the name could not be read (the failure is recorded).
+  std::optional<Text> namedimport(std::string_view dll, Byteview section, const Sectionheader& holder,
+                                  uint32_t entry);
   bool warnedoutside_ = false;
   void readfixups();
   void placedirectories();
@@ -432,8 +434,9 @@ bool Pereader::readdescriptor(Byteview section, const Sectionheader& holder, uin
       if (!librarylooked) library = implibrary(dllfile->view()), librarylooked = true;
       text = importedname(dll, library, dllmodule, *entry & ~kOrdinalflag, slot);
     } else {
-      text = namedimport(dll, section, holder, *entry);
-      if (result_.state != PEREAD_OK) return false;
+      const std::optional<Text> named = namedimport(dll, section, holder, *entry);
+      if (!named) return false;
+      text = *named;
     }
     name(slot, Penamekind::imported, text);
   }
@@ -457,7 +460,8 @@ Text Pereader::importedname(std::string_view dll, uint32_t library, const Module
   return Formatted("%.*s.%s", dlllength, dll.data(), function.c_str());
 }
 
-Text Pereader::namedimport(std::string_view dll, Byteview section, const Sectionheader& holder, uint32_t entry) {
+std::optional<Text> Pereader::namedimport(std::string_view dll, Byteview section, const Sectionheader& holder,
+                                          uint32_t entry) {
   Text text = Formatted("%.*s.", static_cast<int>(dll.size()), dll.data());
   const uint32_t room = kMaxtextlength - static_cast<uint32_t>(text.length());
   const uint64_t offset = uint64_t{entry} - holder.virtualaddress + 2;  // past the hint
@@ -467,7 +471,7 @@ Text Pereader::namedimport(std::string_view dll, Byteview section, const Section
     function = Boundedtext(section.subspan(static_cast<size_t>(offset)));
   } else {
     fromdebuggee = Readdebuggeetext(module_.base + entry + 2, room);
-    if (!fromdebuggee) return fail(PEREAD_BADFORMAT), Text();
+    if (!fromdebuggee) return fail(PEREAD_BADFORMAT), std::nullopt;
     function = fromdebuggee->view();
   }
   function = function.substr(0, room);

@@ -222,6 +222,8 @@ LRESULT CALLBACK Processwindowproc(HWND window, UINT message, WPARAM wparam, LPA
 
 void Setupbar(Tablewindow& table) {
   static char process[] = "Process", name[] = "Name", window[] = "Window", path[] = "Path";
+  table.font = gDefaultfont;
+  table.colours = static_cast<int16_t>(gDefaultcolours);
   Columnbar& bar = table.bar;
   bar = {};
   bar.columns = 4;
@@ -235,8 +237,6 @@ void Setupbar(Tablewindow& table) {
   table.barshown = 1;
   table.hscroll = static_cast<int16_t>(gHorizontalscroll ? 1 : 0);
   table.mode = kTablemode;
-  table.font = gDefaultfont;
-  table.colours = static_cast<int16_t>(gDefaultcolours);
   bar.font = table.font;
 }
 

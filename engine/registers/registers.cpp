@@ -136,7 +136,14 @@ int Writeallregisters(int saveprevious) {
         context.ContextFlags |= CONTEXT_DEBUG_REGISTERS;
         Encodedebugregisters(addresses, dr7, Bytes(context));
       }
-      if (!SetThreadContext(thread.handle, &context)) failed = true;
+      if (!SetThreadContext(thread.handle, &context)) {
+        failed = true;
+      } else {
+        // Written: an event that reads no registers (a thread's exit) must not have them written again, since the
+        // thread has run on from them.
+        registers.changed = 0;
+        registers.stepflags = 0;
+      }
       return;
     }
     // The slots apply to every thread, also to one that neither changed nor steps and to one that is new.

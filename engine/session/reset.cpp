@@ -20,6 +20,7 @@
 #include "engine/breakpoints/memory.h"
 #include "engine/calldll/calldll.h"
 #include "engine/listwindows/rowtexts.h"
+#include "engine/mainloop/events.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/memory/memory.h"
 #include "engine/memory/memorymap.h"
@@ -125,6 +126,7 @@ void Clearsessionstate() {
   gMainbase = 0;
   gExitthreadaddress = gExitprocessaddress = 0;
   Forgetmembreakpoint();
+  gMembpchanged = 0;
   Clearrunstate();
   gProcessready = 0;
   gModuleslisted = 0;

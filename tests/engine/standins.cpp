@@ -13,6 +13,7 @@
 #include "engine/breakpoints/int3.h"
 #include "engine/breakpoints/memory.h"
 #include "engine/calldll/calldll.h"
+#include "engine/mainloop/events.h"
 #include "engine/mainloop/mainloop.h"
 #include "engine/opening/opening.h"
 #include "engine/runcontrol/runcontrol.h"
@@ -54,6 +55,7 @@ void Destroybreakpoint(Itemheader*) {}
 
 // The main loop, run control and the plug-ins.
 DEBUG_EVENT gDebugevent;
+int gMembpchanged;
 void Setstatus(int status) { gRunstatus = status; }
 int Callpluginpaused(int, int, struct Registers*, DEBUG_EVENT*) { return 0; }
 void Callpluginreset() {}

@@ -28,8 +28,9 @@ public Threads
   winapi CreateThread, 0, 0, Work, 0, 0, 0
   mov [Threadhandle], eax
   winapi WaitForSingleObject, [Threadhandle], -1
-  push 0
-  call Work
+  call Afterjoin
+  nop
+  nop
   mov eax, 2
   call Choose
   add eax, [Worked]
@@ -57,6 +58,14 @@ public Choose
   ret
 public Chosen
   mov eax, 3
+  ret
+
+; The main thread's own run of Work, a moment after the second thread ended, so that the end has been reported
+; before Work is reached. (It lies last so that the commands above keep their addresses.)
+public Afterjoin
+  winapi Sleep, 200
+  push 0
+  call Work
   ret
 
 section .data

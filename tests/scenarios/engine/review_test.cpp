@@ -126,10 +126,7 @@ TEST_CASE("F12 pauses an endless loop, and a register changed there changes the 
   Expectlog(karveth, {"Process terminated, exit code 3"});
 }
 
-// Skipped while the fault it shows is open: once the hit in the second thread is continued, Karveth stops
-// answering and the main thread's hit never comes.
-TEST_CASE("A hardware breakpoint on execution stops in the second thread and in the main one; a fifth is refused" *
-          doctest::skip()) {
+TEST_CASE("A hardware breakpoint on execution stops in the second thread and in the main one; a fifth is refused") {
   Program karveth = Stepper();
   HWND code = Disassembler(karveth);
   Follow(karveth, "Work");
@@ -158,23 +155,29 @@ TEST_CASE("A hardware breakpoint on execution stops in the second thread and in 
   Expectlog(karveth, {"Hardware breakpoint 3 at stepper.Choose"});
 }
 
-// Skipped while what it shows is open: the write to Watched runs without a stop, and the breakpoint is still
-// applied when the program ends. Not yet known to be a fault of the product or of the selection made here.
-TEST_CASE("A memory breakpoint on a dword passes a write to its neighbour on the same page and stops at its own" *
-          doctest::skip()) {
+TEST_CASE("A memory breakpoint on a dword passes a write to its neighbour on the same page and stops at its own") {
   Program karveth = Stepper();
   Disassembler(karveth);
+  // The dump shows stepper's data from 00402000 on, eight bytes a line; Watched is the second dword of the fifth line.
+  // Four lines down it is the first line's, where a click at (72, 20) meets the first byte and each byte, "xx ",
+  // takes three characters of 7 pixels. (A Follow within the block shown would only scroll, selecting nothing.)
   HWND dump = Childofclass(karveth.window(), "ACPUDUMP");
   karveth.click({72, 20}, Button::left, false, dump);
-  Followexpression(karveth, "Enter expression to follow in Dump", "Watched");
-  karveth.press("Shift+Right Shift+Right Shift+Right");  // the four bytes of the dword
-  karveth.press("F10");
+  karveth.press("Down Down Down Down");
+  karveth.drag({72 + 4 * 21, 20}, {72 + 7 * 21, 20}, dump);
+  const std::string selected = Copyselection(karveth);
+  // The copy names the line, with the first four bytes left blank.
+  REQUIRE_MESSAGE(selected.find("00402020") != std::string::npos, selected);
+  REQUIRE_MESSAGE(selected.find("00402028") == std::string::npos, selected);
+  karveth.press("F10");  // the dump's own menu
   karveth.pickpopup({"Breakpoint", "Memory, on write"});
   karveth.press("F9");
   Expectlog(karveth, {"Memory breakpoint when writing to [00402024]"});
   CHECK(Countinlog(karveth, "Memory breakpoint when writing to [00402020]", 0) == 0);
   karveth.press("F9");
-  Expectlog(karveth, {"Process terminated, exit code 5"});
+  const std::string log = Expectlog(karveth, {"Process terminated, exit code 5"});
+  // The protections went with the program's memory; nothing was left to restore.
+  CHECK_MESSAGE(log.find("Problems when disabling memory breakpoint") == std::string::npos, log);
 }
 
 TEST_CASE("A condition EAX==5 stops the loop only when it holds, and F2 on data asks first") {

@@ -189,6 +189,29 @@ TEST_CASE("malformed directories fail or are noted without reading past their bu
     CHECK(std::ranges::none_of(result.names, [](const Pename& name) { return name.text.view() == "Tick"; }));
     Freepefacts(module);
   }
+  SUBCASE("an export name outside its directory fails the reading, but every import is still named") {
+    std::vector<uint8_t> file = Buildpeimage(Samplespec());
+    Readimage sound(file);
+    const uint32_t directory = sound.module.exportdirectory;
+    uint32_t names = 0;
+    REQUIRE(Readmemory(&names, directory + 32, 4, 0) == 4);
+    const uint32_t outside[] = {0x10, 0x10};  // in the header, far from the directory
+    REQUIRE(Writememory(outside, kBase + names, sizeof outside, 0) == sizeof outside);
+    Module module = sound.module;
+    module.sections = nullptr;
+    module.fixups = nullptr;
+    module.importdirectory = 0;
+    Peresult result;
+    CHECK(Readpefile(module, file, {}, {}, result) == PEREAD_BADFORMAT);
+    const uint32_t slots = sound.module.importdirectory + 40 + 12;
+    const auto named = [&](uint32_t address, std::string_view text) {
+      return std::ranges::any_of(result.names,
+                                 [&](const Pename& name) { return name.address == address && name.text.view() == text; });
+    };
+    CHECK(named(slots, "KERNEL32.ExitProcess"));
+    CHECK(named(slots + 4, "KERNEL32.#12"));
+    Freepefacts(module);
+  }
   SUBCASE("an import from a DLL with a name longer than any text") {
     Peimagespec spec = Samplespec();
     spec.imports = {{std::string(600, 'D'), {std::string(400, 'F')}}};
