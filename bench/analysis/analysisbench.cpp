@@ -3,7 +3,6 @@
 #include <Zydis/Zydis.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "analysis/names/nametable.h"
@@ -64,11 +63,8 @@ double Zydisseconds(const uint8_t* code, uint32_t size, uint32_t address) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* path = argc > 1 ? argv[1] : std::getenv("KARVETH_TESTDLL");
-  if (!path) {
-    std::fprintf(stderr, "usage: analysisbench DLL (or set KARVETH_TESTDLL; scripts/testdll fetches one)\n");
-    return 2;
-  }
+  const char* path = Benchdll(argc, argv, "analysisbench");
+  if (!path) return 2;
   const Bytebuffer image = Readwholefile(path);
   Createnametable();
   Module* module = Fakeimage(image.span(), 0, path, true);

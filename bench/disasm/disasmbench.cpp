@@ -6,10 +6,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 
 #include "base/file.h"
+#include "bench/measure.h"
 #include "karveth/disasm.h"
 #include "tests/fake/peimage.h"
 
@@ -37,11 +37,8 @@ double Ratio(const std::function<uint64_t()>& theirs, const std::function<uint64
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* path = argc > 1 ? argv[1] : std::getenv("KARVETH_TESTDLL");
-  if (!path) {
-    std::fprintf(stderr, "usage: disasmbench DLL (or set KARVETH_TESTDLL; scripts/testdll fetches one)\n");
-    return 2;
-  }
+  const char* path = Benchdll(argc, argv, "disasmbench");
+  if (!path) return 2;
   const Bytebuffer image = Readwholefile(path);
   const Byteview code = Filecodesection(image.span());
   const uint32_t codesize = static_cast<uint32_t>(code.size());

@@ -67,12 +67,9 @@ double Sortseconds(Sorteddata& table, int criterion) {
 
 void Benchnamesort() {
   Fillnames();
-  Module record{};
-  record.base = kBase;
-  record.size = 0x01000000;
+  Module record = Modulerecord(kBase, 0x01000000, "BIGDLL");
   record.codebase = kBase + 0x1000;
   record.codesize = 0x00800000;
-  std::memcpy(record.shortname, "BIGDLL", 6);
   Module* module = Fakemodule(record);
   Sorteddata& rows = module->nameswindow.rows;
   Createsorteddata(&rows, "Table of names", sizeof(Namelistitem), 128, Comparenamelistitems, nullptr);

@@ -5,7 +5,6 @@
 #include <Zydis/Zydis.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "analysis/names/nametable.h"
@@ -122,11 +121,8 @@ void Createanalysistables() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* path = argc > 1 ? argv[1] : std::getenv("KARVETH_TESTDLL");
-  if (!path) {
-    std::fprintf(stderr, "usage: paintbench DLL (or set KARVETH_TESTDLL; scripts/testdll fetches one)\n");
-    return 2;
-  }
+  const char* path = Benchdll(argc, argv, "paintbench");
+  if (!path) return 2;
   const Bytebuffer image = Readwholefile(path);
   Createnametable();
   Createanalysistables();

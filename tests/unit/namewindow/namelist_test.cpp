@@ -21,12 +21,9 @@ struct Namesfixture {
     Fakereset();
     Destroynametable();
     REQUIRE(Createnametable() == 0);
-    Module record{};
-    record.base = kBase;
-    record.size = 0x10000;
+    Module record = Modulerecord(kBase, 0x10000, "NAMES");
     record.codebase = kBase + 0x1000;
     record.codesize = 0x1000;
-    std::memcpy(record.shortname, "NAMES", 5);
     module = Fakemodule(record);
     REQUIRE(Createsorteddata(&module->nameswindow.rows, "Table of names", sizeof(Namelistitem), 4,
                              Comparenamelistitems, nullptr) == 0);
