@@ -25,7 +25,6 @@
 #include "engine/memory/memory.h"
 #include "engine/memory/memorymap.h"
 #include "engine/modules/modules.h"
-#include "engine/opening/opening.h"
 #include "engine/plugins/plugins.h"
 #include "engine/registers/context.h"
 #include "engine/registers/debugregisters.h"
@@ -313,8 +312,7 @@ int Closeprocess(int warn) {
   gProcessid = 0;
   gMainthreadhandle = nullptr;
   gMainthreadid = 0;
-  // The restart command starts the program just closed, which opening it made the newest history entry.
-  Takelastdebuggee();
+  gExepath[0] = '\0';
   gRunmode = RUNMODE_NONE;
   if (gDbghelp && gSymprocess) {
     BOOL(WINAPI * cleanup)(HANDLE) = nullptr;

@@ -103,7 +103,11 @@ void Pause() {
 }
 
 void Closedebuggee() {
+  // Closing the process forgets its path; the user's Close keeps it, so that the restart command starts the
+  // program just closed, with the arguments that it has now.
+  const Path program(gExepath);
   if (Closeprocess(1) != 0) return;
+  Copytext(gExepath, program.view());
   Resetsession();
   Broadcast(TWM_REDRAW, 0, 0);
 }

@@ -59,7 +59,6 @@ int gMembpchanged;
 void Setstatus(int status) { gRunstatus = status; }
 int Callpluginpaused(int, int, struct Registers*, DEBUG_EVENT*) { return 0; }
 void Callpluginreset() {}
-void Takelastdebuggee() {}
 
 // The analysis, the debug information and the user data.
 HANDLE gSymprocess;

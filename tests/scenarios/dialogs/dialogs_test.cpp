@@ -146,7 +146,7 @@ TEST_CASE("About dialog: the box names the program and its version") {
   karveth.expectnowindow("About Karveth");
 }
 
-TEST_CASE("Arguments dialog: changed arguments are announced, unchanged ones are not") {
+TEST_CASE("Arguments dialog: changed arguments are announced and taken by the restart, unchanged ones are not") {
   Program karveth = Debugger("counter.exe");
   karveth.pickmenu({"Debug", "Arguments"});
   karveth.waitwindow("Arguments");
@@ -160,6 +160,9 @@ TEST_CASE("Arguments dialog: changed arguments are announced, unchanged ones are
   karveth.expectdialogtext("Arguments", "one two");
   karveth.press("Enter");
   karveth.expectnowindow("Arguments");
+  karveth.press("Ctrl+F2");
+  karveth.pressbutton("Process still active", "Yes");
+  Expectlog(karveth, {"Arguments 'one two'"});
 }
 
 TEST_CASE("Go-to dialog: extra input and unallocated addresses keep the dialog open with their messages") {
