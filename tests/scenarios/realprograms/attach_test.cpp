@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "scenario.h"
 
@@ -63,7 +64,15 @@ TEST_CASE("Karveth attaches to Wine's running notepad, pauses it, shows its code
   karveth.pressfor("Ctrl+G", "Enter expression to follow");
   karveth.type("DoOpenFile");
   karveth.press("Enter");
-  REQUIRE(Waitchild(karveth.window(), "CPU - main thread, module notepad"));
+  // The pause shows the thread whose event came last: the main thread, or the one through which Karveth attached
+  // when its end was still on the way at F12.
+  const HWND cpu = Waitchild(karveth.window(), "CPU - ");
+  REQUIRE(cpu);
+  CHECK(Eventually([&] {
+    char title[256] = "";
+    GetWindowTextA(cpu, title, sizeof title);
+    return std::string_view(title).ends_with(", module notepad");
+  }));
   karveth.press("Ctrl+C");  // the line followed to, which is selected: the procedure's first command
   karveth.expectclipboard("PUSH EBP");
   karveth.screenshot("code");
