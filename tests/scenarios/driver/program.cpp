@@ -298,6 +298,15 @@ void Program::focus() {
   if (ours()) return;
   REQUIRE_MESSAGE(window_, "the program has no window to type into");
   SetForegroundWindow(window_);
+  constexpr DWORD kFront = 5000;  // a window that may come to the front does so within this time on a loaded guest
+  if (waitbrief(ours, kFront)) return;
+  // Wine may keep the front for the program that a click gave it to, such as the debuggee; a click on the main
+  // window's title bar, as a person's, takes it back.
+  Note("the program does not come to the front; clicking its title bar");
+  RECT frame{};
+  GetWindowRect(window_, &frame);
+  Click(
+      {(frame.left + frame.right) / 2, frame.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2});
   REQUIRE_MESSAGE(waitfor(ours), "the program does not become the active window");
 }
 
