@@ -289,9 +289,18 @@ void Program::expecttitle(std::string_view title) {
 // Keys go to the active window, so the program must have it: its main window, or a window of its own such as a
 // dialog or a menu that it opened.
 void Program::focus() {
+  // A console program's console belongs to a process that it started, but takes no key meant for the program: it
+  // comes to the front in its own time and would swallow them.
+  auto console = [](HWND window) {
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    return std::string_view(name) == "WineConsoleClass" || std::string_view(name) == "ConsoleWindowClass";
+  };
   auto ours = [&] {
+    const HWND front = GetForegroundWindow();
+    if (console(front)) return false;
     DWORD process = 0;
-    GetWindowThreadProcessId(GetForegroundWindow(), &process);
+    GetWindowThreadProcessId(front, &process);
     const std::vector<DWORD> mine = processes();
     return std::find(mine.begin(), mine.end(), process) != mine.end();
   };
@@ -436,7 +445,7 @@ void Program::pick(HWND menubar, std::initializer_list<std::string_view> path) {
   attachagent();
   focus();
   const std::vector<std::string> items(path.begin(), path.end());
-  constexpr DWORD kBrief = 3000;
+  constexpr DWORD kBrief = 5000;  // a menu that a click opens shows within this time on a loaded guest
   for (size_t level = 0; level < items.size(); ++level) {
     const std::vector<std::string> reached(items.begin(), items.begin() + level + 1);
     std::string error, state;
@@ -445,14 +454,20 @@ void Program::pick(HWND menubar, std::initializer_list<std::string_view> path) {
     REQUIRE_MESSAGE(state.rfind("grayed", 0) != 0, "the menu item " << Quoted(items[level]) << " is grayed");
     const bool last = level + 1 == items.size();
     const std::vector<std::string> next(items.begin(), items.begin() + std::min(level + 2, items.size()));
+    const bool menutitle = menubar && level == 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      if (attempt > 0) Note("the menu did not answer the click; clicking again");
+      if (attempt > 0) {
+        Note("the menu did not answer the click; clicking again");
+        // A click on a menu title closes its menu when it is open, so a menu that opened late, or another, is
+        // closed first and the title clicked in a menu bar at rest.
+        for (int escape = 0; menutitle && escape < 2 && menuopen(); ++escape) Press(*Parsekeystroke("Esc"));
+      }
       Click(Center(*place));
       if (last ? waitbrief([&] { return !menuopen(); }, kBrief)
                : menuplace(menubar, next, kBrief, error, state).has_value()) {
         break;
       }
-      if (!last && level == 0 && menuopen()) break;  // it opened after all; the next level waits for it
+      if (!last && !menutitle && level == 0 && menuopen()) break;  // it opened after all; the next level waits for it
     }
   }
 }
