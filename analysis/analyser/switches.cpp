@@ -33,6 +33,7 @@ constexpr uint32_t kStartroom = 7;
 constexpr int64_t kMaxtablevalues = 16384;
 constexpr int64_t kMaxpathvalues = 63;
 constexpr size_t kCasecommentcut = 177;
+constexpr int32_t kLowestsignedcase = 0x3FFF;  // a signed switch shows values down to minus this
 
 enum Stateflags : uint32_t {
   STATE_NOFLAGS = 0x1,    // no usable comparison flags: a conditional jump is not split
@@ -689,72 +690,93 @@ struct Switchcounters {
   uint32_t nextcase = 0;
 };
 
-bool Acceptswitch(Analysisrun& run, Attempt& attempt, Switchcounters& counters, Analysisresults& results) {
-  if (attempt.pairs.empty()) return false;
-  const bool onedefault = attempt.defaultstate == Defaultstate::One;
-  const uint32_t d = attempt.defaultcase;
+bool Hasonedefault(const Attempt& attempt) { return attempt.defaultstate == Defaultstate::One; }
+bool Goestodefault(const Attempt& attempt, const Casepair& pair) {
+  return Hasonedefault(attempt) && pair.destination == attempt.defaultcase;
+}
+
+// How many destinations the pairs lead to, the one default counted however many values reach it.
+int Countdestinations(const Attempt& attempt) {
   std::vector<Casepair> bydestination = attempt.pairs;
   std::sort(bydestination.begin(), bydestination.end(), [](const Casepair& a, const Casepair& b) {
     return a.destination != b.destination ? a.destination < b.destination : a.value < b.value;
   });
-  int destinations = onedefault ? 1 : 0;
+  int destinations = Hasonedefault(attempt) ? 1 : 0;
   // The first pair is no change of destination: otherwise every DEC ECX; JNZ would make a switch.
   for (size_t k = 1; k < bydestination.size(); ++k) {
     const bool change = bydestination[k].destination != bydestination[k - 1].destination;
-    if (change && !(onedefault && bydestination[k].destination == d)) ++destinations;
+    if (change && !Goestodefault(attempt, bydestination[k])) ++destinations;
   }
-  if (destinations < 2) return false;
-  if (!attempt.realswitch && !(destinations >= 3 && gIfsasswitches)) return false;
+  return destinations;
+}
+
+// The cases proper, in value order: what goes to the one default is left out, and a value counts once. None when a
+// value leads to two destinations other than the default.
+std::vector<Casepair> Casesbyvalue(const Attempt& attempt) {
   std::vector<Casepair> byvalue = attempt.pairs;
   std::sort(byvalue.begin(), byvalue.end(), [](const Casepair& a, const Casepair& b) {
     return a.value != b.value ? a.value < b.value : a.destination < b.destination;
   });
   for (size_t k = 1; k < byvalue.size(); ++k)
-    if (byvalue[k].value == byvalue[k - 1].value && !(onedefault && byvalue[k - 1].destination == d)) return false;
-  // The cases proper: what goes to the one default is left out, and a value counts once.
+    if (byvalue[k].value == byvalue[k - 1].value && !Goestodefault(attempt, byvalue[k - 1])) return {};
   std::vector<Casepair> cases;
   for (const Casepair& pair : byvalue) {
-    if (onedefault && pair.destination == d) continue;
+    if (Goestodefault(attempt, pair)) continue;
     if (!cases.empty() && cases.back().value == pair.value) continue;
     cases.push_back(pair);
   }
-  if (cases.empty()) return false;
-  const uint32_t kind = Kindofvalues(cases);
-  int32_t signedlow = INT32_MAX, signedhigh = INT32_MIN;
-  uint32_t lowdestination = 0xFFFFFFFFu, highdestination = 0;
+  return cases;
+}
+
+// A switch whose values go from a small negative one to a positive one shows them signed.
+bool Showssigned(const std::vector<Casepair>& cases) {
+  int32_t low = INT32_MAX, high = INT32_MIN;
   for (const Casepair& pair : cases) {
-    signedlow = std::min(signedlow, static_cast<int32_t>(pair.value));
-    signedhigh = std::max(signedhigh, static_cast<int32_t>(pair.value));
-    lowdestination = std::min(lowdestination, pair.destination);
-    highdestination = std::max(highdestination, pair.destination);
+    low = std::min(low, static_cast<int32_t>(pair.value));
+    high = std::max(high, static_cast<int32_t>(pair.value));
   }
-  if (onedefault) {
-    lowdestination = std::min(lowdestination, d);
-    highdestination = std::max(highdestination, d);
-  }
-  const bool issigned = signedlow < 0 && signedlow >= -0x3FFF && signedhigh >= 1;
+  return low < 0 && low >= -kLowestsignedcase && high >= 1;
+}
+
+// What the comments and the record of an accepted switch share.
+struct Acceptedswitch {
+  std::vector<Casepair> cases;  // in the order shown: by value, by signed value in a signed switch
+  uint32_t kind = SWITCH_PLAIN;
+  bool issigned = false;
+  bool onedefault = false;
+  uint32_t defaultcase = 0;  // code offset of the one default
+  uint32_t start = 0;        // address of the switch's first command
+  uint32_t offset = 0;       // of that command from the module base, as "<+hex>" names it
+};
+
+// A case value as the comments show it: negative in a signed switch when it is below zero.
+std::string Shownvalue(const Acceptedswitch& accepted, uint32_t value) {
+  return Formatvalue(value, accepted.issigned && static_cast<int32_t>(value) < 0);
+}
+// The value with its decoration by the kind; `decimal` adds the decimal form of a plain switch's value.
+std::string Casetext(const Acceptedswitch& accepted, uint32_t value, bool decimal) {
+  return Shownvalue(accepted, value) + Decoration(accepted.kind, value, accepted.issigned, decimal);
+}
+
+// One text for each case value, at the module base plus its running number: the destination's offset, the value.
+void Namecasevalues(const Analysisrun& run, const Acceptedswitch& accepted, uint32_t firstcase) {
   const uint32_t modulebase = run.module->base;
-  const uint32_t startaddress = run.codebase + attempt.start;
-  const uint32_t switchoffset = startaddress - modulebase;
-  auto fromhere = [&](uint32_t destination) { return run.codebase + destination - modulebase; };
-  auto negative = [&](uint32_t value) { return issigned && static_cast<int32_t>(value) < 0; };
-  // Values in value order: in signed switches the negative ones come first.
-  if (issigned)
-    std::stable_sort(cases.begin(), cases.end(), [](const Casepair& a, const Casepair& b) {
-      return static_cast<int32_t>(a.value) < static_cast<int32_t>(b.value);
-    });
-  for (size_t k = 0; k < cases.size(); ++k) {
+  for (size_t k = 0; k < accepted.cases.size(); ++k) {
+    const Casepair& pair = accepted.cases[k];
     char head[16];
-    std::snprintf(head, sizeof head, "%08X ", fromhere(cases[k].destination));
-    const std::string text = head + Formatvalue(cases[k].value, negative(cases[k].value)) +
-                             Decoration(kind, cases[k].value, issigned, true);
-    Quickinsertname(modulebase + counters.nextcase + static_cast<uint32_t>(k), NAMETYPE_CASEVALUE, text.c_str());
+    std::snprintf(head, sizeof head, "%08X ", run.codebase + pair.destination - modulebase);
+    const std::string text = head + Casetext(accepted, pair.value, true);
+    Quickinsertname(modulebase + firstcase + static_cast<uint32_t>(k), NAMETYPE_CASEVALUE, text.c_str());
   }
-  std::vector<Casepair> perdestination = cases;
+}
+
+// "Cases 1,2 of switch <+offset>" at each destination, the values cut short with "..." when they grow long.
+void Commentdestinations(const Analysisrun& run, const Acceptedswitch& accepted) {
+  std::vector<Casepair> perdestination = accepted.cases;
   std::stable_sort(perdestination.begin(), perdestination.end(),
                    [](const Casepair& a, const Casepair& b) { return a.destination < b.destination; });
   char tail[48];
-  std::snprintf(tail, sizeof tail, " of switch <+%08X>", switchoffset);
+  std::snprintf(tail, sizeof tail, " of switch <+%08X>", accepted.offset);
   for (size_t k = 0; k < perdestination.size();) {
     size_t end = k;
     while (end < perdestination.size() && perdestination[end].destination == perdestination[k].destination) ++end;
@@ -765,41 +787,72 @@ bool Acceptswitch(Analysisrun& run, Attempt& attempt, Switchcounters& counters, 
         break;
       }
       if (v != k) text += ",";
-      text += Formatvalue(perdestination[v].value, negative(perdestination[v].value)) +
-              Decoration(kind, perdestination[v].value, issigned, false);
+      text += Casetext(accepted, perdestination[v].value, false);
     }
     text += tail;
     Quickinsertname(run.codebase + perdestination[k].destination, NAMETYPE_ANALYSERCOMMENT, text.c_str());
     k = end;
   }
-  char text[TEXTLEN];
-  if (onedefault) {
-    std::snprintf(text, sizeof text, "Default case of switch <+%08X>", switchoffset);
-    Quickinsertname(run.codebase + d, NAMETYPE_ANALYSERCOMMENT, text);
+}
+
+// The comments of the default case and of the switch's first command.
+void Commentswitch(const Analysisrun& run, const Acceptedswitch& accepted) {
+  if (accepted.onedefault) {
+    char text[TEXTLEN];
+    std::snprintf(text, sizeof text, "Default case of switch <+%08X>", accepted.offset);
+    Quickinsertname(run.codebase + accepted.defaultcase, NAMETYPE_ANALYSERCOMMENT, text);
   }
-  uint32_t unsignedlow = 0xFFFFFFFFu, unsignedhigh = 0;
-  for (const Casepair& pair : cases) {
-    unsignedlow = std::min(unsignedlow, pair.value);
-    unsignedhigh = std::max(unsignedhigh, pair.value);
+  // The cases are in the order shown, so the first and the last are the lowest and the highest.
+  const std::string text = "Switch (cases " + Shownvalue(accepted, accepted.cases.front().value) + ".." +
+                           Shownvalue(accepted, accepted.cases.back().value) + ")";
+  Quickinsertname(accepted.start, NAMETYPE_ANALYSERCOMMENT, text.c_str());
+}
+
+void Recordswitch(const Analysisrun& run, const Acceptedswitch& accepted, Switchcounters& counters,
+                  Analysisresults& results) {
+  uint32_t lowest = kNodestination, highest = 0;
+  if (accepted.onedefault) lowest = highest = accepted.defaultcase;
+  for (const Casepair& pair : accepted.cases) {
+    lowest = std::min(lowest, pair.destination);
+    highest = std::max(highest, pair.destination);
   }
-  if (issigned)
-    std::snprintf(text, sizeof text, "Switch (cases -%X..%X)", 0u - static_cast<uint32_t>(signedlow),
-                  static_cast<uint32_t>(signedhigh));
-  else
-    std::snprintf(text, sizeof text, "Switch (cases %X..%X)", unsignedlow, unsignedhigh);
-  Quickinsertname(startaddress, NAMETYPE_ANALYSERCOMMENT, text);
   Switchdata item{};
-  item.address = startaddress;
+  item.address = accepted.start;
   item.size = 1;
-  item.kind = kind;
-  item.lowest = run.codebase + lowdestination;
-  item.highest = run.codebase + highdestination;
-  item.defaultcase = onedefault ? run.codebase + d : 0;
-  item.casecount = static_cast<uint32_t>(cases.size());
+  item.kind = accepted.kind;
+  item.lowest = run.codebase + lowest;
+  item.highest = run.codebase + highest;
+  item.defaultcase = accepted.onedefault ? run.codebase + accepted.defaultcase : 0;
+  item.casecount = static_cast<uint32_t>(accepted.cases.size());
   item.firstcase = counters.nextcase;
   Addsorteddata(&gSwitches, &item);
   counters.nextcase += item.casecount;
   ++results.switches;
+}
+
+// Makes a switch of what the attempt found, when its values lead to enough destinations without contradiction.
+bool Acceptswitch(Analysisrun& run, Attempt& attempt, Switchcounters& counters, Analysisresults& results) {
+  if (attempt.pairs.empty()) return false;
+  const int destinations = Countdestinations(attempt);
+  if (destinations < 2) return false;
+  if (!attempt.realswitch && !(destinations >= 3 && gIfsasswitches)) return false;
+  Acceptedswitch accepted;
+  accepted.cases = Casesbyvalue(attempt);
+  if (accepted.cases.empty()) return false;
+  accepted.kind = Kindofvalues(accepted.cases);
+  accepted.issigned = Showssigned(accepted.cases);
+  if (accepted.issigned)
+    std::stable_sort(accepted.cases.begin(), accepted.cases.end(), [](const Casepair& a, const Casepair& b) {
+      return static_cast<int32_t>(a.value) < static_cast<int32_t>(b.value);
+    });
+  accepted.onedefault = Hasonedefault(attempt);
+  accepted.defaultcase = attempt.defaultcase;
+  accepted.start = run.codebase + attempt.start;
+  accepted.offset = accepted.start - run.module->base;
+  Namecasevalues(run, accepted, counters.nextcase);
+  Commentdestinations(run, accepted);
+  Commentswitch(run, accepted);
+  Recordswitch(run, accepted, counters, results);
   return true;
 }
 
@@ -817,8 +870,7 @@ void Recogniseswitches(Analysisrun& run, Analysisresults& results) {
     Switchstate first;
     first.position = i;
     attempt.states.push_back(first);
-    while (!attempt.states.empty() && !attempt.abandoned && Pairroom(attempt) &&
-           attempt.states.size() < kStatelimit) {
+    while (!attempt.states.empty() && !attempt.abandoned && Pairroom(attempt) && attempt.states.size() < kStatelimit) {
       Switchstate state = attempt.states.back();
       attempt.states.pop_back();
       Tracepath(run, attempt, state);
