@@ -507,98 +507,125 @@ void Tablecases(const Analysisrun& run, Attempt& attempt, const Switchstate& sta
   }
 }
 
-// One step of a path; false when the path ends.
-bool Step(Analysisrun& run, Attempt& attempt, Switchstate& state) {
-  const uint32_t at = state.position;
-  const bool start = at == attempt.start;
-  const bool compared = (state.flags & STATE_COMPARED) != 0;
-  if (const Compare compare = Matchcompare(run, state, at); compare.length) {
-    if (compared) return false;
-    if (state.reg != compare.reg) state.known[Fullregister(compare.reg)] = false;
-    state.reg = compare.reg;
-    Mark(run, attempt, at);
-    state.position += compare.length;
-    state.bias = state.adjustment;
-    state.bound = state.adjustment + compare.q;
-    if (compare.outcome == 1) {
-      state.flags = STATE_COMPARED;
-    } else {
-      state.flags = compare.outcome == -1 ? uint32_t{STATE_NOFLAGS} : 0u;
-      state.adjustment = state.bound;
-      attempt.realswitch = true;
-    }
-    return true;
-  }
-  if (const Lea lea = Matchlea(run, at, state.reg); lea.length) {
-    if (compared) return false;
-    Mark(run, attempt, at);
-    state.position += lea.length;
-    state.bias = state.adjustment = state.bound = state.adjustment + lea.q;
-    state.reg = lea.reg;
-    state.known[lea.reg] = false;
-    state.flags = STATE_NOFLAGS;
+bool Compared(const Switchstate& state) { return (state.flags & STATE_COMPARED) != 0; }
+
+// A compare or a change of the selector by a constant: the selector's register and the bound that the next
+// conditional jump tests against.
+bool Takecompare(Analysisrun& run, Attempt& attempt, Switchstate& state, const Compare& compare) {
+  if (Compared(state)) return false;
+  if (state.reg != compare.reg) state.known[Fullregister(compare.reg)] = false;
+  state.reg = compare.reg;
+  Mark(run, attempt, state.position);
+  state.position += compare.length;
+  state.bias = state.adjustment;
+  state.bound = state.adjustment + compare.q;
+  if (compare.outcome == 1) {
+    state.flags = STATE_COMPARED;
+  } else {
+    state.flags = compare.outcome == -1 ? uint32_t{STATE_NOFLAGS} : 0u;
+    state.adjustment = state.bound;
     attempt.realswitch = true;
-    return true;
   }
-  if (const Constantload load = Matchconstantload(run, at); load.length) {
-    if (load.reg == state.reg || (state.reg >= kByteregister && load.reg == Fullregister(state.reg))) return false;
-    state.known[load.reg] = true;
-    state.knownvalues[load.reg] = load.value;
-    state.flags &= ~STATE_BYJUMP;
-    if (load.setsflags) {
-      if (compared) return false;
-      state.flags |= STATE_NOFLAGS;
-    }
-    state.position += load.length;
-    return true;
+  return true;
+}
+
+// LEA of the selector plus a constant into a register, which becomes the selector.
+bool Takelea(Analysisrun& run, Attempt& attempt, Switchstate& state, const Lea& lea) {
+  if (Compared(state)) return false;
+  Mark(run, attempt, state.position);
+  state.position += lea.length;
+  state.bias = state.adjustment = state.bound = state.adjustment + lea.q;
+  state.reg = lea.reg;
+  state.known[lea.reg] = false;
+  state.flags = STATE_NOFLAGS;
+  attempt.realswitch = true;
+  return true;
+}
+
+// A register other than the selector takes a known value, for a later compare with it.
+bool Takeconstantload(Switchstate& state, const Constantload& load) {
+  if (load.reg == state.reg || (state.reg >= kByteregister && load.reg == Fullregister(state.reg))) return false;
+  state.known[load.reg] = true;
+  state.knownvalues[load.reg] = load.value;
+  state.flags &= ~STATE_BYJUMP;
+  if (load.setsflags) {
+    if (Compared(state)) return false;
+    state.flags |= STATE_NOFLAGS;
   }
-  if (start) return false;
-  if (const Jump jump = Matchjump(run, at); jump.length) {
-    if (!run.inside(jump.destination)) return false;
-    if (jump.condition == kUnconditional) {
-      if (compared) return false;
-      Mark(run, attempt, at);
-      state.destination = state.position = jump.destination;
-      state.flags |= STATE_BYJUMP;
-      return true;
-    }
-    if (state.flags & STATE_NOFLAGS) return false;
+  state.position += load.length;
+  return true;
+}
+
+// An unconditional jump moves the path; a conditional one after a compare splits it.
+bool Takejump(Analysisrun& run, Attempt& attempt, Switchstate& state, const Jump& jump) {
+  if (!run.inside(jump.destination)) return false;
+  const uint32_t at = state.position;
+  if (jump.condition == kUnconditional) {
+    if (Compared(state)) return false;
     Mark(run, attempt, at);
-    state.flags &= ~(STATE_COMPARED | STATE_BYJUMP);
-    Splitatjump(run, attempt, state, jump, at + jump.length);
+    state.destination = state.position = jump.destination;
+    state.flags |= STATE_BYJUMP;
     return true;
   }
-  if (const Tablejump jump = Matchtablejump(run, state, at); jump.length) {
-    const int64_t count = Countintervalvalues(state.values);
-    if (!compared && count >= 1 && count <= kMaxtablevalues) {
-      Mark(run, attempt, at);
-      attempt.realswitch = true;
-      Tablecases(run, attempt, state, jump);
-      state.destination = kNodestination;  // the table decided every value
-    }
-    return false;
-  }
-  if (const Registercopy copy = Matchregistercopy(run, at, state.reg); copy.length) {
-    state.known[copy.reg] = false;
-    state.flags &= ~STATE_BYJUMP;
-    Switchstate moved = state;
-    moved.reg = copy.reg;
-    if (Matchcompare(run, moved, at + copy.length).length) state.reg = copy.reg;
-    state.position += copy.length;
-    return true;
-  }
-  const uint8_t kind = run.kind(at);
-  if (kind == KIND_OTHER || kind == KIND_PUSH || kind == KIND_PUSHREGISTER || kind == KIND_POP) {
-    if (const uint32_t length = Matchneutral(run, state, at)) {
-      state.flags &= ~STATE_BYJUMP;
-      state.position += length;
-      return true;
-    }
+  if (state.flags & STATE_NOFLAGS) return false;
+  Mark(run, attempt, at);
+  state.flags &= ~(STATE_COMPARED | STATE_BYJUMP);
+  Splitatjump(run, attempt, state, jump, at + jump.length);
+  return true;
+}
+
+// A jump through a table decides every value still on the path: the path ends with its cases.
+bool Taketablejump(Analysisrun& run, Attempt& attempt, Switchstate& state, const Tablejump& jump) {
+  const int64_t count = Countintervalvalues(state.values);
+  if (!Compared(state) && count >= 1 && count <= kMaxtablevalues) {
+    Mark(run, attempt, state.position);
+    attempt.realswitch = true;
+    Tablecases(run, attempt, state, jump);
+    state.destination = kNodestination;  // the table decided every value
   }
   return false;
 }
 
-// Follows one path until it ends; false when the whole attempt must be abandoned.
+// A copy of the selector into another register; the copy is tracked when the next command compares it.
+bool Takeregistercopy(const Analysisrun& run, Switchstate& state, const Registercopy& copy) {
+  state.known[copy.reg] = false;
+  state.flags &= ~STATE_BYJUMP;
+  Switchstate moved = state;
+  moved.reg = copy.reg;
+  if (Matchcompare(run, moved, state.position + copy.length).length) state.reg = copy.reg;
+  state.position += copy.length;
+  return true;
+}
+
+// A command of no interest to the switch is stepped over when it leaves the selector and the flags alone.
+bool Takeneutral(const Analysisrun& run, Switchstate& state) {
+  const uint8_t kind = run.kind(state.position);
+  if (kind != KIND_OTHER && kind != KIND_PUSH && kind != KIND_PUSHREGISTER && kind != KIND_POP) return false;
+  const uint32_t length = Matchneutral(run, state, state.position);
+  if (length == 0) return false;
+  state.flags &= ~STATE_BYJUMP;
+  state.position += length;
+  return true;
+}
+
+// One step of a path; false when the path ends.
+bool Step(Analysisrun& run, Attempt& attempt, Switchstate& state) {
+  const uint32_t at = state.position;
+  if (const Compare compare = Matchcompare(run, state, at); compare.length)
+    return Takecompare(run, attempt, state, compare);
+  if (const Lea lea = Matchlea(run, at, state.reg); lea.length) return Takelea(run, attempt, state, lea);
+  if (const Constantload load = Matchconstantload(run, at); load.length) return Takeconstantload(state, load);
+  // An attempt starts with one of those three.
+  if (at == attempt.start) return false;
+  if (const Jump jump = Matchjump(run, at); jump.length) return Takejump(run, attempt, state, jump);
+  if (const Tablejump jump = Matchtablejump(run, state, at); jump.length)
+    return Taketablejump(run, attempt, state, jump);
+  if (const Registercopy copy = Matchregistercopy(run, at, state.reg); copy.length)
+    return Takeregistercopy(run, state, copy);
+  return Takeneutral(run, state);
+}
+
+// Follows one path until it ends; a path that runs into bytes that are no command abandons the whole attempt.
 void Tracepath(Analysisrun& run, Attempt& attempt, Switchstate state) {
   while (true) {
     const uint32_t at = state.position;
