@@ -130,75 +130,96 @@ void Pushtableentries(const Analysisrun& run, Trace& trace, uint32_t table, uint
   }
 }
 
+bool Failtrace(Trace& trace) {
+  trace.failed = true;
+  return false;
+}
+
+// Marks the command at `offset` as visited by the trace. False when the path ends there, with the trace failed when
+// the path may not reach it: outside the code, inside a command or data, or at another procedure's start.
+bool Enterpath(Analysisrun& run, Trace& trace, uint32_t offset, uint32_t pushed) {
+  if (!run.inside(offset) || run.map[offset] == 0) return Failtrace(trace);
+  if ((run.marks[offset] & kVisitedpushed) || ((run.marks[offset] & kVisited) && pushed == 0)) return false;
+  const bool otherprocedure =
+      run.type(offset) == ANA_CALLDEST && offset != trace.candidate && run.type(trace.candidate) != ANA_CALLDEST;
+  if (otherprocedure && !(Looseness() == LOOSE_FUZZY && trace.returned)) return Failtrace(trace);
+  if (!Iscommandstart(run.map[offset])) return Failtrace(trace);
+  if (!(run.marks[offset] & kVisited)) trace.visited.push_back(offset);
+  run.marks[offset] |= kVisited;
+  if (pushed != 0) run.marks[offset] |= kVisitedpushed;
+  trace.lowest = std::min(trace.lowest, offset);
+  trace.highest = std::max(trace.highest, offset);
+  return true;
+}
+
+// Decodes the command for the walk: its length, or 0 when it is bad or the options do not accept it.
+uint32_t Decodewalked(Analysisrun& run, uint32_t offset, Disasmresult& result) {
+  const uint32_t length = Disasm(&run.copy[offset], run.codesize - offset, run.codebase + offset, run.map + offset,
+                                 &result, DISASMMODE_TYPES, 0);
+  if (length == 0 || result.error != DISASMERROR_NONE || (result.commandtype & CMDCLASS_MASK) == CMDCLASS_BAD) return 0;
+  if (Writesonlystack(result)) run.commands[offset] &= ~CMD_LABEL;
+  return Warningsallowed(result.warnings) ? length : 0;
+}
+
+// A jump ends the path: its destination, or each entry of its switch table, starts another.
+void Followjump(const Analysisrun& run, Trace& trace, const Disasmresult& result, uint32_t pushed) {
+  const int looseness = Looseness();
+  if (result.jumpconstant != 0) {
+    if (run.insideaddress(result.jumpconstant))
+      Pushpath(trace, result.jumpconstant - run.codebase, pushed);
+    else if (looseness != LOOSE_FUZZY)
+      trace.failed = true;
+  } else if (result.switchtable != 0 && run.insideaddress(result.switchtable)) {
+    Pushtableentries(run, trace, result.switchtable - run.codebase, pushed);
+  } else {
+    trace.unknownjump = true;
+    if (looseness == LOOSE_STRICT) trace.failed = true;
+  }
+}
+
+// A return ends the path. One into a code address that the path pushed is a jump there, which is commented.
+void Followreturn(Analysisrun& run, Trace& trace, uint32_t offset, uint32_t pushed) {
+  if (pushed == 0 || !run.insideaddress(pushed)) {
+    trace.returned = true;
+    return;
+  }
+  char text[TEXTLEN];
+  std::snprintf(text, sizeof text, "RET used as a jump to <+%08X>", pushed - run.module->base);
+  Quickinsertname(run.codebase + offset, NAMETYPE_ANALYSERCOMMENT, text);
+  const uint32_t target = pushed - run.codebase;
+  if (run.type(target) == ANA_COMMAND) run.map[target] = (run.map[target] & ~ANA_TYPEMASK) | ANA_JUMPDEST;
+  Pushpath(trace, target, 0);
+}
+
+// The code address that the path carries as pushed past a command that neither jumps, calls nor returns: PUSH of an
+// address in the code sets it, and a command that may move the stack forgets it.
+uint32_t Pushedafter(const Analysisrun& run, uint32_t offset, const Disasmresult& result, uint32_t pushed) {
+  const uint8_t first = run.copy[offset + result.prefixcount];
+  if (first == 0x68) return run.insideaddress(result.immediate) ? result.immediate : 0;
+  const int commandclass = result.commandtype & CMDCLASS_MASK;
+  const bool writesesp = result.operands[0].type == OPTYPE_REG32 && result.operands[0].scale[kRegisterESP] == 1;
+  const bool movesstack = commandclass == CMDCLASS_PUSH || commandclass == CMDCLASS_POP ||
+                          commandclass == CMDCLASS_BAD || first == 0x9D || first == 0xC8 || first == 0xC9 || writesesp;
+  return movesstack ? 0 : pushed;
+}
+
 // Walks one path from the offset; the trace fails or the path ends.
 void Walkpath(Analysisrun& run, Trace& trace, uint32_t offset, uint32_t pushed) {
-  const int looseness = Looseness();
   Disasmresult result;
   while (!trace.failed) {
-    if (!run.inside(offset) || run.map[offset] == 0) {
-      trace.failed = true;
-      return;
-    }
-    if ((run.marks[offset] & kVisitedpushed) || ((run.marks[offset] & kVisited) && pushed == 0)) return;
-    const uint8_t type = run.type(offset);
-    if (type == ANA_CALLDEST && offset != trace.candidate && run.type(trace.candidate) != ANA_CALLDEST &&
-        !(looseness == LOOSE_FUZZY && trace.returned)) {
-      trace.failed = true;
-      return;
-    }
-    if (!Iscommandstart(run.map[offset])) {
-      trace.failed = true;
-      return;
-    }
-    if (!(run.marks[offset] & kVisited)) trace.visited.push_back(offset);
-    run.marks[offset] |= kVisited;
-    if (pushed != 0) run.marks[offset] |= kVisitedpushed;
-    trace.lowest = std::min(trace.lowest, offset);
-    trace.highest = std::max(trace.highest, offset);
-    const uint32_t length =
-        Disasm(&run.copy[offset], run.codesize - offset, run.codebase + offset, run.map + offset, &result,
-               DISASMMODE_TYPES, 0);
-    if (length == 0 || result.error != DISASMERROR_NONE || (result.commandtype & CMDCLASS_MASK) == CMDCLASS_BAD) {
-      trace.failed = true;
-      return;
-    }
-    if (Writesonlystack(result)) run.commands[offset] &= ~CMD_LABEL;
-    if (!Warningsallowed(result.warnings)) {
+    if (!Enterpath(run, trace, offset, pushed)) return;
+    const uint32_t length = Decodewalked(run, offset, result);
+    if (length == 0) {
       trace.failed = true;
       return;
     }
     const int commandclass = result.commandtype & CMDCLASS_MASK;
-    const uint8_t first = run.copy[offset + result.prefixcount];
+    // A call over inline data is a jump that pushes the data's address: a code address pushed before is no longer
+    // on top.
     const bool inlinecall = commandclass == CMDCLASS_CALL && run.kind(offset) == KIND_JUMP;
-    const uint32_t next = offset + length;
-    if (commandclass == CMDCLASS_JMP || inlinecall) {
-      const uint32_t carried = inlinecall ? 0 : pushed;
-      if (result.jumpconstant != 0) {
-        if (run.insideaddress(result.jumpconstant))
-          Pushpath(trace, result.jumpconstant - run.codebase, carried);
-        else if (looseness != LOOSE_FUZZY)
-          trace.failed = true;
-      } else if (result.switchtable != 0 && run.insideaddress(result.switchtable)) {
-        Pushtableentries(run, trace, result.switchtable - run.codebase, carried);
-      } else {
-        trace.unknownjump = true;
-        if (looseness == LOOSE_STRICT) trace.failed = true;
-      }
-      return;
-    }
-    if (commandclass == CMDCLASS_RET || commandclass == CMDCLASS_INTRET) {
-      if (pushed != 0 && run.insideaddress(pushed)) {
-        char text[TEXTLEN];
-        std::snprintf(text, sizeof text, "RET used as a jump to <+%08X>", pushed - run.module->base);
-        Quickinsertname(run.codebase + offset, NAMETYPE_ANALYSERCOMMENT, text);
-        const uint32_t target = pushed - run.codebase;
-        if (run.type(target) == ANA_COMMAND) run.map[target] = (run.map[target] & ~ANA_TYPEMASK) | ANA_JUMPDEST;
-        Pushpath(trace, target, 0);
-      } else {
-        trace.returned = true;
-      }
-      return;
-    }
+    if (commandclass == CMDCLASS_JMP || inlinecall) return Followjump(run, trace, result, inlinecall ? 0 : pushed);
+    if (commandclass == CMDCLASS_RET || commandclass == CMDCLASS_INTRET)
+      return Followreturn(run, trace, offset, pushed);
     if (commandclass == CMDCLASS_JCC) {
       if (result.jumpconstant == 0 || !run.insideaddress(result.jumpconstant)) {
         trace.failed = true;
@@ -212,14 +233,10 @@ void Walkpath(Analysisrun& run, Trace& trace, uint32_t offset, uint32_t pushed) 
         return;
       }
       pushed = 0;
-    } else if (first == 0x68) {
-      pushed = run.insideaddress(result.immediate) ? result.immediate : 0;
-    } else if (commandclass == CMDCLASS_PUSH || commandclass == CMDCLASS_POP || commandclass == CMDCLASS_BAD ||
-               first == 0x9D || first == 0xC8 || first == 0xC9 ||
-               (result.operands[0].type == OPTYPE_REG32 && result.operands[0].scale[kRegisterESP] == 1)) {
-      pushed = 0;
+    } else {
+      pushed = Pushedafter(run, offset, result, pushed);
     }
-    offset = next;
+    offset += length;
   }
 }
 
