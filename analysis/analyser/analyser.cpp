@@ -43,6 +43,8 @@ namespace {
 
 constexpr uint32_t kMincode = 8;
 constexpr uint32_t kUnreadablestep = 4096;
+constexpr size_t kSeedsreserved = 1024;  // room reserved up front, to spare the first growths
+constexpr size_t kDwordtablesreserved = 256;
 constexpr uint32_t kStatisticsminimum = 8192;
 constexpr int64_t kStatisticsthreshold = 75;  // per mille of typical opcode bytes below which code looks packed
 constexpr int kGreyhighlight = 1;
@@ -118,9 +120,7 @@ bool Lookscompressed(const Analysisrun& run) {
   return permille < kStatisticsthreshold;
 }
 
-void Freemap(Module& module) {
-  Freebuffer(module.analysismap);
-}
+void Freemap(Module& module) { Freebuffer(module.analysismap); }
 
 void Forgetoldresults(Analysisrun& run) {
   Module& module = *run.module;
@@ -204,6 +204,107 @@ bool Commentcalls(Analysisrun& run, Analysisresults& results) {
   return completed;
 }
 
+// Copies the code section into the run and asks about code that looks packed. False when the analysis stops there:
+// no memory, an empty or unreadable section, or the user declined.
+bool Copycode(Analysisrun& run) {
+  Module& module = *run.module;
+  run.codebase = module.codebase;
+  run.codesize = module.codesize;
+  run.copy = Buffer<uint8_t>(run.codesize);
+  if (!run.copy) {
+    Error("Unable to allocate %li bytes of memory", static_cast<long>(run.codesize));
+    return false;
+  }
+  if (!Readcode(run)) return false;
+  Repaintanalysedcode();
+  if (Lookscompressed(run) && !Askanalysecompressed(Shortname(module))) {
+    Freemap(module);
+    return false;
+  }
+  if (gDisasmsyntax == SYNTAX_HLA) Scanlistedobjects(module, run.copy.span());
+  return true;
+}
+
+// The module's analysis map, kept from an earlier analysis, and the run's own arrays, a byte per byte of code each.
+// False when memory is short.
+bool Allocatemaps(Analysisrun& run) {
+  Module& module = *run.module;
+  run.seeds.reserve(kSeedsreserved);
+  run.dwordtables.reserve(kDwordtablesreserved);
+  if (module.analysismap == nullptr) {
+    Buffer<uint8_t> map(run.codesize);
+    if (map) module.analysismap = map.release();
+  }
+  run.marks = Buffer<uint8_t>(run.codesize);
+  run.commands = Buffer<uint8_t>(run.codesize);
+  if (!module.analysismap || !run.marks || !run.commands) {
+    Freemap(module);
+    Error("Unable to allocate %li bytes of memory", 2L * static_cast<long>(run.codesize));
+    return false;
+  }
+  run.map = module.analysismap;
+  return true;
+}
+
+// Marks what the module's headers tell before any command is decoded.
+void Markfromheaders(Analysisrun& run) {
+  const Module& module = *run.module;
+  Markhints(run);
+  Markrelocations(run);
+  Showprogress(module, PROGRESS_HINTS);
+  Markimportslots(run);
+  Showprogress(module, PROGRESS_IMPORTSLOTS);
+  Markimportdirectory(run);
+  Markexportdirectory(run);
+  Showprogress(module, PROGRESS_DIRECTORIES);
+}
+
+// The phases that decode the code: following, procedures, structure, their items and the calls' comments. False
+// when the user interrupted.
+bool Decodephases(Analysisrun& run, Analysisresults& results) {
+  const Checkpoints points = Choosecheckpoints();
+  Preparefollowing(run);
+  Startphase(run, PROGRESS_VALIDATION, points.following);
+  if (!Validatecommands(run)) return false;
+  Pushseeds(run);
+  Startphase(run, points.following, points.procedures);
+  if (!Followcode(run)) return false;
+  Enddiscovery(run);
+
+  Repaintanalysedcode();
+  Startphase(run, points.procedures, points.structure);
+  if (!Recogniseprocedures(run, results)) return false;
+  Repaintanalysedcode();
+  Startphase(run, points.structure, PROGRESS_LOOPSEND);
+  if (gAnalysestructure) {
+    Recogniseswitches(run, results);
+    if (!Recogniseloops(run, results)) return false;
+  }
+  Repaintanalysedcode();
+  Startphase(run, PROGRESS_LOOPSEND, PROGRESS_ITEMSEND);
+  if (!Addprocedureitems(run, results)) return false;
+  return !gKnownloaded || Commentcalls(run, results);
+}
+
+// Marks the tables of dwords, leaves only whole items in the map, and publishes the names, the summary and the
+// checksum by which a later session knows the code unchanged.
+void Finish(Analysisrun& run, const Analysisresults& results) {
+  Module& module = *run.module;
+  Showprogress(module, PROGRESS_DWORDTABLES);
+  Markdwordtables(run);
+  Showprogress(module, PROGRESS_NORMALISE);
+  Normalisemap(run.map, run.codesize);
+
+  Mergequicknamesex(NAMEMERGE_PLAIN);
+  // The call comments name resource strings; the module's string tables are read again with each analysis.
+  if (gKnownloaded) Scanresourcestrings(&module);
+  Progress(0, nullptr);
+  Summarise(run, results);
+  Havecopyofmemory(nullptr, 0, 0);
+  module.codecrc =
+      Calculatecrc(run.copy.data(), run.codebase, run.codesize, &module, module.base - module.preferredbase);
+}
+
 }  // namespace
 
 int Analysecode(Module* module) {
@@ -211,88 +312,17 @@ int Analysecode(Module* module) {
   if (module->codebase == 0 || module->codesize < kMincode) return 0;
   Analysisrun run;
   run.module = module;
-  run.codebase = module->codebase;
-  run.codesize = module->codesize;
-  run.copy = Buffer<uint8_t>(run.codesize);
-  if (!run.copy) {
-    Error("Unable to allocate %li bytes of memory", static_cast<long>(run.codesize));
-    return -1;
-  }
-  if (!Readcode(run)) return -1;
-  Repaintanalysedcode();
-  if (Lookscompressed(run) && !Askanalysecompressed(Shortname(*module))) {
-    Freemap(*module);
-    return -1;
-  }
-  if (gDisasmsyntax == SYNTAX_HLA) Scanlistedobjects(*module, run.copy.span());
-
-  run.seeds.reserve(1024);
-  run.dwordtables.reserve(256);
-  if (module->analysismap == nullptr) {
-    Buffer<uint8_t> map(run.codesize);
-    if (map) module->analysismap = map.release();
-  }
-  run.marks = Buffer<uint8_t>(run.codesize);
-  run.commands = Buffer<uint8_t>(run.codesize);
-  if (!module->analysismap || !run.marks || !run.commands) {
-    Freemap(*module);
-    Error("Unable to allocate %li bytes of memory", 2L * static_cast<long>(run.codesize));
-    return -1;
-  }
-  run.map = module->analysismap;
+  if (!Copycode(run) || !Allocatemaps(run)) return -1;
 
   module->codecrc = 0;
   const Busycursor busy;
-  const Checkpoints points = Choosecheckpoints();
-  Progress(PROGRESS_START, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
+  Showprogress(*module, PROGRESS_START);
   Havecopyofmemory(run.copy.data(), run.codebase, run.codesize);
   std::fill_n(run.map, run.codesize, uint8_t{0});
   Forgetoldresults(run);
-
-  Markhints(run);
-  Markrelocations(run);
-  Progress(PROGRESS_HINTS, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
-  Markimportslots(run);
-  Progress(PROGRESS_IMPORTSLOTS, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
-  Markimportdirectory(run);
-  Markexportdirectory(run);
-  Progress(PROGRESS_DIRECTORIES, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
-
-  Preparefollowing(run);
-  Startphase(run, PROGRESS_VALIDATION, points.following);
-  if (!Validatecommands(run)) return Abandon(run);
-  Pushseeds(run);
-  Startphase(run, points.following, points.procedures);
-  if (!Followcode(run)) return Abandon(run);
-  Enddiscovery(run);
-
-  Repaintanalysedcode();
+  Markfromheaders(run);
   Analysisresults results;
-  Startphase(run, points.procedures, points.structure);
-  if (!Recogniseprocedures(run, results)) return Abandon(run);
-  Repaintanalysedcode();
-  Startphase(run, points.structure, PROGRESS_LOOPSEND);
-  if (gAnalysestructure) {
-    Recogniseswitches(run, results);
-    if (!Recogniseloops(run, results)) return Abandon(run);
-  }
-  Repaintanalysedcode();
-  Startphase(run, PROGRESS_LOOPSEND, PROGRESS_ITEMSEND);
-  if (!Addprocedureitems(run, results)) return Abandon(run);
-  if (gKnownloaded && !Commentcalls(run, results)) return Abandon(run);
-
-  Progress(PROGRESS_DWORDTABLES, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
-  Markdwordtables(run);
-  Progress(PROGRESS_NORMALISE, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
-  Normalisemap(run.map, run.codesize);
-
-  Mergequicknamesex(NAMEMERGE_PLAIN);
-  // The call comments name resource strings; the module's string tables are read again with each analysis.
-  if (gKnownloaded) Scanresourcestrings(module);
-  Progress(0, nullptr);
-  Summarise(run, results);
-  Havecopyofmemory(nullptr, 0, 0);
-  module->codecrc = Calculatecrc(run.copy.data(), run.codebase, run.codesize, module,
-                                 module->base - module->preferredbase);
+  if (!Decodephases(run, results)) return Abandon(run);
+  Finish(run, results);
   return 0;
 }
