@@ -1,5 +1,6 @@
 // The operand decoders: one family of kinds after the other, each reading its bytes, writing its text in the chosen
 // syntax and filling the operand fields and information slot of the result.
+#include <array>
 #include <cstring>
 
 #include "codec/codenames/codenames.h"
@@ -37,8 +38,9 @@ static_assert(kDisplacementmode == 0x2D && kImmediatemode == 0x2D4 && kRegisterm
               kReturnaddressmode == 0x24C && kPoppedvaluemode == 0x344);
 // Without "Show local module names", a module's own names lose the module.
 int Localmodule() { return gLocalmodulenames ? 0 : ADDRMODE_LOCALMODULE; }
-constexpr uint8_t kOpcoderegister = 7;  // the register in the low bits of a one-byte opcode
-constexpr int kOpcodesegmentshift = 3;  // PUSH and POP of a segment register name it in bits 3..5
+constexpr uint8_t kOpcoderegister = 7;                       // the register in the low bits of a one-byte opcode
+constexpr int kOpcodesegmentshift = 3;                       // PUSH and POP of a segment register name it in bits 3..5
+constexpr int kBytesize = 1, kWordsize = 2, kDwordsize = 4;  // operand sizes in bytes
 
 int Sizeindex(int size) { return size == 1 ? 0 : size == 2 ? 1 : 2; }
 int Registertype(int size) { return size == 1 ? OPTYPE_REG8 : size == 2 ? OPTYPE_REG16 : OPTYPE_REG32; }
@@ -72,6 +74,8 @@ bool Needmodrm(Decoder& decoder) {
 
 uint8_t Modrm(const Decoder& decoder) { return decoder.bytes[decoder.after()]; }
 int Regfield(const Decoder& decoder) { return (Modrm(decoder) >> 3) & 7; }
+// Mod 3: the r/m field names a register.
+bool Isregisterform(uint8_t modrm) { return (modrm >> 6) == 3; }
 
 uint32_t Registervalue(const Decoder& decoder, int number, int size) {
   const uint32_t* general = decoder.registers->general;
@@ -640,7 +644,7 @@ void Memoryoperand(Decoder& decoder, int kind) {
   if (!Needmodrm(decoder)) return;
   const Memorykind memory = Memorykindof(decoder, kind);
   const uint8_t modrm = Modrm(decoder);
-  const bool registerform = (modrm >> 6) == 3;
+  const bool registerform = Isregisterform(modrm);
   if (kind == OPKIND_FARPTRSEG) result.warnings |= DISASMWARNING_SEGMENTMODIFIED;
   if (kind == OPKIND_JMPFARMEM) result.warnings |= DISASMWARNING_FAR;
   if (decoder.textmode()) {
@@ -1070,7 +1074,7 @@ void Flagsoperand(Decoder& decoder, int kind) {
 
 void Systemregister(Decoder& decoder, int kind) {
   if (!Needmodrm(decoder)) return;
-  if ((Modrm(decoder) >> 6) != 3) decoder.fail(DISASMERROR_MEMORYDISALLOWED);
+  if (!Isregisterform(Modrm(decoder))) decoder.fail(DISASMERROR_MEMORYDISALLOWED);
   const int number = Regfield(decoder);
   if (decoder.textmode()) {
     const int from = decoder.out->length();
@@ -1090,6 +1094,152 @@ void Systemregister(Decoder& decoder, int kind) {
     return;
   Formattext(Textspan(Info(decoder)), "%s=%08X", gDrnames[number].data(), static_cast<unsigned>(value));
 }
+
+// A general or vector register named by the ModRM reg field.
+void Regfieldoperand(Decoder& decoder, int kind) {
+  if (!Needmodrm(decoder)) return;
+  const int number = Regfield(decoder);
+  switch (kind) {
+    case OPKIND_MMX:
+    case OPKIND_3DNOW:
+    case OPKIND_SSE: Vectorregister(decoder, kind, number); return;
+    case OPKIND_REG16: Generalregister(decoder, kind, number, kWordsize, true); return;
+    case OPKIND_REG32: Generalregister(decoder, kind, number, kDwordsize, true); return;
+    default: Generalregister(decoder, kind, number, decoder.datasize, true); return;  // OPKIND_REG
+  }
+}
+
+// A general register that the command names in its opcode or always uses, shown in the text or implicit.
+void Fixedregister(Decoder& decoder, int kind) {
+  const int opcoderegister = decoder.bytes[decoder.opcode] & kOpcoderegister;
+  switch (kind) {
+    case OPKIND_REGOPCODE: Generalregister(decoder, kind, opcoderegister, decoder.datasize, true); return;
+    case OPKIND_ACC: Generalregister(decoder, kind, REG_EAX, decoder.datasize, true); return;
+    case OPKIND_AX: Generalregister(decoder, kind, REG_EAX, kWordsize, true); return;
+    case OPKIND_DX: Generalregister(decoder, kind, REG_EDX, kWordsize, true); return;
+    case OPKIND_CL: Generalregister(decoder, kind, REG_ECX, kBytesize, true); return;
+    case OPKIND_IACC: Generalregister(decoder, kind, REG_EAX, decoder.datasize, false); return;
+    case OPKIND_ICOUNT: Generalregister(decoder, kind, REG_ECX, decoder.addresssize, false); return;
+    case OPKIND_IEDI: Generalregister(decoder, kind, REG_EDI, kDwordsize, false); return;
+    default: Generalregister(decoder, kind, REG_EDX, kWordsize, false); return;  // OPKIND_IDX
+  }
+}
+
+// ST0, ST1 or the ST(i) of the opcode's low bits, shown in the text or implicit.
+void Fpuoperand(Decoder& decoder, int kind) {
+  switch (kind) {
+    case OPKIND_ST0: Fpuregister(decoder, 0, true); return;
+    case OPKIND_STI: Fpuregister(decoder, decoder.bytes[decoder.opcode] & kOpcoderegister, true); return;
+    case OPKIND_IST0: Fpuregister(decoder, 0, false); return;
+    default: Fpuregister(decoder, 1, false); return;  // OPKIND_IST1
+  }
+}
+
+// A ModRM operand that must be a register: the memory form decodes, with the error reported once the command is
+// known.
+void Registeronlyoperand(Decoder& decoder, int kind) {
+  if (decoder.has(decoder.after(), 1) && !Isregisterform(decoder.bytes[decoder.after()]))
+    decoder.delay(DISASMERROR_MEMORYDISALLOWED);
+  Memoryoperand(decoder, kind);
+}
+
+// The constant 1 of the shifts by one.
+void Oneoperand(Decoder& decoder) {
+  R(decoder).immediate = 1;
+  Record(decoder) = {OPTYPE_REG32, kDwordsize, {}, SEG_NONE, 1};
+  if (!decoder.textmode()) return;
+  const int from = decoder.out->length();
+  decoder.out->add('1');
+  decoder.colour(OPERAND_CONSTANT, from);
+}
+
+// A segment register of the ModRM reg field or of the opcode's bits 3..5. CS cannot be loaded, and a POP of a segment
+// register modifies one.
+void Segmentoperand(Decoder& decoder, int kind) {
+  if (kind == OPKIND_SREGOPCODE) {
+    if ((decoder.row->type & CMDCLASS_MASK) == CMDCLASS_POP) R(decoder).warnings |= DISASMWARNING_SEGMENTMODIFIED;
+    Segmentregister(decoder, (decoder.bytes[decoder.opcode] >> kOpcodesegmentshift) & kOpcoderegister);
+    return;
+  }
+  if (!Needmodrm(decoder)) return;
+  if (kind == OPKIND_SREGDST && Regfield(decoder) == SEG_CS) decoder.delay(DISASMERROR_CSDISALLOWED);
+  Segmentregister(decoder, Regfield(decoder));
+}
+
+// The byte register of SETcc names no operand in the reg field, which should be 0.
+void Setccoperand(Decoder& decoder) {
+  if (!decoder.has(decoder.after(), 1))
+    decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+  else if (Regfield(decoder) != 0)
+    R(decoder).warnings |= DISASMWARNING_NONSTANDARD;
+}
+
+// Which decoder takes an operand kind.
+enum Operandfamily : uint8_t {
+  FAMILY_UNKNOWN,
+  FAMILY_REGFIELD,
+  FAMILY_FIXEDREGISTER,
+  FAMILY_FPU,
+  FAMILY_MEMORY,
+  FAMILY_REGISTERONLY,
+  FAMILY_STRING,
+  FAMILY_IMMEDIATE,
+  FAMILY_ONE,
+  FAMILY_VXD,
+  FAMILY_DIRECTADDRESS,
+  FAMILY_RELATIVE,
+  FAMILY_FARIMMEDIATE,
+  FAMILY_SEGMENT,
+  FAMILY_SYSTEM,
+  FAMILY_STACK,
+  FAMILY_FLAGS,
+  FAMILY_SETCC,
+};
+
+constexpr int kMostfamilykinds = 9;
+
+struct Familykinds {
+  Operandfamily family;
+  int kinds[kMostfamilykinds];  // ending at OPKIND_NONE when fewer
+};
+
+// Every ModRM kind from OPKIND_RM to OPKIND_MFXSTATE is a memory operand but for those listed here.
+constexpr Familykinds kFamilykinds[] = {
+    {FAMILY_REGFIELD, {OPKIND_REG, OPKIND_REG16, OPKIND_REG32, OPKIND_MMX, OPKIND_3DNOW, OPKIND_SSE}},
+    {FAMILY_FIXEDREGISTER,
+     {OPKIND_REGOPCODE, OPKIND_ACC, OPKIND_AX, OPKIND_DX, OPKIND_CL, OPKIND_IACC, OPKIND_ICOUNT, OPKIND_IEDI,
+      OPKIND_IDX}},
+    {FAMILY_FPU, {OPKIND_ST0, OPKIND_STI, OPKIND_IST0, OPKIND_IST1}},
+    {FAMILY_REGISTERONLY, {OPKIND_R32, OPKIND_RMMX, OPKIND_R3DNOW, OPKIND_RSSE}},
+    {FAMILY_STRING, {OPKIND_STRSRC, OPKIND_STRDST, OPKIND_ISTRSRC, OPKIND_ISTRDST, OPKIND_XLAT}},
+    {FAMILY_IMMEDIATE, {OPKIND_IMM, OPKIND_IMMMASK, OPKIND_IMMS8, OPKIND_SHIFT, OPKIND_IMM8, OPKIND_IMM16}},
+    {FAMILY_ONE, {OPKIND_ONE}},
+    {FAMILY_VXD, {OPKIND_VXD}},
+    {FAMILY_DIRECTADDRESS, {OPKIND_MOFFS}},
+    {FAMILY_RELATIVE, {OPKIND_REL8, OPKIND_REL}},
+    {FAMILY_FARIMMEDIATE, {OPKIND_FARIMM}},
+    {FAMILY_SEGMENT, {OPKIND_SREGSRC, OPKIND_SREGDST, OPKIND_SREGOPCODE}},
+    {FAMILY_SYSTEM, {OPKIND_CR, OPKIND_DR}},
+    {FAMILY_STACK,
+     {OPKIND_RETADDR, OPKIND_FARRETADDR, OPKIND_PUSHSLOT, OPKIND_POPSLOT, OPKIND_POPFLAGS, OPKIND_PUSHALL,
+      OPKIND_POPALL}},
+    {FAMILY_FLAGS, {OPKIND_IAH, OPKIND_IFLAGS}},
+    {FAMILY_SETCC, {OPKIND_SETCCREG}},
+};
+
+constexpr int kOperandkinds = 256;
+
+constexpr std::array<Operandfamily, kOperandkinds> Familytable() {
+  std::array<Operandfamily, kOperandkinds> table{};
+  for (int kind = OPKIND_RM; kind <= OPKIND_MFXSTATE; ++kind) table[kind] = FAMILY_MEMORY;
+  for (const Familykinds& row : kFamilykinds)
+    for (const int kind : row.kinds)
+      if (kind != OPKIND_NONE) table[kind] = row.family;
+  return table;
+}
+constexpr std::array<Operandfamily, kOperandkinds> kFamilies = Familytable();
+
+Operandfamily Familyof(int kind) { return kind >= 0 && kind < kOperandkinds ? kFamilies[kind] : FAMILY_UNKNOWN; }
 
 }  // namespace
 
@@ -1119,109 +1269,28 @@ void Addhex(Textbuilder& text, uint32_t value) {
 }
 
 void Decodeoperand(Decoder& decoder, int kind) {
-  Disasmresult& result = R(decoder);
-  const uint8_t last = decoder.bytes[decoder.opcode];
-  switch (kind) {
-    case OPKIND_REG:
-    case OPKIND_REG16:
-    case OPKIND_REG32:
-    case OPKIND_MMX:
-    case OPKIND_3DNOW:
-    case OPKIND_SSE: {
-      if (!Needmodrm(decoder)) return;
-      const int number = Regfield(decoder);
-      if (kind == OPKIND_MMX || kind == OPKIND_3DNOW || kind == OPKIND_SSE)
-        Vectorregister(decoder, kind, number);
-      else
-        Generalregister(decoder, kind, number,
-                        kind == OPKIND_REG     ? decoder.datasize
-                        : kind == OPKIND_REG16 ? 2
-                                               : 4,
-                        true);
-      return;
-    }
-    case OPKIND_REGOPCODE: Generalregister(decoder, kind, last & kOpcoderegister, decoder.datasize, true); return;
-    case OPKIND_ACC: Generalregister(decoder, kind, REG_EAX, decoder.datasize, true); return;
-    case OPKIND_AX: Generalregister(decoder, kind, REG_EAX, 2, true); return;
-    case OPKIND_DX: Generalregister(decoder, kind, REG_EDX, 2, true); return;
-    case OPKIND_CL: Generalregister(decoder, kind, REG_ECX, 1, true); return;
-    case OPKIND_IACC: Generalregister(decoder, kind, REG_EAX, decoder.datasize, false); return;
-    case OPKIND_ICOUNT: Generalregister(decoder, kind, REG_ECX, decoder.addresssize, false); return;
-    case OPKIND_IEDI: Generalregister(decoder, kind, REG_EDI, 4, false); return;
-    case OPKIND_IDX: Generalregister(decoder, kind, REG_EDX, 2, false); return;
-    case OPKIND_ST0: Fpuregister(decoder, 0, true); return;
-    case OPKIND_STI: Fpuregister(decoder, last & kOpcoderegister, true); return;
-    case OPKIND_IST0: Fpuregister(decoder, 0, false); return;
-    case OPKIND_IST1: Fpuregister(decoder, 1, false); return;
-    case OPKIND_R32:
-    case OPKIND_RMMX:
-    case OPKIND_R3DNOW:
-    case OPKIND_RSSE:
-      if (decoder.has(decoder.after(), 1) && (decoder.bytes[decoder.after()] >> 6) != 3)
-        decoder.delay(DISASMERROR_MEMORYDISALLOWED);
-      Memoryoperand(decoder, kind);
-      return;
-    case OPKIND_STRSRC:
-    case OPKIND_STRDST:
-    case OPKIND_ISTRSRC:
-    case OPKIND_ISTRDST:
-    case OPKIND_XLAT: Stringoperand(decoder, kind); return;
-    case OPKIND_IMM:
-    case OPKIND_IMMMASK:
-    case OPKIND_IMMS8:
-    case OPKIND_SHIFT:
-    case OPKIND_IMM8:
-    case OPKIND_IMM16: Immediate(decoder, kind); return;
-    case OPKIND_ONE:
-      result.immediate = 1;
-      Record(decoder) = {OPTYPE_REG32, 4, {}, SEG_NONE, 1};
-      if (decoder.textmode()) {
-        const int from = decoder.out->length();
-        decoder.out->add('1');
-        decoder.colour(OPERAND_CONSTANT, from);
-      }
-      return;
-    case OPKIND_VXD: Vxdservice(decoder); return;
-    case OPKIND_MOFFS: Directaddress(decoder); return;
-    case OPKIND_REL8:
-    case OPKIND_REL: Relativejump(decoder, kind); return;
-    case OPKIND_FARIMM: Farimmediate(decoder); return;
-    case OPKIND_SREGSRC:
-    case OPKIND_SREGDST:
-      if (!Needmodrm(decoder)) return;
-      if (kind == OPKIND_SREGDST && Regfield(decoder) == SEG_CS) decoder.delay(DISASMERROR_CSDISALLOWED);
-      Segmentregister(decoder, Regfield(decoder));
-      return;
-    case OPKIND_SREGOPCODE:
-      if ((decoder.row->type & CMDCLASS_MASK) == CMDCLASS_POP) result.warnings |= DISASMWARNING_SEGMENTMODIFIED;
-      Segmentregister(decoder, (last >> kOpcodesegmentshift) & kOpcoderegister);
-      return;
-    case OPKIND_CR:
-    case OPKIND_DR: Systemregister(decoder, kind); return;
-    case OPKIND_RETADDR:
-    case OPKIND_FARRETADDR:
-      if (kind == OPKIND_FARRETADDR) result.warnings |= DISASMWARNING_FAR;
+  switch (Familyof(kind)) {
+    case FAMILY_REGFIELD: Regfieldoperand(decoder, kind); return;
+    case FAMILY_FIXEDREGISTER: Fixedregister(decoder, kind); return;
+    case FAMILY_FPU: Fpuoperand(decoder, kind); return;
+    case FAMILY_MEMORY: Memoryoperand(decoder, kind); return;
+    case FAMILY_REGISTERONLY: Registeronlyoperand(decoder, kind); return;
+    case FAMILY_STRING: Stringoperand(decoder, kind); return;
+    case FAMILY_IMMEDIATE: Immediate(decoder, kind); return;
+    case FAMILY_ONE: Oneoperand(decoder); return;
+    case FAMILY_VXD: Vxdservice(decoder); return;
+    case FAMILY_DIRECTADDRESS: Directaddress(decoder); return;
+    case FAMILY_RELATIVE: Relativejump(decoder, kind); return;
+    case FAMILY_FARIMMEDIATE: Farimmediate(decoder); return;
+    case FAMILY_SEGMENT: Segmentoperand(decoder, kind); return;
+    case FAMILY_SYSTEM: Systemregister(decoder, kind); return;
+    case FAMILY_STACK:
+      if (kind == OPKIND_FARRETADDR) R(decoder).warnings |= DISASMWARNING_FAR;
       Stackoperand(decoder, kind);
       return;
-    case OPKIND_PUSHSLOT:
-    case OPKIND_POPSLOT:
-    case OPKIND_POPFLAGS:
-    case OPKIND_PUSHALL:
-    case OPKIND_POPALL: Stackoperand(decoder, kind); return;
-    case OPKIND_IAH:
-    case OPKIND_IFLAGS: Flagsoperand(decoder, kind); return;
-    case OPKIND_SETCCREG:
-      if (!decoder.has(decoder.after(), 1))
-        decoder.fail(DISASMERROR_CROSSESBLOCKEND);
-      else if (Regfield(decoder) != 0)
-        result.warnings |= DISASMWARNING_NONSTANDARD;
-      return;
-    default:
-      if (kind >= OPKIND_RM && kind <= OPKIND_MFXSTATE) {
-        Memoryoperand(decoder, kind);
-        return;
-      }
-      decoder.fail(DISASMERROR_INTERNAL);
-      return;
+    case FAMILY_FLAGS: Flagsoperand(decoder, kind); return;
+    case FAMILY_SETCC: Setccoperand(decoder); return;
+    case FAMILY_UNKNOWN: break;
   }
+  decoder.fail(DISASMERROR_INTERNAL);
 }
