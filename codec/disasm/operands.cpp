@@ -9,6 +9,7 @@
 #include "codec/disasm/decoder.h"
 #include "codec/disasm/options.h"
 #include "codec/format/floats.h"
+#include "codec/walk/codebytes.h"
 #include "karveth/breakpoints.h"
 #include "karveth/debuginfo.h"
 #include "karveth/memory.h"
@@ -73,9 +74,7 @@ bool Needmodrm(Decoder& decoder) {
 }
 
 uint8_t Modrm(const Decoder& decoder) { return decoder.bytes[decoder.after()]; }
-int Regfield(const Decoder& decoder) { return (Modrm(decoder) >> 3) & 7; }
-// Mod 3: the r/m field names a register.
-bool Isregisterform(uint8_t modrm) { return (modrm >> 6) == 3; }
+int Regfield(const Decoder& decoder) { return Modrmreg(Modrm(decoder)); }
 
 uint32_t Registervalue(const Decoder& decoder, int number, int size) {
   const uint32_t* general = decoder.registers->general;
@@ -333,7 +332,7 @@ struct Address {
 bool Readaddress(Decoder& decoder, int kind, Address& address) {
   Disasmresult& result = R(decoder);
   const uint8_t modrm = Modrm(decoder);
-  const int mod = modrm >> 6, rm = modrm & 7;
+  const int mod = Modrmmod(modrm), rm = Modrmrm(modrm);
   uint32_t offset = decoder.after() + 1;
   if (decoder.addresssize == 2) {
     if (mod == 0 && rm == 6) {
@@ -654,7 +653,7 @@ void Memoryoperand(Decoder& decoder, int kind) {
   const int slot = Infoslot(decoder);
   if (registerform) {
     const int size = kind == OPKIND_RMSSE32 ? 16 : memory.size;
-    Modrmregister(decoder, kind, modrm & 7, size);
+    Modrmregister(decoder, kind, Modrmrm(modrm), size);
     if (kind == OPKIND_RMSSE32) result.infosize[slot] = 16;
     return;
   }
