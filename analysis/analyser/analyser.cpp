@@ -22,6 +22,7 @@
 #include "analysis/records/jumpreferences.h"
 #include "codec/disasm/options.h"
 #include "codec/known/database.h"
+#include "codec/walk/codebytes.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
@@ -48,6 +49,7 @@ constexpr size_t kDwordtablesreserved = 256;
 constexpr uint32_t kStatisticsminimum = 8192;
 constexpr int64_t kStatisticsthreshold = 75;  // per mille of typical opcode bytes below which code looks packed
 constexpr int kGreyhighlight = 1;
+constexpr size_t kBytevalues = 256;
 
 enum Progressmark {
   PROGRESS_START = 1,
@@ -61,18 +63,20 @@ enum Progressmark {
   PROGRESS_NORMALISE = 999,
 };
 
+// Where the progress bar stands as the following, the procedures and the structure end.
 struct Checkpoints {
-  int following;   // P1
-  int procedures;  // P2
-  int structure;   // P3
+  int following;
+  int procedures;
+  int structure;
 };
 
+constexpr Checkpoints kCheckpoints = {230, 410, 550};
+constexpr Checkpoints kFuzzycheckpoints = {180, 350, 550};
+constexpr int kFuzzy = 2;  // the looseness of the fuzzy analysis
+
 Checkpoints Choosecheckpoints() {
-  Checkpoints points{230, 410, gAnalysestructure ? 550 : 650};
-  if (gAnalysislooseness == 2) {
-    points.following = 180;
-    points.procedures = 350;
-  }
+  Checkpoints points = gAnalysislooseness == kFuzzy ? kFuzzycheckpoints : kCheckpoints;
+  if (!gAnalysestructure) points.structure = PROGRESS_LOOPSEND;  // no structure phase
   return points;
 }
 
@@ -109,14 +113,19 @@ bool Readcode(Analysisrun& run) {
   return true;
 }
 
+// Packed code lacks the first bytes that compiled code is full of: immediate arithmetic, MOV, CALL and group 5.
 bool Lookscompressed(const Analysisrun& run) {
-  std::array<uint32_t, 256> counts{};
+  static constexpr uint8_t kFillers[] = {0x00, kNop, kInt3};
+  static constexpr uint8_t kTypical[] = {kArithmeticsignedimm8, kMovstore, kMovload, 0xE8, kIncdecgroup32};
+  constexpr int64_t kPermille = 1000;
+  std::array<uint32_t, kBytevalues> counts{};
   for (const uint8_t byte : run.copy) ++counts[byte];
-  const int64_t meaningful = int64_t{run.codesize} - counts[0x00] - counts[0x90] - counts[0xCC];
-  const int64_t typical = int64_t{counts[0x83]} + counts[0x89] + counts[0x8B] + counts[0xE8] + counts[0xFF];
+  int64_t meaningful = run.codesize, typical = 0;
+  for (const uint8_t filler : kFillers) meaningful -= counts[filler];
+  for (const uint8_t first : kTypical) typical += counts[first];
   if (meaningful < kStatisticsminimum) return false;
   // Per mille, rounded to the nearest as the system's MulDiv rounds.
-  const int64_t permille = (typical * 1000 + meaningful / 2) / meaningful;
+  const int64_t permille = (typical * kPermille + meaningful / 2) / meaningful;
   return permille < kStatisticsthreshold;
 }
 
@@ -137,7 +146,7 @@ void Forgetoldresults(Analysisrun& run) {
 // The "one item per word" texts of the summary.
 std::string Procedurecount(int count) {
   static constexpr const char* kLooseness[] = {"strict", "heuristical", "fuzzy"};
-  const int looseness = std::clamp(gAnalysislooseness, 0, 2);
+  const int looseness = std::clamp<int>(gAnalysislooseness, 0, std::size(kLooseness) - 1);
   char text[TEXTLEN];
   std::snprintf(text, sizeof text, "%i %s procedure%s", count, kLooseness[looseness], count == 1 ? "" : "s");
   return text;

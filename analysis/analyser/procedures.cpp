@@ -7,6 +7,8 @@
 #include "analysis/analyser/following.h"
 #include "base/bytes.h"
 #include "base/text.h"
+#include "codec/commands/names.h"
+#include "codec/walk/codebytes.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/disasm.h"
@@ -20,23 +22,40 @@ enum Looseness { LOOSE_STRICT = 0, LOOSE_HEURISTICAL = 1, LOOSE_FUZZY = 2 };
 
 constexpr uint8_t kVisited = 0x40;        // mark bit: visited by the running trace
 constexpr uint8_t kVisitedpushed = 0x80;  // mark bit: visited while a pushed code address was pending
-constexpr int kRegisterESP = 4;
-constexpr int kRegisterEBP = 5;
+constexpr int kStackslot = 4;
+// Filling before a procedure pads to this in the strict analysis, and to the other in the looser ones.
+constexpr uint32_t kStrictalignment = 4;
+constexpr uint32_t kLoosealignment = 16;
 
-int Looseness() { return std::clamp(gAnalysislooseness, 0, 2); }
+// The commands of a stack frame: PUSH EBP; MOV EBP,ESP (in either encoding) or ENTER; ADD or SUB ESP for the locals;
+// POP EBP (in either encoding) or LEAVE.
+constexpr uint8_t kPushebp = kPushregister | REG_EBP;
+constexpr uint8_t kPopebp = kPopregister | REG_EBP;
+constexpr uint8_t kLoadebpfromesp = Modrmbyte(MOD_REGISTER, REG_EBP, REG_ESP);  // after MOV r32, r/m32
+constexpr uint8_t kStoreesptoebp = Modrmbyte(MOD_REGISTER, REG_ESP, REG_EBP);   // after MOV r/m32, r32
+constexpr uint8_t kPopintoebp = Modrmbyte(MOD_REGISTER, 0, REG_EBP);            // after POP r/m32
+constexpr uint8_t kAddesp = Modrmbyte(MOD_REGISTER, ARITH_ADD, REG_ESP);        // after an immediate group byte
+constexpr uint8_t kSubesp = Modrmbyte(MOD_REGISTER, ARITH_SUB, REG_ESP);
+
+int Looseness() { return std::clamp<int>(gAnalysislooseness, LOOSE_STRICT, LOOSE_FUZZY); }
+
+// ENTER with a frame of whole stack slots and no nesting; four bytes are there.
+bool Isenter(const uint8_t* bytes) { return bytes[0] == kEnter && bytes[1] % kStackslot == 0 && bytes[3] == 0; }
+
+// MOV EBP,ESP in its usual encoding, or in the other too.
+bool Ismovebpesp(const uint8_t* bytes, bool bothforms) {
+  return (bytes[0] == kMovload && bytes[1] == kLoadebpfromesp) ||
+         (bothforms && bytes[0] == kMovstore && bytes[1] == kStoreesptoebp);
+}
 
 bool Isprologue(const Analysisrun& run, uint32_t offset) {
   if (uint64_t{offset} + 4 > run.codesize) return false;
   const uint8_t* bytes = &run.copy[offset];
-  if (bytes[0] == 0x55 && ((bytes[1] == 0x8B && bytes[2] == 0xEC) || (bytes[1] == 0x89 && bytes[2] == 0xE5)))
-    return true;
-  return (Load<uint32_t>(bytes) & 0xFF0003FFu) == 0xC8;
+  return (bytes[0] == kPushebp && Ismovebpesp(bytes + 1, true)) || Isenter(bytes);
 }
 
 bool Ismovebpesp(const Analysisrun& run, uint32_t offset, bool bothforms) {
-  if (uint64_t{offset} + 2 > run.codesize) return false;
-  const uint8_t* bytes = &run.copy[offset];
-  return (bytes[0] == 0x8B && bytes[1] == 0xEC) || (bothforms && bytes[0] == 0x89 && bytes[1] == 0xE5);
+  return uint64_t{offset} + 2 <= run.codesize && Ismovebpesp(&run.copy[offset], bothforms);
 }
 
 uint32_t Nextcommand(const Analysisrun& run, uint32_t offset) {
@@ -47,7 +66,7 @@ uint32_t Nextcommand(const Analysisrun& run, uint32_t offset) {
 
 bool Isheuristicalstart(const Analysisrun& run, uint32_t offset) {
   if (Isprologue(run, offset)) return true;
-  if (run.copy[offset] != 0x55) return false;
+  if (run.copy[offset] != kPushebp) return false;
   const uint32_t second = Nextcommand(run, offset);
   if (second >= run.codesize || !Iscommandstart(run.map[second])) return false;
   const uint32_t third = Nextcommand(run, second);
@@ -96,7 +115,7 @@ bool Writesonlystack(const Disasmresult& result) {
     for (int r = 0; r < 8; ++r) {
       if (operand.scale[r] == 0) continue;
       ++registers;
-      stackbase = (r == kRegisterESP || r == kRegisterEBP) && operand.scale[r] == 1;
+      stackbase = (r == REG_ESP || r == REG_EBP) && operand.scale[r] == 1;
     }
     if (registers != 1 || !stackbase) return false;
   }
@@ -197,9 +216,9 @@ uint32_t Pushedafter(const Analysisrun& run, uint32_t offset, const Disasmresult
   const uint8_t first = run.copy[offset + result.prefixcount];
   if (first == 0x68) return run.insideaddress(result.immediate) ? result.immediate : 0;
   const int commandclass = result.commandtype & CMDCLASS_MASK;
-  const bool writesesp = result.operands[0].type == OPTYPE_REG32 && result.operands[0].scale[kRegisterESP] == 1;
+  const bool writesesp = result.operands[0].type == OPTYPE_REG32 && result.operands[0].scale[REG_ESP] == 1;
   const bool movesstack = commandclass == CMDCLASS_PUSH || commandclass == CMDCLASS_POP ||
-                          commandclass == CMDCLASS_BAD || first == 0x9D || first == 0xC8 || first == 0xC9 || writesesp;
+                          commandclass == CMDCLASS_BAD || first == kPopf || first == kEnter || first == kLeave || writesesp;
   return movesstack ? 0 : pushed;
 }
 
@@ -250,7 +269,7 @@ void Markprocedure(Analysisrun& run, uint32_t first, uint32_t last, Analysisresu
 // Lays the procedures of a successful trace; false when its shape is no procedure.
 bool Shapeprocedures(Analysisrun& run, const Trace& trace, Analysisresults& results) {
   const int looseness = Looseness();
-  const uint32_t alignment = looseness == LOOSE_STRICT ? 4 : 16;
+  const uint32_t alignment = looseness == LOOSE_STRICT ? kStrictalignment : kLoosealignment;
   std::vector<std::pair<uint32_t, uint32_t>> ranges;
   bool open = true;
   uint32_t first = trace.lowest, last = trace.lowest;
@@ -347,24 +366,27 @@ void Decidepurity(Analysisrun& run) {
 
 enum class Frame { None, Pushed, Enter };
 
+constexpr int64_t kNoreturnseen = -1;
+constexpr int64_t kMixedreturns = -2;  // returns that free different numbers of bytes
+
 struct Procedurefacts {
   Frame frame = Frame::None;
   uint32_t setup = 0;
   uint32_t release = 0;
   bool releaseimpossible = false;
   int32_t locals = 0;
-  int64_t returnsize = -1;  // -1 none seen, -2 mixed
+  int64_t returnsize = kNoreturnseen;  // or kMixedreturns
 };
 
 void Noteret(const Analysisrun& run, uint32_t at, Procedurefacts& facts) {
   int64_t size = -1;
   if (run.copy[at] == 0xC3) size = 0;
-  if (run.copy[at] == 0xC2 && uint64_t{at} + 3 <= run.codesize) size = Load<uint16_t>(&run.copy[at + 1]);
+  if (run.copy[at] == kReturnimmediate && uint64_t{at} + 3 <= run.codesize) size = Load<uint16_t>(&run.copy[at + 1]);
   if (size < 0) return;
-  if (facts.returnsize == -1)
+  if (facts.returnsize == kNoreturnseen)
     facts.returnsize = size;
   else if (facts.returnsize != size)
-    facts.returnsize = -2;
+    facts.returnsize = kMixedreturns;
 }
 
 uint32_t Scanprologue(const Analysisrun& run, uint32_t start, Procedurefacts& facts) {
@@ -382,30 +404,30 @@ uint32_t Scanprologue(const Analysisrun& run, uint32_t start, Procedurefacts& fa
     const uint32_t room = run.codesize - at;
     if ((ebppushed || framed) && (kind == KIND_PUSH || kind == KIND_PUSHREGISTER))
       break;
-    if (bytes[0] == 0x55 && !ebppushed) {
+    if (bytes[0] == kPushebp && !ebppushed) {
       ebppushed = true;
     } else if (ebppushed && !framed && Ismovebpesp(run, at, true)) {
       facts.frame = Frame::Pushed;
       facts.setup = at - start;
       framed = true;
       ebppushed = false;
-    } else if (!ebppushed && !framed && room >= 4 && (Load<uint32_t>(bytes) & 0xFF0003FFu) == 0xC8) {
+    } else if (!ebppushed && !framed && room >= 4 && Isenter(bytes)) {
       facts.frame = Frame::Enter;
       facts.setup = at - start;
       framed = true;
-    } else if (room >= 3 && bytes[0] == 0x83 && (bytes[1] == 0xC4 || bytes[1] == 0xEC)) {
+    } else if (room >= 3 && bytes[0] == kArithmeticsignedimm8 && (bytes[1] == kAddesp || bytes[1] == kSubesp)) {
       const int32_t value = static_cast<int8_t>(bytes[2]);
-      adjustment = bytes[1] == 0xEC ? -value : value;
+      adjustment = bytes[1] == kSubesp ? -value : value;
       at = Nextcommand(run, at);
       break;
-    } else if (room >= 6 && bytes[0] == 0x81 && (bytes[1] == 0xC4 || bytes[1] == 0xEC)) {
+    } else if (room >= 6 && bytes[0] == kArithmeticimm32 && (bytes[1] == kAddesp || bytes[1] == kSubesp)) {
       const int32_t value = static_cast<int32_t>(Load<uint32_t>(bytes + 2));
-      adjustment = bytes[1] == 0xEC ? -value : value;
+      adjustment = bytes[1] == kSubesp ? -value : value;
       at = Nextcommand(run, at);
       break;
     }
   }
-  if (adjustment < 0 && adjustment % 4 == 0 && !ebppushed) facts.locals = -adjustment;
+  if (adjustment < 0 && adjustment % kStackslot == 0 && !ebppushed) facts.locals = -adjustment;
   return at;
 }
 
@@ -418,10 +440,11 @@ bool Scanbody(const Analysisrun& run, uint32_t from, Procedurefacts& facts, uint
       Noteret(run, at, facts);
       if (facts.frame != Frame::None && facts.release == 0 && !facts.releaseimpossible) {
         const uint8_t* bytes = &run.copy[at];
-        const bool popebp = bytes[0] == 0x5D || (at + 1 < run.codesize && bytes[0] == 0x8F && bytes[1] == 0xC5);
+        const bool popebp =
+            bytes[0] == kPopebp || (at + 1 < run.codesize && bytes[0] == kPopmemory && bytes[1] == kPopintoebp);
         if (popebp) {
           if (facts.frame == Frame::Pushed) facts.release = at; else facts.releaseimpossible = true;
-        } else if (bytes[0] == 0xC9) {
+        } else if (bytes[0] == kLeave) {
           if (facts.frame == Frame::Enter) facts.release = at; else facts.releaseimpossible = true;
         }
       }

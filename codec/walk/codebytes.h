@@ -76,6 +76,7 @@ inline constexpr uint8_t kArithmeticsignedimm8 = 0x83;  // operation r/m32, imm8
 // Commands with a register in bits 0..2 of the opcode.
 inline constexpr uint8_t kIncregister = 0x40;   // INC r32
 inline constexpr uint8_t kDecregister = 0x48;   // DEC r32
+inline constexpr uint8_t kPushregister = 0x50;  // PUSH r32
 inline constexpr uint8_t kPopregister = 0x58;   // POP r32
 inline constexpr uint8_t kMovimmediate = 0xB8;  // MOV r32, imm32
 inline constexpr uint8_t kOpcoderegistermask = 0x07;
@@ -93,6 +94,7 @@ inline constexpr uint8_t kPopmemory = 0x8F;          // POP r/m32 (reg field 0)
 inline constexpr uint8_t kTestal = 0xA8;             // TEST AL, imm8
 inline constexpr uint8_t kTesteax = 0xA9;            // TEST EAX, imm32
 inline constexpr uint8_t kMovstoreimmediate = 0xC7;  // MOV r/m32, imm32 (reg field 0)
+inline constexpr uint8_t kReturnimmediate = 0xC2;  // RETN imm16
 inline constexpr uint8_t kEnter = 0xC8;
 inline constexpr uint8_t kLeave = 0xC9;
 // Groups whose reg field chooses the operation.
