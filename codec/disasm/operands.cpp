@@ -42,6 +42,12 @@ int Localmodule() { return gLocalmodulenames ? 0 : ADDRMODE_LOCALMODULE; }
 constexpr uint8_t kOpcoderegister = 7;                       // the register in the low bits of a one-byte opcode
 constexpr int kOpcodesegmentshift = 3;                       // PUSH and POP of a segment register name it in bits 3..5
 constexpr int kBytesize = 1, kWordsize = 2, kDwordsize = 4;  // operand sizes in bytes
+constexpr uint32_t kBytemask = 0xFF, kWordmask = 0xFFFF;
+constexpr uint8_t kSignextendbit = 0x02;            // with OPBITS_S: the immediate is a byte extended by its sign
+constexpr uint32_t kShiftcountmask = 0x1F;          // the processor shifts by the low five bits only
+constexpr int32_t kLowestsignedimmediate = 0x4000;  // an immediate down to minus this reads as negative
+constexpr int kSymbolend = 232;                     // a symbol in the command text ends before this column
+constexpr int kCommentend = 250;                    // and a comment after it in an information text before this one
 
 int Sizeindex(int size) { return size == 1 ? 0 : size == 2 ? 1 : 2; }
 int Registertype(int size) { return size == 1 ? OPTYPE_REG8 : size == 2 ? OPTYPE_REG16 : OPTYPE_REG32; }
@@ -92,9 +98,9 @@ void Addsymbol(Decoder& decoder, Textbuilder& info, uint32_t value, int mode) {
   }
   if (comment[0] != '\0' && info.length() < 240) {
     if (length > 0)
-      info.addf(", %.*s", 250 - info.length(), comment);
+      info.addf(", %.*s", kCommentend - info.length(), comment);
     else
-      info.addf(", (%.*s)", 250 - info.length(), comment);
+      info.addf(", (%.*s)", kCommentend - info.length(), comment);
   }
 }
 
@@ -489,7 +495,7 @@ void Writedisplacement(Decoder& decoder, const Address& address) {
   }
   if (gSymbolicaddresses && decoder.commentmode()) {
     char symbol[TEXTLEN];
-    const int room = 232 - text.length();
+    const int room = kSymbolend - text.length();
     if (room > 1 && Decodeaddress(static_cast<uint32_t>(address.displacement), decoder.address, kDisplacementmode,
                                   symbol, room, nullptr) > 0) {
       if (registers) text.add('+');
@@ -828,54 +834,63 @@ void Directaddress(Decoder& decoder) {
 
 bool Inallocated(uint32_t value) { return value != 0 && Findmemory(value) != nullptr; }
 
-void Immediate(Decoder& decoder, int kind) {
+struct Immediatesize {
+  int size;
+  bool signextended;  // a byte extended by its sign to the data size
+};
+
+Immediatesize Immediatesizeof(const Decoder& decoder, int kind) {
+  const bool signbit = (decoder.row->bits & OPBITS_S) && (decoder.bytes[decoder.opcode] & kSignextendbit);
+  if (kind == OPKIND_IMMS8 || ((kind == OPKIND_IMM || kind == OPKIND_IMMMASK) && signbit)) return {kBytesize, true};
+  if (kind == OPKIND_SHIFT || kind == OPKIND_IMM8) return {kBytesize, false};
+  if (kind == OPKIND_IMM16) return {kWordsize, false};
+  return {decoder.datasize, false};
+}
+
+// Reads the immediate into the result's fields and warnings; false when its bytes are not all there.
+bool Readimmediate(Decoder& decoder, int kind, const Immediatesize& immediate, uint32_t& value) {
   Disasmresult& result = R(decoder);
-  const Opcodeentry& row = *decoder.row;
-  const uint8_t last = decoder.bytes[decoder.opcode];
-  int size = decoder.datasize;
-  bool signextend = false;
-  if (kind == OPKIND_IMMS8 || ((kind == OPKIND_IMM || kind == OPKIND_IMMMASK) && (row.bits & OPBITS_S) && (last & 2))) {
-    size = 1;
-    signextend = true;
-  } else if (kind == OPKIND_SHIFT || kind == OPKIND_IMM8) {
-    size = 1;
-  } else if (kind == OPKIND_IMM16) {
-    size = 2;
-  }
+  const int size = immediate.size;
   const uint32_t offset = decoder.immediateoffset();
   if (!decoder.has(offset, static_cast<uint32_t>(size))) {
     decoder.fail(DISASMERROR_CROSSESBLOCKEND);
-    return;
+    return false;
   }
   decoder.immsize += size;
-  uint32_t value = decoder.read(offset, size);
-  if (signextend) {
+  value = decoder.read(offset, size);
+  if (immediate.signextended) {
     value = static_cast<uint32_t>(static_cast<int8_t>(value));
-    if (decoder.datasize == 2) value &= 0xFFFF;
-    if (decoder.datasize == 1) value &= 0xFF;
+    if (decoder.datasize == kWordsize) value &= kWordmask;
+    if (decoder.datasize == kBytesize) value &= kBytemask;
   }
-  if (size == 4) decoder.constant32(offset);
-  if (kind == OPKIND_SHIFT && (value == 0 || (value & 0xE0))) {
+  if (size == kDwordsize) decoder.constant32(offset);
+  if (kind == OPKIND_SHIFT && (value == 0 || (value & ~kShiftcountmask))) {
     result.warnings |= DISASMWARNING_SHIFTRANGE;
     result.commandtype |= CMDTYPE_RARE;
   }
-  if (kind == OPKIND_IMM16 && (value & 3)) result.warnings |= DISASMWARNING_UNALIGNEDSTACK;
+  // The frame size of ENTER and the bytes that RETN frees keep the stack aligned when whole dwords.
+  if (kind == OPKIND_IMM16 && value % kDwordsize != 0) result.warnings |= DISASMWARNING_UNALIGNEDSTACK;
   if (value == 0) result.haszero = 1;
-  const int slot = Infoslot(decoder);
   if (decoder.immsize == size) result.immediate = value;
-  result.infosize[slot] = size;
+  result.infosize[Infoslot(decoder)] = size;
   Setvalue(decoder, value);
   Operandrecord& record = Record(decoder);
   record.type = OPTYPE_IMMEDIATE;
-  record.size = 4;
+  record.size = kDwordsize;
   record.constant = value;
-  if (!decoder.textmode()) return;
+  return true;
+}
+
+// The immediate's text: its symbol where the options show symbols, else the number, small negative ones with a
+// sign; the information slot explains a symbol.
+void Writeimmediate(Decoder& decoder, int kind, int size, uint32_t value) {
+  Disasmresult& result = R(decoder);
   const int from = decoder.out->length();
   char symbol[TEXTLEN] = "", comment[TEXTLEN] = "";
   int symbollength = 0;
   if (decoder.commentmode() && kind != OPKIND_IMMMASK) {
-    const int mode = kImmediatemode | Localmodule() | (size == 4 ? ADDRMODE_STRINGS : 0);
-    const int room = 232 - decoder.out->length();
+    const int mode = kImmediatemode | Localmodule() | (size == kDwordsize ? ADDRMODE_STRINGS : 0);
+    const int room = kSymbolend - decoder.out->length();
     if (room > 1) symbollength = Decodeaddress(value, decoder.address, mode, symbol, room, comment);
   }
   if (symbollength > 0 && gSymbolicaddresses) {
@@ -883,7 +898,7 @@ void Immediate(Decoder& decoder, int kind) {
   } else {
     const int32_t signedvalue = static_cast<int32_t>(value);
     const bool signedkind = kind == OPKIND_IMM || kind == OPKIND_IMMS8 || kind == OPKIND_IMM8;
-    if (signedkind && signedvalue >= -0x4000 && signedvalue <= -1) {
+    if (signedkind && signedvalue >= -kLowestsignedimmediate && signedvalue <= -1) {
       decoder.out->add('-');
       decoder.addnumber(static_cast<uint32_t>(-signedvalue));
     } else {
@@ -893,10 +908,17 @@ void Immediate(Decoder& decoder, int kind) {
   if (symbollength > 0) {
     Textbuilder info(Textspan(Info(decoder)));
     info.addf("%08lX=%s", static_cast<unsigned long>(value), symbol);
-    if (comment[0]) info.addf(" (%.*s)", std::max(0, 250 - info.length()), comment);
+    if (comment[0]) info.addf(" (%.*s)", std::max(0, kCommentend - info.length()), comment);
   }
   if (comment[0] && decoder.source && result.comment[0] == '\0') Copytext(Textspan(result.comment), comment);
   decoder.colour(Inallocated(value) ? OPERAND_ADDRESS : OPERAND_CONSTANT, from);
+}
+
+void Immediate(Decoder& decoder, int kind) {
+  const Immediatesize immediate = Immediatesizeof(decoder, kind);
+  uint32_t value = 0;
+  if (!Readimmediate(decoder, kind, immediate, value) || !decoder.textmode()) return;
+  Writeimmediate(decoder, kind, immediate.size, value);
 }
 
 void Relativejump(Decoder& decoder, int kind) {
