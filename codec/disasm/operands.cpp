@@ -42,6 +42,7 @@ int Localmodule() { return gLocalmodulenames ? 0 : ADDRMODE_LOCALMODULE; }
 constexpr uint8_t kOpcoderegister = 7;                       // the register in the low bits of a one-byte opcode
 constexpr int kOpcodesegmentshift = 3;                       // PUSH and POP of a segment register name it in bits 3..5
 constexpr int kBytesize = 1, kWordsize = 2, kDwordsize = 4;  // operand sizes in bytes
+constexpr int kGeneralregisters = 8;
 constexpr uint32_t kBytemask = 0xFF, kWordmask = 0xFFFF;
 constexpr uint8_t kSignextendbit = 0x02;            // with OPBITS_S: the immediate is a byte extended by its sign
 constexpr uint32_t kShiftcountmask = 0x1F;          // the processor shifts by the low five bits only
@@ -1007,74 +1008,93 @@ void Vxdservice(Decoder& decoder) {
   decoder.colour(OPERAND_CONSTANT, from);
 }
 
-void Stackoperand(Decoder& decoder, int kind) {
+// The bit of a flag in EFLAGS, and its value in `flags`.
+enum Flagbit {
+  FLAGBIT_C = 0,
+  FLAGBIT_P = 2,
+  FLAGBIT_A = 4,
+  FLAGBIT_Z = 6,
+  FLAGBIT_S = 7,
+  FLAGBIT_T = 8,
+  FLAGBIT_D = 10,
+  FLAGBIT_O = 11
+};
+int Flag(uint32_t flags, Flagbit bit) { return static_cast<int>((flags >> bit) & 1); }
+
+// A little-endian value of `size` bytes.
+uint32_t Littleendian(const uint8_t* bytes, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; i--) value = (value << 8) | bytes[i];
+  return value;
+}
+
+// The return address on the top of the stack, and its selector for a far return.
+void Returnaddress(Decoder& decoder, int kind, uint32_t esp, Textbuilder& info) {
   Disasmresult& result = R(decoder);
-  if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
-  const uint32_t esp = decoder.registers->general[REG_ESP];
   const int size = decoder.datasize;
   const int slot = Infoslot(decoder);
-  Textbuilder info(Textspan(Info(decoder)));
-  switch (kind) {
-    case OPKIND_RETADDR:
-    case OPKIND_FARRETADDR: {
-      const bool farreturn = kind == OPKIND_FARRETADDR;
-      const int total = farreturn ? 2 * size : size;
-      result.infotype[slot] = farreturn ? 0 : size;
-      result.infoaddress[slot] = esp;
-      result.infosize[slot] = total;
-      result.infostack[slot] = 1;
-      uint8_t bytes[8];
-      if (Readmemory(bytes, esp, static_cast<uint32_t>(total), kSilentread) == 0) return;
-      uint32_t target = 0;
-      for (int i = size - 1; i >= 0; i--) target = (target << 8) | bytes[i];
-      if (farreturn) {
-        const uint32_t selector = bytes[size] | (bytes[size + 1] << 8);
-        info.addf("Return to %04X:%08X", static_cast<unsigned>(selector), static_cast<unsigned>(target));
-        return;
-      }
-      Setvalue(decoder, target);
-      result.destination = target;
-      char symbol[TEXTLEN];
-      if (Decodeaddress(target, decoder.address, kReturnaddressmode, symbol, 232, nullptr) > 0)
-        info.addf("Return to %08X (%.*s)", static_cast<unsigned>(target), 232, symbol);
-      else
-        info.addf("Return to %08X", static_cast<unsigned>(target));
-      return;
-    }
-    case OPKIND_PUSHSLOT:
-      Setinfo(decoder, size, size, esp - static_cast<uint32_t>(size));
-      result.infostack[slot] = 1;
-      return;
-    case OPKIND_PUSHALL:
-      Setinfo(decoder, 0, 8 * size, esp - 8u * static_cast<uint32_t>(size));
-      result.infostack[slot] = 1;
-      return;
-    case OPKIND_POPALL:
-      Setinfo(decoder, 0, 8 * size, esp);
-      result.infostack[slot] = 1;
-      return;
-    default: break;
-  }
-  // OPKIND_POPSLOT and OPKIND_POPFLAGS.
-  Setinfo(decoder, size, size, esp);
+  const bool farreturn = kind == OPKIND_FARRETADDR;
+  const int total = farreturn ? 2 * size : size;  // a far return pops the selector in a slot of its own
+  result.infotype[slot] = farreturn ? 0 : size;
+  result.infoaddress[slot] = esp;
+  result.infosize[slot] = total;
   result.infostack[slot] = 1;
+  uint8_t bytes[2 * kDwordsize];
+  if (Readmemory(bytes, esp, static_cast<uint32_t>(total), kSilentread) == 0) return;
+  const uint32_t target = Littleendian(bytes, size);
+  if (farreturn) {
+    const uint32_t selector = Littleendian(bytes + size, kWordsize);
+    info.addf("Return to %04X:%08X", static_cast<unsigned>(selector), static_cast<unsigned>(target));
+    return;
+  }
+  Setvalue(decoder, target);
+  result.destination = target;
+  char symbol[TEXTLEN];
+  if (Decodeaddress(target, decoder.address, kReturnaddressmode, symbol, kSymbolend, nullptr) > 0)
+    info.addf("Return to %08X (%.*s)", static_cast<unsigned>(target), kSymbolend, symbol);
+  else
+    info.addf("Return to %08X", static_cast<unsigned>(target));
+}
+
+// The value that a POP takes from the top of the stack; for POPF the flags it sets.
+void Poppedvalue(Decoder& decoder, int kind, uint32_t esp, Textbuilder& info) {
+  const int size = decoder.datasize;
+  Setinfo(decoder, size, size, esp);
+  R(decoder).infostack[Infoslot(decoder)] = 1;
   info.addf("Stack [%08lX]=", static_cast<unsigned long>(esp));
-  uint8_t bytes[4];
+  uint8_t bytes[kDwordsize];
   if (Readmemory(bytes, esp, static_cast<uint32_t>(size), kSilentread) == 0) {
     info.add("???");
     return;
   }
-  uint32_t value = 0;
-  for (int i = size - 1; i >= 0; i--) value = (value << 8) | bytes[i];
+  const uint32_t value = Littleendian(bytes, size);
   Setvalue(decoder, value);
   if (kind == OPKIND_POPFLAGS) {
-    const auto bit = [&](int n) { return static_cast<int>((value >> n) & 1); };
-    info.addf("%08X (O%i D%i T%i S%i Z%i A%i P%i C%i)", static_cast<unsigned>(value), bit(11), bit(10), bit(8), bit(7),
-              bit(6), bit(4), bit(2), bit(0));
+    info.addf("%08X (O%i D%i T%i S%i Z%i A%i P%i C%i)", static_cast<unsigned>(value), Flag(value, FLAGBIT_O),
+              Flag(value, FLAGBIT_D), Flag(value, FLAGBIT_T), Flag(value, FLAGBIT_S), Flag(value, FLAGBIT_Z),
+              Flag(value, FLAGBIT_A), Flag(value, FLAGBIT_P), Flag(value, FLAGBIT_C));
     return;
   }
   info.addf("%08X", static_cast<unsigned>(value));
   Addsymbol(decoder, info, value, kPoppedvaluemode);
+}
+
+// The stack slots that a command reads or writes, with the values there while the thread's registers are known.
+void Stackoperand(Decoder& decoder, int kind) {
+  if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
+  const uint32_t esp = decoder.registers->general[REG_ESP];
+  const int size = decoder.datasize;
+  const int all = kGeneralregisters * size;  // PUSHAD and POPAD move every general register
+  Textbuilder info(Textspan(Info(decoder)));
+  switch (kind) {
+    case OPKIND_RETADDR:
+    case OPKIND_FARRETADDR: Returnaddress(decoder, kind, esp, info); return;
+    case OPKIND_PUSHSLOT: Setinfo(decoder, size, size, esp - static_cast<uint32_t>(size)); break;
+    case OPKIND_PUSHALL: Setinfo(decoder, 0, all, esp - static_cast<uint32_t>(all)); break;
+    case OPKIND_POPALL: Setinfo(decoder, 0, all, esp); break;
+    default: Poppedvalue(decoder, kind, esp, info); return;  // OPKIND_POPSLOT and OPKIND_POPFLAGS
+  }
+  R(decoder).infostack[Infoslot(decoder)] = 1;
 }
 
 void Flagsoperand(Decoder& decoder, int kind) {
@@ -1088,8 +1108,8 @@ void Flagsoperand(Decoder& decoder, int kind) {
     info.addf("FL=%02X", static_cast<unsigned>(flags));
   if (decoder.position == 1) {
     const uint32_t value = kind == OPKIND_IAH ? ah : flags;
-    const auto bit = [&](int n) { return static_cast<int>((value >> n) & 1); };
-    info.addf(" (S%i Z%i A%i P%i C%i)", bit(7), bit(6), bit(4), bit(2), bit(0));
+    info.addf(" (S%i Z%i A%i P%i C%i)", Flag(value, FLAGBIT_S), Flag(value, FLAGBIT_Z), Flag(value, FLAGBIT_A),
+              Flag(value, FLAGBIT_P), Flag(value, FLAGBIT_C));
   }
 }
 
