@@ -699,85 +699,114 @@ void Memoryoperand(Decoder& decoder, int kind) {
     result.infovalid[slot] = 1;
 }
 
-void Stringoperand(Decoder& decoder, int kind) {
-  Disasmresult& result = R(decoder);
-  const bool destination = kind == OPKIND_STRDST || kind == OPKIND_ISTRDST;
-  const bool xlat = kind == OPKIND_XLAT;
-  const int size = xlat ? 1 : decoder.datasize;
-  const int reg = destination ? REG_EDI : xlat ? REG_EBX : REG_ESI;
-  const int segment = destination ? SEG_ES : decoder.segment != SEG_NONE ? decoder.segment : SEG_DS;
-  const int slot = Infoslot(decoder);
-  result.memorytype = size;
-  result.infotype[slot] = size;
-  result.infosize[slot] = size;
-  result.indexscale = 1;
-  Operandrecord& record = Record(decoder);
-  record.type = static_cast<uint8_t>(size);
-  record.size = static_cast<uint8_t>(size);
-  record.scale[reg] = 1;
-  record.segment = static_cast<uint8_t>(segment);
-  if (decoder.textmode() && kind < OPKIND_IMPLICIT) {
-    const int from = decoder.out->length();
-    const bool masm = gDisasmsyntax == SYNTAX_MASM;
-    if (!masm) decoder.out->add('[');
-    Writesize(decoder, size);
-    if (destination || gShowdefaultsegments || segment != SEG_DS) {
-      decoder.addname(gSegnames[segment]);
-      decoder.out->add(':');
-    }
-    if (masm) decoder.out->add('[');
-    const bool narrow = decoder.addresssize == 2;
-    if (xlat)
-      decoder.addname(narrow ? "BX+AL" : "EBX+AL");
-    else
-      decoder.addname(gRegnames[narrow ? 1 : 2][reg]);
-    decoder.out->add(']');
-    decoder.colour(OPERAND_MEMORY, from);
-  }
-  if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
-  const Registers& registers = *decoder.registers;
-  uint32_t offset = registers.general[reg];
-  if (xlat) offset += registers.general[REG_EAX] & 0xFF;
-  if (decoder.addresssize == 2) offset &= 0xFFFF;
-  const uint32_t linear = offset + registers.segmentbases[segment];
-  result.infoaddress[slot] = linear;
-  Textbuilder info(Textspan(Info(decoder)));
+// "[ES:" or, in MASM syntax, "ES:[", the segment named as the options write names.
+void Addsegmentopening(Textbuilder& info, int segment) {
   Text segname(gSegnames[segment]);
   if (Lowercase()) Makelower(segname.data());
-  const bool masm = gDisasmsyntax == SYNTAX_MASM;
-  info.addf(masm ? "%s:[" : "[%s:", segname.c_str());
-  if (xlat)
-    info.addf("%li]=", static_cast<long>(offset));
-  else
-    info.addf("%s]=", Lowercase() ? (reg == REG_EDI ? "edi" : "esi") : gRegnames[2][reg].data());
-  if (Instack(linear)) info.add("stack ");
-  if (!xlat || registers.segmentbases[segment] != 0) info.addf("[%08lX]=", static_cast<unsigned long>(linear));
-  uint8_t bytes[4];
+  info.addf(gDisasmsyntax == SYNTAX_MASM ? "%s:[" : "[%s:", segname.c_str());
+}
+
+// The `size` bytes at `linear` in hexadecimal, the highest first, with the character of a single byte; "???" when
+// they cannot be read. Their value becomes the operand's.
+void Addmemorybytes(Decoder& decoder, Textbuilder& info, uint32_t linear, int size) {
+  uint8_t bytes[kDwordsize];
   if (Readmemory(bytes, linear, static_cast<uint32_t>(size), kSilentread) == 0) {
     info.add("???");
     return;
   }
-  uint32_t value = 0;
-  for (int i = size - 1; i >= 0; i--) {
-    info.addf("%02X", bytes[i]);
-    value = (value << 8) | bytes[i];
-  }
-  if (size == 1) Addcharacter(info, value);
+  for (int i = size - 1; i >= 0; i--) info.addf("%02X", bytes[i]);
+  const uint32_t value = Littleendian(bytes, size);
+  if (size == kBytesize) Addcharacter(info, value);
   Setvalue(decoder, value);
 }
 
-void Directaddress(Decoder& decoder) {
+// The operand of a string command, [ESI] or [EDI], or XLAT's [EBX+AL].
+struct Stringaccess {
+  bool destination;
+  bool xlat;
+  int size;
+  int reg;
+  int segment;
+};
+
+Stringaccess Stringaccessof(const Decoder& decoder, int kind) {
+  const bool destination = kind == OPKIND_STRDST || kind == OPKIND_ISTRDST;
+  const bool xlat = kind == OPKIND_XLAT;
+  const int reg = destination ? REG_EDI : xlat ? REG_EBX : REG_ESI;
+  const int segment = destination ? SEG_ES : decoder.segment != SEG_NONE ? decoder.segment : SEG_DS;
+  return {destination, xlat, xlat ? kBytesize : decoder.datasize, reg, segment};
+}
+
+void Writestringtext(Decoder& decoder, const Stringaccess& access) {
+  const int from = decoder.out->length();
+  const bool masm = gDisasmsyntax == SYNTAX_MASM;
+  if (!masm) decoder.out->add('[');
+  Writesize(decoder, access.size);
+  if (access.destination || gShowdefaultsegments || access.segment != SEG_DS) {
+    decoder.addname(gSegnames[access.segment]);
+    decoder.out->add(':');
+  }
+  if (masm) decoder.out->add('[');
+  const bool narrow = decoder.addresssize == kWordsize;
+  if (access.xlat)
+    decoder.addname(narrow ? "BX+AL" : "EBX+AL");
+  else
+    decoder.addname(gRegnames[Sizeindex(decoder.addresssize)][access.reg]);
+  decoder.out->add(']');
+  decoder.colour(OPERAND_MEMORY, from);
+}
+
+// Where the string operand points with the thread's registers, and what is there.
+void Stringinformation(Decoder& decoder, const Stringaccess& access) {
+  const Registers& registers = *decoder.registers;
+  uint32_t offset = registers.general[access.reg];
+  if (access.xlat) offset += registers.general[REG_EAX] & kBytemask;
+  if (decoder.addresssize == kWordsize) offset &= kWordmask;
+  const uint32_t linear = offset + registers.segmentbases[access.segment];
+  R(decoder).infoaddress[Infoslot(decoder)] = linear;
+  Textbuilder info(Textspan(Info(decoder)));
+  Addsegmentopening(info, access.segment);
+  if (access.xlat)
+    info.addf("%li]=", static_cast<long>(offset));
+  else
+    info.addf("%s]=", Lowercase() ? (access.reg == REG_EDI ? "edi" : "esi")
+                                  : gRegnames[Sizeindex(kDwordsize)][access.reg].data());
+  if (Instack(linear)) info.add("stack ");
+  if (!access.xlat || registers.segmentbases[access.segment] != 0)
+    info.addf("[%08lX]=", static_cast<unsigned long>(linear));
+  Addmemorybytes(decoder, info, linear, access.size);
+}
+
+void Stringoperand(Decoder& decoder, int kind) {
+  Disasmresult& result = R(decoder);
+  const Stringaccess access = Stringaccessof(decoder, kind);
+  const int slot = Infoslot(decoder);
+  result.memorytype = access.size;
+  result.infotype[slot] = access.size;
+  result.infosize[slot] = access.size;
+  result.indexscale = 1;
+  Operandrecord& record = Record(decoder);
+  record.type = static_cast<uint8_t>(access.size);
+  record.size = static_cast<uint8_t>(access.size);
+  record.scale[access.reg] = 1;
+  record.segment = static_cast<uint8_t>(access.segment);
+  if (decoder.textmode() && kind < OPKIND_IMPLICIT) Writestringtext(decoder, access);
+  if (decoder.mode == DISASMMODE_REGISTERS && decoder.registers) Stringinformation(decoder, access);
+}
+
+// Reads the address of MOV with the accumulator into the result's fields; false when its bytes are not all there.
+bool Readdirectaddress(Decoder& decoder, uint32_t& displacement, int& segment) {
   Disasmresult& result = R(decoder);
   const uint32_t offset = decoder.after();
   const int size = decoder.addresssize;
   if (!decoder.has(offset, static_cast<uint32_t>(size))) {
     decoder.fail(DISASMERROR_CROSSESBLOCKEND);
-    return;
+    return false;
   }
   decoder.dispsize = size;
-  const uint32_t displacement = decoder.read(offset, size);
-  if (size == 4) decoder.constant32(offset);
-  const int segment = decoder.segment != SEG_NONE ? decoder.segment : SEG_DS;
+  displacement = decoder.read(offset, size);
+  if (size == kDwordsize) decoder.constant32(offset);
+  segment = decoder.segment != SEG_NONE ? decoder.segment : SEG_DS;
   const int slot = Infoslot(decoder);
   result.memorytype = decoder.datasize;
   result.infotype[slot] = decoder.datasize;
@@ -789,6 +818,15 @@ void Directaddress(Decoder& decoder) {
   record.size = static_cast<uint8_t>(decoder.datasize);
   record.segment = static_cast<uint8_t>(segment);
   record.constant = displacement;
+  return true;
+}
+
+void Directaddress(Decoder& decoder) {
+  Disasmresult& result = R(decoder);
+  uint32_t displacement = 0;
+  int segment = SEG_DS;
+  if (!Readdirectaddress(decoder, displacement, segment)) return;
+  const int slot = Infoslot(decoder);
   const bool registers = decoder.mode == DISASMMODE_REGISTERS && decoder.registers;
   uint32_t linear = displacement;
   if (registers && segment <= SEG_GS && decoder.registers->segmentbases[segment] != 0)
@@ -799,38 +837,22 @@ void Directaddress(Decoder& decoder) {
     result.known.memoryaddress = displacement;
     result.known.memorystate = KNOWN_CONSTANT;
   }
-  if (decoder.textmode()) {
-    Address address;
-    address.displacement = static_cast<int32_t>(displacement);
-    Writememorytext(decoder, address, segment, decoder.datasize);
-  }
   if (!decoder.textmode()) return;
+  Address address;
+  address.displacement = static_cast<int32_t>(displacement);
+  Writememorytext(decoder, address, segment, decoder.datasize);
   Textbuilder info(Textspan(Info(decoder)));
-  if (registers) {
-    Text segname(gSegnames[segment]);
-    if (Lowercase()) Makelower(segname.data());
-    info.addf(gDisasmsyntax == SYNTAX_MASM ? "%s:[" : "[%s:", segname.c_str());
-  } else {
+  if (registers)
+    Addsegmentopening(info, segment);
+  else
     info.add('[');
-  }
   info.addf("%08lX]=", static_cast<unsigned long>(displacement));
   if (linear != displacement) info.addf("[%08lX]=", static_cast<unsigned long>(linear));
   if (!decoder.commentmode()) {
     info.clear();
     return;
   }
-  uint8_t bytes[4];
-  if (Readmemory(bytes, linear, static_cast<uint32_t>(decoder.datasize), kSilentread) == 0) {
-    info.add("???");
-    return;
-  }
-  uint32_t value = 0;
-  for (int i = decoder.datasize - 1; i >= 0; i--) {
-    info.addf("%02X", bytes[i]);
-    value = (value << 8) | bytes[i];
-  }
-  if (decoder.datasize == 1) Addcharacter(info, value);
-  Setvalue(decoder, value);
+  Addmemorybytes(decoder, info, linear, decoder.datasize);
 }
 
 bool Inallocated(uint32_t value) { return value != 0 && Findmemory(value) != nullptr; }
@@ -1020,13 +1042,6 @@ enum Flagbit {
   FLAGBIT_O = 11
 };
 int Flag(uint32_t flags, Flagbit bit) { return static_cast<int>((flags >> bit) & 1); }
-
-// A little-endian value of `size` bytes.
-uint32_t Littleendian(const uint8_t* bytes, int size) {
-  uint32_t value = 0;
-  for (int i = size - 1; i >= 0; i--) value = (value << 8) | bytes[i];
-  return value;
-}
 
 // The return address on the top of the stack, and its selector for a far return.
 void Returnaddress(Decoder& decoder, int kind, uint32_t esp, Textbuilder& info) {
