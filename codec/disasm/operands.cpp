@@ -336,67 +336,93 @@ struct Address {
 };
 
 // Reads ModRM, SIB and displacement of the memory form. False with the error set when bytes are missing.
-bool Readaddress(Decoder& decoder, int kind, Address& address) {
-  Disasmresult& result = R(decoder);
-  const uint8_t modrm = Modrm(decoder);
-  const int mod = Modrmmod(modrm), rm = Modrmrm(modrm);
-  uint32_t offset = decoder.after() + 1;
-  if (decoder.addresssize == 2) {
-    if (mod == 0 && rm == 6) {
-      address.dispsize = 2;
-    } else {
-      const Modrm16form& form = gModrm16[rm];
-      address.form16 = form.text;
-      address.base = form.first;
-      address.base2 = form.second;
-      address.defaultsegment = form.segment;
-      address.dispsize = mod == 1 ? 1 : mod == 2 ? 2 : 0;
-      result.indexscale = 1;
-    }
-  } else if (mod == 0 && rm == 5) {
-    address.dispsize = 4;
-  } else if (rm == 4) {
-    if (!decoder.has(offset, 1)) {
-      decoder.fail(DISASMERROR_CROSSESBLOCKEND);
-      return false;
-    }
-    const uint8_t sib = decoder.bytes[offset];
-    decoder.sibsize = 1;
-    offset++;
-    const int base = sib & 7, index = (sib >> 3) & 7;
-    address.scale = 1 << (sib >> 6);
-    if (base == 5 && mod == 0) {
-      address.dispsize = 4;
-    } else {
-      address.base = base;
-      address.defaultsegment = gModrm32segment[base];
-      address.dispsize = mod == 1 ? 1 : mod == 2 ? 4 : 0;
-    }
-    if (index != 4) address.index = index;
-    result.indexscale = address.index >= 0 ? address.scale : address.base >= 0 ? 1 : 0;
-    if (address.base < 0 && address.index >= 0 && kind == OPKIND_JMPRM) result.indexscale = address.scale;
-  } else {
-    address.base = rm;
-    address.defaultsegment = gModrm32segment[rm];
-    address.dispsize = mod == 1 ? 1 : mod == 2 ? 4 : 0;
-    result.indexscale = 1;
+// The bytes of the displacement that a mod field asks for; `full` is the address size.
+int Displacementsize(int mod, int full) {
+  return mod == MOD_DISPLACEMENT8 ? kBytesize : mod == MOD_DISPLACEMENTFULL ? full : 0;
+}
+
+// The 16-bit forms: [BX+SI] and the like from the table, or with mod 0 and r/m 6 a displacement alone.
+void Address16(Decoder& decoder, int mod, int rm, Address& address) {
+  if (mod == MOD_NODISPLACEMENT && rm == RM_DISPLACEMENT16) {
+    address.dispsize = kWordsize;
+    return;
   }
+  const Modrm16form& form = gModrm16[rm];
+  address.form16 = form.text;
+  address.base = form.first;
+  address.base2 = form.second;
+  address.defaultsegment = form.segment;
+  address.dispsize = Displacementsize(mod, kWordsize);
+  R(decoder).indexscale = 1;
+}
+
+// The 32-bit forms through a SIB byte at `offset`, which moves past it; false when the byte is not there.
+bool Addresssib(Decoder& decoder, int kind, int mod, uint32_t& offset, Address& address) {
+  Disasmresult& result = R(decoder);
+  if (!decoder.has(offset, 1)) {
+    decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+    return false;
+  }
+  const uint8_t sib = decoder.bytes[offset];
+  decoder.sibsize = 1;
+  offset++;
+  const int base = Sibbase(sib), index = Sibindex(sib);
+  address.scale = 1 << Sibscale(sib);
+  if (base == SIB_NOBASE && mod == MOD_NODISPLACEMENT) {
+    address.dispsize = kDwordsize;
+  } else {
+    address.base = base;
+    address.defaultsegment = gModrm32segment[base];
+    address.dispsize = Displacementsize(mod, kDwordsize);
+  }
+  if (index != SIB_NOINDEX) address.index = index;
+  result.indexscale = address.index >= 0 ? address.scale : address.base >= 0 ? 1 : 0;
+  if (address.base < 0 && address.index >= 0 && kind == OPKIND_JMPRM) result.indexscale = address.scale;
+  return true;
+}
+
+// Reads the displacement at `offset`, extended by its sign; a jump through a table of 32-bit entries notes the table.
+bool Readdisplacement(Decoder& decoder, int kind, uint32_t offset, Address& address) {
+  Disasmresult& result = R(decoder);
   if (!decoder.has(offset, static_cast<uint32_t>(address.dispsize))) {
     decoder.fail(DISASMERROR_CROSSESBLOCKEND);
     return false;
   }
   decoder.dispsize = address.dispsize;
   const uint32_t raw = address.dispsize ? decoder.read(offset, address.dispsize) : 0;
-  address.displacement = address.dispsize == 1   ? static_cast<int8_t>(raw)
-                         : address.dispsize == 2 ? static_cast<int16_t>(raw)
-                                                 : static_cast<int32_t>(raw);
-  if (address.dispsize == 4) {
+  address.displacement = address.dispsize == kBytesize   ? static_cast<int8_t>(raw)
+                         : address.dispsize == kWordsize ? static_cast<int16_t>(raw)
+                                                         : static_cast<int32_t>(raw);
+  if (address.dispsize == kDwordsize) {
     decoder.constant32(offset);
-    const bool switchscale = address.index < 0 || address.scale == 1 || address.scale == 4;
+    const bool switchscale = address.index < 0 || address.scale == 1 || address.scale == kDwordsize;
     if (kind == OPKIND_JMPRM && switchscale) result.switchtable = static_cast<uint32_t>(address.displacement);
   }
-  if (address.dispsize == 2 && address.form16.empty()) address.displacement = static_cast<int32_t>(raw & 0xFFFF);
+  // A 16-bit displacement that stands alone is an address, not a signed offset.
+  if (address.dispsize == kWordsize && address.form16.empty())
+    address.displacement = static_cast<int32_t>(raw & kWordmask);
   return true;
+}
+
+// Reads the address of a ModRM memory operand: its registers, scale and displacement; false when its bytes are not
+// all there.
+bool Readaddress(Decoder& decoder, int kind, Address& address) {
+  const uint8_t modrm = Modrm(decoder);
+  const int mod = Modrmmod(modrm), rm = Modrmrm(modrm);
+  uint32_t offset = decoder.after() + 1;
+  if (decoder.addresssize == kWordsize) {
+    Address16(decoder, mod, rm, address);
+  } else if (mod == MOD_NODISPLACEMENT && rm == RM_DISPLACEMENT) {
+    address.dispsize = kDwordsize;
+  } else if (rm == RM_SIB) {
+    if (!Addresssib(decoder, kind, mod, offset, address)) return false;
+  } else {
+    address.base = rm;
+    address.defaultsegment = gModrm32segment[rm];
+    address.dispsize = Displacementsize(mod, kDwordsize);
+    R(decoder).indexscale = 1;
+  }
+  return Readdisplacement(decoder, kind, offset, address);
 }
 
 uint32_t Addressvalue(const Decoder& decoder, const Address& address) {

@@ -39,10 +39,14 @@ std::optional<uint32_t> Systemstubtarget(const uint8_t* bytes, uint32_t count, u
 // bits 0..2. A SIB byte has the scale as a power of two in bits 6..7, the index in bits 3..5, the base in bits 0..2.
 enum Modrmfield {
   MOD_NODISPLACEMENT = 0,
-  MOD_REGISTER = 3,     // r/m names a register, not memory
-  RM_SIB = 4,           // with mod 0..2: a SIB byte follows
-  RM_DISPLACEMENT = 5,  // with mod 0: a 32-bit displacement stands alone
+  MOD_DISPLACEMENT8 = 1,
+  MOD_DISPLACEMENTFULL = 2,  // a displacement of the address size
+  MOD_REGISTER = 3,          // r/m names a register, not memory
+  RM_SIB = 4,                // 32-bit addresses with mod 0..2: a SIB byte follows
+  RM_DISPLACEMENT = 5,       // 32-bit addresses with mod 0: a displacement stands alone
+  RM_DISPLACEMENT16 = 6,     // 16-bit addresses with mod 0: a displacement stands alone
   SIB_SCALE4 = 2,
+  SIB_NOINDEX = 4,
   SIB_NOBASE = 5,  // with mod 0: a 32-bit displacement in place of a base
 };
 inline constexpr int Modrmmod(uint8_t modrm) { return modrm >> 6; }
@@ -50,6 +54,9 @@ inline constexpr int Modrmreg(uint8_t modrm) { return (modrm >> 3) & 7; }
 inline constexpr int Modrmrm(uint8_t modrm) { return modrm & 7; }
 inline constexpr bool Isregisterform(uint8_t modrm) { return Modrmmod(modrm) == MOD_REGISTER; }
 inline constexpr uint8_t Modrmbyte(int mod, int reg, int rm) { return static_cast<uint8_t>(mod << 6 | reg << 3 | rm); }
+inline constexpr int Sibscale(uint8_t sib) { return sib >> 6; }
+inline constexpr int Sibindex(uint8_t sib) { return (sib >> 3) & 7; }
+inline constexpr int Sibbase(uint8_t sib) { return sib & 7; }
 inline constexpr uint8_t Sibbyte(int scale, int index, int base) {
   return static_cast<uint8_t>(scale << 6 | index << 3 | base);
 }
@@ -94,7 +101,7 @@ inline constexpr uint8_t kPopmemory = 0x8F;          // POP r/m32 (reg field 0)
 inline constexpr uint8_t kTestal = 0xA8;             // TEST AL, imm8
 inline constexpr uint8_t kTesteax = 0xA9;            // TEST EAX, imm32
 inline constexpr uint8_t kMovstoreimmediate = 0xC7;  // MOV r/m32, imm32 (reg field 0)
-inline constexpr uint8_t kReturnimmediate = 0xC2;  // RETN imm16
+inline constexpr uint8_t kReturnimmediate = 0xC2;    // RETN imm16
 inline constexpr uint8_t kEnter = 0xC8;
 inline constexpr uint8_t kLeave = 0xC9;
 // Groups whose reg field chooses the operation.
