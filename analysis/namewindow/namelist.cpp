@@ -65,7 +65,6 @@ std::string Foldedrowkey(const Itemheader* item) {
   std::transform(key.begin(), key.end(), key.begin(), Toupper);
   return key;
 }
-int Comparefolded(std::string_view a, std::string_view b) { return a.compare(b); }
 Sortkeys<std::string> gNamekeys;
 
 }  // namespace
@@ -181,7 +180,7 @@ int Comparenamelistitems(const Itemheader* first, const Itemheader* second, int 
       order = Compareignoringcase({a.section, strnlen(a.section, 8)}, {b.section, strnlen(b.section, 8)});
       break;
     case NAMESORT_TYPE: order = Order(a.type & NAMELIST_KINDMASK, b.type & NAMELIST_KINDMASK); break;
-    case NAMESORT_NAME: order = gNamekeys.Compare(first, second, Foldedrowkey, Comparefolded); break;
+    case NAMESORT_NAME: order = gNamekeys.Compare(first, second, Foldedrowkey); break;
     default: break;
   }
   if (order == 0) order = Order(a.address, b.address);
