@@ -169,7 +169,7 @@ void Fpuregister(Decoder& decoder, int index, bool shown) {
   Textbuilder info(Textspan(Info(decoder)));
   char name[8];
   Formattext(name, gDisasmsyntax == SYNTAX_HLA || !(index == 0 && gFputop == 1) ? "ST%i" : "ST", index);
-  if (decoder.registers->fputags[physical] == 3) {
+  if (decoder.registers->fputags[physical] == FPUTAG_EMPTY) {
     info.addf("%s=<empty>", name);
     return;
   }

@@ -24,7 +24,6 @@ constexpr int kLoosest = 10;
 constexpr int kLongesttext = TEXTLEN - 1;
 constexpr int kMaxnesting = TEXTLEN;
 constexpr uint32_t kNamedregisters = 8;  // of each kind that has numbered registers: ST0..ST7, MM0..MM7, ...
-constexpr int kEmptytag = 3;             // the FPU tag of an empty register
 constexpr uint32_t kStackslot = 4;
 constexpr uint32_t kSelectormask = 0xFFFF;
 
@@ -536,7 +535,7 @@ Value Evaluation::fpuregister() {
   if (index >= kNamedregisters) return fail("Undefined registers not allowed in expression");
   if (!registers) return fail("Unable to get contents of register");
   const int physical = Physicalfpu(*registers, static_cast<int>(index));
-  if (registers->fputags[physical] == kEmptytag) return fail("FPU register marked as invalid");
+  if (registers->fputags[physical] == FPUTAG_EMPTY) return fail("FPU register marked as invalid");
   Value v = Real(Loadfloat10(registers->fpu[physical].bytes));
   v.kind = EXPR_FPUREG;
   v.address = index;

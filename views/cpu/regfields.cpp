@@ -20,8 +20,6 @@ constexpr int kSegmentregisters = 6;
 constexpr int kConditions = 16;
 constexpr int kEflagsconditions = 13;  // the column where EFL's list of conditions begins
 constexpr int kFpuconstantcolumn = 41;
-constexpr int kTagmask = 3;
-constexpr int kValidtag = 0;
 constexpr int kAddressdebugregisters = 4;  // DR0..DR3
 constexpr int kDr6line = 5, kDr7line = 6;  // in the debug view
 constexpr uint32_t kWordmask = 0xFFFF;
@@ -282,9 +280,9 @@ void Writefpuregister(const Registers& r, int index, Linewriter& out) {
   const long double value = Fromfloat80(r.fpu[physical]);
   char text[TEXTLEN];
   Printfloat10(text, value);
-  out.Add("ST%i %s%s", index, kTagnames[r.fputags[physical] & kTagmask], text);
+  out.Add("ST%i %s%s", index, kTagnames[r.fputags[physical] & FPUTAG_MASK], text);
   out.Padto(kFpuconstantcolumn);
-  if (r.fputags[physical] != kValidtag) return;
+  if (r.fputags[physical] != FPUTAG_VALID) return;
   char constant[TEXTLEN];
   if (Decodefloatconstant(constant, value) > 0) {
     const int start = out.Length();
@@ -599,7 +597,7 @@ bool Registerfieldtext(const Registerscene& scene, int code, std::string& text) 
     case FIELD_FPUSTATUS:
     case FIELD_FPUCONTROL:
     case FIELD_MXCSR: std::snprintf(buffer, sizeof buffer, "%04X", value & 0xFFFF); break;
-    case FIELD_FPUTAG: std::snprintf(buffer, sizeof buffer, "%s", kTagtexts[r.fputags[Physicalfpu(r, index)] & 3]); break;
+    case FIELD_FPUTAG: std::snprintf(buffer, sizeof buffer, "%s", kTagtexts[r.fputags[Physicalfpu(r, index)] & FPUTAG_MASK]); break;
     case FIELD_FPU: Printfloat10(buffer, Fromfloat80(r.fpu[Physicalfpu(r, index)])); break;
     case FIELD_FPUROUND:
       std::snprintf(buffer, sizeof buffer, "%s,%s", Fpurounding(r.fpucontrol), Fpuprecision(r.fpucontrol));
