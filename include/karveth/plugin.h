@@ -155,7 +155,8 @@ typedef enum Pluginvalue {
   VAL_MAINTHREADID = 23,      // main thread id
   VAL_MAINBASE = 24,          // base of the main module
   VAL_EXEFILENAME = 25,       // address of the debuggee's file name (260 characters)
-  VAL_EXEFULLPATH = 26,       // address of the debuggee's full path
+  VAL_EXEFULLPATH = 26,       // address of the debuggee's full path; after Debug > Close, still that of the program
+                              // closed, which the restart starts: VAL_PROCESSID tells whether a debuggee runs
   VAL_EXEWORKDIR = 27,        // address of the debuggee's working directory
   VAL_SYSTEMDIR = 28,         // address of the system directory, ending in a backslash
   VAL_DECODEANYIP = 29,       // option "Decode registers for any IP"
