@@ -38,7 +38,7 @@ void Decodecontext(Constcontextbytes context, Registers& registers) {
     std::memcpy(registers.fpu[i].bytes, context.data() + Stackslot(i, registers.fputop), kFloatsize);
     registers.fputags[i] = static_cast<uint8_t>((tags >> (2 * i)) & FPUTAG_MASK);
   }
-  for (int i = 0; i < REGISTERS_SEGMENTS; ++i) registers.selectors[i] = Get(context, kSegments[i]) & 0xFFFF;
+  for (int i = 0; i < REGISTERS_SEGMENTS; ++i) registers.selectors[i] = Get(context, kSegments[i]) & SELECTOR_MASK;
   for (int i = 0; i < REGISTERS_DEBUG; ++i) registers.dr[i] = Get(context, CONTEXT_DR0 + 4 * i);
   registers.dr6 = Get(context, CONTEXT_DR6);
   registers.dr7 = Get(context, CONTEXT_DR7);

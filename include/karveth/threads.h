@@ -30,6 +30,9 @@ enum {
   FPUTAG_MASK = 3,
 };
 
+// The 16 bits of a selector, which Registers.selectors holds in dwords.
+enum { SELECTOR_MASK = 0xFFFF };
+
 // A thread's registers decoded at a stop. Plug-ins receive it with every pause.
 typedef struct Registers {
   int32_t changed;                             // some field was modified: the whole set is written back at the resume

@@ -23,7 +23,6 @@ constexpr int kFpuconstantcolumn = 41;
 constexpr int kAddressdebugregisters = 4;  // DR0..DR3
 constexpr int kDr6line = 5, kDr7line = 6;  // in the debug view
 constexpr uint32_t kWordmask = 0xFFFF;
-constexpr uint32_t kSelectormask = 0xFFFF;
 constexpr uint32_t kSelectorindex = 0xFFFC;  // a selector without its privilege level: 0 is the null selector
 
 constexpr int16_t Offsetof(size_t offset) { return static_cast<int16_t>(offset); }
@@ -254,7 +253,7 @@ void Writeflagline(const Registerscene& scene, int index, Linewriter& out, int* 
     return;
   }
   out.Add("%.1s %c  %.2s %04X ", &kFlagletters[index], flag, gSegnames[index].data(),
-          r.selectors[index] & kSelectormask);
+          r.selectors[index] & SELECTOR_MASK);
   if ((r.selectors[index] & kSelectorindex) != 0) {
     out.Add("%s %X(%X)", r.segment32[index] ? "32bit" : "16bit", r.segmentbases[index], r.segmentlimits[index]);
   } else {
@@ -596,7 +595,7 @@ bool Registerfieldtext(const Registerscene& scene, int code, std::string& text) 
     case FIELD_SEGMENT:
     case FIELD_FPUSTATUS:
     case FIELD_FPUCONTROL:
-    case FIELD_MXCSR: std::snprintf(buffer, sizeof buffer, "%04X", value & 0xFFFF); break;
+    case FIELD_MXCSR: std::snprintf(buffer, sizeof buffer, "%04X", value & kWordmask); break;
     case FIELD_FPUTAG: std::snprintf(buffer, sizeof buffer, "%s", kTagtexts[r.fputags[Physicalfpu(r, index)] & FPUTAG_MASK]); break;
     case FIELD_FPU: Printfloat10(buffer, Fromfloat80(r.fpu[Physicalfpu(r, index)])); break;
     case FIELD_FPUROUND:

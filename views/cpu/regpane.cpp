@@ -179,7 +179,7 @@ void Modifyfield(Thread* thread, const Registerfield& field, int typed) {
       std::snprintf(title, sizeof title, "Modify %s", kSegmentnames[index]);
       uint32_t selector = r.selectors[index];
       if (Getlongxy(title, &selector, 2, 0, GETLONG_HEXONLY, at.x, at.y) != 0) break;
-      r.selectors[index] = selector & 0xFFFF;
+      r.selectors[index] = selector & SELECTOR_MASK;
       LDT_ENTRY entry{};
       if (GetThreadSelectorEntry(thread->handle, selector, &entry)) {
         const auto& bits = entry.HighWord.Bits;
