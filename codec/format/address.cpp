@@ -19,8 +19,6 @@ namespace {
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kShortname = 8;
 constexpr int kFollowsteps = 10;
-constexpr uint8_t kJumpthrough[2] = {0xFF, 0x25};
-constexpr uint8_t kJumprelative = 0xE9;
 constexpr int kStubtargetmode =
     ADDRMODE_OFFSET | ADDRMODE_THUNKS | ADDRMODE_NONUMBER | ADDRMODE_ALLOCATED;  // how a stub's target is named
 

@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <optional>
 
-// One-byte commands that code looks for by value.
+// Commands that code looks for by their first bytes.
+inline constexpr uint8_t kPushimmediate = 0x68;  // PUSH imm32
 inline constexpr uint8_t kNop = 0x90;
 inline constexpr uint8_t kPushf = 0x9C;
 inline constexpr uint8_t kPopf = 0x9D;
 inline constexpr uint8_t kInt3 = 0xCC;
 inline constexpr uint8_t kIret = 0xCF;
+inline constexpr uint8_t kJumprelative = 0xE9;  // JMP rel32
 inline constexpr uint8_t kCli = 0xFA;
+inline constexpr uint8_t kJumpthrough[2] = {0xFF, 0x25};  // JMP [address], the jump of an import stub
 
 // Prefixes: lock and repeat, operand and address size, and the segment overrides by segment number (ES, CS, SS,
 // DS, FS, GS).
