@@ -151,6 +151,16 @@ std::string Int3changedtext(uint32_t address, uint8_t inmemory, uint8_t original
   return text;
 }
 
+std::string Int3overwrittentext(uint32_t address, uint8_t inmemory, uint8_t original) {
+  char text[TEXTLEN * 2];
+  std::snprintf(text, sizeof(text),
+                "Karveth set byte at address %08X to %02X (code of command INT3, used as breakpoint). Now this byte "
+                "contains %02X. (Original code contained %02X). Probably you are debugging self-modified code or set "
+                "breakpoint on data.",
+                address, kInt3, inmemory, original);
+  return text;
+}
+
 Breakpoint* Findbreakpoint(uint32_t address) {
   auto* breakpoint = static_cast<Breakpoint*>(Findsorteddata(&gBreakpoints, address));
   return breakpoint && breakpoint->address == address ? breakpoint : nullptr;
