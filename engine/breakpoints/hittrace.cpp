@@ -8,6 +8,7 @@
 
 #include "base/buffer.h"
 #include "base/range.h"
+#include "codec/walk/codebytes.h"
 #include "engine/breakpoints/effects.h"
 #include "engine/breakpoints/int3.h"
 #include "engine/session/session.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/range.h"
+#include "codec/walk/codebytes.h"
 #include "engine/breakpoints/effects.h"
 #include "engine/registers/debugregisters.h"
 #include "engine/session/runstate.h"

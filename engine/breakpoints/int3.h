@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "codec/walk/codebytes.h"
 #include "karveth/breakpoints.h"
 
 // An INT3 that memory no longer holds: shows it in the CPU window and logs it.
