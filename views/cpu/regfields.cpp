@@ -266,7 +266,9 @@ void Writeflagline(const Registerscene& scene, int index, Linewriter& out, int* 
 void Writeeflags(const Registers& r, int line, Linewriter& out, int* flags) {
   out.Add("EFL %08X (", r.eflags);
   for (int code = 0; code < kConditions; ++code) {
-    if (Checkcondition(code, r.eflags)) out.Add("%s,", gCondnames[code].data());
+    if (!Checkcondition(code, r.eflags)) continue;
+    out.Append(gCondnames[code]);
+    out.Append(",");
   }
   out.Replacelast(')');  // the last comma closes the list
   out.Mark(kEflagsconditions, out.Length(), CHARATTR_GREY);
