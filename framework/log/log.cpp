@@ -165,7 +165,8 @@ void Stepselection(HWND window, int step) {
   if (row < 0 || row >= gRing.count) return;
   Selectandscroll(&gLogtable, row, SCROLLTO_NEAREST);
   const Selectedmessage selected = Selected();
-  if (selected.valid && Isincode(selected.address)) Setcpu(0, selected.address, 0, 0, CPUMODE_KEEPCLOSED | CPUMODE_CENTRE | CPUMODE_PUSHCODEPLACE);
+  if (selected.valid && Isincode(selected.address))
+    Setcpu(0, selected.address, 0, 0, CPUMODE_KEEPCLOSED | CPUMODE_CENTRE | CPUMODE_PUSHCODEPLACE);
   InvalidateRect(window, nullptr, FALSE);
 }
 
@@ -233,7 +234,8 @@ LRESULT CALLBACK Logwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM 
       const Selectedmessage selected = Selected();
       uint32_t base = 0, size = 0;
       if (selected.valid && Isincode(selected.address)) Followincode(selected.address);
-      else if (selected.valid && Findblock(selected.address, &base, &size)) Setcpu(0, 0, selected.address, 0, CPUMODE_FOLLOWDUMP);
+      else if (selected.valid && Findblock(selected.address, &base, &size))
+        Setcpu(0, 0, selected.address, 0, CPUMODE_FOLLOWDUMP);
       return 1;
     }
     case TWM_CLOSING: gRestorewindows |= int(RESTORE_LOG); return 0;
