@@ -420,7 +420,6 @@ int Fieldend(const Registerfield& field, int length) {
 
 }  // namespace
 
-
 const Registerfield* Findregisterfield(const Registerscene& scene, int code) {
   if (code == 0) return nullptr;
   for (const Registerfield& field : kFields) {
