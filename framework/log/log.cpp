@@ -8,6 +8,7 @@
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "framework/log/logring.h"
+#include "framework/table/ownmenu.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
 #include "karveth/dialogs.h"
@@ -145,8 +146,7 @@ void Contextmenu(HWND window) {
   if (gRing.count > 0) AppendMenuA(menu, MF_STRING, LOGMENU_CLEAR, "&Clear window");
   if (gLogfile) AppendMenuA(menu, MF_STRING, LOGMENU_CLOSEFILE, "C&lose log file");
   else AppendMenuA(menu, MF_STRING, LOGMENU_LOGTOFILE, "&Log to file");
-  const LRESULT chosen = Tablefunction(&gLogtable, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu));
-  DestroyMenu(menu);
+  const UINT chosen = Trackownmenu(gLogtable, window, menu);
   switch (chosen) {
     case LOGMENU_DUMP: Createdumpwindow(nullptr, base, size, selected.address, DUMP_HEXASCII16, nullptr); break;
     case LOGMENU_DUMPINCPU: Setcpu(0, 0, selected.address, 0, CPUMODE_FOLLOWDUMP); break;

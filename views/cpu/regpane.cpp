@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/float80.h"
+#include "engine/listwindows/listwindow.h"
 #include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
 #include "framework/schemes/schemes.h"
@@ -590,10 +591,7 @@ LRESULT Contextmenu(HWND window) {
   const Registerfield* field = Findregisterfield(Scene(), pane.selected);
   HMENU menu = Buildmenu(field);
   thread->registers.selectedregister = pane.selected;
-  Addpluginmenuitems(menu, ORIGIN_CPUREG, &thread->registers);
-  const UINT command = static_cast<UINT>(Tablefunction(&pane.table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-  DestroyMenu(menu);
-  Destroypluginpopupmenus();
+  const UINT command = Tracklistmenu(pane.table, window, menu, ORIGIN_CPUREG, &thread->registers);
   if (command >= TABLEMENU_FONTALL && command <= TABLEMENU_LAST) {
     Setcpuappearance(static_cast<int>(command));
     return 0;
