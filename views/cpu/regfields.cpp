@@ -597,7 +597,9 @@ bool Registerfieldtext(const Registerscene& scene, int code, std::string& text) 
     case FIELD_FPUSTATUS:
     case FIELD_FPUCONTROL:
     case FIELD_MXCSR: std::snprintf(buffer, sizeof buffer, "%04X", value & kWordmask); break;
-    case FIELD_FPUTAG: std::snprintf(buffer, sizeof buffer, "%s", kTagtexts[r.fputags[Physicalfpu(r, index)] & FPUTAG_MASK]); break;
+    case FIELD_FPUTAG:
+      std::snprintf(buffer, sizeof buffer, "%s", kTagtexts[r.fputags[Physicalfpu(r, index)] & FPUTAG_MASK]);
+      break;
     case FIELD_FPU: Printfloat10(buffer, Fromfloat80(r.fpu[Physicalfpu(r, index)])); break;
     case FIELD_FPUROUND:
       std::snprintf(buffer, sizeof buffer, "%s,%s", Fpurounding(r.fpucontrol), Fpuprecision(r.fpucontrol));
