@@ -116,7 +116,7 @@ bool Readcode(Analysisrun& run) {
 // Packed code lacks the first bytes that compiled code is full of: immediate arithmetic, MOV, CALL and group 5.
 bool Lookscompressed(const Analysisrun& run) {
   static constexpr uint8_t kFillers[] = {0x00, kNop, kInt3};
-  static constexpr uint8_t kTypical[] = {kArithmeticsignedimm8, kMovstore, kMovload, 0xE8, kIncdecgroup32};
+  static constexpr uint8_t kTypical[] = {kArithmeticsignedimm8, kMovstore, kMovload, kCallrelative, kIncdecgroup32};
   constexpr int64_t kPermille = 1000;
   std::array<uint32_t, kBytevalues> counts{};
   for (const uint8_t byte : run.copy) ++counts[byte];

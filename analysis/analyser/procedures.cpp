@@ -214,7 +214,7 @@ void Followreturn(Analysisrun& run, Trace& trace, uint32_t offset, uint32_t push
 // address in the code sets it, and a command that may move the stack forgets it.
 uint32_t Pushedafter(const Analysisrun& run, uint32_t offset, const Disasmresult& result, uint32_t pushed) {
   const uint8_t first = run.copy[offset + result.prefixcount];
-  if (first == 0x68) return run.insideaddress(result.immediate) ? result.immediate : 0;
+  if (first == kPushimmediate) return run.insideaddress(result.immediate) ? result.immediate : 0;
   const int commandclass = result.commandtype & CMDCLASS_MASK;
   const bool writesesp = result.operands[0].type == OPTYPE_REG32 && result.operands[0].scale[REG_ESP] == 1;
   const bool movesstack = commandclass == CMDCLASS_PUSH || commandclass == CMDCLASS_POP ||
@@ -379,7 +379,7 @@ struct Procedurefacts {
 
 void Noteret(const Analysisrun& run, uint32_t at, Procedurefacts& facts) {
   int64_t size = -1;
-  if (run.copy[at] == 0xC3) size = 0;
+  if (run.copy[at] == kReturn) size = 0;
   if (run.copy[at] == kReturnimmediate && uint64_t{at} + 3 <= run.codesize) size = Load<uint16_t>(&run.copy[at + 1]);
   if (size < 0) return;
   if (facts.returnsize == kNoreturnseen)

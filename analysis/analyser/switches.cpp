@@ -295,7 +295,7 @@ Constantload Matchconstantload(const Analysisrun& run, uint32_t at) {
   } else if (op == kPushimmediate8 && code.has(2)) {
     int popped = kNoregister;
     if (const uint32_t pop = Poppedat(code, 2, popped)) set(2 + pop, Signextended(c[1]), popped, false);
-  } else if (op == 0x68 && code.has(5)) {
+  } else if (op == kPushimmediate && code.has(5)) {
     int popped = kNoregister;
     if (const uint32_t pop = Poppedat(code, 5, popped)) set(5 + pop, Load<uint32_t>(c + 1), popped, false);
   } else if (op == kArithmeticimm32 && code.has(6) && andregister && Load<uint32_t>(c + 2) == 0) {
@@ -326,9 +326,9 @@ Jump Matchjump(const Analysisrun& run, uint32_t at) {
   const Codeat code = Codeof(run, at);
   const uint8_t* c = code.bytes;
   Jump jump;
-  if (c[0] == 0xE9 && code.has(5))
+  if (c[0] == kJumprelative && code.has(5))
     jump = {5, at + 5 + Load<uint32_t>(c + 1), kUnconditional};
-  else if (c[0] == 0xEB && code.has(2))
+  else if (c[0] == kJumpshort && code.has(2))
     jump = {2, at + 2 + Signextended(c[1]), kUnconditional};
   else if (c[0] == kTwobyteescape && code.has(6) && (c[1] & ~kConditionmask) == kJumpnearconditional)
     jump = {6, at + 6 + Load<uint32_t>(c + 2), c[1] & kConditionmask};
