@@ -10,6 +10,7 @@ using scenario::Activatechild;
 using scenario::Answer;
 using scenario::Button;
 using scenario::Childofclass;
+using scenario::Clearclipboard;
 using scenario::Copyfromtable;
 using scenario::Copyinformation;
 using scenario::Copylog;

@@ -14,13 +14,6 @@ namespace {
 
 HWND Cpu(Program& karveth) { return Childofclass(karveth.window(), "ACPU"); }
 
-void Clearclipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
 // The addresses that begin the lines of a copy of a disassembler selection, in order.
 std::vector<std::string> Lineaddresses(const std::string& copy) {
   std::vector<std::string> addresses;

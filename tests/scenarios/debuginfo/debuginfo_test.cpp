@@ -22,12 +22,6 @@ Program Start(std::string_view program, std::string settings = {}, std::vector<s
 // Paused at the system's start-up breakpoint instead, before the main module's analysis.
 constexpr const char* kStartuppause = "First pause=0\n";
 
-void Clearclipboard() {
-  for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(20);
-  EmptyClipboard();
-  CloseClipboard();
-}
-
 // Waits until Karveth has taken what it was given.
 void Settle(const Program& karveth) {
   DWORD_PTR answer = 0;

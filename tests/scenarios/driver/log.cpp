@@ -34,13 +34,6 @@ HWND Search(HWND parent, std::string_view name, bool byclass) {
   return search.found;
 }
 
-void Clearclipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
 HWND Waitsearch(HWND parent, std::string_view name, bool byclass) {
   HWND child = nullptr;
   for (int i = 0; i < 400 && !child; ++i, Sleep(50)) child = Search(parent, name, byclass);
@@ -96,6 +89,17 @@ std::string Registersholding(Program& karveth, HWND cpu, std::string_view text) 
   std::string copied;
   Eventually([&] { return (copied = Copyregisters(karveth, cpu)).find(text) != std::string::npos; });
   return copied;
+}
+
+void Clearclipboard() {
+  constexpr int kAttempts = 50;
+  constexpr DWORD kPause = 20;  // milliseconds between two attempts
+  for (int attempt = 0; attempt < kAttempts; ++attempt, Sleep(kPause)) {
+    if (!OpenClipboard(nullptr)) continue;
+    EmptyClipboard();
+    CloseClipboard();
+    return;
+  }
 }
 
 std::string Copyselection(Program& karveth) {

@@ -43,6 +43,9 @@ std::string Copyregisters(Program& karveth, HWND cpu);
 // Those registers once they hold `text`, copied again for at most the default patience while they do not; the last
 // copy.
 std::string Registersholding(Program& karveth, HWND cpu, std::string_view text);
+// Empties the clipboard, so that an expectation waits for the next copy rather than reading the last one. Another
+// program may hold the clipboard for a moment: opening it is tried again for a while.
+void Clearclipboard();
 // Ctrl+C in the focused window, such as a pane of the CPU window: its selection as it copies it, once the clipboard
 // holds text (Ctrl+C is pressed again when the first one went unanswered).
 std::string Copyselection(Program& karveth);

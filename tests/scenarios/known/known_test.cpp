@@ -12,13 +12,6 @@ namespace {
 constexpr char kSettings[] =
     "[Settings]\r\nFirst pause=1\r\nWarn when terminating process=0\r\n[Placement]\r\nKarvTest=0,0,1024,740,1\r\n";
 
-void Clearclipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
 Program Startsamples(std::string_view descriptions = {}) {
   Setup setup;
   setup.texts = {{"karveth.ini", kSettings}};

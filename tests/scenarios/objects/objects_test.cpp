@@ -50,13 +50,6 @@ int Windowstitled(const char* title) {
   return counted.second;
 }
 
-void Clearclipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
 // The disassembler's selected lines as Ctrl+C copies them.
 std::string Copycode(Program& karveth) {
   Clearclipboard();

@@ -54,12 +54,6 @@ void Frommodules(Program& karveth, std::string_view item) {
   karveth.pickpopup({item});
 }
 
-void Emptyclipboard() {
-  if (!OpenClipboard(nullptr)) return;
-  EmptyClipboard();
-  CloseClipboard();
-}
-
 // The section headers of a PE file as the file holds them: where the first begins and the name of each.
 struct Sectiontable {
   uint32_t offset = 0;
@@ -83,7 +77,7 @@ Sectiontable Sectionsof(const std::string& file) {
 
 // The line that the dump's first row shows, as a click there selects it and Ctrl+C copies it.
 std::string Topline(Program& karveth, HWND dump) {
-  Emptyclipboard();
+  Clearclipboard();
   // Below the column bar of the default font, in the data column (a double click on the address column would
   // switch to relative addresses): each time at another place, so that two clicks never make a double click.
   static int place = 0;
@@ -122,7 +116,7 @@ TEST_CASE("Resources: the memory map opens the program's PE header decoded field
   karveth.screenshot("pe-header");
 
   // The whole header, one field a line. The copy commands want a selection to begin with.
-  Emptyclipboard();
+  Clearclipboard();
   karveth.click({140, 22}, Button::left, false, dump);
   karveth.press("F10");
   karveth.pickpopup({"Copy", "Select all"});

@@ -21,13 +21,6 @@ std::string Eipline(Program& karveth) {
   return copied.substr(eip, copied.find_first_of("\r\n", eip) - eip);
 }
 
-void Clearclipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
 // The selected command of the disassembler as Ctrl+C copies it, once it holds TEXT (or after 10 seconds).
 std::string Copiedcommand(Program& karveth, std::string_view text) {
   std::string copied;

@@ -37,13 +37,6 @@ std::string Setting(const std::string& settings, const std::string& section, con
   return settings.substr(line + 1, end - line - 1);
 }
 
-// Empties the clipboard, so that an expectation waits for the next copy rather than reading the last one.
-void Clearclipboard() {
-  for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(20);
-  EmptyClipboard();
-  CloseClipboard();
-}
-
 // Waits until the host has taken what it was given: a message sent to its window is answered only between two
 // others. The host paints slowly in the guest, and a menu item clicked while it is still busy can be missed.
 void Settle(const Program& host) {
