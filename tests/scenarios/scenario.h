@@ -16,6 +16,7 @@ using scenario::Copyinformation;
 using scenario::Copylog;
 using scenario::Copyregisters;
 using scenario::Copyselection;
+using scenario::Copytable;
 using scenario::Copywatches;
 using scenario::Countinlog;
 using scenario::Debugger;

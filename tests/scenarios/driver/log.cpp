@@ -169,6 +169,14 @@ std::string Copyfromtable(Program& karveth, const char* what) {
   return karveth.clipboard();
 }
 
+std::string Copytable(Program& karveth, HWND window, std::string_view expected) {
+  Activatechild(karveth, window);
+  karveth.press("Ctrl+PgUp");
+  Copyfromtable(karveth, "Whole table");
+  karveth.expectclipboard(expected);
+  return karveth.clipboard();
+}
+
 void Answer(Program& karveth, std::string_view title, std::string_view text) {
   karveth.waitwindow(title);
   karveth.press("Home Shift+End");

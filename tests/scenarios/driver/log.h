@@ -65,6 +65,9 @@ std::string Watchvalue(const std::string& copy, std::string_view expression);
 // The focused table's selected line ("Whole line") or all its rows ("Whole table"), through its menu's "Copy to
 // clipboard".
 std::string Copyfromtable(Program& karveth, const char* what);
+// The table window `window` brought in front, its first row selected (copying wants a selected row), and its whole
+// table as its menu copies it, once the copy holds `expected`. A copy cuts each cell to its column.
+std::string Copytable(Program& karveth, HWND window, std::string_view expected);
 // Answers the dialog titled `title` with `text` typed over what it proposes, and waits until it has gone.
 void Answer(Program& karveth, std::string_view title, std::string_view text);
 

@@ -28,15 +28,6 @@ void Waitentry(Program& karveth) {
   Expectlog(karveth, {"Main program"});  // its debugging information names WinMain, where the first pause is
 }
 
-// Brings the MDI child WINDOW to the front and gives its whole table to the clipboard, once that holds EXPECTED.
-std::string Copytable(Program& karveth, HWND window, std::string_view expected) {
-  Activatechild(karveth, window);
-  karveth.press("Ctrl+PgUp F10");  // copying wants a selected row
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-  karveth.expectclipboard(expected);
-  return karveth.clipboard();
-}
-
 // Waits for notepad's COUNT-th stop at a breakpoint, which may come after it has loaded a dozen DLLs more.
 void Waitbreakpoint(Program& karveth, int count) {
   constexpr int kTries = 3;  // of 30 s each

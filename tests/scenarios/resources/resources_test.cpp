@@ -37,15 +37,6 @@ std::vector<std::string> Addressrows(const std::string& table) {
   return rows;
 }
 
-// The whole table as its window copies it, once the copy holds `expected`. A copy cuts each cell to its column.
-std::string Copytable(Program& karveth, HWND window, std::string_view expected) {
-  Activatechild(karveth, window);
-  karveth.press("Ctrl+PgUp F10");  // copying wants a selected row
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-  karveth.expectclipboard(expected);
-  return karveth.clipboard();
-}
-
 // Opens the executable modules, selects the program's row (the lowest base comes first) and picks a popup item.
 void Frommodules(Program& karveth, std::string_view item) {
   karveth.pickmenu({"View", "Executable modules"});

@@ -37,14 +37,6 @@ inline int Rowholding(const std::string& table, std::string_view text) {
   return -1;
 }
 
-// A table window's whole table as its menu's "Copy to clipboard" copies it, once it holds TEXT.
-inline std::string Copytable(Program& karveth, HWND window, std::string_view text) {
-  karveth.openpopup({60, 40}, window);
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-  karveth.expectclipboard(text);
-  return karveth.clipboard();
-}
-
 // The Source files window from the View menu, and its table copied once it holds TEXT.
 inline std::string Sourcefiles(Program& karveth, std::string_view text) {
   karveth.pickmenu({"View", "Source files"});
