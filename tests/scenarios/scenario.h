@@ -31,6 +31,7 @@ using scenario::Output;
 using scenario::Program;
 using scenario::Registersholding;
 using scenario::Runconsole;
+using scenario::Settle;
 using scenario::Setup;
 using scenario::Usage;
 using scenario::Waitchild;

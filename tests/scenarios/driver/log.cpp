@@ -62,6 +62,12 @@ void Activatechild(const Program& karveth, HWND window) {
   SendMessageA(frame, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
 }
 
+void Settle(HWND window) {
+  constexpr UINT kLongest = 20000;  // milliseconds
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, kLongest, &answer);
+}
+
 HWND Disassembler(Program& karveth) {
   // A loaded guest can take long to load the program and open the CPU window.
   HWND cpu = nullptr;

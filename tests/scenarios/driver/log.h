@@ -23,6 +23,10 @@ void Activatechild(const Program& karveth, HWND window);
 // come.
 HWND Childofclass(HWND parent, std::string_view windowclass);
 
+// Waits until the thread of `window` has taken what it was given: a message sent to it is answered only once those
+// before it are handled. A program that paints slowly in the guest may miss a menu item clicked while it is busy.
+void Settle(HWND window);
+
 // Waits, for at most the default patience, until a condition on what the program shows holds, which the program brings
 // about in its own time; whether it held.
 template <class Condition>

@@ -30,8 +30,7 @@ void Addfile(Program& karveth, const char* dialog, const char* browser, const ch
 // Under Wine the frame may come to lie over its modal dialog while the dialog works; the picture wants the dialog,
 // once it has done what its button asked.
 void Raise(HWND dialog) {
-  DWORD_PTR answer = 0;
-  SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &answer);
+  Settle(dialog);
   SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
