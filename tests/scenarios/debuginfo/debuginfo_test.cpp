@@ -55,10 +55,7 @@ std::string Informationat(Program& karveth, std::string_view expression) {
 // The disassembler's selection, widened by `more` commands, as Ctrl+C copies it.
 std::string Copycode(Program& karveth, int more) {
   for (int i = 0; i < more; ++i) karveth.press("Shift+Down");
-  Clearclipboard();
-  karveth.press("Ctrl+C");
-  CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
-  return karveth.clipboard();
+  return Copyselection(karveth);
 }
 
 }  // namespace

@@ -21,15 +21,11 @@ std::string Eipline(Program& karveth) {
   return copied.substr(eip, copied.find_first_of("\r\n", eip) - eip);
 }
 
-// The selected command of the disassembler as Ctrl+C copies it, once it holds TEXT (or after 10 seconds).
+// The selected command of the disassembler as Ctrl+C copies it, once it holds TEXT (or the last copy, once the
+// patience has run out).
 std::string Copiedcommand(Program& karveth, std::string_view text) {
   std::string copied;
-  Eventually([&] {
-    Clearclipboard();
-    karveth.press("Ctrl+C");
-    Eventually([&] { return !karveth.clipboard().empty(); });
-    return (copied = karveth.clipboard()).find(text) != std::string::npos;
-  });
+  Eventually([&] { return (copied = Copyselection(karveth)).find(text) != std::string::npos; });
   return copied;
 }
 
