@@ -27,6 +27,7 @@ using scenario::Expectlog;
 using scenario::Field;
 using scenario::Findchild;
 using scenario::Followexpression;
+using scenario::Maincpu;
 using scenario::Output;
 using scenario::Program;
 using scenario::Registersholding;

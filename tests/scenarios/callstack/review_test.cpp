@@ -15,15 +15,9 @@
 
 namespace {
 
-HWND Cpu(const Program& karveth) {
-  const HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
-  REQUIRE(cpu);
-  return cpu;
-}
-
 // The CPU window in front, with the focus in its disassembler; the log that Copylog opened may have covered it.
 HWND Focuscode(Program& karveth) {
-  Activatechild(karveth, Cpu(karveth));
+  Activatechild(karveth, Maincpu(karveth));
   const HWND code = Childof(karveth, "ACPUASM", "");
   karveth.click({60, 6}, Button::left, false, code);
   return code;
@@ -84,8 +78,8 @@ TEST_CASE("The intermodular calls find MessageBoxA by typing, and a breakpoint o
   CHECK(Countinlog(karveth, "Breakpoint at", 1) == 1);
   const std::vector<std::string> first = Wordsofline(table, "USER32.MessageBoxA");
   REQUIRE(!first.empty());
-  Activatechild(karveth, Cpu(karveth));
-  CHECK(Registersholding(karveth, Cpu(karveth), "EIP " + first[0]).find("EIP " + first[0]) != std::string::npos);
+  Activatechild(karveth, Maincpu(karveth));
+  CHECK(Registersholding(karveth, Maincpu(karveth), "EIP " + first[0]).find("EIP " + first[0]) != std::string::npos);
 }
 
 TEST_CASE("In the referenced text strings, Search for text and Ctrl+L step through the matches to their end") {
@@ -133,8 +127,8 @@ TEST_CASE("Execute to return on a frame of the call stack runs to the frame's re
   karveth.press("Home");
   CHECK(Copyline(karveth).find("Stack=" + inner[1]) != std::string::npos);
   karveth.press("F4");
-  Activatechild(karveth, Cpu(karveth));
-  CHECK(Registersholding(karveth, Cpu(karveth), "EIP " + inner[1]).find("EIP " + inner[1]) != std::string::npos);
+  Activatechild(karveth, Maincpu(karveth));
+  CHECK(Registersholding(karveth, Maincpu(karveth), "EIP " + inner[1]).find("EIP " + inner[1]) != std::string::npos);
   karveth.screenshot("call-stack-executed-to-return");
 }
 

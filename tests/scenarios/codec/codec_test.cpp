@@ -11,7 +11,6 @@
 namespace {
 
 using samples::Copycode;
-using samples::Cpu;
 using samples::Follow;
 using samples::kFollow;
 using samples::Startsamples;
@@ -19,13 +18,13 @@ using samples::Startsamples;
 // F7, once the step before has ended at EIP; returns once the step has ended at NEXT.
 void Stepto(Program& karveth, std::string_view next) {
   karveth.press("F7");
-  const std::string registers = Registersholding(karveth, Cpu(karveth), "EIP " + std::string(next));
+  const std::string registers = Registersholding(karveth, Maincpu(karveth), "EIP " + std::string(next));
   REQUIRE_MESSAGE(registers.find("EIP " + std::string(next)) != std::string::npos, registers);
 }
 
 // What the information pane says of the selected command.
 std::string Information(Program& karveth, std::string_view wanted) {
-  return Copyinformation(karveth, Cpu(karveth), wanted);
+  return Copyinformation(karveth, Maincpu(karveth), wanted);
 }
 
 }  // namespace

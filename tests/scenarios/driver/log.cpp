@@ -68,12 +68,17 @@ void Settle(HWND window) {
   SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, kLongest, &answer);
 }
 
-HWND Disassembler(Program& karveth) {
+HWND Maincpu(const Program& karveth) {
   // A loaded guest can take long to load the program and open the CPU window.
+  constexpr int kTries = 3;
   HWND cpu = nullptr;
-  for (int i = 0; i < 3 && !cpu; ++i) cpu = Waitchild(karveth.window(), "CPU - main thread");
-  REQUIRE(cpu);
-  HWND code = FindWindowExA(cpu, nullptr, "ACPUASM", nullptr);
+  for (int i = 0; i < kTries && !cpu; ++i) cpu = Waitchild(karveth.window(), "CPU - main thread");
+  REQUIRE_MESSAGE(cpu, "no CPU window of the main thread");
+  return cpu;
+}
+
+HWND Disassembler(Program& karveth) {
+  HWND code = FindWindowExA(Maincpu(karveth), nullptr, "ACPUASM", nullptr);
   REQUIRE(code);
   karveth.click({60, 6}, Button::left, false, code);
   return code;

@@ -36,6 +36,8 @@ bool Eventually(Condition condition) {
   return condition();
 }
 
+// The CPU window of the main thread, once it is shown; fails the scenario when it does not come.
+HWND Maincpu(const Program& karveth);
 // The disassembler pane of the CPU window of the main thread, once it is shown, with its selection on its first line
 // (where the program paused); fails the scenario when it does not come.
 HWND Disassembler(Program& karveth);
