@@ -158,8 +158,7 @@ void Benchcaches() {
   constexpr uint32_t kCode = 0x00401000, kReturnstep = 32;
   std::vector<uint32_t> asked;
   std::minstd_rand random(9);
-  for (int i = 0; i < kLookups; ++i)
-    asked.push_back(kCode + static_cast<uint32_t>(random() % kReturns) * kReturnstep);
+  for (int i = 0; i < kLookups; ++i) asked.push_back(kCode + static_cast<uint32_t>(random() % kReturns) * kReturnstep);
   long plainhits = 0, ourhits = 0;
   const double plain = Bestseconds(
       [&] {
