@@ -120,8 +120,7 @@ TEST_CASE("Disassembler: texts, a float and a user label read as what they are")
   karveth.press("Alt+C");
   Disassembler(karveth);
   Follow(karveth, "Pi");
-  line = Copycode(karveth);
-  for (int i = 0; i < 40 && line.find("FLOAT") == std::string::npos; ++i, Sleep(250)) line = Copycode(karveth);
+  Eventually([&] { return (line = Copycode(karveth)).find("FLOAT") != std::string::npos; });
   CHECK_MESSAGE(line.find("DD FLOAT 3.141593") != std::string::npos, line);
   CHECK_MESSAGE(line.find("CONST PI") != std::string::npos, line);
   karveth.screenshot("float-pi");

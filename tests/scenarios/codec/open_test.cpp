@@ -16,8 +16,8 @@ using samples::Startsamples;
 
 // The selected line once it holds `text`, copied again for a while as long as it does not.
 std::string Selectedholding(Program& karveth, std::string_view text) {
-  std::string line = Copycode(karveth);
-  for (int i = 0; i < 25 && line.find(text) == std::string::npos; ++i, Sleep(200)) line = Copycode(karveth);
+  std::string line;
+  Eventually([&] { return (line = Copycode(karveth)).find(text) != std::string::npos; });
   return line;
 }
 

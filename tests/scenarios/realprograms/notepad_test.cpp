@@ -85,8 +85,8 @@ HWND Waitnotepad(std::string_view title) {
 // Keys for notepad, once its window WINDOW is the active one.
 void Pressinto(HWND window, std::string_view keys) {
   SetForegroundWindow(window);
-  for (int i = 0; i < 100 && GetForegroundWindow() != window; ++i) Sleep(50);
-  REQUIRE_MESSAGE(GetForegroundWindow() == window, "notepad's window does not become the active one");
+  REQUIRE_MESSAGE(Eventually([&] { return GetForegroundWindow() == window; }),
+                  "notepad's window does not become the active one");
   for (size_t start = 0; start < keys.size();) {
     const size_t end = std::min(keys.find(' ', start), keys.size());
     scenario::Press(*scenario::Parsekeystroke(keys.substr(start, end - start)));

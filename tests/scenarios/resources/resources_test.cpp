@@ -204,11 +204,9 @@ TEST_CASE("Resources: a watch of EAX follows the steps and is back when the prog
       const auto active = [&] {
         return reinterpret_cast<HWND>(SendMessageA(GetParent(watches), WM_MDIGETACTIVE, 0, 0));
       };
-      for (int tries = 0; tries < 50 && active() != cpu; ++tries) Sleep(100);
-      CHECK(active() == cpu);
-      std::string copy = Copywatches(karveth, watches);
-      for (int tries = 0; tries < 20 && Watchvalue(copy, "eIP") != eip; ++tries, Sleep(200))
-        copy = Copywatches(karveth, watches);
+      CHECK(Eventually([&] { return active() == cpu; }));
+      std::string copy;
+      Eventually([&] { return Watchvalue(copy = Copywatches(karveth, watches), "eIP") == eip; });
       CHECK(Watchvalue(copy, "eIP") == eip);
       CHECK(Watchvalue(copy, "eAX") == eax);
     };

@@ -75,8 +75,8 @@ TEST_CASE("Source lines: F2 on a line stops there, F4 runs to a later line, Ctrl
   sources::Gotoline(karveth, 12);  // return gTotal == 3 ? 0 : 1;
   karveth.screenshot("eip-on-breakpoint");
   karveth.press("F4");
-  std::string atreturn = Eipline(karveth);
-  for (int i = 0; i < 40 && atreturn == atbreakpoint; ++i, Sleep(100)) atreturn = Eipline(karveth);
+  std::string atreturn;
+  Eventually([&] { return (atreturn = Eipline(karveth)) != atbreakpoint; });
   CHECK_MESSAGE(atreturn != atbreakpoint, atreturn);
   CHECK(Copylog(karveth).find("Process terminated") == std::string::npos);
   CHECK(Countinlog(karveth, "Breakpoint at ", 1) == 1);

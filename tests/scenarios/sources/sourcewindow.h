@@ -24,7 +24,7 @@ inline std::string Activechild(const Program& karveth) {
 // Waits until the active child's title begins with TITLE.
 inline void Expectactive(const Program& karveth, std::string_view title) {
   std::string seen;
-  for (int i = 0; i < 200 && !(seen = Activechild(karveth)).starts_with(title); ++i) Sleep(50);
+  Eventually([&] { return (seen = Activechild(karveth)).starts_with(title); });
   CHECK_MESSAGE(seen.starts_with(title), "the active window is " << seen);
 }
 
