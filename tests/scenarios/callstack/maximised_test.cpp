@@ -6,9 +6,7 @@
 
 TEST_CASE("The call stack opened over the maximised CPU window leaves the CPU window maximised") {
   Program karveth = Debugger("nested.exe");
-  Waitentry(karveth);
-  karveth.press("F9");
-  REQUIRE(Countinlog(karveth, "INT3 command at", 1) == 1);
+  Runtoint3(karveth);
   const HWND cpu = Childofclass(karveth.window(), "ACPU");
   REQUIRE(cpu);
   Activatechild(karveth, cpu);

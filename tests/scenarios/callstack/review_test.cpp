@@ -114,9 +114,7 @@ TEST_CASE("In the referenced text strings, Search for text and Ctrl+L step throu
 
 TEST_CASE("Execute to return on a frame of the call stack runs to the frame's return address") {
   Program karveth = Debugger("nested.exe");
-  Waitentry(karveth);
-  karveth.press("F9");
-  REQUIRE(Countinlog(karveth, "INT3 command at", 1) == 1);
+  Runtoint3(karveth);
   karveth.press("Alt+K");
   const HWND stack = Childof(karveth, "ACALLSTK", "Call stack of main thread");
   const std::string table = Stoppedstack(karveth, stack);
@@ -170,9 +168,7 @@ TEST_CASE("The call tree of the entry tags imports, greys indirect callees, re-r
 
 TEST_CASE("The call tree of a recursive procedure sets a breakpoint on both of its calls") {
   Program karveth = Debugger("nested.exe");
-  Waitentry(karveth);
-  karveth.press("F9");
-  REQUIRE(Countinlog(karveth, "INT3 command at", 1) == 1);
+  Runtoint3(karveth);
   // Stopped inside Inner, the CPU selection is in the procedure that calls itself.
   Focuscode(karveth);
   karveth.press("Ctrl+K");
