@@ -31,6 +31,7 @@ using scenario::Maincpu;
 using scenario::Output;
 using scenario::Program;
 using scenario::Registersholding;
+using scenario::Rowholding;
 using scenario::Runconsole;
 using scenario::Settle;
 using scenario::Setup;

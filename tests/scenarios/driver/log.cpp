@@ -3,6 +3,7 @@
 #include <doctest/doctest.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace scenario {
 namespace {
@@ -186,6 +187,15 @@ std::string Copytable(Program& karveth, HWND window, std::string_view expected) 
   Copyfromtable(karveth, "Whole table");
   karveth.expectclipboard(expected);
   return karveth.clipboard();
+}
+
+int Rowholding(const std::string& table, std::string_view text) {
+  constexpr int kHeaderlines = 2;  // the window's title and the column titles
+  std::istringstream lines(table);
+  std::string line;
+  for (int row = -kHeaderlines; std::getline(lines, line); ++row)
+    if (row >= 0 && line.find(text) != std::string::npos) return row;
+  return -1;
 }
 
 void Answer(Program& karveth, std::string_view title, std::string_view text) {

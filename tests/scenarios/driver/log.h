@@ -74,6 +74,9 @@ std::string Copyfromtable(Program& karveth, const char* what);
 // The table window `window` brought in front, its first row selected (copying wants a selected row), and its whole
 // table as its menu copies it, once the copy holds `expected`. A copy cuts each cell to its column.
 std::string Copytable(Program& karveth, HWND window, std::string_view expected);
+// The row of a table copied whole whose line holds `text`, counted from 0 below the window's title and the column
+// titles; -1 when none does.
+int Rowholding(const std::string& table, std::string_view text);
 // Answers the dialog titled `title` with `text` typed over what it proposes, and waits until it has gone.
 void Answer(Program& karveth, std::string_view title, std::string_view text);
 

@@ -47,21 +47,15 @@ std::string Copytable(Program& karveth, HWND table) {
 // Selects the first row of the table whose copied line holds TEXT, with the keys; false when there is none.
 bool Selectrow(Program& karveth, HWND table, std::string_view text) {
   const std::string copied = Copytable(karveth, table);
-  int row = -2;  // the first lines give the title and the columns
-  for (size_t start = 0; start < copied.size(); ++row) {
-    const size_t end = copied.find('\n', start);
-    const std::string_view line(copied.data() + start, (end == std::string::npos ? copied.size() : end) - start);
-    if (row >= 0 && line.find(text) != std::string_view::npos) {
-      karveth.click({60, 30}, Button::left, false, table);
-      karveth.press("Home");
-      for (int i = 0; i < row; ++i) karveth.press("Down");
-      return true;
-    }
-    if (end == std::string::npos) break;
-    start = end + 1;
+  const int row = Rowholding(copied, text);
+  if (row < 0) {
+    MESSAGE("no row holds " << text << ":\n" << copied);
+    return false;
   }
-  INFO(copied);
-  return false;
+  karveth.click({60, 30}, Button::left, false, table);
+  karveth.press("Home");
+  for (int i = 0; i < row; ++i) karveth.press("Down");
+  return true;
 }
 
 Program Stepper(std::string_view settings = {}) {

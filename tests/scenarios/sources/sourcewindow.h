@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -26,15 +25,6 @@ inline void Expectactive(const Program& karveth, std::string_view title) {
   std::string seen;
   Eventually([&] { return (seen = Activechild(karveth)).starts_with(title); });
   CHECK_MESSAGE(seen.starts_with(title), "the active window is " << seen);
-}
-
-// The row of the table copied whole whose line holds TEXT, counted from 0; -1 when none.
-inline int Rowholding(const std::string& table, std::string_view text) {
-  std::istringstream lines(table);
-  std::string line;
-  for (int index = 0; std::getline(lines, line); ++index)
-    if (line.find(text) != std::string::npos) return index - 2;  // below the window's title and the column titles
-  return -1;
 }
 
 // The Source files window from the View menu, and its table copied once it holds TEXT.
