@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bench/measure.h"
-#include "session.h"
+#include "bench/guest/runtrace/session.h"
 
 namespace {
 
