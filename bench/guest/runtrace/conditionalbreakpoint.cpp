@@ -3,8 +3,8 @@
 // byte and put the INT3 back.
 #include <cstdio>
 
-#include "bench/measure.h"
 #include "bench/guest/runtrace/session.h"
+#include "bench/measure.h"
 
 namespace {
 
