@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec/samples.h"
 #include "scenario.h"
 
 namespace {
@@ -12,11 +13,11 @@ namespace {
 constexpr char kSettings[] =
     "[Settings]\r\nFirst pause=1\r\nWarn when terminating process=0\r\n[Placement]\r\nKarvTest=0,0,1024,740,1\r\n";
 
-Program Startsamples(std::string_view descriptions = {}) {
-  Setup setup;
-  setup.texts = {{"karveth.ini", kSettings}};
-  if (!descriptions.empty()) setup.texts.emplace_back("samples.arg", std::string(descriptions));
-  return Debugger("samples.exe", std::move(setup));
+using samples::Startsamples;
+
+// Karveth on samples.exe with the user's own descriptions of its functions beside it.
+Program Startsamples(std::string_view descriptions) {
+  return Startsamples(Setup{.texts = {{"samples.arg", std::string(descriptions)}}});
 }
 
 // Runs to the exported label NAME at the address EIP: Ctrl+G, then F4 on the pane's line.
