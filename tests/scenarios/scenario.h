@@ -35,6 +35,7 @@ using scenario::Rowholding;
 using scenario::Runconsole;
 using scenario::Settle;
 using scenario::Setup;
+using scenario::Stepto;
 using scenario::Usage;
 using scenario::Waitchild;
 using scenario::Watchvalue;

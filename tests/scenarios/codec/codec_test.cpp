@@ -15,13 +15,6 @@ using samples::Follow;
 using samples::kFollow;
 using samples::Startsamples;
 
-// F7, once the step before has ended at EIP; returns once the step has ended at NEXT.
-void Stepto(Program& karveth, std::string_view next) {
-  karveth.press("F7");
-  const std::string registers = Registersholding(karveth, Maincpu(karveth), "EIP " + std::string(next));
-  REQUIRE_MESSAGE(registers.find("EIP " + std::string(next)) != std::string::npos, registers);
-}
-
 // What the information pane says of the selected command.
 std::string Information(Program& karveth, std::string_view wanted) {
   return Copyinformation(karveth, Maincpu(karveth), wanted);
@@ -76,18 +69,18 @@ TEST_CASE("Disassembler: a command reads in each syntax, and a call through a th
 TEST_CASE("Disassembler: stepping onto jumps and a return tells where they go") {
   Program karveth = Startsamples();
   Disassembler(karveth);
-  Stepto(karveth, "00401005");
-  Stepto(karveth, "00401008");
-  Stepto(karveth, "0040100A");  // on JNE: both words are equal
+  Stepto(karveth, "F7", "00401005");
+  Stepto(karveth, "F7", "00401008");
+  Stepto(karveth, "F7", "0040100A");  // on JNE: both words are equal
   Information(karveth, "Jump is NOT taken");
-  Stepto(karveth, "0040100C");  // on JE
+  Stepto(karveth, "F7", "0040100C");  // on JE
   Information(karveth, "Jump is taken");
   karveth.screenshot("jump-taken");
-  Stepto(karveth, "0040100F");
-  Stepto(karveth, "00401014");
-  Stepto(karveth, "00401019");
-  Stepto(karveth, "004010A6");  // into the helper
-  Stepto(karveth, "004010AA");  // on its RETN
+  Stepto(karveth, "F7", "0040100F");
+  Stepto(karveth, "F7", "00401014");
+  Stepto(karveth, "F7", "00401019");
+  Stepto(karveth, "F7", "004010A6");  // into the helper
+  Stepto(karveth, "F7", "004010AA");  // on its RETN
   Information(karveth, "Return to 0040101E");
   karveth.screenshot("return");
 }

@@ -41,14 +41,6 @@ void Runtoinner(Program& karveth) {
   Registersholding(karveth, Maincpu(karveth), std::string("EIP ") + kInner);
 }
 
-// F7, then the registers once EIP has reached `next`.
-std::string Stepto(Program& karveth, std::string_view next) {
-  karveth.press("F7");
-  const std::string registers = Registersholding(karveth, Maincpu(karveth), "EIP " + std::string(next));
-  REQUIRE_MESSAGE(registers.find("EIP " + std::string(next)) != std::string::npos, registers);
-  return registers;
-}
-
 // The value of a register in the registers pane's copy, as "0012FF70".
 std::string Registervalue(const std::string& registers, std::string_view name) {
   const size_t at = registers.find(std::string(name) + " ");
@@ -63,10 +55,10 @@ TEST_CASE(
     "PI") {
   Program karveth = Startpanes();
   Runtoinner(karveth);
-  Stepto(karveth, "00401048");
-  Stepto(karveth, "0040104A");
-  Stepto(karveth, "0040104C");
-  Stepto(karveth, "0040104D");        // over INC EAX
+  Stepto(karveth, "F7", "00401048");
+  Stepto(karveth, "F7", "0040104A");
+  Stepto(karveth, "F7", "0040104C");
+  Stepto(karveth, "F7", "0040104D");  // over INC EAX
   karveth.screenshot("inc-changed");  // EAX, EIP, EFL and the flags that changed stand out
 
   HWND registers = Pane(karveth, "ACPUREG");
@@ -76,9 +68,9 @@ TEST_CASE(
   karveth.press("Enter");
   karveth.expectnowindow("Modify EAX");
   Registersholding(karveth, Maincpu(karveth), "EAX 00000005");
-  std::string shown = Stepto(karveth, "0040104F");  // ADD EAX,EAX with the new value
+  std::string shown = Stepto(karveth, "F7", "0040104F");  // ADD EAX,EAX with the new value
   CHECK_MESSAGE(shown.find("EAX 0000000A") != std::string::npos, shown);
-  shown = Stepto(karveth, "00401052");  // CMP EAX,2 leaves Z clear
+  shown = Stepto(karveth, "F7", "00401052");  // CMP EAX,2 leaves Z clear
   CHECK_MESSAGE(shown.find("Z 0") != std::string::npos, shown);
 
   karveth.click({50, 22}, Button::left, false, registers);
@@ -89,9 +81,9 @@ TEST_CASE(
   Registersholding(karveth, Maincpu(karveth), "Z 0");
   karveth.press("Enter");
   Registersholding(karveth, Maincpu(karveth), "Z 1");
-  Stepto(karveth, kReached);  // the JE now jumps
-  Stepto(karveth, "00401060");
-  shown = Stepto(karveth, "00401062");  // over FLDPI
+  Stepto(karveth, "F7", kReached);  // the JE now jumps
+  Stepto(karveth, "F7", "00401060");
+  shown = Stepto(karveth, "F7", "00401062");  // over FLDPI
   CHECK_MESSAGE(shown.find("ST0 valid 3.14159") != std::string::npos, shown);
   CHECK_MESSAGE(shown.find("PI") != std::string::npos, shown);
   karveth.screenshot("fldpi");  // PI in grey beside ST0
@@ -125,7 +117,7 @@ TEST_CASE("Stack pane: Enter follows a return address, Lock stack keeps the pane
   karveth.openpopup({60, 6}, stack);
   karveth.pickpopup({"Lock stack"});
   karveth.screenshot("stack-locked");  // the address column reads "Locked"
-  Stepto(karveth, "00401048");         // PUSH EBP lowers ESP
+  Stepto(karveth, "F7", "00401048");   // PUSH EBP lowers ESP
   karveth.click({60, 6}, Button::left, false, stack);
   CHECK(Copyselection(karveth).substr(0, 8) == top.substr(0, 8));  // the locked pane did not follow ESP
   karveth.openpopup({60, 6}, stack);

@@ -103,6 +103,14 @@ std::string Registersholding(Program& karveth, HWND cpu, std::string_view text) 
   return copied;
 }
 
+std::string Stepto(Program& karveth, std::string_view keys, std::string_view eip) {
+  karveth.press(keys);
+  const std::string wanted = "EIP " + std::string(eip);
+  const std::string registers = Registersholding(karveth, Maincpu(karveth), wanted);
+  REQUIRE_MESSAGE(registers.find(wanted) != std::string::npos, registers);
+  return registers;
+}
+
 void Clearclipboard() {
   constexpr int kAttempts = 50;
   constexpr DWORD kPause = 20;  // milliseconds between two attempts

@@ -52,6 +52,9 @@ std::string Registersholding(Program& karveth, HWND cpu, std::string_view text);
 // Empties the clipboard, so that an expectation waits for the next copy rather than reading the last one. Another
 // program may hold the clipboard for a moment: opening it is tried again for a while.
 void Clearclipboard();
+// Presses `keys`, a step such as "F7", and waits until the main thread's EIP is `eip`, failing the scenario when it
+// does not get there; the registers then.
+std::string Stepto(Program& karveth, std::string_view keys, std::string_view eip);
 // Ctrl+C in the focused window, such as a pane of the CPU window: its selection as it copies it, once the clipboard
 // holds text (Ctrl+C is pressed again when the first one went unanswered).
 std::string Copyselection(Program& karveth);

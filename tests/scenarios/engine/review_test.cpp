@@ -19,14 +19,6 @@ uint32_t Registervalue(const std::string& registers, std::string_view name) {
   return static_cast<uint32_t>(std::strtoul(registers.c_str() + at + name.size() + 1, nullptr, 16));
 }
 
-// Gives KEYS once the step before has ended, and waits until EIP is at NEXT.
-std::string Stepto(Program& karveth, std::string_view keys, std::string_view next) {
-  karveth.press(keys);
-  const std::string registers = Registersholding(karveth, Maincpu(karveth), "EIP " + std::string(next));
-  REQUIRE_MESSAGE(registers.find("EIP " + std::string(next)) != std::string::npos, registers);
-  return registers;
-}
-
 // Ctrl+G in the pane that has the keyboard; the disassembler then shows the followed command on its first line.
 void Follow(Program& karveth, std::string_view expression) {
   Followexpression(karveth, "Enter expression to follow", expression);
