@@ -8,6 +8,15 @@
 namespace scenario {
 namespace {
 
+constexpr DWORD kLook = 50;         // milliseconds between two looks for a window
+constexpr int kChildlooks = 400;    // a child window is looked for 20 s
+constexpr int kMenulooks = 100;     // a popup menu, 5 s
+constexpr DWORD kLogwait = 30000;   // milliseconds that the log is copied again while it lacks a text
+constexpr DWORD kLogpause = 500;    // between two copies of the log
+constexpr int kLogfronttries = 10;  // of bringing the log in front for its menu
+// Where Copylog puts the frame: the bottom right quarter of the guest's 1280 by 900 screen.
+constexpr int kLogframeleft = 640, kLogframetop = 430, kLogframewidth = 640, kLogframeheight = 470;
+
 // A visible child whose title begins with `name`, or whose class is `name`.
 struct Childsearch {
   std::string_view name;
@@ -37,7 +46,7 @@ HWND Search(HWND parent, std::string_view name, bool byclass) {
 
 HWND Waitsearch(HWND parent, std::string_view name, bool byclass) {
   HWND child = nullptr;
-  for (int i = 0; i < 400 && !child; ++i, Sleep(50)) child = Search(parent, name, byclass);
+  for (int i = 0; i < kChildlooks && !child; ++i, Sleep(kLook)) child = Search(parent, name, byclass);
   return child;
 }
 
@@ -220,7 +229,8 @@ std::string Copylog(Program& karveth) {
   HWND log = Waitchild(karveth.window(), "Log data");
   REQUIRE(log);
   // A console program's window comes up at the top left corner of the screen: Karveth keeps out of its way.
-  SetWindowPos(karveth.window(), HWND_TOP, 640, 430, 640, 470, SWP_SHOWWINDOW);
+  SetWindowPos(karveth.window(), HWND_TOP, kLogframeleft, kLogframetop, kLogframewidth, kLogframeheight,
+               SWP_SHOWWINDOW);
   SetForegroundWindow(karveth.window());
   // The newest line is at the bottom, or as low as the frame shows it: a log opened below other windows may reach
   // past the frame's client area.
@@ -239,9 +249,9 @@ std::string Copylog(Program& karveth) {
     karveth.click(newest, Button::left, false, log);
     karveth.click(newest, Button::right, false, log);
     HWND menu = nullptr;
-    for (int i = 0; i < 100 && !(menu = FindWindowA("#32768", nullptr)); ++i) Sleep(50);
+    for (int i = 0; i < kMenulooks && !(menu = FindWindowA("#32768", nullptr)); ++i) Sleep(kLook);
     if (menu && logactive()) break;
-    REQUIRE_MESSAGE(tries < 10, "the log does not come in front of the other windows");
+    REQUIRE_MESSAGE(tries < kLogfronttries, "the log does not come in front of the other windows");
     if (menu) karveth.press("Esc");
     karveth.press("Alt+L");
   }
@@ -251,14 +261,14 @@ std::string Copylog(Program& karveth) {
 
 std::string Expectlog(Program& karveth, std::initializer_list<std::string_view> texts) {
   std::string log;
-  const DWORD deadline = GetTickCount() + 30000;
+  const DWORD deadline = GetTickCount() + kLogwait;
   for (;;) {
     log = Copylog(karveth);
     bool all = true;
     for (std::string_view text : texts) all = all && log.find(text) != std::string::npos;
     if (all) return log;
     if (GetTickCount() > deadline) break;
-    Sleep(500);
+    Sleep(kLogpause);
   }
   for (std::string_view text : texts)
     CHECK_MESSAGE(log.find(text) != std::string::npos, "the log lacks ", text, "\n", log);
@@ -267,7 +277,7 @@ std::string Expectlog(Program& karveth, std::initializer_list<std::string_view> 
 
 int Countinlog(Program& karveth, std::string_view text, int count) {
   int found = 0;
-  for (const DWORD deadline = GetTickCount() + 30000; found < count && GetTickCount() < deadline; Sleep(500)) {
+  for (const DWORD deadline = GetTickCount() + kLogwait; found < count && GetTickCount() < deadline; Sleep(kLogpause)) {
     const std::string log = Copylog(karveth);
     found = 0;
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
