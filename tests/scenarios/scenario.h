@@ -11,6 +11,7 @@ using scenario::Answer;
 using scenario::Button;
 using scenario::Childofclass;
 using scenario::Clearclipboard;
+using scenario::Copyfrommenu;
 using scenario::Copyfromtable;
 using scenario::Copyinformation;
 using scenario::Copylog;

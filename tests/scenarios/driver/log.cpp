@@ -198,6 +198,17 @@ std::string Copyfromtable(Program& karveth, const char* what) {
   return karveth.clipboard();
 }
 
+std::string Copyfrommenu(Program& karveth, HWND table, bool actualize) {
+  constexpr POINT kRow{60, 60};  // on the third or fourth row, below the column titles
+  if (actualize) {
+    karveth.openpopup(kRow, table);
+    karveth.pickpopup({"Actualize"});
+  }
+  karveth.openpopup(kRow, table);
+  karveth.pickpopup({"Copy to clipboard", "Whole table"});
+  return karveth.clipboard();
+}
+
 std::string Copytable(Program& karveth, HWND window, std::string_view expected) {
   Activatechild(karveth, window);
   karveth.press("Ctrl+PgUp");

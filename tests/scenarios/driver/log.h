@@ -74,6 +74,10 @@ std::string Watchvalue(const std::string& copy, std::string_view expression);
 // The focused table's selected line ("Whole line") or all its rows ("Whole table"), through its menu's "Copy to
 // clipboard".
 std::string Copyfromtable(Program& karveth, const char* what);
+// The whole table of the table window `table` as its popup menu's "Copy to clipboard" gives it, the menu opened on
+// a row near the table's top; with `actualize`, the table is first read again from the debuggee through the same
+// menu.
+std::string Copyfrommenu(Program& karveth, HWND table, bool actualize = false);
 // The table window `window` brought in front, its first row selected (copying wants a selected row), and its whole
 // table as its menu copies it, once the copy holds `expected`. A copy cuts each cell to its column.
 std::string Copytable(Program& karveth, HWND window, std::string_view expected);
