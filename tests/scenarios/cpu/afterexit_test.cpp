@@ -63,7 +63,10 @@ TEST_CASE("After the debuggee has ended, the disassembler no longer lists one ad
   karveth.press("Alt+C");
   karveth.click({60, 6}, Button::left, false, code);
   karveth.press("Shift+Down Shift+Down Shift+Down");
-  const std::string copy = Copyselection(karveth);
+  Clearclipboard();
+  karveth.press("Ctrl+C");
+  Eventually([&] { return !karveth.clipboard().empty(); });
+  const std::string copy = karveth.clipboard();
   karveth.screenshot("disassembler-after-exit");
   CHECK_MESSAGE(Alldifferent(Lineaddresses(copy)), copy);
 }
