@@ -63,6 +63,7 @@ TEST_CASE("After the debuggee has ended, the disassembler no longer lists one ad
   karveth.press("Alt+C");
   karveth.click({60, 6}, Button::left, false, code);
   karveth.press("Shift+Down Shift+Down Shift+Down");
+  // The disassembler of an ended program may show nothing, and then the copy is empty too.
   Clearclipboard();
   karveth.press("Ctrl+C");
   Eventually([&] { return !karveth.clipboard().empty(); });
