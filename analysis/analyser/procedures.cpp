@@ -285,8 +285,7 @@ uint32_t Tracecandidate(Analysisrun& run, uint32_t candidate, Analysisresults& r
   if (shaped || looseness != LOOSE_FUZZY || Isjumporreturn(run, candidate)) return candidate + 1;
   uint32_t at = Nextcommand(run, candidate);
   while (at < run.codesize) {
-    const uint8_t type = run.type(at);
-    if (type == ANA_JUMPDEST || type == ANA_CALLDEST || !Iscommandstart(run.map[at])) return at;
+    if (Isdestination(run.map[at]) || !Iscommandstart(run.map[at])) return at;
     if (Isjumporreturn(run, at)) return Nextcommand(run, at);
     at = Nextcommand(run, at);
   }

@@ -320,7 +320,6 @@ HMENU Buildmenu(const Reference* entry) {
     AppendMenuA(menu, MF_STRING, kLogall, "Set log breakpoint on &every command");
     if (Hasbreakpoint(nullptr)) AppendMenuA(menu, MF_STRING, kRemoveall, "&Remove all breakpoints");
   }
-  Addpluginmenuitems(menu, ORIGIN_REFERENCES, const_cast<Reference*>(entry));
   return menu;
 }
 
@@ -459,11 +458,7 @@ LRESULT CALLBACK Referencewindowproc(HWND window, UINT message, WPARAM wparam, L
     case TWM_MEMCHANGED: InvalidateRect(window, nullptr, FALSE); return 0;
     case TWM_MENU: {
       Reference* entry = Selected();
-      HMENU menu = Buildmenu(entry);
-      const UINT command =
-          static_cast<UINT>(Tablefunction(&gReferencewindow, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-      DestroyMenu(menu);
-      Destroypluginpopupmenus();
+      const UINT command = Tracklistmenu(gReferencewindow, window, Buildmenu(entry), ORIGIN_REFERENCES, entry);
       if (command != 0) Runcommand(command, Selected());
       return 0;
     }

@@ -3,7 +3,6 @@
 // (keys made at every comparison, a cache searched from its front) with the one built, measured in the same run:
 // `name ratio`, the plain time over ours.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <iterator>
 #include <random>
@@ -15,6 +14,7 @@
 #include "analysis/names/nametable.h"
 #include "analysis/namewindow/namelist.h"
 #include "analysis/references/refkeys.h"
+#include "base/text.h"
 #include "bench/measure.h"
 #include "karveth/names.h"
 #include "karveth/search.h"
@@ -54,7 +54,7 @@ int Plainnameorder(const Itemheader* first, const Itemheader* second, int criter
   const auto key = [](const Namelistitem& row) {
     return Namekey(Rowname(row), (row.type & NAMELIST_KINDMASK) == NAMELIST_IMPORT);
   };
-  int order = criterion == NAMESORT_NAME ? Compareignoringcase(key(a), key(b)) : 0;
+  int order = criterion == NAMESORT_NAME ? Compareuppercase(key(a), key(b)) : 0;
   if (order == 0) order = a.address < b.address ? -1 : a.address > b.address ? 1 : 0;
   return order;
 }
@@ -95,14 +95,7 @@ int Plaincallorder(const Itemheader* first, const Itemheader* second, int criter
   if (criterion == kBydestination && a->destination != b->destination) {
     const std::string left = Destinationsymbol(a->destination);
     const std::string right = Destinationsymbol(b->destination);
-    const std::string_view x = Functionkey(left);
-    const std::string_view y = Functionkey(right);
-    for (size_t i = 0; i < x.size() && i < y.size(); i++) {
-      const int cx = std::tolower(static_cast<unsigned char>(x[i]));
-      const int cy = std::tolower(static_cast<unsigned char>(y[i]));
-      if (cx != cy) return cx < cy ? -1 : 1;
-    }
-    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+    if (const int order = Comparenocase(Functionkey(left), Functionkey(right))) return order;
   }
   return a->address < b->address ? -1 : a->address > b->address ? 1 : 0;
 }

@@ -9,10 +9,11 @@
 #include "codec/disasm/options.h"
 #include "karveth/disasm.h"
 #include "karveth/schemes.h"
+#include "karveth/table.h"
 #include "karveth/threads.h"
 
 // A character's byte in Disasmresult.colours: the scheme's colour word, marked as set.
-constexpr uint8_t Colourbyte(int word) { return static_cast<uint8_t>(0x80 | word); }
+constexpr uint8_t Colourbyte(int word) { return static_cast<uint8_t>(CHARATTR_COLOUR | word); }
 
 struct Operandtext {
   char text[TEXTLEN];

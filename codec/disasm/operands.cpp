@@ -32,9 +32,6 @@ constexpr int kAddressmode =
     ADDRMODE_STRINGS | ADDRMODE_OFFSET | ADDRMODE_THUNKS | ADDRMODE_NONUMBER | ADDRMODE_ALLOCATED;
 constexpr int kReturnaddressmode = ADDRMODE_ENTRY | ADDRMODE_THUNKS | ADDRMODE_INMODULE | ADDRMODE_ALLOCATED;
 constexpr int kPoppedvaluemode = ADDRMODE_ENTRY | ADDRMODE_STRINGS | ADDRMODE_THUNKS | ADDRMODE_ALLOCATED;
-static_assert(kDisplacementmode == 0x2D && kImmediatemode == 0x2D4 && kRegistermode == 0x30C &&
-              kJumpregistermode == 0x34C && kJumpdestinationmode == 0x4C && kAddressmode == 0x1E4 &&
-              kReturnaddressmode == 0x24C && kPoppedvaluemode == 0x344);
 // Without "Show local module names", a module's own names lose the module.
 int Localmodule() { return gLocalmodulenames ? 0 : ADDRMODE_LOCALMODULE; }
 constexpr uint8_t kOpcoderegister = 7;  // the register in the low bits of a one-byte opcode
@@ -169,7 +166,7 @@ void Fpuregister(Decoder& decoder, int index, bool shown) {
   Textbuilder info(Textspan(Info(decoder)));
   char name[8];
   Formattext(name, gDisasmsyntax == SYNTAX_HLA || !(index == 0 && gFputop == 1) ? "ST%i" : "ST", index);
-  if (decoder.registers->fputags[physical] == 3) {
+  if (decoder.registers->fputags[physical] == FPUTAG_EMPTY) {
     info.addf("%s=<empty>", name);
     return;
   }

@@ -4,13 +4,19 @@
 #include <cstdint>
 #include <optional>
 
-// One-byte commands that code looks for by value.
+// Commands that code looks for by their first bytes.
+inline constexpr uint8_t kPushimmediate = 0x68;  // PUSH imm32
 inline constexpr uint8_t kNop = 0x90;
 inline constexpr uint8_t kPushf = 0x9C;
 inline constexpr uint8_t kPopf = 0x9D;
+inline constexpr uint8_t kReturn = 0xC3;  // RETN
 inline constexpr uint8_t kInt3 = 0xCC;
 inline constexpr uint8_t kIret = 0xCF;
+inline constexpr uint8_t kCallrelative = 0xE8;  // CALL rel32
+inline constexpr uint8_t kJumprelative = 0xE9;  // JMP rel32
+inline constexpr uint8_t kJumpshort = 0xEB;     // JMP rel8
 inline constexpr uint8_t kCli = 0xFA;
+inline constexpr uint8_t kJumpthrough[2] = {0xFF, 0x25};  // JMP [address], the jump of an import stub
 
 // Prefixes: lock and repeat, operand and address size, and the segment overrides by segment number (ES, CS, SS,
 // DS, FS, GS).
@@ -23,7 +29,7 @@ inline constexpr uint8_t kSegmentprefixes[6] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x
 
 // RETN, INT3, CALL and JMP: first bytes that read as text characters too but more likely start a command.
 inline bool Isreturnorjump(uint8_t byte) {
-  return byte == 0xC3 || byte == 0xCC || byte == 0xE8 || byte == 0xE9 || byte == 0xEB;
+  return byte == kReturn || byte == kInt3 || byte == kCallrelative || byte == kJumprelative || byte == kJumpshort;
 }
 
 // The stubs through which programs on the 9x family reach the exports of its shared system DLLs: PUSH target and
