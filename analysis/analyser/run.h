@@ -98,6 +98,9 @@ void Marktext(Analysisrun& run, uint32_t offset, uint32_t size, uint8_t start, u
 // True when the user interrupted the analysis.
 bool Checkprogress(Analysisrun& run, uint32_t position);
 void Startphase(Analysisrun& run, int start, int end);
+// The progress bar at `permille`, with the text that offers the interruption.
+void Showprogress(const Module& module, int permille);
+
 inline constexpr int kStackslot = 4;  // bytes of a slot of the 32-bit stack
 
 // The commands that open a stack frame, at bytes that are there: ENTER with a frame of whole stack slots and no
@@ -106,6 +109,3 @@ bool Isenter(const uint8_t* bytes);
 bool Ismovebpesp(const uint8_t* bytes, bool bothforms);
 // PUSH EBP and MOV EBP,ESP, or ENTER, at the offset: how a procedure usually begins.
 bool Hasprologue(const Analysisrun& run, uint32_t offset);
-
-// The progress bar at `permille`, with the text that offers the interruption.
-void Showprogress(const Module& module, int permille);
