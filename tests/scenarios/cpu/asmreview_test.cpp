@@ -21,7 +21,7 @@ Setup Withnotices() {
   return setup;
 }
 
-// How often the status line has shown the notice, once it has shown it `count` times or 10 seconds have passed.
+// How often the status line has shown the notice, once it has shown it `count` times or the patience has run out.
 int Notices(Program& karveth, std::string_view notice, int count) {
   int seen = 0;
   Eventually([&] {

@@ -27,12 +27,9 @@ struct Program {
   Program() {
     Fakereset();
     Createnametable();
-    Module module{};
-    module.base = kBase;
-    module.size = 0x10000;
+    Module module = Modulerecord(kBase, 0x10000, "MAIN");
     module.codebase = kCode;
     module.codesize = 0x1000;
-    std::memcpy(module.shortname, "MAIN", 5);
     module.analysismap = analysis;
     Fakemodule(module);
     Fakememory(kCode, 0x1000);
