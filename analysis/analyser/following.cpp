@@ -175,14 +175,6 @@ void Validateone(Analysisrun& run, uint32_t offset, Disasmresult& result) {
   }
 }
 
-bool Hasprologue(const Analysisrun& run, uint32_t offset) {
-  if (uint64_t{offset} + 4 > run.codesize) return false;
-  const uint8_t* bytes = &run.copy[offset];
-  if (bytes[0] == 0x55 && ((bytes[1] == 0x8B && bytes[2] == 0xEC) || (bytes[1] == 0x89 && bytes[2] == 0xE5)))
-    return true;
-  return (Load<uint32_t>(bytes) & 0xFF0003FFu) == 0xC8;
-}
-
 // Clears the item that `offset` falls inside, back to its start (at most 16 bytes back).
 void Clearenclosingitem(Analysisrun& run, uint32_t offset) {
   uint32_t start = offset;

@@ -20,14 +20,6 @@ constexpr uint32_t kInlinetextmax = 256;
 constexpr int kInlinetextshown = 240;
 constexpr size_t kCommentprefix = 13;  // characters that tell one table comment from another
 
-bool Hasprologueat(const Analysisrun& run, uint32_t offset) {
-  if (uint64_t{offset} + 4 > run.codesize) return false;
-  const uint8_t* bytes = &run.copy[offset];
-  if (bytes[0] == 0x55 && ((bytes[1] == 0x8B && bytes[2] == 0xEC) || (bytes[1] == 0x89 && bytes[2] == 0xE5)))
-    return true;
-  return (Load<uint32_t>(bytes) & 0xFF0003FFu) == 0xC8;
-}
-
 uint32_t Modulerelative(const Analysisrun& run, uint32_t offset) { return run.codebase + offset - run.module->base; }
 
 // Writes the table comment, or appends " and other places" to a different one of the same family already there.
@@ -113,7 +105,7 @@ bool Followinlinetext(Analysisrun& run, uint32_t call, const Disasmresult& comme
   const uint32_t destination = commented.destination - run.codebase;
   if (destination < textstart + kInlinetextmin || destination > textstart + kInlinetextmax) return false;
   if (uint64_t{destination} + 4 >= run.codesize) return false;
-  if (run.copy[destination - 1] != 0 || Hasprologueat(run, destination)) return false;
+  if (run.copy[destination - 1] != 0 || Hasprologue(run, destination)) return false;
   for (uint32_t k = textstart; k + 1 < destination; ++k) {
     const uint8_t byte = run.copy[k];
     if (!IstextA(byte) || byte == 0xC2 || byte == 0xC3 || run.underreloc(k) || run.confirmed(k)) return false;

@@ -22,39 +22,20 @@ enum Looseness { LOOSE_STRICT = 0, LOOSE_HEURISTICAL = 1, LOOSE_FUZZY = 2 };
 
 constexpr uint8_t kVisited = 0x40;        // mark bit: visited by the running trace
 constexpr uint8_t kVisitedpushed = 0x80;  // mark bit: visited while a pushed code address was pending
-constexpr int kStackslot = 4;  // bytes of a slot of the 32-bit stack
 // Filling before a procedure pads to this in the strict analysis, and to the other in the looser ones.
 constexpr uint32_t kStrictalignment = 4;
 constexpr uint32_t kLoosealignment = 16;
 
 // The commands of a stack frame: PUSH EBP; MOV EBP,ESP (in either encoding) or ENTER; ADD or SUB ESP for the locals;
 // POP EBP (in either encoding) or LEAVE.
-constexpr uint8_t kPushebp = kPushregister | REG_EBP;
 constexpr uint8_t kPopebp = kPopregister | REG_EBP;
-constexpr uint8_t kLoadebpfromesp = Modrmbyte(MOD_REGISTER, REG_EBP, REG_ESP);  // after MOV r32, r/m32
-constexpr uint8_t kStoreesptoebp = Modrmbyte(MOD_REGISTER, REG_ESP, REG_EBP);   // after MOV r/m32, r32
 constexpr uint8_t kPopintoebp = Modrmbyte(MOD_REGISTER, 0, REG_EBP);            // after POP r/m32
 constexpr uint8_t kAddesp = Modrmbyte(MOD_REGISTER, ARITH_ADD, REG_ESP);        // after an immediate group byte
 constexpr uint8_t kSubesp = Modrmbyte(MOD_REGISTER, ARITH_SUB, REG_ESP);
 
 int Looseness() { return std::clamp<int>(gAnalysislooseness, LOOSE_STRICT, LOOSE_FUZZY); }
 
-// ENTER with a frame of whole stack slots and no nesting; four bytes are there.
-bool Isenter(const uint8_t* bytes) { return bytes[0] == kEnter && bytes[1] % kStackslot == 0 && bytes[3] == 0; }
-
-// MOV EBP,ESP in its usual encoding, or in the other too.
-bool Ismovebpesp(const uint8_t* bytes, bool bothforms) {
-  return (bytes[0] == kMovload && bytes[1] == kLoadebpfromesp) ||
-         (bothforms && bytes[0] == kMovstore && bytes[1] == kStoreesptoebp);
-}
-
-bool Isprologue(const Analysisrun& run, uint32_t offset) {
-  if (uint64_t{offset} + 4 > run.codesize) return false;
-  const uint8_t* bytes = &run.copy[offset];
-  return (bytes[0] == kPushebp && Ismovebpesp(bytes + 1, true)) || Isenter(bytes);
-}
-
-bool Ismovebpesp(const Analysisrun& run, uint32_t offset, bool bothforms) {
+bool Ismovebpespat(const Analysisrun& run, uint32_t offset, bool bothforms) {
   return uint64_t{offset} + 2 <= run.codesize && Ismovebpesp(&run.copy[offset], bothforms);
 }
 
@@ -65,14 +46,14 @@ uint32_t Nextcommand(const Analysisrun& run, uint32_t offset) {
 }
 
 bool Isheuristicalstart(const Analysisrun& run, uint32_t offset) {
-  if (Isprologue(run, offset)) return true;
+  if (Hasprologue(run, offset)) return true;
   if (run.copy[offset] != kPushebp) return false;
   const uint32_t second = Nextcommand(run, offset);
   if (second >= run.codesize || !Iscommandstart(run.map[second])) return false;
   const uint32_t third = Nextcommand(run, second);
-  if (third < run.codesize && Ismovebpesp(run, third, true)) return true;
+  if (third < run.codesize && Ismovebpespat(run, third, true)) return true;
   const uint32_t fourth = third < run.codesize ? Nextcommand(run, third) : run.codesize;
-  return fourth < run.codesize && Ismovebpesp(run, fourth, false);
+  return fourth < run.codesize && Ismovebpespat(run, fourth, false);
 }
 
 bool Iscandidate(const Analysisrun& run, uint32_t offset) {
@@ -405,7 +386,7 @@ uint32_t Scanprologue(const Analysisrun& run, uint32_t start, Procedurefacts& fa
       break;
     if (bytes[0] == kPushebp && !ebppushed) {
       ebppushed = true;
-    } else if (ebppushed && !framed && Ismovebpesp(run, at, true)) {
+    } else if (ebppushed && !framed && Ismovebpespat(run, at, true)) {
       facts.frame = Frame::Pushed;
       facts.setup = at - start;
       framed = true;

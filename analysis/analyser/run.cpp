@@ -4,6 +4,8 @@
 
 #include "analysis/analyser/host.h"
 #include "base/bytes.h"
+#include "codec/commands/names.h"
+#include "codec/walk/codebytes.h"
 #include "karveth/messages.h"
 
 uint32_t Analysisrun::dword(uint32_t offset) const {
@@ -41,6 +43,26 @@ bool Checkprogress(Analysisrun& run, uint32_t position) {
       run.phasestart + int64_t{position} * (run.phaseend - run.phasestart) / std::max<uint32_t>(run.codesize, 1);
   Showprogress(*run.module, static_cast<int>(permille));
   return false;
+}
+
+namespace {
+
+constexpr uint8_t kLoadebpfromesp = Modrmbyte(MOD_REGISTER, REG_EBP, REG_ESP);  // after MOV r32, r/m32
+constexpr uint8_t kStoreesptoebp = Modrmbyte(MOD_REGISTER, REG_ESP, REG_EBP);   // after MOV r/m32, r32
+
+}  // namespace
+
+bool Isenter(const uint8_t* bytes) { return bytes[0] == kEnter && bytes[1] % kStackslot == 0 && bytes[3] == 0; }
+
+bool Ismovebpesp(const uint8_t* bytes, bool bothforms) {
+  return (bytes[0] == kMovload && bytes[1] == kLoadebpfromesp) ||
+         (bothforms && bytes[0] == kMovstore && bytes[1] == kStoreesptoebp);
+}
+
+bool Hasprologue(const Analysisrun& run, uint32_t offset) {
+  if (uint64_t{offset} + 4 > run.codesize) return false;
+  const uint8_t* bytes = &run.copy[offset];
+  return (bytes[0] == kPushebp && Ismovebpesp(bytes + 1, true)) || Isenter(bytes);
 }
 
 void Showprogress(const Module& module, int permille) {

@@ -37,7 +37,7 @@ enum Commandkind : uint8_t {
 
 // Bits of the command array: one byte per code byte.
 enum Commandbits : uint8_t {
-  CMD_LENGTHMASK = 0x0F,  // length of the plausible command that starts here, 0 none
+  CMD_LENGTHMASK = 0x0F,   // length of the plausible command that starts here, 0 none
   CMD_CODEOPERAND = 0x10,  // its memory operand's constant address lies in the code section
   CMD_RARE = 0x20,
   CMD_SUSPICIOUS = 0x40,
@@ -45,10 +45,10 @@ enum Commandbits : uint8_t {
 };
 
 enum {
-  ANALYSIS_WORKLIST = 0x18000,     // seeds pending at most
-  ANALYSIS_DWORDTABLES = 8192,     // dword-table candidates at most
-  ANALYSIS_CHECKSTEP = 10000,      // bytes between two checks for an interruption
-  ANALYSIS_HINTBIT = 0x20,         // on the map bytes of hinted items until code discovery ends
+  ANALYSIS_WORKLIST = 0x18000,  // seeds pending at most
+  ANALYSIS_DWORDTABLES = 8192,  // dword-table candidates at most
+  ANALYSIS_CHECKSTEP = 10000,   // bytes between two checks for an interruption
+  ANALYSIS_HINTBIT = 0x20,      // on the map bytes of hinted items until code discovery ends
 };
 
 struct Analysisrun {
@@ -62,15 +62,15 @@ struct Analysisrun {
   bool relocated = false;  // the module has 4-byte relocations in its code
   std::vector<uint32_t> seeds;
   std::vector<uint32_t> dwordtables;
-  uint32_t gap = 0;           // where unreached bytes are classified next
-  uint32_t gapseed = 0;       // 1 + the gap position last pushed as guessed code, 0 none
-  uint32_t reanalyses = 0;    // calls into older commands that made bytes be decided again
-  uint32_t indextable = 0;    // constant address of the last followed byte load with an index, 0 none
-  uint32_t exitthread = 0;    // functions that never return, 0 unknown
+  uint32_t gap = 0;         // where unreached bytes are classified next
+  uint32_t gapseed = 0;     // 1 + the gap position last pushed as guessed code, 0 none
+  uint32_t reanalyses = 0;  // calls into older commands that made bytes be decided again
+  uint32_t indextable = 0;  // constant address of the last followed byte load with an index, 0 none
+  uint32_t exitthread = 0;  // functions that never return, 0 unknown
   uint32_t exitprocess = 0;
   bool interrupted = false;
-  int nextcheck = 0;          // position of the next interruption check
-  int phasestart = 0;         // per-mille range of the running phase
+  int nextcheck = 0;   // position of the next interruption check
+  int phasestart = 0;  // per-mille range of the running phase
   int phaseend = 0;
 
   bool inside(uint32_t offset) const { return offset < codesize; }
@@ -100,3 +100,12 @@ bool Checkprogress(Analysisrun& run, uint32_t position);
 void Startphase(Analysisrun& run, int start, int end);
 // The progress bar at `permille`, with the text that offers the interruption.
 void Showprogress(const Module& module, int permille);
+
+inline constexpr int kStackslot = 4;  // bytes of a slot of the 32-bit stack
+
+// The commands that open a stack frame, at bytes that are there: ENTER with a frame of whole stack slots and no
+// nesting (four bytes), and MOV EBP,ESP in its usual encoding or, with `bothforms`, in the other too (two bytes).
+bool Isenter(const uint8_t* bytes);
+bool Ismovebpesp(const uint8_t* bytes, bool bothforms);
+// PUSH EBP and MOV EBP,ESP, or ENTER, at the offset: how a procedure usually begins.
+bool Hasprologue(const Analysisrun& run, uint32_t offset);

@@ -90,6 +90,7 @@ inline constexpr uint8_t kArithmeticsignedimm8 = 0x83;  // operation r/m32, imm8
 inline constexpr uint8_t kIncregister = 0x40;   // INC r32
 inline constexpr uint8_t kDecregister = 0x48;   // DEC r32
 inline constexpr uint8_t kPushregister = 0x50;  // PUSH r32
+inline constexpr uint8_t kPushebp = 0x55;       // PUSH EBP, which opens a stack frame
 inline constexpr uint8_t kPopregister = 0x58;   // POP r32
 inline constexpr uint8_t kMovimmediate = 0xB8;  // MOV r32, imm32
 inline constexpr uint8_t kOpcoderegistermask = 0x07;
