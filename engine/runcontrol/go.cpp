@@ -287,6 +287,15 @@ Stepplan Plancommand(const Step& step, Commandateip& command, int& stepmode) {
   return plan;
 }
 
+// Unless the exception goes to the program, the command at EIP must be readable for the debuggee to go on.
+bool Readableorpassed(const Step& step, const Commandateip& command, const char* going) {
+  if (step.passexception || command.readable()) return true;
+  Error("Don't know how to %s because memory at address %08X is not readable. Try to change EIP or pass exception to "
+        "program.",
+        going, step.eip);
+  return false;
+}
+
 // A step by the trap flag. When the program has set the flag itself, a stop after the command takes its place.
 bool Planttrapstep(const Step& step, const Stepplan& plan) {
   if (!step.programtrap) {
@@ -306,13 +315,7 @@ bool Planttrapstep(const Step& step, const Stepplan& plan) {
 
 // Plants the stops of one step into or over the command. False, with the reason shown, when it cannot be made.
 bool Plantstep(const Step& step, const Commandateip& command, Stepplan plan) {
-  if (!step.passexception && !command.readable()) {
-    Error(
-        "Don't know how to step because memory at address %08X is not readable. Try to change EIP or pass "
-        "exception to program.",
-        step.eip);
-    return false;
-  }
+  if (!Readableorpassed(step, command, "step")) return false;
   if (plan.kind == STEPKIND_UNKNOWN && gStepinunknown) plan = {STEPKIND_TRAP, 0, plan.runto, false};
   if (plan.kind == STEPKIND_UNKNOWN || (plan.kind >= STEPKIND_TEMPSTOP && plan.next == 0)) {
     Stepfailure(step, plan.kind);
@@ -341,13 +344,7 @@ void Cannotbypass(const Step& step) {
 // Plants the stops of a run: past the command at EIP, then at the address to run to (0 none). False, with the
 // reason shown, when the run cannot start.
 bool Plantrun(const Step& step, const Commandateip& command, const Stepplan& plan, uint32_t tilladdress) {
-  if (!step.passexception && !command.readable()) {
-    Error(
-        "Don't know how to continue because memory at address %08X is not readable. Try to change EIP or pass "
-        "exception to program.",
-        step.eip);
-    return false;
-  }
+  if (!Readableorpassed(step, command, "continue")) return false;
   if (!step.passexception && gRunto == 0) {
     Cannotbypass(step);
     return false;
