@@ -648,6 +648,14 @@ Outcome Runbackupcommand(UINT id, const Asmfacts&) {
     case ASMCMD_LOADBACKUP: Dumpbackup(&pane, DUMPBACKUP_LOADFILE); break;
     case ASMCMD_SAVEBACKUP: Dumpbackup(&pane, DUMPBACKUP_SAVEBACKUP); break;
     case ASMCMD_SAVEDATA: Dumpbackup(&pane, DUMPBACKUP_SAVEDATA); break;
+    default: return Outcome::notmine;
+  }
+  return Outcome::repaint;
+}
+
+Outcome Runcopycommand(UINT id, const Asmfacts&) {
+  Dumpdescriptor& pane = Pane();
+  switch (id) {
     case ASMCMD_COPYCLIPBOARD: Copydumpselection(pane.table.window, &pane, pane.selstart, pane.selend); break;
     case ASMCMD_COPYFILE: Savedumpselection(&pane, pane.selstart, pane.selend); break;
     case ASMCMD_SELECTALL: Selectrange(pane.base, Blockend()); break;
@@ -965,8 +973,8 @@ Outcome Runanalysiscommand(UINT id, const Asmfacts& facts) {
 
 // The menu's sections, each with the commands of its items.
 constexpr Outcome (*kSections[])(UINT, const Asmfacts&) = {
-    Runbackupcommand, Runeditcommand,   Runbreakpointcommand, Runhittracecommand, Runruntracecommand, Rungotocommand,
-    Runwindowcommand, Runsearchcommand, Runreferencecommand,  Runviewcommand,     Runanalysiscommand,
+    Runbackupcommand, Runcopycommand,   Runeditcommand,   Runbreakpointcommand, Runhittracecommand, Runruntracecommand,
+    Rungotocommand,   Runwindowcommand, Runsearchcommand, Runreferencecommand,  Runviewcommand,     Runanalysiscommand,
 };
 
 }  // namespace
