@@ -11,6 +11,7 @@
 #include "analysis/objects/objects.h"
 #include "base/buffer.h"
 #include "base/text.h"
+#include "codec/commands/names.h"
 #include "codec/walk/codebytes.h"
 #include "engine/breakpoints/hittrace.h"
 #include "engine/calldll/calldll.h"
@@ -84,7 +85,8 @@ enum : int {
 
 enum Askcopyanswer : int { ASKCOPY_COPY = 1, ASKCOPY_COPYALL = 2, ASKCOPY_SKIP = 0, ASKCOPY_CANCEL = -1 };
 
-constexpr int kEsp = 4;  // index of ESP among the general registers
+constexpr uint32_t kReturnaddresssize = 4;  // a call's return address, above which the arguments lie
+constexpr int kCommentcolumn = 3;           // where dialogs open on the selected line; its header cycles what it shows
 constexpr char kUnlocated[] = "Unable to locate data in executable file";
 
 Dumpdescriptor& Pane() { return gCpu.disasm; }
@@ -96,7 +98,7 @@ bool Selectioninblock() { return Hasselection() && Inblock(Pane().selstart) && P
 POINT Dialogpoint() {
   POINT point{-1, -1};
   int x = -1, y = -1;
-  if (Getdumpselectionxy(&Pane(), 3, &x, &y) == 0) point = {x, y};
+  if (Getdumpselectionxy(&Pane(), kCommentcolumn, &x, &y) == 0) point = {x, y};
   return point;
 }
 
@@ -113,8 +115,8 @@ void Winprocbreakpoint(const Asmfacts& facts) {
   const Dumpdescriptor& pane = Pane();
   uint32_t window = 0;
   if (facts.threadvalid && facts.thread->registers.eip == pane.selstart) {
-    const uint32_t argument = facts.thread->registers.general[kEsp] + 4;
-    if (Readmemory(&window, argument, 4, MEMMODE_USER | MEMMODE_SILENT) != 4) window = 0;
+    const uint32_t argument = facts.thread->registers.general[REG_ESP] + kReturnaddresssize;
+    if (Readmemory(&window, argument, sizeof window, MEMMODE_USER | MEMMODE_SILENT) != sizeof window) window = 0;
   }
   const POINT at = Dialogpoint();
   Manualbreakpointxy(pane.selstart, KEY_NONE, SHIFT_NONE, static_cast<int>(window), pane.table.font, at.x, at.y);
@@ -621,8 +623,7 @@ constexpr int kBackward = -1;    // in the history of places and among the refer
 constexpr int kForward = 1;
 constexpr int kOlderrecord = 1;  // run-trace records count back from the newest
 constexpr int kNewerrecord = -1;
-constexpr int kShowsource = 1;     // Showsourcefromaddress: bring the source window up
-constexpr int kCommentcolumn = 3;  // the disassembler's comment column, whose header cycles its contents
+constexpr int kShowsource = 1;  // Showsourcefromaddress: bring the source window up
 constexpr uint32_t kNorelativebase = 0;
 
 // A search that can no longer run is not repeated by search next.
