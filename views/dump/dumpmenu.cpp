@@ -268,10 +268,10 @@ void Addfollowitems(const Menucontext& c, HMENU menu) {
 }
 
 void Followdword(Dumpdescriptor& d, bool incode) {
-  uint8_t bytes[4];
-  if (!Readdumpbytes(d, Dumpselection(d).start, bytes, 4)) return;
   uint32_t value = 0;
-  std::memcpy(&value, bytes, 4);
+  uint8_t bytes[sizeof value];
+  if (!Readdumpbytes(d, Dumpselection(d).start, bytes, sizeof bytes)) return;
+  std::memcpy(&value, bytes, sizeof value);
   if (incode)
     Setcpu(0, value, 0, 0, int32_t{CPUMODE_PUSHCODEPLACE} | int32_t{CPUMODE_CENTRE});
   else
@@ -372,10 +372,10 @@ void Modifyitem(Dumpdescriptor& d) {
     if (Getfloatxy(title.c_str(), item, static_cast<int>(size), 0, 0, point.x, point.y) != 0) return;
   } else {
     uint32_t value = 0;
-    std::memcpy(&value, item, std::min<uint32_t>(size, 4));
-    if (Getlongxy(title.c_str(), &value, static_cast<int>(std::min<uint32_t>(size, 4)), 0, 0, point.x, point.y) != 0)
-      return;
-    std::memcpy(item, &value, std::min<uint32_t>(size, 4));
+    const uint32_t length = std::min<uint32_t>(size, sizeof value);
+    std::memcpy(&value, item, length);
+    if (Getlongxy(title.c_str(), &value, static_cast<int>(length), 0, 0, point.x, point.y) != 0) return;
+    std::memcpy(item, &value, length);
   }
   Ensuredumpbackup(d);
   Writedumpbytes(d, range.start, {item, size});
