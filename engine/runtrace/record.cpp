@@ -41,6 +41,8 @@ constexpr uint32_t kTextheader = 2;       // a text record's kind and length byt
 constexpr size_t kTextmost = 255;         // what its length byte can count
 constexpr size_t kLogcommentcolumn = 60;  // where an untabulated log line's comment starts
 constexpr int kNohighlight = -1;
+constexpr uint32_t kNocalladdress = 0;  // Decodeknownargument: the item alone renders the value
+constexpr int kValueknown = 1;
 
 enum Logkind { kNotlogged, kLogged, kFpuonly, kLoggedesp };
 
@@ -190,7 +192,8 @@ Argumentcomment Buildargumentcomment(const char* name, const Tracedcommand& comm
     if (Endstree(last)) {
       out.add(rest);
     } else if ((gDecoded.commandtype & CMDCLASS_MASK) == CMDCLASS_PUSH && command.decoded) {
-      const int length = Decodeknownargument(0, rest, gDecoded.immediate, 1, out.tail().data(), nullptr, nullptr);
+      const int length = Decodeknownargument(kNocalladdress, rest, gDecoded.immediate, kValueknown, out.tail().data(),
+                                             nullptr, nullptr);
       out.advance(static_cast<size_t>(std::max(length, 0)));
     }
   }
