@@ -62,8 +62,8 @@ struct Step {
   Thread* thread;
   Registers* registers;
   uint32_t eip;
-  uint32_t breakpoint;  // B: the active breakpoint at EIP
-  bool hardwareatpc;    // X: a hardware execution breakpoint at EIP; stops are then INT3s
+  uint32_t breakpoint;  // the type of the active breakpoint at EIP, 0 none
+  bool hardwareatpc;    // a hardware execution breakpoint at EIP; stops are then INT3s
   bool passexception;
   bool programtrap;     // the program has set TF itself
 };
