@@ -62,7 +62,7 @@ struct Step {
   Thread* thread;
   Registers* registers;
   uint32_t eip;
-  uint32_t breakpoint;  // the type of the active breakpoint at EIP, 0 none
+  uint32_t breakpoint;  // the active type bits of the breakpoint at EIP, 0 none
   bool hardwareatpc;    // a hardware execution breakpoint at EIP; stops are then INT3s
   bool passexception;
   bool programtrap;     // the program has set TF itself
