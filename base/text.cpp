@@ -4,14 +4,23 @@
 #include <charconv>
 #include <cstdio>
 
-int Comparenocase(std::string_view left, std::string_view right) {
+namespace {
+
+template <char (*Fold)(char)>
+int Comparefolded(std::string_view left, std::string_view right) {
   const size_t common = std::min(left.size(), right.size());
   for (size_t i = 0; i < common; ++i) {
-    const int difference = static_cast<uint8_t>(Tolower(left[i])) - static_cast<uint8_t>(Tolower(right[i]));
+    const int difference = static_cast<uint8_t>(Fold(left[i])) - static_cast<uint8_t>(Fold(right[i]));
     if (difference != 0) return difference;
   }
   return (left.size() > common) - (right.size() > common);
 }
+
+}  // namespace
+
+int Comparenocase(std::string_view left, std::string_view right) { return Comparefolded<Tolower>(left, right); }
+
+int Compareuppercase(std::string_view left, std::string_view right) { return Comparefolded<Toupper>(left, right); }
 
 bool Equalnocase(std::string_view left, std::string_view right) {
   return left.size() == right.size() && Comparenocase(left, right) == 0;

@@ -28,6 +28,9 @@ constexpr int Hexvalue(char c) {
 
 // Orders as strcmp would order the lower-case forms.
 int Comparenocase(std::string_view left, std::string_view right);
+// Orders as strcmp would order the upper-case forms. This differs from Comparenocase for the characters that lie
+// between the two cases, [\]^_` : the Names window sorts so, as the text typed to find a name is kept in upper case.
+int Compareuppercase(std::string_view left, std::string_view right);
 bool Equalnocase(std::string_view left, std::string_view right);
 bool Startswithnocase(std::string_view text, std::string_view prefix);
 bool Endswithnocase(std::string_view text, std::string_view suffix);

@@ -22,6 +22,7 @@
 #include "analysis/records/jumpreferences.h"
 #include "codec/disasm/options.h"
 #include "codec/known/database.h"
+#include "codec/walk/codebytes.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/analysis.h"
@@ -43,9 +44,12 @@ namespace {
 
 constexpr uint32_t kMincode = 8;
 constexpr uint32_t kUnreadablestep = 4096;
+constexpr size_t kSeedsreserved = 1024;  // room reserved up front, to spare the first growths
+constexpr size_t kDwordtablesreserved = 256;
 constexpr uint32_t kStatisticsminimum = 8192;
 constexpr int64_t kStatisticsthreshold = 75;  // per mille of typical opcode bytes below which code looks packed
 constexpr int kGreyhighlight = 1;
+constexpr size_t kBytevalues = 256;
 
 enum Progressmark {
   PROGRESS_START = 1,
@@ -59,18 +63,20 @@ enum Progressmark {
   PROGRESS_NORMALISE = 999,
 };
 
+// Where the progress bar stands as the following, the procedures and the structure end.
 struct Checkpoints {
-  int following;   // P1
-  int procedures;  // P2
-  int structure;   // P3
+  int following;
+  int procedures;
+  int structure;
 };
 
+constexpr Checkpoints kCheckpoints = {230, 410, 550};
+constexpr Checkpoints kFuzzycheckpoints = {180, 350, 550};
+constexpr int kFuzzy = 2;  // the looseness of the fuzzy analysis
+
 Checkpoints Choosecheckpoints() {
-  Checkpoints points{230, 410, gAnalysestructure ? 550 : 650};
-  if (gAnalysislooseness == 2) {
-    points.following = 180;
-    points.procedures = 350;
-  }
+  Checkpoints points = gAnalysislooseness == kFuzzy ? kFuzzycheckpoints : kCheckpoints;
+  if (!gAnalysestructure) points.structure = PROGRESS_LOOPSEND;  // no structure phase
   return points;
 }
 
@@ -107,20 +113,23 @@ bool Readcode(Analysisrun& run) {
   return true;
 }
 
+// Packed code lacks the first bytes that compiled code is full of: immediate arithmetic, MOV, CALL and group 5.
 bool Lookscompressed(const Analysisrun& run) {
-  std::array<uint32_t, 256> counts{};
+  static constexpr uint8_t kFillers[] = {0x00, kNop, kInt3};
+  static constexpr uint8_t kTypical[] = {kArithmeticsignedimm8, kMovstore, kMovload, kCallrelative, kIncdecgroup32};
+  constexpr int64_t kPermille = 1000;
+  std::array<uint32_t, kBytevalues> counts{};
   for (const uint8_t byte : run.copy) ++counts[byte];
-  const int64_t meaningful = int64_t{run.codesize} - counts[0x00] - counts[0x90] - counts[0xCC];
-  const int64_t typical = int64_t{counts[0x83]} + counts[0x89] + counts[0x8B] + counts[0xE8] + counts[0xFF];
+  int64_t meaningful = run.codesize, typical = 0;
+  for (const uint8_t filler : kFillers) meaningful -= counts[filler];
+  for (const uint8_t first : kTypical) typical += counts[first];
   if (meaningful < kStatisticsminimum) return false;
   // Per mille, rounded to the nearest as the system's MulDiv rounds.
-  const int64_t permille = (typical * 1000 + meaningful / 2) / meaningful;
+  const int64_t permille = (typical * kPermille + meaningful / 2) / meaningful;
   return permille < kStatisticsthreshold;
 }
 
-void Freemap(Module& module) {
-  Freebuffer(module.analysismap);
-}
+void Freemap(Module& module) { Freebuffer(module.analysismap); }
 
 void Forgetoldresults(Analysisrun& run) {
   Module& module = *run.module;
@@ -137,7 +146,7 @@ void Forgetoldresults(Analysisrun& run) {
 // The "one item per word" texts of the summary.
 std::string Procedurecount(int count) {
   static constexpr const char* kLooseness[] = {"strict", "heuristical", "fuzzy"};
-  const int looseness = std::clamp(gAnalysislooseness, 0, 2);
+  const int looseness = std::clamp<int>(gAnalysislooseness, 0, std::size(kLooseness) - 1);
   char text[TEXTLEN];
   std::snprintf(text, sizeof text, "%i %s procedure%s", count, kLooseness[looseness], count == 1 ? "" : "s");
   return text;
@@ -204,6 +213,107 @@ bool Commentcalls(Analysisrun& run, Analysisresults& results) {
   return completed;
 }
 
+// Copies the code section into the run and asks about code that looks packed. False when the analysis stops there:
+// no memory, an empty or unreadable section, or the user declined.
+bool Copycode(Analysisrun& run) {
+  Module& module = *run.module;
+  run.codebase = module.codebase;
+  run.codesize = module.codesize;
+  run.copy = Buffer<uint8_t>(run.codesize);
+  if (!run.copy) {
+    Error("Unable to allocate %li bytes of memory", static_cast<long>(run.codesize));
+    return false;
+  }
+  if (!Readcode(run)) return false;
+  Repaintanalysedcode();
+  if (Lookscompressed(run) && !Askanalysecompressed(Shortname(module))) {
+    Freemap(module);
+    return false;
+  }
+  if (gDisasmsyntax == SYNTAX_HLA) Scanlistedobjects(module, run.copy.span());
+  return true;
+}
+
+// The module's analysis map, kept from an earlier analysis, and the run's own arrays, a byte per byte of code each.
+// False when memory is short.
+bool Allocatemaps(Analysisrun& run) {
+  Module& module = *run.module;
+  run.seeds.reserve(kSeedsreserved);
+  run.dwordtables.reserve(kDwordtablesreserved);
+  if (module.analysismap == nullptr) {
+    Buffer<uint8_t> map(run.codesize);
+    if (map) module.analysismap = map.release();
+  }
+  run.marks = Buffer<uint8_t>(run.codesize);
+  run.commands = Buffer<uint8_t>(run.codesize);
+  if (!module.analysismap || !run.marks || !run.commands) {
+    Freemap(module);
+    Error("Unable to allocate %li bytes of memory", 2L * static_cast<long>(run.codesize));
+    return false;
+  }
+  run.map = module.analysismap;
+  return true;
+}
+
+// Marks what the module's headers tell before any command is decoded.
+void Markfromheaders(Analysisrun& run) {
+  const Module& module = *run.module;
+  Markhints(run);
+  Markrelocations(run);
+  Showprogress(module, PROGRESS_HINTS);
+  Markimportslots(run);
+  Showprogress(module, PROGRESS_IMPORTSLOTS);
+  Markimportdirectory(run);
+  Markexportdirectory(run);
+  Showprogress(module, PROGRESS_DIRECTORIES);
+}
+
+// The phases that decode the code: following, procedures, structure, their items and the calls' comments. False
+// when the user interrupted.
+bool Decodephases(Analysisrun& run, Analysisresults& results) {
+  const Checkpoints points = Choosecheckpoints();
+  Preparefollowing(run);
+  Startphase(run, PROGRESS_VALIDATION, points.following);
+  if (!Validatecommands(run)) return false;
+  Pushseeds(run);
+  Startphase(run, points.following, points.procedures);
+  if (!Followcode(run)) return false;
+  Enddiscovery(run);
+
+  Repaintanalysedcode();
+  Startphase(run, points.procedures, points.structure);
+  if (!Recogniseprocedures(run, results)) return false;
+  Repaintanalysedcode();
+  Startphase(run, points.structure, PROGRESS_LOOPSEND);
+  if (gAnalysestructure) {
+    Recogniseswitches(run, results);
+    if (!Recogniseloops(run, results)) return false;
+  }
+  Repaintanalysedcode();
+  Startphase(run, PROGRESS_LOOPSEND, PROGRESS_ITEMSEND);
+  if (!Addprocedureitems(run, results)) return false;
+  return !gKnownloaded || Commentcalls(run, results);
+}
+
+// Marks the tables of dwords, leaves only whole items in the map, and publishes the names, the summary and the
+// checksum by which a later session knows the code unchanged.
+void Finish(Analysisrun& run, const Analysisresults& results) {
+  Module& module = *run.module;
+  Showprogress(module, PROGRESS_DWORDTABLES);
+  Markdwordtables(run);
+  Showprogress(module, PROGRESS_NORMALISE);
+  Normalisemap(run.map, run.codesize);
+
+  Mergequicknamesex(NAMEMERGE_PLAIN);
+  // The call comments name resource strings; the module's string tables are read again with each analysis.
+  if (gKnownloaded) Scanresourcestrings(&module);
+  Progress(0, nullptr);
+  Summarise(run, results);
+  Havecopyofmemory(nullptr, 0, 0);
+  module.codecrc =
+      Calculatecrc(run.copy.data(), run.codebase, run.codesize, &module, module.base - module.preferredbase);
+}
+
 }  // namespace
 
 int Analysecode(Module* module) {
@@ -211,88 +321,17 @@ int Analysecode(Module* module) {
   if (module->codebase == 0 || module->codesize < kMincode) return 0;
   Analysisrun run;
   run.module = module;
-  run.codebase = module->codebase;
-  run.codesize = module->codesize;
-  run.copy = Buffer<uint8_t>(run.codesize);
-  if (!run.copy) {
-    Error("Unable to allocate %li bytes of memory", static_cast<long>(run.codesize));
-    return -1;
-  }
-  if (!Readcode(run)) return -1;
-  Repaintanalysedcode();
-  if (Lookscompressed(run) && !Askanalysecompressed(Shortname(*module))) {
-    Freemap(*module);
-    return -1;
-  }
-  if (gDisasmsyntax == SYNTAX_HLA) Scanlistedobjects(*module, run.copy.span());
-
-  run.seeds.reserve(1024);
-  run.dwordtables.reserve(256);
-  if (module->analysismap == nullptr) {
-    Buffer<uint8_t> map(run.codesize);
-    if (map) module->analysismap = map.release();
-  }
-  run.marks = Buffer<uint8_t>(run.codesize);
-  run.commands = Buffer<uint8_t>(run.codesize);
-  if (!module->analysismap || !run.marks || !run.commands) {
-    Freemap(*module);
-    Error("Unable to allocate %li bytes of memory", 2L * static_cast<long>(run.codesize));
-    return -1;
-  }
-  run.map = module->analysismap;
+  if (!Copycode(run) || !Allocatemaps(run)) return -1;
 
   module->codecrc = 0;
   const Busycursor busy;
-  const Checkpoints points = Choosecheckpoints();
-  Progress(PROGRESS_START, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
+  Showprogress(*module, PROGRESS_START);
   Havecopyofmemory(run.copy.data(), run.codebase, run.codesize);
   std::fill_n(run.map, run.codesize, uint8_t{0});
   Forgetoldresults(run);
-
-  Markhints(run);
-  Markrelocations(run);
-  Progress(PROGRESS_HINTS, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
-  Markimportslots(run);
-  Progress(PROGRESS_IMPORTSLOTS, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
-  Markimportdirectory(run);
-  Markexportdirectory(run);
-  Progress(PROGRESS_DIRECTORIES, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
-
-  Preparefollowing(run);
-  Startphase(run, PROGRESS_VALIDATION, points.following);
-  if (!Validatecommands(run)) return Abandon(run);
-  Pushseeds(run);
-  Startphase(run, points.following, points.procedures);
-  if (!Followcode(run)) return Abandon(run);
-  Enddiscovery(run);
-
-  Repaintanalysedcode();
+  Markfromheaders(run);
   Analysisresults results;
-  Startphase(run, points.procedures, points.structure);
-  if (!Recogniseprocedures(run, results)) return Abandon(run);
-  Repaintanalysedcode();
-  Startphase(run, points.structure, PROGRESS_LOOPSEND);
-  if (gAnalysestructure) {
-    Recogniseswitches(run, results);
-    if (!Recogniseloops(run, results)) return Abandon(run);
-  }
-  Repaintanalysedcode();
-  Startphase(run, PROGRESS_LOOPSEND, PROGRESS_ITEMSEND);
-  if (!Addprocedureitems(run, results)) return Abandon(run);
-  if (gKnownloaded && !Commentcalls(run, results)) return Abandon(run);
-
-  Progress(PROGRESS_DWORDTABLES, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
-  Markdwordtables(run);
-  Progress(PROGRESS_NORMALISE, "Analysing %.*s$press SPACE to interrupt", Namelength(*module), module->shortname);
-  Normalisemap(run.map, run.codesize);
-
-  Mergequicknamesex(NAMEMERGE_PLAIN);
-  // The call comments name resource strings; the module's string tables are read again with each analysis.
-  if (gKnownloaded) Scanresourcestrings(module);
-  Progress(0, nullptr);
-  Summarise(run, results);
-  Havecopyofmemory(nullptr, 0, 0);
-  module->codecrc = Calculatecrc(run.copy.data(), run.codebase, run.codesize, module,
-                                 module->base - module->preferredbase);
+  if (!Decodephases(run, results)) return Abandon(run);
+  Finish(run, results);
   return 0;
 }

@@ -197,7 +197,7 @@ void Clearenclosingitem(Analysisrun& run, uint32_t offset) {
 
 void Markcommand(Analysisrun& run, uint32_t offset, uint32_t length) {
   const uint8_t type = run.type(offset);
-  const uint8_t start = (type == ANA_JUMPDEST || type == ANA_CALLDEST) ? type : uint8_t{ANA_COMMAND};
+  const uint8_t start = Isdestination(type) ? type : uint8_t{ANA_COMMAND};
   run.map[offset] = kConfirmed | start;
   for (uint32_t k = 1; k < length; ++k) run.map[offset + k] = kConfirmed | ANA_CODECONT;
 }
@@ -281,9 +281,8 @@ void Reanalysefrom(Analysisrun& run, uint32_t destination) {
   while (start > 0) {
     uint32_t item = start - 1;
     while (item > 0 && Iscontinuation(run.map[item])) --item;
-    const uint8_t type = run.type(item);
     const uint8_t kind = run.kind(item);
-    if (type == ANA_JUMPDEST || type == ANA_CALLDEST || kind == KIND_JUMP || kind == KIND_END) break;
+    if (Isdestination(run.map[item]) || kind == KIND_JUMP || kind == KIND_END) break;
     for (uint32_t k = item; k < start; ++k) run.map[k] = 0;
     start = item;
   }

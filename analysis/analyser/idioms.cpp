@@ -54,7 +54,7 @@ bool Goodentry(const Analysisrun& run, uint32_t entry) {
   for (uint32_t k = 0; k < 4; ++k) {
     const uint8_t mapbyte = run.map[entry + k];
     const uint8_t type = mapbyte & ANA_TYPEMASK;
-    if (type == ANA_JUMPDEST || type == ANA_CALLDEST) return false;
+    if (Isdestination(mapbyte)) return false;
     if ((mapbyte & ANA_CONFIRMED) && (Iscommandstart(mapbyte) || type == ANA_CODECONT)) return false;
   }
   const uint32_t value = run.dword(entry);

@@ -7,6 +7,8 @@
 #include "analysis/analyser/following.h"
 #include "base/bytes.h"
 #include "base/text.h"
+#include "codec/commands/names.h"
+#include "codec/walk/codebytes.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/disasm.h"
@@ -20,23 +22,40 @@ enum Looseness { LOOSE_STRICT = 0, LOOSE_HEURISTICAL = 1, LOOSE_FUZZY = 2 };
 
 constexpr uint8_t kVisited = 0x40;        // mark bit: visited by the running trace
 constexpr uint8_t kVisitedpushed = 0x80;  // mark bit: visited while a pushed code address was pending
-constexpr int kRegisterESP = 4;
-constexpr int kRegisterEBP = 5;
+constexpr int kStackslot = 4;  // bytes of a slot of the 32-bit stack
+// Filling before a procedure pads to this in the strict analysis, and to the other in the looser ones.
+constexpr uint32_t kStrictalignment = 4;
+constexpr uint32_t kLoosealignment = 16;
 
-int Looseness() { return std::clamp(gAnalysislooseness, 0, 2); }
+// The commands of a stack frame: PUSH EBP; MOV EBP,ESP (in either encoding) or ENTER; ADD or SUB ESP for the locals;
+// POP EBP (in either encoding) or LEAVE.
+constexpr uint8_t kPushebp = kPushregister | REG_EBP;
+constexpr uint8_t kPopebp = kPopregister | REG_EBP;
+constexpr uint8_t kLoadebpfromesp = Modrmbyte(MOD_REGISTER, REG_EBP, REG_ESP);  // after MOV r32, r/m32
+constexpr uint8_t kStoreesptoebp = Modrmbyte(MOD_REGISTER, REG_ESP, REG_EBP);   // after MOV r/m32, r32
+constexpr uint8_t kPopintoebp = Modrmbyte(MOD_REGISTER, 0, REG_EBP);            // after POP r/m32
+constexpr uint8_t kAddesp = Modrmbyte(MOD_REGISTER, ARITH_ADD, REG_ESP);        // after an immediate group byte
+constexpr uint8_t kSubesp = Modrmbyte(MOD_REGISTER, ARITH_SUB, REG_ESP);
+
+int Looseness() { return std::clamp<int>(gAnalysislooseness, LOOSE_STRICT, LOOSE_FUZZY); }
+
+// ENTER with a frame of whole stack slots and no nesting; four bytes are there.
+bool Isenter(const uint8_t* bytes) { return bytes[0] == kEnter && bytes[1] % kStackslot == 0 && bytes[3] == 0; }
+
+// MOV EBP,ESP in its usual encoding, or in the other too.
+bool Ismovebpesp(const uint8_t* bytes, bool bothforms) {
+  return (bytes[0] == kMovload && bytes[1] == kLoadebpfromesp) ||
+         (bothforms && bytes[0] == kMovstore && bytes[1] == kStoreesptoebp);
+}
 
 bool Isprologue(const Analysisrun& run, uint32_t offset) {
   if (uint64_t{offset} + 4 > run.codesize) return false;
   const uint8_t* bytes = &run.copy[offset];
-  if (bytes[0] == 0x55 && ((bytes[1] == 0x8B && bytes[2] == 0xEC) || (bytes[1] == 0x89 && bytes[2] == 0xE5)))
-    return true;
-  return (Load<uint32_t>(bytes) & 0xFF0003FFu) == 0xC8;
+  return (bytes[0] == kPushebp && Ismovebpesp(bytes + 1, true)) || Isenter(bytes);
 }
 
 bool Ismovebpesp(const Analysisrun& run, uint32_t offset, bool bothforms) {
-  if (uint64_t{offset} + 2 > run.codesize) return false;
-  const uint8_t* bytes = &run.copy[offset];
-  return (bytes[0] == 0x8B && bytes[1] == 0xEC) || (bothforms && bytes[0] == 0x89 && bytes[1] == 0xE5);
+  return uint64_t{offset} + 2 <= run.codesize && Ismovebpesp(&run.copy[offset], bothforms);
 }
 
 uint32_t Nextcommand(const Analysisrun& run, uint32_t offset) {
@@ -47,7 +66,7 @@ uint32_t Nextcommand(const Analysisrun& run, uint32_t offset) {
 
 bool Isheuristicalstart(const Analysisrun& run, uint32_t offset) {
   if (Isprologue(run, offset)) return true;
-  if (run.copy[offset] != 0x55) return false;
+  if (run.copy[offset] != kPushebp) return false;
   const uint32_t second = Nextcommand(run, offset);
   if (second >= run.codesize || !Iscommandstart(run.map[second])) return false;
   const uint32_t third = Nextcommand(run, second);
@@ -96,7 +115,7 @@ bool Writesonlystack(const Disasmresult& result) {
     for (int r = 0; r < 8; ++r) {
       if (operand.scale[r] == 0) continue;
       ++registers;
-      stackbase = (r == kRegisterESP || r == kRegisterEBP) && operand.scale[r] == 1;
+      stackbase = (r == REG_ESP || r == REG_EBP) && operand.scale[r] == 1;
     }
     if (registers != 1 || !stackbase) return false;
   }
@@ -130,75 +149,96 @@ void Pushtableentries(const Analysisrun& run, Trace& trace, uint32_t table, uint
   }
 }
 
+bool Failtrace(Trace& trace) {
+  trace.failed = true;
+  return false;
+}
+
+// Marks the command at `offset` as visited by the trace. False when the path ends there, with the trace failed when
+// the path may not reach it: outside the code, inside a command or data, or at another procedure's start.
+bool Enterpath(Analysisrun& run, Trace& trace, uint32_t offset, uint32_t pushed) {
+  if (!run.inside(offset) || run.map[offset] == 0) return Failtrace(trace);
+  if ((run.marks[offset] & kVisitedpushed) || ((run.marks[offset] & kVisited) && pushed == 0)) return false;
+  const bool otherprocedure =
+      run.type(offset) == ANA_CALLDEST && offset != trace.candidate && run.type(trace.candidate) != ANA_CALLDEST;
+  if (otherprocedure && !(Looseness() == LOOSE_FUZZY && trace.returned)) return Failtrace(trace);
+  if (!Iscommandstart(run.map[offset])) return Failtrace(trace);
+  if (!(run.marks[offset] & kVisited)) trace.visited.push_back(offset);
+  run.marks[offset] |= kVisited;
+  if (pushed != 0) run.marks[offset] |= kVisitedpushed;
+  trace.lowest = std::min(trace.lowest, offset);
+  trace.highest = std::max(trace.highest, offset);
+  return true;
+}
+
+// Decodes the command for the walk: its length, or 0 when it is bad or the options do not accept it.
+uint32_t Decodewalked(Analysisrun& run, uint32_t offset, Disasmresult& result) {
+  const uint32_t length = Disasm(&run.copy[offset], run.codesize - offset, run.codebase + offset, run.map + offset,
+                                 &result, DISASMMODE_TYPES, 0);
+  if (length == 0 || result.error != DISASMERROR_NONE || (result.commandtype & CMDCLASS_MASK) == CMDCLASS_BAD) return 0;
+  if (Writesonlystack(result)) run.commands[offset] &= ~CMD_LABEL;
+  return Warningsallowed(result.warnings) ? length : 0;
+}
+
+// A jump ends the path: its destination, or each entry of its switch table, starts another.
+void Followjump(const Analysisrun& run, Trace& trace, const Disasmresult& result, uint32_t pushed) {
+  const int looseness = Looseness();
+  if (result.jumpconstant != 0) {
+    if (run.insideaddress(result.jumpconstant))
+      Pushpath(trace, result.jumpconstant - run.codebase, pushed);
+    else if (looseness != LOOSE_FUZZY)
+      trace.failed = true;
+  } else if (result.switchtable != 0 && run.insideaddress(result.switchtable)) {
+    Pushtableentries(run, trace, result.switchtable - run.codebase, pushed);
+  } else {
+    trace.unknownjump = true;
+    if (looseness == LOOSE_STRICT) trace.failed = true;
+  }
+}
+
+// A return ends the path. One into a code address that the path pushed is a jump there, which is commented.
+void Followreturn(Analysisrun& run, Trace& trace, uint32_t offset, uint32_t pushed) {
+  if (pushed == 0 || !run.insideaddress(pushed)) {
+    trace.returned = true;
+    return;
+  }
+  char text[TEXTLEN];
+  std::snprintf(text, sizeof text, "RET used as a jump to <+%08X>", pushed - run.module->base);
+  Quickinsertname(run.codebase + offset, NAMETYPE_ANALYSERCOMMENT, text);
+  const uint32_t target = pushed - run.codebase;
+  if (run.type(target) == ANA_COMMAND) run.map[target] = (run.map[target] & ~ANA_TYPEMASK) | ANA_JUMPDEST;
+  Pushpath(trace, target, 0);
+}
+
+// The code address that the path carries as pushed past a command that neither jumps, calls nor returns: PUSH of an
+// address in the code sets it, and a command that may move the stack forgets it.
+uint32_t Pushedafter(const Analysisrun& run, uint32_t offset, const Disasmresult& result, uint32_t pushed) {
+  const uint8_t first = run.copy[offset + result.prefixcount];
+  if (first == kPushimmediate) return run.insideaddress(result.immediate) ? result.immediate : 0;
+  const int commandclass = result.commandtype & CMDCLASS_MASK;
+  const bool writesesp = result.operands[0].type == OPTYPE_REG32 && result.operands[0].scale[REG_ESP] == 1;
+  const bool movesstack = commandclass == CMDCLASS_PUSH || commandclass == CMDCLASS_POP ||
+                          commandclass == CMDCLASS_BAD || first == kPopf || first == kEnter || first == kLeave || writesesp;
+  return movesstack ? 0 : pushed;
+}
+
 // Walks one path from the offset; the trace fails or the path ends.
 void Walkpath(Analysisrun& run, Trace& trace, uint32_t offset, uint32_t pushed) {
-  const int looseness = Looseness();
   Disasmresult result;
   while (!trace.failed) {
-    if (!run.inside(offset) || run.map[offset] == 0) {
-      trace.failed = true;
-      return;
-    }
-    if ((run.marks[offset] & kVisitedpushed) || ((run.marks[offset] & kVisited) && pushed == 0)) return;
-    const uint8_t type = run.type(offset);
-    if (type == ANA_CALLDEST && offset != trace.candidate && run.type(trace.candidate) != ANA_CALLDEST &&
-        !(looseness == LOOSE_FUZZY && trace.returned)) {
-      trace.failed = true;
-      return;
-    }
-    if (!Iscommandstart(run.map[offset])) {
-      trace.failed = true;
-      return;
-    }
-    if (!(run.marks[offset] & kVisited)) trace.visited.push_back(offset);
-    run.marks[offset] |= kVisited;
-    if (pushed != 0) run.marks[offset] |= kVisitedpushed;
-    trace.lowest = std::min(trace.lowest, offset);
-    trace.highest = std::max(trace.highest, offset);
-    const uint32_t length =
-        Disasm(&run.copy[offset], run.codesize - offset, run.codebase + offset, run.map + offset, &result,
-               DISASMMODE_TYPES, 0);
-    if (length == 0 || result.error != DISASMERROR_NONE || (result.commandtype & CMDCLASS_MASK) == CMDCLASS_BAD) {
-      trace.failed = true;
-      return;
-    }
-    if (Writesonlystack(result)) run.commands[offset] &= ~CMD_LABEL;
-    if (!Warningsallowed(result.warnings)) {
+    if (!Enterpath(run, trace, offset, pushed)) return;
+    const uint32_t length = Decodewalked(run, offset, result);
+    if (length == 0) {
       trace.failed = true;
       return;
     }
     const int commandclass = result.commandtype & CMDCLASS_MASK;
-    const uint8_t first = run.copy[offset + result.prefixcount];
+    // A call over inline data is a jump that pushes the data's address: a code address pushed before is no longer
+    // on top.
     const bool inlinecall = commandclass == CMDCLASS_CALL && run.kind(offset) == KIND_JUMP;
-    const uint32_t next = offset + length;
-    if (commandclass == CMDCLASS_JMP || inlinecall) {
-      const uint32_t carried = inlinecall ? 0 : pushed;
-      if (result.jumpconstant != 0) {
-        if (run.insideaddress(result.jumpconstant))
-          Pushpath(trace, result.jumpconstant - run.codebase, carried);
-        else if (looseness != LOOSE_FUZZY)
-          trace.failed = true;
-      } else if (result.switchtable != 0 && run.insideaddress(result.switchtable)) {
-        Pushtableentries(run, trace, result.switchtable - run.codebase, carried);
-      } else {
-        trace.unknownjump = true;
-        if (looseness == LOOSE_STRICT) trace.failed = true;
-      }
-      return;
-    }
-    if (commandclass == CMDCLASS_RET || commandclass == CMDCLASS_INTRET) {
-      if (pushed != 0 && run.insideaddress(pushed)) {
-        char text[TEXTLEN];
-        std::snprintf(text, sizeof text, "RET used as a jump to <+%08X>", pushed - run.module->base);
-        Quickinsertname(run.codebase + offset, NAMETYPE_ANALYSERCOMMENT, text);
-        const uint32_t target = pushed - run.codebase;
-        if (run.type(target) == ANA_COMMAND) run.map[target] = (run.map[target] & ~ANA_TYPEMASK) | ANA_JUMPDEST;
-        Pushpath(trace, target, 0);
-      } else {
-        trace.returned = true;
-      }
-      return;
-    }
+    if (commandclass == CMDCLASS_JMP || inlinecall) return Followjump(run, trace, result, inlinecall ? 0 : pushed);
+    if (commandclass == CMDCLASS_RET || commandclass == CMDCLASS_INTRET)
+      return Followreturn(run, trace, offset, pushed);
     if (commandclass == CMDCLASS_JCC) {
       if (result.jumpconstant == 0 || !run.insideaddress(result.jumpconstant)) {
         trace.failed = true;
@@ -212,14 +252,10 @@ void Walkpath(Analysisrun& run, Trace& trace, uint32_t offset, uint32_t pushed) 
         return;
       }
       pushed = 0;
-    } else if (first == 0x68) {
-      pushed = run.insideaddress(result.immediate) ? result.immediate : 0;
-    } else if (commandclass == CMDCLASS_PUSH || commandclass == CMDCLASS_POP || commandclass == CMDCLASS_BAD ||
-               first == 0x9D || first == 0xC8 || first == 0xC9 ||
-               (result.operands[0].type == OPTYPE_REG32 && result.operands[0].scale[kRegisterESP] == 1)) {
-      pushed = 0;
+    } else {
+      pushed = Pushedafter(run, offset, result, pushed);
     }
-    offset = next;
+    offset += length;
   }
 }
 
@@ -233,7 +269,7 @@ void Markprocedure(Analysisrun& run, uint32_t first, uint32_t last, Analysisresu
 // Lays the procedures of a successful trace; false when its shape is no procedure.
 bool Shapeprocedures(Analysisrun& run, const Trace& trace, Analysisresults& results) {
   const int looseness = Looseness();
-  const uint32_t alignment = looseness == LOOSE_STRICT ? 4 : 16;
+  const uint32_t alignment = looseness == LOOSE_STRICT ? kStrictalignment : kLoosealignment;
   std::vector<std::pair<uint32_t, uint32_t>> ranges;
   bool open = true;
   uint32_t first = trace.lowest, last = trace.lowest;
@@ -285,8 +321,7 @@ uint32_t Tracecandidate(Analysisrun& run, uint32_t candidate, Analysisresults& r
   if (shaped || looseness != LOOSE_FUZZY || Isjumporreturn(run, candidate)) return candidate + 1;
   uint32_t at = Nextcommand(run, candidate);
   while (at < run.codesize) {
-    const uint8_t type = run.type(at);
-    if (type == ANA_JUMPDEST || type == ANA_CALLDEST || !Iscommandstart(run.map[at])) return at;
+    if (Isdestination(run.map[at]) || !Iscommandstart(run.map[at])) return at;
     if (Isjumporreturn(run, at)) return Nextcommand(run, at);
     at = Nextcommand(run, at);
   }
@@ -330,24 +365,27 @@ void Decidepurity(Analysisrun& run) {
 
 enum class Frame { None, Pushed, Enter };
 
+constexpr int64_t kNoreturnseen = -1;
+constexpr int64_t kMixedreturns = -2;  // returns that free different numbers of bytes
+
 struct Procedurefacts {
   Frame frame = Frame::None;
   uint32_t setup = 0;
   uint32_t release = 0;
   bool releaseimpossible = false;
   int32_t locals = 0;
-  int64_t returnsize = -1;  // -1 none seen, -2 mixed
+  int64_t returnsize = kNoreturnseen;  // or kMixedreturns
 };
 
 void Noteret(const Analysisrun& run, uint32_t at, Procedurefacts& facts) {
   int64_t size = -1;
-  if (run.copy[at] == 0xC3) size = 0;
-  if (run.copy[at] == 0xC2 && uint64_t{at} + 3 <= run.codesize) size = Load<uint16_t>(&run.copy[at + 1]);
+  if (run.copy[at] == kReturn) size = 0;
+  if (run.copy[at] == kReturnimmediate && uint64_t{at} + 3 <= run.codesize) size = Load<uint16_t>(&run.copy[at + 1]);
   if (size < 0) return;
-  if (facts.returnsize == -1)
+  if (facts.returnsize == kNoreturnseen)
     facts.returnsize = size;
   else if (facts.returnsize != size)
-    facts.returnsize = -2;
+    facts.returnsize = kMixedreturns;
 }
 
 uint32_t Scanprologue(const Analysisrun& run, uint32_t start, Procedurefacts& facts) {
@@ -365,30 +403,30 @@ uint32_t Scanprologue(const Analysisrun& run, uint32_t start, Procedurefacts& fa
     const uint32_t room = run.codesize - at;
     if ((ebppushed || framed) && (kind == KIND_PUSH || kind == KIND_PUSHREGISTER))
       break;
-    if (bytes[0] == 0x55 && !ebppushed) {
+    if (bytes[0] == kPushebp && !ebppushed) {
       ebppushed = true;
     } else if (ebppushed && !framed && Ismovebpesp(run, at, true)) {
       facts.frame = Frame::Pushed;
       facts.setup = at - start;
       framed = true;
       ebppushed = false;
-    } else if (!ebppushed && !framed && room >= 4 && (Load<uint32_t>(bytes) & 0xFF0003FFu) == 0xC8) {
+    } else if (!ebppushed && !framed && room >= 4 && Isenter(bytes)) {
       facts.frame = Frame::Enter;
       facts.setup = at - start;
       framed = true;
-    } else if (room >= 3 && bytes[0] == 0x83 && (bytes[1] == 0xC4 || bytes[1] == 0xEC)) {
+    } else if (room >= 3 && bytes[0] == kArithmeticsignedimm8 && (bytes[1] == kAddesp || bytes[1] == kSubesp)) {
       const int32_t value = static_cast<int8_t>(bytes[2]);
-      adjustment = bytes[1] == 0xEC ? -value : value;
+      adjustment = bytes[1] == kSubesp ? -value : value;
       at = Nextcommand(run, at);
       break;
-    } else if (room >= 6 && bytes[0] == 0x81 && (bytes[1] == 0xC4 || bytes[1] == 0xEC)) {
+    } else if (room >= 6 && bytes[0] == kArithmeticimm32 && (bytes[1] == kAddesp || bytes[1] == kSubesp)) {
       const int32_t value = static_cast<int32_t>(Load<uint32_t>(bytes + 2));
-      adjustment = bytes[1] == 0xEC ? -value : value;
+      adjustment = bytes[1] == kSubesp ? -value : value;
       at = Nextcommand(run, at);
       break;
     }
   }
-  if (adjustment < 0 && adjustment % 4 == 0 && !ebppushed) facts.locals = -adjustment;
+  if (adjustment < 0 && adjustment % kStackslot == 0 && !ebppushed) facts.locals = -adjustment;
   return at;
 }
 
@@ -401,10 +439,11 @@ bool Scanbody(const Analysisrun& run, uint32_t from, Procedurefacts& facts, uint
       Noteret(run, at, facts);
       if (facts.frame != Frame::None && facts.release == 0 && !facts.releaseimpossible) {
         const uint8_t* bytes = &run.copy[at];
-        const bool popebp = bytes[0] == 0x5D || (at + 1 < run.codesize && bytes[0] == 0x8F && bytes[1] == 0xC5);
+        const bool popebp =
+            bytes[0] == kPopebp || (at + 1 < run.codesize && bytes[0] == kPopmemory && bytes[1] == kPopintoebp);
         if (popebp) {
           if (facts.frame == Frame::Pushed) facts.release = at; else facts.releaseimpossible = true;
-        } else if (bytes[0] == 0xC9) {
+        } else if (bytes[0] == kLeave) {
           if (facts.frame == Frame::Enter) facts.release = at; else facts.releaseimpossible = true;
         }
       }

@@ -39,7 +39,10 @@ bool Checkprogress(Analysisrun& run, uint32_t position) {
   }
   const int64_t permille =
       run.phasestart + int64_t{position} * (run.phaseend - run.phasestart) / std::max<uint32_t>(run.codesize, 1);
-  Progress(static_cast<int>(permille), "Analysing %.*s$press SPACE to interrupt", MODULE_SHORTNAMELEN,
-           run.module->shortname);
+  Showprogress(*run.module, static_cast<int>(permille));
   return false;
+}
+
+void Showprogress(const Module& module, int permille) {
+  Progress(permille, "Analysing %.*s$press SPACE to interrupt", MODULE_SHORTNAMELEN, module.shortname);
 }

@@ -98,3 +98,5 @@ void Marktext(Analysisrun& run, uint32_t offset, uint32_t size, uint8_t start, u
 // True when the user interrupted the analysis.
 bool Checkprogress(Analysisrun& run, uint32_t position);
 void Startphase(Analysisrun& run, int start, int end);
+// The progress bar at `permille`, with the text that offers the interruption.
+void Showprogress(const Module& module, int permille);

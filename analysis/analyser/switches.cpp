@@ -11,6 +11,8 @@
 #include "base/bytes.h"
 #include "base/text.h"
 #include "codec/codenames/codenames.h"
+#include "codec/commands/names.h"
+#include "codec/walk/codebytes.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/disasm.h"
@@ -25,7 +27,8 @@ constexpr uint8_t kSwitchmark = 0x80;  // mark bit: the command belongs to the s
 constexpr uint32_t kNodestination = 0xFFFFFFFFu;
 constexpr int kNoregister = -1;
 constexpr int kByteregister = 0x80;  // AL..BL are 0x80..0x83
-constexpr int kRegisterESP = 4;
+constexpr int kByteregisters = 4;    // AL..BL have numbers of their own; 4..7 are AH..BH
+constexpr int kGeneralregisters = 8;
 constexpr size_t kMaxstates = 1024;
 constexpr size_t kStatelimit = 1022;
 constexpr uint32_t kMinroom = 32;
@@ -33,11 +36,16 @@ constexpr uint32_t kStartroom = 7;
 constexpr int64_t kMaxtablevalues = 16384;
 constexpr int64_t kMaxpathvalues = 63;
 constexpr size_t kCasecommentcut = 177;
+constexpr int32_t kLowestsignedcase = 0x3FFF;  // a signed switch shows values down to minus this
+constexpr uint32_t kMinusone = 0xFFFFFFFFu;
+constexpr uint32_t kBytevalues = 256;
+constexpr uint32_t kLowbyte = 0xFF;
+constexpr uint32_t kTableentry = 4;  // bytes of a jump table's entry
 
 enum Stateflags : uint32_t {
-  STATE_NOFLAGS = 0x1,    // no usable comparison flags: a conditional jump is not split
-  STATE_COMPARED = 0x2,   // a comparison has just been made
-  STATE_BYJUMP = 0x4,     // the path arrived by a jump
+  STATE_NOFLAGS = 0x1,   // no usable comparison flags: a conditional jump is not split
+  STATE_COMPARED = 0x2,  // a comparison has just been made
+  STATE_BYJUMP = 0x4,    // the path arrived by a jump
 };
 
 struct Switchstate {
@@ -49,8 +57,8 @@ struct Switchstate {
   uint32_t bound = 0;
   int reg = kNoregister;
   Intervalset values;
-  bool known[8] = {};
-  uint32_t knownvalues[8] = {};
+  bool known[kGeneralregisters] = {};
+  uint32_t knownvalues[kGeneralregisters] = {};
 };
 
 struct Casepair {
@@ -66,97 +74,154 @@ bool Relocatedafterfirst(const Analysisrun& run, uint32_t offset, uint32_t lengt
   return false;
 }
 
+uint32_t Signextended(uint8_t byte) { return static_cast<uint32_t>(static_cast<int8_t>(byte)); }
+
+// The bytes of the command at a position of the code, and how many the code still holds from there.
+struct Codeat {
+  const uint8_t* bytes;
+  uint32_t room;
+  uint8_t modrm;  // the second byte, 0 when the code ends before it
+  bool has(uint32_t count) const { return room >= count; }
+};
+
+Codeat Codeof(const Analysisrun& run, uint32_t at) {
+  const uint8_t* bytes = &run.copy[at];
+  const uint32_t room = run.codesize - at;
+  return {bytes, room, room > 1 ? bytes[1] : uint8_t{0}};
+}
+
+// What a command does to the selector: changes it by a constant, compares it and leaves it, or changes it with a
+// carry that says nothing of the selector (INC and DEC of the register that holds a byte selector).
+enum class Compareoutcome { Changed, Compared, Changednocarry };
+
 struct Compare {
   uint32_t length = 0;
-  uint32_t q = 0;
+  uint32_t subtracted = 0;  // what the command subtracts from the selector, or compares it with
   int reg = kNoregister;
-  int outcome = 0;  // 0 changed, 1 compared only, -1 changed and the carry is unusable
+  Compareoutcome outcome = Compareoutcome::Changed;
 };
 
 bool Tracks(const Switchstate& state, int reg) { return state.reg == kNoregister || state.reg == reg; }
 
-Compare Matchcompare(const Analysisrun& run, const Switchstate& state, uint32_t at) {
-  const uint8_t* c = &run.copy[at];
-  const uint32_t room = run.codesize - at;
-  Compare match;
-  auto set = [&](uint32_t length, uint32_t q, int reg, int outcome) {
-    match = {length, q, reg, outcome};
-  };
-  const uint8_t op = c[0];
-  const uint8_t modrm = room > 1 ? c[1] : 0;
-  const bool registerform = (modrm & 0xC0) == 0xC0;
-  const int rm = modrm & 7, regfield = (modrm >> 3) & 7;
-  const int sub = regfield;
-  switch (op) {
-    case 0x01: case 0x29: case 0x39:
-      if (room >= 2 && registerform && Tracks(state, rm) && state.known[regfield]) {
-        const uint32_t value = state.knownvalues[regfield];
-        set(2, op == 0x01 ? 0u - value : value, rm, op == 0x39 ? 1 : 0);
-      }
-      break;
-    case 0x03: case 0x2B: case 0x3B:
-      if (room >= 2 && registerform && Tracks(state, regfield) && state.known[rm]) {
-        const uint32_t value = state.knownvalues[rm];
-        set(2, op == 0x03 ? 0u - value : value, regfield, op == 0x3B ? 1 : 0);
-      }
-      break;
-    case 0x04: case 0x2C: case 0x3C:
-      if (room >= 2) set(2, op == 0x04 ? 0u - c[1] : c[1], kByteregister, op == 0x3C ? 1 : 0);
-      break;
-    case 0x05: case 0x2D: case 0x3D:
-      if (room >= 5) {
-        const uint32_t value = Load<uint32_t>(c + 1);
-        set(5, op == 0x05 ? 0u - value : value, 0, op == 0x3D ? 1 : 0);
-      }
-      break;
-    case 0x08: case 0x0A: case 0x20: case 0x22: case 0x84:
-      if (room >= 2 && registerform && rm == regfield && rm < 4) set(2, 0, kByteregister | rm, 1);
-      break;
-    case 0x09: case 0x0B: case 0x21: case 0x23: case 0x85:
-      if (room >= 2 && registerform && rm == regfield) set(2, 0, rm, 1);
-      break;
-    case 0x80:
-      if (room >= 3 && registerform && rm < 4 && (sub == 0 || sub == 5 || sub == 7))
-        set(3, sub == 0 ? 0u - c[2] : c[2], kByteregister | rm, sub == 7 ? 1 : 0);
-      break;
-    case 0x81: case 0x83:
-      if (registerform && (sub == 0 || sub == 5 || sub == 7)) {
-        const uint32_t length = op == 0x81 ? 6 : 3;
-        if (room < length) break;
-        const uint32_t value = op == 0x81 ? Load<uint32_t>(c + 2) : static_cast<uint32_t>(static_cast<int8_t>(c[2]));
-        set(length, sub == 0 ? 0u - value : value, rm, sub == 7 ? 1 : 0);
-      }
-      break;
-    case 0xA8:
-      if (room >= 2 && c[1] == 0xFF) set(2, 0, kByteregister, 1);
-      break;
-    case 0xA9:
-      if (room >= 5 && Load<uint32_t>(c + 1) == 0xFFFFFFFFu) set(5, 0, 0, 1);
-      break;
-    case 0xF6:
-      if (room >= 3 && registerform && sub == 0 && rm < 4 && c[2] == 0xFF) set(3, 0, kByteregister | rm, 1);
-      break;
-    case 0xF7:
-      if (room >= 6 && registerform && sub == 0 && Load<uint32_t>(c + 2) == 0xFFFFFFFFu) set(6, 0, rm, 1);
-      break;
-    case 0xFE:
-      if (room >= 2 && registerform && rm < 4 && sub <= 1) set(2, sub == 0 ? 0xFFFFFFFFu : 1u, kByteregister | rm, 0);
-      break;
-    case 0xFF:
-      if (room >= 2 && registerform && sub <= 1) set(2, sub == 0 ? 0xFFFFFFFFu : 1u, rm, 0);
-      break;
-    default:
-      if ((op & 0xF0) == 0x40 && (op & 7) != kRegisterESP) {
-        const int reg = op & 7;
-        const uint32_t q = op < 0x48 ? 0xFFFFFFFFu : 1u;
-        if (state.reg >= kByteregister && Fullregister(state.reg) == reg)
-          set(1, q, state.reg, -1);
-        else
-          set(1, q, reg, 0);
-      }
-      break;
+bool Isaddsubcmp(int operation) { return operation == ARITH_ADD || operation == ARITH_SUB || operation == ARITH_CMP; }
+
+// ADD, SUB or CMP of the selector with `value`.
+Compare Bysubtraction(int operation, uint32_t length, uint32_t value, int reg) {
+  const Compareoutcome outcome = operation == ARITH_CMP ? Compareoutcome::Compared : Compareoutcome::Changed;
+  return {length, operation == ARITH_ADD ? 0u - value : value, reg, outcome};
+}
+
+Compare Withzero(uint32_t length, int reg) { return {length, 0, reg, Compareoutcome::Compared}; }
+
+// OR, AND or TEST of a register with itself, which compares it with zero.
+Compare Matchselftest(const Codeat& code, bool bytes) {
+  const int rm = Modrmrm(code.modrm);
+  if (!code.has(2) || !Isregisterform(code.modrm) || rm != Modrmreg(code.modrm)) return {};
+  if (!bytes) return Withzero(2, rm);
+  return rm < kByteregisters ? Withzero(2, kByteregister | rm) : Compare{};
+}
+
+// ADD, SUB or CMP between two registers, the one other than the selector holding a known value.
+Compare Matchregisterarithmetic(const Switchstate& state, const Codeat& code, int operation, bool intorm) {
+  if (!code.has(2) || !Isregisterform(code.modrm)) return {};
+  const int destination = intorm ? Modrmrm(code.modrm) : Modrmreg(code.modrm);
+  const int source = intorm ? Modrmreg(code.modrm) : Modrmrm(code.modrm);
+  if (!Tracks(state, destination) || !state.known[source]) return {};
+  return Bysubtraction(operation, 2, state.knownvalues[source], destination);
+}
+
+// The one-byte arithmetic opcodes: ADD, SUB and CMP between registers or of the accumulator with an immediate, and
+// OR and AND of a register with itself.
+Compare Matcharithmetic(const Switchstate& state, const Codeat& code) {
+  const int operation = code.bytes[0] >> 3;
+  const int form = code.bytes[0] & kOpcoderegistermask;
+  const bool selftest = operation == ARITH_OR || operation == ARITH_AND;
+  if (!selftest && !Isaddsubcmp(operation)) return {};
+  switch (form) {
+    case ARITHFORM_RM8REG8:
+    case ARITHFORM_REG8RM8: return selftest ? Matchselftest(code, true) : Compare{};
+    case ARITHFORM_RMREG:
+    case ARITHFORM_REGRM:
+      if (selftest) return Matchselftest(code, false);
+      return Matchregisterarithmetic(state, code, operation, form == ARITHFORM_RMREG);
+    case ARITHFORM_ALIMM8:
+      if (selftest || !code.has(2)) return {};
+      return Bysubtraction(operation, 2, code.bytes[1], kByteregister);
+    case ARITHFORM_EAXIMM32:
+      if (selftest || !code.has(5)) return {};
+      return Bysubtraction(operation, 5, Load<uint32_t>(code.bytes + 1), REG_EAX);
+    default: return {};
   }
-  if (match.length == 0 || match.reg == kRegisterESP || Relocatedafterfirst(run, at, match.length)) return {};
+}
+
+// ADD, SUB or CMP of a register with an immediate.
+Compare Matchimmediatearithmetic(const Codeat& code) {
+  const uint8_t op = code.bytes[0];
+  const int operation = Modrmreg(code.modrm), rm = Modrmrm(code.modrm);
+  if (!Isregisterform(code.modrm) || !Isaddsubcmp(operation)) return {};
+  if (op == kArithmeticimm8) {
+    if (!code.has(3) || rm >= kByteregisters) return {};
+    return Bysubtraction(operation, 3, code.bytes[2], kByteregister | rm);
+  }
+  const bool imm32 = op == kArithmeticimm32;
+  const uint32_t length = imm32 ? 6 : 3;
+  if (!code.has(length)) return {};
+  return Bysubtraction(operation, length, imm32 ? Load<uint32_t>(code.bytes + 2) : Signextended(code.bytes[2]), rm);
+}
+
+// TEST of a register with all bits set, which compares it with zero.
+Compare Matchtestallbits(const Codeat& code) {
+  const uint8_t* c = code.bytes;
+  const int rm = Modrmrm(code.modrm);
+  const bool registertest = Isregisterform(code.modrm) && Modrmreg(code.modrm) == EXTENSION_TEST;
+  switch (c[0]) {
+    case kTestal: return code.has(2) && c[1] == kLowbyte ? Withzero(2, kByteregister) : Compare{};
+    case kTesteax: return code.has(5) && Load<uint32_t>(c + 1) == kMinusone ? Withzero(5, REG_EAX) : Compare{};
+    case kUnarygroup8:
+      if (!code.has(3) || !registertest || rm >= kByteregisters || c[2] != kLowbyte) return {};
+      return Withzero(3, kByteregister | rm);
+    case kUnarygroup32:
+      if (!code.has(6) || !registertest || Load<uint32_t>(c + 2) != kMinusone) return {};
+      return Withzero(6, rm);
+    default: return {};
+  }
+}
+
+// INC and DEC of a register.
+Compare Matchincdec(const Switchstate& state, const Codeat& code) {
+  const uint8_t op = code.bytes[0];
+  if (op == kIncdecgroup8 || op == kIncdecgroup32) {
+    const int extension = Modrmreg(code.modrm), rm = Modrmrm(code.modrm);
+    const bool bytes = op == kIncdecgroup8;
+    if (!code.has(2) || !Isregisterform(code.modrm) || extension > EXTENSION_DEC) return {};
+    if (bytes && rm >= kByteregisters) return {};
+    return {2, extension == EXTENSION_INC ? kMinusone : 1u, bytes ? kByteregister | rm : rm, Compareoutcome::Changed};
+  }
+  const uint8_t base = op & kOpcodebasemask;
+  if (base != kIncregister && base != kDecregister) return {};
+  const int reg = op & kOpcoderegistermask;
+  const uint32_t subtracted = base == kIncregister ? kMinusone : 1u;
+  if (state.reg >= kByteregister && Fullregister(state.reg) == reg)
+    return {1, subtracted, state.reg, Compareoutcome::Changednocarry};
+  return {1, subtracted, reg, Compareoutcome::Changed};
+}
+
+// A command that compares the selector or changes it by a constant, before a conditional jump tests it.
+Compare Matchcompare(const Analysisrun& run, const Switchstate& state, uint32_t at) {
+  const Codeat code = Codeof(run, at);
+  const uint8_t op = code.bytes[0];
+  Compare match;
+  if (op < kIncregister)
+    match = Matcharithmetic(state, code);
+  else if (op == kTest8 || op == kTest32)
+    match = Matchselftest(code, op == kTest8);
+  else if (op == kArithmeticimm8 || op == kArithmeticimm32 || op == kArithmeticsignedimm8)
+    match = Matchimmediatearithmetic(code);
+  else if (op == kTestal || op == kTesteax || op == kUnarygroup8 || op == kUnarygroup32)
+    match = Matchtestallbits(code);
+  else
+    match = Matchincdec(state, code);
+  if (match.length == 0 || match.reg == REG_ESP || Relocatedafterfirst(run, at, match.length)) return {};
   if (!Tracks(state, match.reg)) return {};
   return match;
 }
@@ -164,24 +229,26 @@ Compare Matchcompare(const Analysisrun& run, const Switchstate& state, uint32_t 
 struct Lea {
   uint32_t length = 0;
   int reg = kNoregister;
-  uint32_t q = 0;
+  uint32_t subtracted = 0;
 };
 
+// LEA of one unscaled register plus a constant: the tracked selector, or any register before one is tracked.
 Lea Matchlea(const Analysisrun& run, uint32_t at, int tracked) {
-  if (run.copy[at] != 0x8D || tracked >= kByteregister) return {};
+  if (run.copy[at] != kLea || tracked >= kByteregister) return {};
   Disasmresult result;
   const uint32_t length = Decodeat(run, at, result, DISASMMODE_TYPES);
   if (length == 0 || result.error) return {};
   const Operandrecord& address = result.operands[1];
   int used = kNoregister, registers = 0;
-  for (int r = 0; r < 8; ++r) {
+  bool scaled = false;
+  for (int r = 0; r < kGeneralregisters; ++r) {
     if (address.scale[r] == 0) continue;
     ++registers;
-    used = address.scale[r] == 1 ? r : kNoregister - 1;
+    used = r;
+    scaled = address.scale[r] != 1;
   }
-  if (registers != 1 || used < 0 || (tracked != kNoregister && used != tracked)) return {};
-  const int destination = (run.copy[at + 1] >> 3) & 7;
-  return {length, destination, 0u - address.constant};
+  if (registers != 1 || scaled || (tracked != kNoregister && used != tracked)) return {};
+  return {length, Modrmreg(run.copy[at + 1]), 0u - address.constant};
 }
 
 struct Constantload {
@@ -191,71 +258,86 @@ struct Constantload {
   bool setsflags = false;
 };
 
-Constantload Matchconstantload(const Analysisrun& run, uint32_t at) {
-  const uint8_t* c = &run.copy[at];
-  const uint32_t room = run.codesize - at;
-  Constantload match;
-  auto set = [&](uint32_t length, uint32_t value, int reg, bool flags) {
-    if (room >= length) match = {length, value, reg, flags};
-  };
-  const uint8_t op = c[0];
-  const uint8_t modrm = room > 1 ? c[1] : 0;
-  const bool registerform = (modrm & 0xC0) == 0xC0;
-  auto poppedat = [&](uint32_t offset, int& reg) -> uint32_t {
-    if (room > offset && (c[offset] & 0xF8) == 0x58) {
-      reg = c[offset] & 7;
-      return 1;
-    }
-    if (room > offset + 1 && c[offset] == 0x8F && (c[offset + 1] & 0xF8) == 0xC0) {
-      reg = c[offset + 1] & 7;
-      return 2;
-    }
-    return 0;
-  };
-  if (op == 0x25 && room >= 5 && Load<uint32_t>(c + 1) == 0) {
-    set(5, 0, 0, true);
-  } else if ((op == 0x29 || op == 0x2B || op == 0x31 || op == 0x33) && registerform &&
-             (modrm & 7) == ((modrm >> 3) & 7)) {
-    set(2, 0, modrm & 7, true);
-  } else if (op == 0x6A && room >= 2) {
-    int reg = kNoregister;
-    if (const uint32_t pop = poppedat(2, reg)) set(2 + pop, static_cast<uint32_t>(static_cast<int8_t>(c[1])), reg, false);
-  } else if (op == 0x68 && room >= 5) {
-    int reg = kNoregister;
-    if (const uint32_t pop = poppedat(5, reg)) set(5 + pop, Load<uint32_t>(c + 1), reg, false);
-  } else if (op == 0x81 && room >= 6 && (modrm & 0xF8) == 0xE0 && Load<uint32_t>(c + 2) == 0) {
-    set(6, 0, modrm & 7, true);
-  } else if (op == 0x83 && room >= 3 && (modrm & 0xF8) == 0xE0 && c[2] == 0) {
-    set(3, 0, modrm & 7, true);
-  } else if (op == 0x8D && room >= 6 && (modrm & 0xC7) == 0x05) {
-    set(6, Load<uint32_t>(c + 2), (modrm >> 3) & 7, false);
-  } else if ((op & 0xF8) == 0xB8 && room >= 7 && (c[6] & 0xC0) == 0xC0) {
-    set(5, Load<uint32_t>(c + 1), op & 7, false);
-  } else if (op == 0xC7 && room >= 6 && (modrm & 0xF8) == 0xC0) {
-    set(6, Load<uint32_t>(c + 2), modrm & 7, false);
+// POP of a register at `offset` of the command: its length, with the register; 0 when there is none.
+uint32_t Poppedat(const Codeat& code, uint32_t offset, int& reg) {
+  const uint8_t* c = code.bytes;
+  if (code.room > offset && (c[offset] & kOpcodebasemask) == kPopregister) {
+    reg = c[offset] & kOpcoderegistermask;
+    return 1;
   }
-  if (match.length == 0 || match.reg == kRegisterESP || Relocatedafterfirst(run, at, match.length)) return {};
+  if (code.room > offset + 1 && c[offset] == kPopmemory && Isregisterform(c[offset + 1]) &&
+      Modrmreg(c[offset + 1]) == 0) {
+    reg = Modrmrm(c[offset + 1]);
+    return 2;
+  }
+  return 0;
+}
+
+// A register given a constant value: zeroed by AND, SUB or XOR, loaded by MOV or LEA, or pushed and popped.
+Constantload Matchconstantload(const Analysisrun& run, uint32_t at) {
+  const Codeat code = Codeof(run, at);
+  const uint8_t* c = code.bytes;
+  const uint8_t op = c[0], modrm = code.modrm;
+  const int rm = Modrmrm(modrm), reg = Modrmreg(modrm);
+  const bool registerform = Isregisterform(modrm);
+  Constantload match;
+  auto set = [&](uint32_t length, uint32_t value, int into, bool flags) {
+    if (code.has(length)) match = {length, value, into, flags};
+  };
+  const bool zeroing =
+      op == Arithmeticopcode(ARITH_SUB, ARITHFORM_RMREG) || op == Arithmeticopcode(ARITH_SUB, ARITHFORM_REGRM) ||
+      op == Arithmeticopcode(ARITH_XOR, ARITHFORM_RMREG) || op == Arithmeticopcode(ARITH_XOR, ARITHFORM_REGRM);
+  const bool andregister = registerform && reg == ARITH_AND;
+  if (op == Arithmeticopcode(ARITH_AND, ARITHFORM_EAXIMM32) && code.has(5) && Load<uint32_t>(c + 1) == 0) {
+    set(5, 0, REG_EAX, true);
+  } else if (zeroing && registerform && rm == reg) {
+    set(2, 0, rm, true);
+  } else if (op == kPushimmediate8 && code.has(2)) {
+    int popped = kNoregister;
+    if (const uint32_t pop = Poppedat(code, 2, popped)) set(2 + pop, Signextended(c[1]), popped, false);
+  } else if (op == kPushimmediate && code.has(5)) {
+    int popped = kNoregister;
+    if (const uint32_t pop = Poppedat(code, 5, popped)) set(5 + pop, Load<uint32_t>(c + 1), popped, false);
+  } else if (op == kArithmeticimm32 && code.has(6) && andregister && Load<uint32_t>(c + 2) == 0) {
+    set(6, 0, rm, true);
+  } else if (op == kArithmeticsignedimm8 && code.has(3) && andregister && c[2] == 0) {
+    set(3, 0, rm, true);
+  } else if (op == kLea && code.has(6) && Modrmmod(modrm) == MOD_NODISPLACEMENT && rm == RM_DISPLACEMENT) {
+    set(6, Load<uint32_t>(c + 2), reg, false);
+  } else if ((op & kOpcodebasemask) == kMovimmediate && code.has(7) && Isregisterform(c[6])) {
+    // Counted only when the next command works between registers: the compare that uses the value.
+    set(5, Load<uint32_t>(c + 1), op & kOpcoderegistermask, false);
+  } else if (op == kMovstoreimmediate && code.has(6) && registerform && reg == 0) {
+    set(6, Load<uint32_t>(c + 2), rm, false);
+  }
+  if (match.length == 0 || match.reg == REG_ESP || Relocatedafterfirst(run, at, match.length)) return {};
   return match;
 }
 
 struct Jump {
   uint32_t length = 0;
   uint32_t destination = 0;
-  int condition = 0;  // 0x10 unconditional
+  int condition = 0;  // a Conditioncode, or kUnconditional
 };
 constexpr int kUnconditional = 0x10;
 
+// JMP or a Jcc whose condition a compare can decide.
 Jump Matchjump(const Analysisrun& run, uint32_t at) {
-  const uint8_t* c = &run.copy[at];
-  const uint32_t room = run.codesize - at;
+  const Codeat code = Codeof(run, at);
+  const uint8_t* c = code.bytes;
   Jump jump;
-  if (c[0] == 0xE9 && room >= 5) jump = {5, at + 5 + Load<uint32_t>(c + 1), kUnconditional};
-  else if (c[0] == 0xEB && room >= 2) jump = {2, at + 2 + static_cast<uint32_t>(static_cast<int8_t>(c[1])), kUnconditional};
-  else if (c[0] == 0x0F && room >= 6 && (c[1] & 0xF0) == 0x80) jump = {6, at + 6 + Load<uint32_t>(c + 2), c[1] & 0x0F};
-  else if ((c[0] & 0xF0) == 0x70 && room >= 2)
-    jump = {2, at + 2 + static_cast<uint32_t>(static_cast<int8_t>(c[1])), c[0] & 0x0F};
-  else return {};
-  static constexpr int kRefused[] = {0, 1, 8, 9, 10, 11};
+  if (c[0] == kJumprelative && code.has(5))
+    jump = {5, at + 5 + Load<uint32_t>(c + 1), kUnconditional};
+  else if (c[0] == kJumpshort && code.has(2))
+    jump = {2, at + 2 + Signextended(c[1]), kUnconditional};
+  else if (c[0] == kTwobyteescape && code.has(6) && (c[1] & ~kConditionmask) == kJumpnearconditional)
+    jump = {6, at + 6 + Load<uint32_t>(c + 2), c[1] & kConditionmask};
+  else if ((c[0] & ~kConditionmask) == kJumpshortconditional && code.has(2))
+    jump = {2, at + 2 + Signextended(c[1]), c[0] & kConditionmask};
+  else
+    return {};
+  // Overflow, sign and parity say nothing of the order of the values.
+  static constexpr int kRefused[] = {CONDITION_O, CONDITION_NO, CONDITION_S, CONDITION_NS, CONDITION_PE, CONDITION_PO};
   for (const int refused : kRefused)
     if (jump.condition == refused) return {};
   return jump;
@@ -269,14 +351,18 @@ struct Tablejump {
 
 // JMP [reg*4+table], optionally after a CS or DS prefix: the length, or 0.
 uint32_t Plaintablejump(const Analysisrun& run, uint32_t at, int reg, uint32_t& table) {
+  constexpr uint32_t kLength = 7;  // opcode, ModRM, SIB and the table's address
   uint32_t prefix = 0;
-  if (at < run.codesize && (run.copy[at] == 0x2E || run.copy[at] == 0x3E)) prefix = 1;
+  if (at < run.codesize && (run.copy[at] == kSegmentprefixes[SEG_CS] || run.copy[at] == kSegmentprefixes[SEG_DS]))
+    prefix = 1;
   at += prefix;
-  if (uint64_t{at} + 7 > run.codesize) return 0;
+  if (uint64_t{at} + kLength > run.codesize) return 0;
   const uint8_t* c = &run.copy[at];
-  if (c[0] != 0xFF || c[1] != 0x24 || c[2] != (0x85 | (reg << 3))) return 0;
+  if (c[0] != kIncdecgroup32 || c[1] != Modrmbyte(MOD_NODISPLACEMENT, EXTENSION_JUMPINDIRECT, RM_SIB) ||
+      c[2] != Sibbyte(SIB_SCALE4, reg, SIB_NOBASE))
+    return 0;
   table = Load<uint32_t>(c + 3);
-  return prefix + 7;
+  return prefix + kLength;
 }
 
 // A byte load whose address is [tracked + displacement] only; the destination's register number.
@@ -284,39 +370,41 @@ bool Byteload(const Analysisrun& run, uint32_t at, int addressregister, uint32_t
   Disasmresult result;
   length = Decodeat(run, at, result, DISASMMODE_TYPES);
   if (length == 0 || result.error || Relevantwarnings(result.warnings)) return false;
-  if (result.memorytype != OPTYPE_BYTE && result.memorytype != 0x11) return false;
+  if (result.memorytype != OPTYPE_BYTE) return false;
   const Operandrecord& address = result.operands[1];
-  for (int r = 0; r < 8; ++r)
+  for (int r = 0; r < kGeneralregisters; ++r)
     if (address.scale[r] != (r == addressregister ? 1 : 0)) return false;
   displacement = address.constant;
   return displacement != 0;
 }
 
+// A jump through a table indexed by the selector, directly or through a table of byte indices.
 Tablejump Matchtablejump(const Analysisrun& run, const Switchstate& state, uint32_t at) {
   const int tracked = state.reg;
   if (tracked == kNoregister) return {};
   const int full = Fullregister(tracked);
-  const uint8_t* c = &run.copy[at];
-  const uint32_t room = run.codesize - at;
-  Tablejump match;
+  const Codeat code = Codeof(run, at);
+  const uint8_t* c = code.bytes;
   uint32_t table = 0;
   if (tracked < kByteregister) {
     if (const uint32_t length = Plaintablejump(run, at, tracked, table)) return {length, table, 0};
   }
-  if (room >= 3 && c[0] == 0x8A && (c[1] & 0xC0) != 0xC0) {
-    const int destination = (c[1] >> 3) & 7;
+  // MOV r8, [selector + indices], then the jump through the register.
+  if (code.has(3) && c[0] == kMovload8 && !Isregisterform(c[1])) {
+    const int destination = Modrmreg(c[1]);
     uint32_t length = 0, displacement = 0;
     const bool intotracked = tracked >= kByteregister && destination == full;
-    const bool intoknown = destination < 4 && destination != full && state.known[destination] &&
-                           state.knownvalues[destination] < 256;
+    const bool intoknown = destination < kByteregisters && destination != full && state.known[destination] &&
+                           state.knownvalues[destination] < kBytevalues;
     if ((intotracked || intoknown) && Byteload(run, at, full, length, displacement))
       if (const uint32_t jump = Plaintablejump(run, at + length, destination, table))
         return {length + jump, table, displacement};
   }
-  if (room >= 4 && c[0] == 0x0F && c[1] == 0xB6) {
-    const int destination = (c[2] >> 3) & 7;
-    if ((c[2] & 0xC0) == 0xC0) {
-      if (tracked >= kByteregister && (c[2] & 7) == full)
+  // MOVZX of the byte selector or of a byte index, then the jump.
+  if (code.has(4) && c[0] == kTwobyteescape && c[1] == kMovzx8) {
+    const int destination = Modrmreg(c[2]);
+    if (Isregisterform(c[2])) {
+      if (tracked >= kByteregister && Modrmrm(c[2]) == full)
         if (const uint32_t jump = Plaintablejump(run, at + 3, destination, table)) return {3 + jump, table, 0};
     } else {
       uint32_t length = 0, displacement = 0;
@@ -325,9 +413,11 @@ Tablejump Matchtablejump(const Analysisrun& run, const Switchstate& state, uint3
           return {length + jump, table, displacement};
     }
   }
-  if (tracked == kByteregister && room >= 5 && c[0] == 0x25 && Load<uint32_t>(c + 1) == 0xFF)
-    if (const uint32_t jump = Plaintablejump(run, at + 5, 0, table)) return {5 + jump, table, 0};
-  return match;
+  // AND EAX, 0FF of the selector AL, then the jump.
+  if (tracked == kByteregister && code.has(5) && c[0] == Arithmeticopcode(ARITH_AND, ARITHFORM_EAXIMM32) &&
+      Load<uint32_t>(c + 1) == kLowbyte)
+    if (const uint32_t jump = Plaintablejump(run, at + 5, REG_EAX, table)) return {5 + jump, table, 0};
+  return {};
 }
 
 struct Registercopy {
@@ -335,13 +425,14 @@ struct Registercopy {
   int reg = kNoregister;
 };
 
+// MOV of the selector into another register.
 Registercopy Matchregistercopy(const Analysisrun& run, uint32_t at, int tracked) {
   if (tracked == kNoregister || tracked >= kByteregister || uint64_t{at} + 2 > run.codesize) return {};
   const uint8_t op = run.copy[at], modrm = run.copy[at + 1];
-  if ((modrm & 0xC0) != 0xC0) return {};
-  const int rm = modrm & 7, reg = (modrm >> 3) & 7;
-  if (op == 0x89 && reg == tracked) return {2, rm};
-  if (op == 0x8B && rm == tracked) return {2, reg};
+  if (!Isregisterform(modrm)) return {};
+  const int rm = Modrmrm(modrm), reg = Modrmreg(modrm);
+  if (op == kMovstore && reg == tracked) return {2, rm};
+  if (op == kMovload && rm == tracked) return {2, reg};
   return {};
 }
 
@@ -355,10 +446,10 @@ uint32_t Matchneutral(const Analysisrun& run, Switchstate& state, uint32_t at) {
   const int full = state.reg == kNoregister ? kNoregister : Fullregister(state.reg);
   const bool touchestracked = (first.type & OPTYPE_REGISTER) && full != kNoregister && first.scale[full] != 0;
   if (!push && touchestracked) return 0;
-  for (int k = 0; k < 3; ++k) {
+  for (size_t k = 0; k < std::size(result.operands); ++k) {
     const Operandrecord& operand = result.operands[k];
     if (!result.written[k] || !(operand.type & OPTYPE_REGISTER)) continue;
-    for (int r = 0; r < 8; ++r)
+    for (int r = 0; r < kGeneralregisters; ++r)
       if (operand.scale[r]) state.known[r] = false;
   }
   return length;
@@ -375,7 +466,8 @@ int Referencesto(const Analysisrun& run, uint32_t destination) {
   const int first = Findjumpreference(run.module, destination);
   if (first < 0) return 0;
   int count = 0;
-  for (int k = first; k < run.module->jumpreferencecount && run.module->jumpreferences[k].destination == destination; ++k)
+  for (int k = first; k < run.module->jumpreferencecount && run.module->jumpreferences[k].destination == destination;
+       ++k)
     ++count;
   return count;
 }
@@ -404,7 +496,8 @@ void Endpath(Attempt& attempt, const Switchstate& state) {
   const int64_t count = Countintervalvalues(state.values);
   if (count >= 1 && count <= kMaxpathvalues) {
     for (int k = 0; k < state.values.count; ++k)
-      for (uint64_t v = state.values.lows[k]; v <= state.values.highs[k]; ++v) Addpair(attempt, state.destination, static_cast<uint32_t>(v));
+      for (uint64_t v = state.values.lows[k]; v <= state.values.highs[k]; ++v)
+        Addpair(attempt, state.destination, static_cast<uint32_t>(v));
     return;
   }
   if (attempt.defaultstate == Defaultstate::None) {
@@ -420,9 +513,11 @@ void Mark(Analysisrun& run, Attempt& attempt, uint32_t at) {
   run.marks[at] |= kSwitchmark;
 }
 
-// Splits a path at a conditional jump: `state` goes on, and a copy takes the jump unless the condition says not.
-void Splitatjump(Analysisrun& run, Attempt& attempt, Switchstate& state, const Jump& jump, uint32_t next) {
-  const uint32_t b = state.bias, c = state.bound;
+// Splits a path at a conditional jump: `state` goes on, and a copy takes the jump unless the condition says not. The
+// selector less the bias was compared with the bound less the bias, so unsigned conditions order the values from the
+// bias on, and signed ones from the bias plus INT32_MIN.
+void Splitatjump(Attempt& attempt, Switchstate& state, const Jump& jump, uint32_t next) {
+  const uint32_t bias = state.bias, bound = state.bound;
   Switchstate taken = state;
   taken.position = taken.destination = jump.destination;
   taken.flags |= STATE_BYJUMP;
@@ -430,57 +525,54 @@ void Splitatjump(Analysisrun& run, Attempt& attempt, Switchstate& state, const J
   bool copy = true;
   auto unsignedrange = [](Switchstate& s, uint32_t low, uint32_t high) { Removeunsignedrange(s.values, low, high); };
   auto signedrange = [](Switchstate& s, uint32_t low, uint32_t high) { Removesignedrange(s.values, low, high); };
-  const uint32_t smin = b + 0x80000000u, smax = b + 0x7FFFFFFFu;
+  const uint32_t smin = bias + static_cast<uint32_t>(INT32_MIN), smax = bias + INT32_MAX;
   switch (jump.condition) {
-    case 2:
-      if (c != b) unsignedrange(state, b, c - 1);
-      unsignedrange(taken, c, b - 1);
+    case CONDITION_B:
+      if (bound != bias) unsignedrange(state, bias, bound - 1);
+      unsignedrange(taken, bound, bias - 1);
       break;
-    case 3:
-      unsignedrange(state, c, b - 1);
-      if (c != b) unsignedrange(taken, b, c - 1);
+    case CONDITION_AE:
+      unsignedrange(state, bound, bias - 1);
+      if (bound != bias) unsignedrange(taken, bias, bound - 1);
       break;
-    case 4:
-      Removeinterval(state.values, c, c);
-      Addpair(attempt, jump.destination, c);
+    case CONDITION_E:
+      Removeinterval(state.values, bound, bound);
+      Addpair(attempt, jump.destination, bound);
       copy = false;
       break;
-    case 5:
+    case CONDITION_NE:
       state.position = state.destination = jump.destination;
       state.flags |= STATE_BYJUMP;
-      Removeinterval(state.values, c, c);
-      Addpair(attempt, next, c);
+      Removeinterval(state.values, bound, bound);
+      Addpair(attempt, next, bound);
       copy = false;
       break;
-    case 6:
-      unsignedrange(state, b, c);
-      if (c != b - 1) unsignedrange(taken, c + 1, b - 1);
+    case CONDITION_BE:
+      unsignedrange(state, bias, bound);
+      if (bound != bias - 1) unsignedrange(taken, bound + 1, bias - 1);
       break;
-    case 7:
-      if (c != b - 1) unsignedrange(state, c + 1, b - 1);
-      unsignedrange(taken, b, c);
+    case CONDITION_A:
+      if (bound != bias - 1) unsignedrange(state, bound + 1, bias - 1);
+      unsignedrange(taken, bias, bound);
       break;
-    case 12:
-      if (c != smin) signedrange(state, smin, c - 1);
-      signedrange(taken, c, smax);
+    case CONDITION_L:
+      if (bound != smin) signedrange(state, smin, bound - 1);
+      signedrange(taken, bound, smax);
       break;
-    case 13:
-      signedrange(state, c, smax);
-      if (c != smin) signedrange(taken, smin, c - 1);
+    case CONDITION_GE:
+      signedrange(state, bound, smax);
+      if (bound != smin) signedrange(taken, smin, bound - 1);
       break;
-    case 14:
-      signedrange(state, smin, c);
-      if (c != smax) signedrange(taken, c + 1, smax);
+    case CONDITION_LE:
+      signedrange(state, smin, bound);
+      if (bound != smax) signedrange(taken, bound + 1, smax);
       break;
-    case 15:
-      if (c != smax) signedrange(state, c + 1, smax);
-      signedrange(taken, smin, c);
+    case CONDITION_G:
+      if (bound != smax) signedrange(state, bound + 1, smax);
+      signedrange(taken, smin, bound);
       break;
-    default:
-      copy = false;
-      break;
+    default: copy = false; break;
   }
-  (void)run;
   if (copy && attempt.states.size() < kMaxstates) attempt.states.push_back(taken);
 }
 
@@ -492,13 +584,13 @@ void Tablecases(const Analysisrun& run, Attempt& attempt, const Switchstate& sta
       if (jump.indextable != 0) {
         const uint32_t at = jump.indextable + index;
         if (!run.insideaddress(at) || run.type(at - run.codebase) != ANA_INDEXBYTE) continue;
-        entry = jump.table + 4 * run.copy[at - run.codebase];
+        entry = jump.table + kTableentry * run.copy[at - run.codebase];
       } else {
-        entry = jump.table + index * 4;
+        entry = jump.table + index * kTableentry;
       }
       if (!run.insideaddress(entry)) continue;
       const uint32_t offset = entry - run.codebase;
-      if (uint64_t{offset} + 4 >= run.codesize || run.type(offset) != ANA_DWORD) continue;
+      if (uint64_t{offset} + kTableentry >= run.codesize || run.type(offset) != ANA_DWORD) continue;
       const uint32_t destination = run.dword(offset);
       if (!run.insideaddress(destination) || !Pairroom(attempt)) continue;
       Addpair(attempt, destination - run.codebase, static_cast<uint32_t>(v));
@@ -506,98 +598,125 @@ void Tablecases(const Analysisrun& run, Attempt& attempt, const Switchstate& sta
   }
 }
 
-// One step of a path; false when the path ends.
-bool Step(Analysisrun& run, Attempt& attempt, Switchstate& state) {
-  const uint32_t at = state.position;
-  const bool start = at == attempt.start;
-  const bool compared = (state.flags & STATE_COMPARED) != 0;
-  if (const Compare compare = Matchcompare(run, state, at); compare.length) {
-    if (compared) return false;
-    if (state.reg != compare.reg) state.known[Fullregister(compare.reg)] = false;
-    state.reg = compare.reg;
-    Mark(run, attempt, at);
-    state.position += compare.length;
-    state.bias = state.adjustment;
-    state.bound = state.adjustment + compare.q;
-    if (compare.outcome == 1) {
-      state.flags = STATE_COMPARED;
-    } else {
-      state.flags = compare.outcome == -1 ? uint32_t{STATE_NOFLAGS} : 0u;
-      state.adjustment = state.bound;
-      attempt.realswitch = true;
-    }
-    return true;
-  }
-  if (const Lea lea = Matchlea(run, at, state.reg); lea.length) {
-    if (compared) return false;
-    Mark(run, attempt, at);
-    state.position += lea.length;
-    state.bias = state.adjustment = state.bound = state.adjustment + lea.q;
-    state.reg = lea.reg;
-    state.known[lea.reg] = false;
-    state.flags = STATE_NOFLAGS;
+bool Compared(const Switchstate& state) { return (state.flags & STATE_COMPARED) != 0; }
+
+// A compare or a change of the selector by a constant: the selector's register and the bound that the next
+// conditional jump tests against.
+bool Takecompare(Analysisrun& run, Attempt& attempt, Switchstate& state, const Compare& compare) {
+  if (Compared(state)) return false;
+  if (state.reg != compare.reg) state.known[Fullregister(compare.reg)] = false;
+  state.reg = compare.reg;
+  Mark(run, attempt, state.position);
+  state.position += compare.length;
+  state.bias = state.adjustment;
+  state.bound = state.adjustment + compare.subtracted;
+  if (compare.outcome == Compareoutcome::Compared) {
+    state.flags = STATE_COMPARED;
+  } else {
+    state.flags = compare.outcome == Compareoutcome::Changednocarry ? uint32_t{STATE_NOFLAGS} : 0u;
+    state.adjustment = state.bound;
     attempt.realswitch = true;
-    return true;
   }
-  if (const Constantload load = Matchconstantload(run, at); load.length) {
-    if (load.reg == state.reg || (state.reg >= kByteregister && load.reg == Fullregister(state.reg))) return false;
-    state.known[load.reg] = true;
-    state.knownvalues[load.reg] = load.value;
-    state.flags &= ~STATE_BYJUMP;
-    if (load.setsflags) {
-      if (compared) return false;
-      state.flags |= STATE_NOFLAGS;
-    }
-    state.position += load.length;
-    return true;
+  return true;
+}
+
+// LEA of the selector plus a constant into a register, which becomes the selector.
+bool Takelea(Analysisrun& run, Attempt& attempt, Switchstate& state, const Lea& lea) {
+  if (Compared(state)) return false;
+  Mark(run, attempt, state.position);
+  state.position += lea.length;
+  state.bias = state.adjustment = state.bound = state.adjustment + lea.subtracted;
+  state.reg = lea.reg;
+  state.known[lea.reg] = false;
+  state.flags = STATE_NOFLAGS;
+  attempt.realswitch = true;
+  return true;
+}
+
+// A register other than the selector takes a known value, for a later compare with it.
+bool Takeconstantload(Switchstate& state, const Constantload& load) {
+  if (load.reg == state.reg || (state.reg >= kByteregister && load.reg == Fullregister(state.reg))) return false;
+  state.known[load.reg] = true;
+  state.knownvalues[load.reg] = load.value;
+  state.flags &= ~STATE_BYJUMP;
+  if (load.setsflags) {
+    if (Compared(state)) return false;
+    state.flags |= STATE_NOFLAGS;
   }
-  if (start) return false;
-  if (const Jump jump = Matchjump(run, at); jump.length) {
-    if (!run.inside(jump.destination)) return false;
-    if (jump.condition == kUnconditional) {
-      if (compared) return false;
-      Mark(run, attempt, at);
-      state.destination = state.position = jump.destination;
-      state.flags |= STATE_BYJUMP;
-      return true;
-    }
-    if (state.flags & STATE_NOFLAGS) return false;
+  state.position += load.length;
+  return true;
+}
+
+// An unconditional jump moves the path; a conditional one after a compare splits it.
+bool Takejump(Analysisrun& run, Attempt& attempt, Switchstate& state, const Jump& jump) {
+  if (!run.inside(jump.destination)) return false;
+  const uint32_t at = state.position;
+  if (jump.condition == kUnconditional) {
+    if (Compared(state)) return false;
     Mark(run, attempt, at);
-    state.flags &= ~(STATE_COMPARED | STATE_BYJUMP);
-    Splitatjump(run, attempt, state, jump, at + jump.length);
+    state.destination = state.position = jump.destination;
+    state.flags |= STATE_BYJUMP;
     return true;
   }
-  if (const Tablejump jump = Matchtablejump(run, state, at); jump.length) {
-    const int64_t count = Countintervalvalues(state.values);
-    if (!compared && count >= 1 && count <= kMaxtablevalues) {
-      Mark(run, attempt, at);
-      attempt.realswitch = true;
-      Tablecases(run, attempt, state, jump);
-      state.destination = kNodestination;  // the table decided every value
-    }
-    return false;
-  }
-  if (const Registercopy copy = Matchregistercopy(run, at, state.reg); copy.length) {
-    state.known[copy.reg] = false;
-    state.flags &= ~STATE_BYJUMP;
-    Switchstate moved = state;
-    moved.reg = copy.reg;
-    if (Matchcompare(run, moved, at + copy.length).length) state.reg = copy.reg;
-    state.position += copy.length;
-    return true;
-  }
-  const uint8_t kind = run.kind(at);
-  if (kind == KIND_OTHER || kind == KIND_PUSH || kind == KIND_PUSHREGISTER || kind == KIND_POP) {
-    if (const uint32_t length = Matchneutral(run, state, at)) {
-      state.flags &= ~STATE_BYJUMP;
-      state.position += length;
-      return true;
-    }
+  if (state.flags & STATE_NOFLAGS) return false;
+  Mark(run, attempt, at);
+  state.flags &= ~(STATE_COMPARED | STATE_BYJUMP);
+  Splitatjump(attempt, state, jump, at + jump.length);
+  return true;
+}
+
+// A jump through a table decides every value still on the path: the path ends with its cases.
+bool Taketablejump(Analysisrun& run, Attempt& attempt, Switchstate& state, const Tablejump& jump) {
+  const int64_t count = Countintervalvalues(state.values);
+  if (!Compared(state) && count >= 1 && count <= kMaxtablevalues) {
+    Mark(run, attempt, state.position);
+    attempt.realswitch = true;
+    Tablecases(run, attempt, state, jump);
+    state.destination = kNodestination;  // the table decided every value
   }
   return false;
 }
 
-// Follows one path until it ends; false when the whole attempt must be abandoned.
+// A copy of the selector into another register; the copy is tracked when the next command compares it.
+bool Takeregistercopy(const Analysisrun& run, Switchstate& state, const Registercopy& copy) {
+  state.known[copy.reg] = false;
+  state.flags &= ~STATE_BYJUMP;
+  Switchstate moved = state;
+  moved.reg = copy.reg;
+  if (Matchcompare(run, moved, state.position + copy.length).length) state.reg = copy.reg;
+  state.position += copy.length;
+  return true;
+}
+
+// A command of no interest to the switch is stepped over when it leaves the selector and the flags alone.
+bool Takeneutral(const Analysisrun& run, Switchstate& state) {
+  const uint8_t kind = run.kind(state.position);
+  if (kind != KIND_OTHER && kind != KIND_PUSH && kind != KIND_PUSHREGISTER && kind != KIND_POP) return false;
+  const uint32_t length = Matchneutral(run, state, state.position);
+  if (length == 0) return false;
+  state.flags &= ~STATE_BYJUMP;
+  state.position += length;
+  return true;
+}
+
+// One step of a path; false when the path ends.
+bool Step(Analysisrun& run, Attempt& attempt, Switchstate& state) {
+  const uint32_t at = state.position;
+  if (const Compare compare = Matchcompare(run, state, at); compare.length)
+    return Takecompare(run, attempt, state, compare);
+  if (const Lea lea = Matchlea(run, at, state.reg); lea.length) return Takelea(run, attempt, state, lea);
+  if (const Constantload load = Matchconstantload(run, at); load.length) return Takeconstantload(state, load);
+  // An attempt starts with one of those three.
+  if (at == attempt.start) return false;
+  if (const Jump jump = Matchjump(run, at); jump.length) return Takejump(run, attempt, state, jump);
+  if (const Tablejump jump = Matchtablejump(run, state, at); jump.length)
+    return Taketablejump(run, attempt, state, jump);
+  if (const Registercopy copy = Matchregistercopy(run, at, state.reg); copy.length)
+    return Takeregistercopy(run, state, copy);
+  return Takeneutral(run, state);
+}
+
+// Follows one path until it ends; a path that runs into bytes that are no command abandons the whole attempt.
 void Tracepath(Analysisrun& run, Attempt& attempt, Switchstate state) {
   while (true) {
     const uint32_t at = state.position;
@@ -611,7 +730,8 @@ void Tracepath(Analysisrun& run, Attempt& attempt, Switchstate state) {
       if (run.marks[at] & kSwitchmark) return Endpath(attempt, state);
       if (type == ANA_JUMPDEST) {
         const uint32_t before = Previousitem(run, at);
-        const bool fallsin = Iscommandstart(run.map[before]) && run.kind(before) != KIND_JUMP && run.kind(before) != KIND_END;
+        const bool fallsin =
+            Iscommandstart(run.map[before]) && run.kind(before) != KIND_JUMP && run.kind(before) != KIND_END;
         if (!(state.flags & STATE_BYJUMP) || Referencesto(run, at) != 1 || fallsin) return Endpath(attempt, state);
       }
     }
@@ -629,27 +749,40 @@ std::string Formatvalue(uint32_t value, bool negative) {
   return text;
 }
 
+// Window messages: the system's up to WM_USER, then WM_USER+n up to the last that the comments show so.
+constexpr uint32_t kWmuser = 0x400;
+constexpr uint32_t kLastusermessage = 0x500;
+constexpr uint32_t kNamedmessages = 1024;       // the values that a switch on messages looks up by name
+constexpr uint32_t kLowestmessageswitch = 128;  // the highest case of a switch on messages is at least this
+constexpr int kMessagenamesneeded = 3;
+constexpr int kPastusermessagesallowed = 1;
+// Exception codes: those of errors have the top bit set, and those that the system names lie below this.
+constexpr uint32_t kErrorbit = 0x80000000u;
+constexpr uint32_t kExceptioncodesend = 0xC0010000u;
+constexpr uint32_t kLargestword = 0xFFFF;
+constexpr int32_t kFirstdecimal = 10;  // below it a value reads alike in hexadecimal and decimal
+
 // The decoration of a value by the switch's kind; `decimal` adds the decimal form of a plain switch.
 std::string Decoration(uint32_t kind, uint32_t value, bool issigned, bool decimal) {
   char text[TEXTLEN] = "";
   switch (kind) {
     case SWITCH_MESSAGES:
-      if (value >= 0x401 && value <= 0x500)
-        std::snprintf(text, sizeof text, " (WM_USER+%X)", value - 0x400);
-      else if (value <= 0x400)
+      if (value > kWmuser && value <= kLastusermessage)
+        std::snprintf(text, sizeof text, " (WM_USER+%X)", value - kWmuser);
+      else if (value <= kWmuser)
         if (const char* name = Findcodename(CODESLOT_MESSAGES, value)) std::snprintf(text, sizeof text, " (%s)", name);
       break;
-    case SWITCH_CHARS:
-      Decodecharacter(text, value & 0xFF);
-      break;
+    case SWITCH_CHARS: Decodecharacter(text, value & kLowbyte); break;
     case SWITCH_EXCEPTIONS:
       if (const char* name = Findcodename(CODESLOT_EXCEPTIONS, value)) std::snprintf(text, sizeof text, " (%s)", name);
       break;
     default: {
       if (!decimal) break;
       const int32_t signedvalue = static_cast<int32_t>(value);
-      const int32_t threshold = issigned ? -9 : 0;
-      if ((signedvalue >= -0x3FFF && signedvalue < threshold) || (value >= 10 && value <= 0xFFFF))
+      // A signed switch shows -1 .. -9 as they are.
+      const int32_t threshold = issigned ? -(kFirstdecimal - 1) : 0;
+      const bool smallnegative = signedvalue >= -kLowestsignedcase && signedvalue < threshold;
+      if (smallnegative || (signedvalue >= kFirstdecimal && value <= kLargestword))
         std::snprintf(text, sizeof text, " (%i.)", signedvalue);
       break;
     }
@@ -657,31 +790,39 @@ std::string Decoration(uint32_t kind, uint32_t value, bool issigned, bool decima
   return text;
 }
 
+// Cases that are window messages: the values below the limit are all named, enough of them, and at most one lies
+// past the user messages.
+bool Aremessages(const std::vector<Casepair>& cases) {
+  int named = 0, pastuser = 0;
+  for (const Casepair& pair : cases) {
+    if (pair.value > kLastusermessage) ++pastuser;
+    if (pair.value >= kNamedmessages) continue;
+    if (!Findcodename(CODESLOT_MESSAGES, pair.value)) return false;
+    ++named;
+  }
+  return named >= kMessagenamesneeded && pastuser <= kPastusermessagesallowed;
+}
+
+// Cases that are all exception codes that the system names.
+bool Areexceptions(const std::vector<Casepair>& cases, uint32_t lowest, uint32_t highest) {
+  if (!(lowest & kErrorbit) || highest >= kExceptioncodesend) return false;
+  for (const Casepair& pair : cases)
+    if (!Findcodename(CODESLOT_EXCEPTIONS, pair.value)) return false;
+  return true;
+}
+
+// The kind of a switch by its values: messages, exceptions, characters or plain numbers.
 uint32_t Kindofvalues(const std::vector<Casepair>& cases) {
-  uint32_t highest = 0, lowest = 0xFFFFFFFFu;
+  uint32_t highest = 0, lowest = kMinusone;
   for (const Casepair& pair : cases) {
     highest = std::max(highest, pair.value);
     lowest = std::min(lowest, pair.value);
   }
-  if (highest >= 128 && highest <= 0xFFFF) {
-    int named = 0, high = 0;
-    bool allnamed = true;
-    for (const Casepair& pair : cases) {
-      if (pair.value >= 0x501) ++high;
-      if (pair.value < 1024) {
-        if (Findcodename(CODESLOT_MESSAGES, pair.value)) ++named; else allnamed = false;
-      }
-    }
-    return allnamed && named >= 3 && high < 2 ? SWITCH_MESSAGES : SWITCH_PLAIN;
-  }
-  if (highest >= 0x10000) {
-    if (!(lowest & 0x80000000u) || highest >= 0xC0010000u) return SWITCH_PLAIN;
-    for (const Casepair& pair : cases)
-      if (!Findcodename(CODESLOT_EXCEPTIONS, pair.value)) return SWITCH_PLAIN;
-    return SWITCH_EXCEPTIONS;
-  }
+  if (highest >= kLowestmessageswitch && highest <= kLargestword)
+    return Aremessages(cases) ? SWITCH_MESSAGES : SWITCH_PLAIN;
+  if (highest > kLargestword) return Areexceptions(cases, lowest, highest) ? SWITCH_EXCEPTIONS : SWITCH_PLAIN;
   for (const Casepair& pair : cases)
-    if (pair.value != 0 && !(IstextA(pair.value & 0xFF) & CHARCLASS_TEXT)) return SWITCH_PLAIN;
+    if (pair.value != 0 && !(IstextA(pair.value & kLowbyte) & CHARCLASS_TEXT)) return SWITCH_PLAIN;
   return SWITCH_CHARS;
 }
 
@@ -689,72 +830,93 @@ struct Switchcounters {
   uint32_t nextcase = 0;
 };
 
-bool Acceptswitch(Analysisrun& run, Attempt& attempt, Switchcounters& counters, Analysisresults& results) {
-  if (attempt.pairs.empty()) return false;
-  const bool onedefault = attempt.defaultstate == Defaultstate::One;
-  const uint32_t d = attempt.defaultcase;
+bool Hasonedefault(const Attempt& attempt) { return attempt.defaultstate == Defaultstate::One; }
+bool Goestodefault(const Attempt& attempt, const Casepair& pair) {
+  return Hasonedefault(attempt) && pair.destination == attempt.defaultcase;
+}
+
+// How many destinations the pairs lead to, the one default counted however many values reach it.
+int Countdestinations(const Attempt& attempt) {
   std::vector<Casepair> bydestination = attempt.pairs;
   std::sort(bydestination.begin(), bydestination.end(), [](const Casepair& a, const Casepair& b) {
     return a.destination != b.destination ? a.destination < b.destination : a.value < b.value;
   });
-  int destinations = onedefault ? 1 : 0;
+  int destinations = Hasonedefault(attempt) ? 1 : 0;
   // The first pair is no change of destination: otherwise every DEC ECX; JNZ would make a switch.
   for (size_t k = 1; k < bydestination.size(); ++k) {
     const bool change = bydestination[k].destination != bydestination[k - 1].destination;
-    if (change && !(onedefault && bydestination[k].destination == d)) ++destinations;
+    if (change && !Goestodefault(attempt, bydestination[k])) ++destinations;
   }
-  if (destinations < 2) return false;
-  if (!attempt.realswitch && !(destinations >= 3 && gIfsasswitches)) return false;
+  return destinations;
+}
+
+// The cases proper, in value order: what goes to the one default is left out, and a value counts once. None when a
+// value leads to two destinations other than the default.
+std::vector<Casepair> Casesbyvalue(const Attempt& attempt) {
   std::vector<Casepair> byvalue = attempt.pairs;
   std::sort(byvalue.begin(), byvalue.end(), [](const Casepair& a, const Casepair& b) {
     return a.value != b.value ? a.value < b.value : a.destination < b.destination;
   });
   for (size_t k = 1; k < byvalue.size(); ++k)
-    if (byvalue[k].value == byvalue[k - 1].value && !(onedefault && byvalue[k - 1].destination == d)) return false;
-  // The cases proper: what goes to the one default is left out, and a value counts once.
+    if (byvalue[k].value == byvalue[k - 1].value && !Goestodefault(attempt, byvalue[k - 1])) return {};
   std::vector<Casepair> cases;
   for (const Casepair& pair : byvalue) {
-    if (onedefault && pair.destination == d) continue;
+    if (Goestodefault(attempt, pair)) continue;
     if (!cases.empty() && cases.back().value == pair.value) continue;
     cases.push_back(pair);
   }
-  if (cases.empty()) return false;
-  const uint32_t kind = Kindofvalues(cases);
-  int32_t signedlow = INT32_MAX, signedhigh = INT32_MIN;
-  uint32_t lowdestination = 0xFFFFFFFFu, highdestination = 0;
+  return cases;
+}
+
+// A switch whose values go from a small negative one to a positive one shows them signed.
+bool Showssigned(const std::vector<Casepair>& cases) {
+  int32_t low = INT32_MAX, high = INT32_MIN;
   for (const Casepair& pair : cases) {
-    signedlow = std::min(signedlow, static_cast<int32_t>(pair.value));
-    signedhigh = std::max(signedhigh, static_cast<int32_t>(pair.value));
-    lowdestination = std::min(lowdestination, pair.destination);
-    highdestination = std::max(highdestination, pair.destination);
+    low = std::min(low, static_cast<int32_t>(pair.value));
+    high = std::max(high, static_cast<int32_t>(pair.value));
   }
-  if (onedefault) {
-    lowdestination = std::min(lowdestination, d);
-    highdestination = std::max(highdestination, d);
-  }
-  const bool issigned = signedlow < 0 && signedlow >= -0x3FFF && signedhigh >= 1;
+  return low < 0 && low >= -kLowestsignedcase && high >= 1;
+}
+
+// What the comments and the record of an accepted switch share.
+struct Acceptedswitch {
+  std::vector<Casepair> cases;  // in the order shown: by value, by signed value in a signed switch
+  uint32_t kind = SWITCH_PLAIN;
+  bool issigned = false;
+  bool onedefault = false;
+  uint32_t defaultcase = 0;  // code offset of the one default
+  uint32_t start = 0;        // address of the switch's first command
+  uint32_t offset = 0;       // of that command from the module base, as "<+hex>" names it
+};
+
+// A case value as the comments show it: negative in a signed switch when it is below zero.
+std::string Shownvalue(const Acceptedswitch& accepted, uint32_t value) {
+  return Formatvalue(value, accepted.issigned && static_cast<int32_t>(value) < 0);
+}
+// The value with its decoration by the kind; `decimal` adds the decimal form of a plain switch's value.
+std::string Casetext(const Acceptedswitch& accepted, uint32_t value, bool decimal) {
+  return Shownvalue(accepted, value) + Decoration(accepted.kind, value, accepted.issigned, decimal);
+}
+
+// One text for each case value, at the module base plus its running number: the destination's offset, the value.
+void Namecasevalues(const Analysisrun& run, const Acceptedswitch& accepted, uint32_t firstcase) {
   const uint32_t modulebase = run.module->base;
-  const uint32_t startaddress = run.codebase + attempt.start;
-  const uint32_t switchoffset = startaddress - modulebase;
-  auto fromhere = [&](uint32_t destination) { return run.codebase + destination - modulebase; };
-  auto negative = [&](uint32_t value) { return issigned && static_cast<int32_t>(value) < 0; };
-  // Values in value order: in signed switches the negative ones come first.
-  if (issigned)
-    std::stable_sort(cases.begin(), cases.end(), [](const Casepair& a, const Casepair& b) {
-      return static_cast<int32_t>(a.value) < static_cast<int32_t>(b.value);
-    });
-  for (size_t k = 0; k < cases.size(); ++k) {
+  for (size_t k = 0; k < accepted.cases.size(); ++k) {
+    const Casepair& pair = accepted.cases[k];
     char head[16];
-    std::snprintf(head, sizeof head, "%08X ", fromhere(cases[k].destination));
-    const std::string text = head + Formatvalue(cases[k].value, negative(cases[k].value)) +
-                             Decoration(kind, cases[k].value, issigned, true);
-    Quickinsertname(modulebase + counters.nextcase + static_cast<uint32_t>(k), NAMETYPE_CASEVALUE, text.c_str());
+    std::snprintf(head, sizeof head, "%08X ", run.codebase + pair.destination - modulebase);
+    const std::string text = head + Casetext(accepted, pair.value, true);
+    Quickinsertname(modulebase + firstcase + static_cast<uint32_t>(k), NAMETYPE_CASEVALUE, text.c_str());
   }
-  std::vector<Casepair> perdestination = cases;
+}
+
+// "Cases 1,2 of switch <+offset>" at each destination, the values cut short with "..." when they grow long.
+void Commentdestinations(const Analysisrun& run, const Acceptedswitch& accepted) {
+  std::vector<Casepair> perdestination = accepted.cases;
   std::stable_sort(perdestination.begin(), perdestination.end(),
                    [](const Casepair& a, const Casepair& b) { return a.destination < b.destination; });
   char tail[48];
-  std::snprintf(tail, sizeof tail, " of switch <+%08X>", switchoffset);
+  std::snprintf(tail, sizeof tail, " of switch <+%08X>", accepted.offset);
   for (size_t k = 0; k < perdestination.size();) {
     size_t end = k;
     while (end < perdestination.size() && perdestination[end].destination == perdestination[k].destination) ++end;
@@ -765,41 +927,72 @@ bool Acceptswitch(Analysisrun& run, Attempt& attempt, Switchcounters& counters, 
         break;
       }
       if (v != k) text += ",";
-      text += Formatvalue(perdestination[v].value, negative(perdestination[v].value)) +
-              Decoration(kind, perdestination[v].value, issigned, false);
+      text += Casetext(accepted, perdestination[v].value, false);
     }
     text += tail;
     Quickinsertname(run.codebase + perdestination[k].destination, NAMETYPE_ANALYSERCOMMENT, text.c_str());
     k = end;
   }
-  char text[TEXTLEN];
-  if (onedefault) {
-    std::snprintf(text, sizeof text, "Default case of switch <+%08X>", switchoffset);
-    Quickinsertname(run.codebase + d, NAMETYPE_ANALYSERCOMMENT, text);
+}
+
+// The comments of the default case and of the switch's first command.
+void Commentswitch(const Analysisrun& run, const Acceptedswitch& accepted) {
+  if (accepted.onedefault) {
+    char text[TEXTLEN];
+    std::snprintf(text, sizeof text, "Default case of switch <+%08X>", accepted.offset);
+    Quickinsertname(run.codebase + accepted.defaultcase, NAMETYPE_ANALYSERCOMMENT, text);
   }
-  uint32_t unsignedlow = 0xFFFFFFFFu, unsignedhigh = 0;
-  for (const Casepair& pair : cases) {
-    unsignedlow = std::min(unsignedlow, pair.value);
-    unsignedhigh = std::max(unsignedhigh, pair.value);
+  // The cases are in the order shown, so the first and the last are the lowest and the highest.
+  const std::string text = "Switch (cases " + Shownvalue(accepted, accepted.cases.front().value) + ".." +
+                           Shownvalue(accepted, accepted.cases.back().value) + ")";
+  Quickinsertname(accepted.start, NAMETYPE_ANALYSERCOMMENT, text.c_str());
+}
+
+void Recordswitch(const Analysisrun& run, const Acceptedswitch& accepted, Switchcounters& counters,
+                  Analysisresults& results) {
+  uint32_t lowest = kNodestination, highest = 0;
+  if (accepted.onedefault) lowest = highest = accepted.defaultcase;
+  for (const Casepair& pair : accepted.cases) {
+    lowest = std::min(lowest, pair.destination);
+    highest = std::max(highest, pair.destination);
   }
-  if (issigned)
-    std::snprintf(text, sizeof text, "Switch (cases -%X..%X)", 0u - static_cast<uint32_t>(signedlow),
-                  static_cast<uint32_t>(signedhigh));
-  else
-    std::snprintf(text, sizeof text, "Switch (cases %X..%X)", unsignedlow, unsignedhigh);
-  Quickinsertname(startaddress, NAMETYPE_ANALYSERCOMMENT, text);
   Switchdata item{};
-  item.address = startaddress;
+  item.address = accepted.start;
   item.size = 1;
-  item.kind = kind;
-  item.lowest = run.codebase + lowdestination;
-  item.highest = run.codebase + highdestination;
-  item.defaultcase = onedefault ? run.codebase + d : 0;
-  item.casecount = static_cast<uint32_t>(cases.size());
+  item.kind = accepted.kind;
+  item.lowest = run.codebase + lowest;
+  item.highest = run.codebase + highest;
+  item.defaultcase = accepted.onedefault ? run.codebase + accepted.defaultcase : 0;
+  item.casecount = static_cast<uint32_t>(accepted.cases.size());
   item.firstcase = counters.nextcase;
   Addsorteddata(&gSwitches, &item);
   counters.nextcase += item.casecount;
   ++results.switches;
+}
+
+// Makes a switch of what the attempt found, when its values lead to enough destinations without contradiction.
+bool Acceptswitch(Analysisrun& run, Attempt& attempt, Switchcounters& counters, Analysisresults& results) {
+  if (attempt.pairs.empty()) return false;
+  const int destinations = Countdestinations(attempt);
+  if (destinations < 2) return false;
+  if (!attempt.realswitch && !(destinations >= 3 && gIfsasswitches)) return false;
+  Acceptedswitch accepted;
+  accepted.cases = Casesbyvalue(attempt);
+  if (accepted.cases.empty()) return false;
+  accepted.kind = Kindofvalues(accepted.cases);
+  accepted.issigned = Showssigned(accepted.cases);
+  if (accepted.issigned)
+    std::stable_sort(accepted.cases.begin(), accepted.cases.end(), [](const Casepair& a, const Casepair& b) {
+      return static_cast<int32_t>(a.value) < static_cast<int32_t>(b.value);
+    });
+  accepted.onedefault = Hasonedefault(attempt);
+  accepted.defaultcase = attempt.defaultcase;
+  accepted.start = run.codebase + attempt.start;
+  accepted.offset = accepted.start - run.module->base;
+  Namecasevalues(run, accepted, counters.nextcase);
+  Commentdestinations(run, accepted);
+  Commentswitch(run, accepted);
+  Recordswitch(run, accepted, counters, results);
   return true;
 }
 
@@ -817,8 +1010,7 @@ void Recogniseswitches(Analysisrun& run, Analysisresults& results) {
     Switchstate first;
     first.position = i;
     attempt.states.push_back(first);
-    while (!attempt.states.empty() && !attempt.abandoned && Pairroom(attempt) &&
-           attempt.states.size() < kStatelimit) {
+    while (!attempt.states.empty() && !attempt.abandoned && Pairroom(attempt) && attempt.states.size() < kStatelimit) {
       Switchstate state = attempt.states.back();
       attempt.states.pop_back();
       Tracepath(run, attempt, state);

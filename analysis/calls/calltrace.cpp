@@ -27,11 +27,6 @@ constexpr size_t kValueroom = 244;  // a register value is added only to a text 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr size_t kWorklist = 4096;  // pending paths of one procedure walk at most
 
-bool Isdestination(uint8_t mapbyte) {
-  const uint8_t type = mapbyte & ANA_TYPEMASK;
-  return type == ANA_JUMPDEST || type == ANA_CALLDEST;
-}
-
 bool Isnumber(int state) { return state == KNOWN_CONSTANT || state == KNOWN_FIXUP; }
 
 // A printf-style format being matched to the pushes after it, one conversion at a time.

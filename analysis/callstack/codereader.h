@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "codec/walk/codebytes.h"
+
 enum class Fetch {
   ok,
   outside,  // the address lies in a further block than the reader may use: the path is dropped
@@ -29,7 +31,7 @@ class Codereader {
   size_t Blockcount() const { return blocks_.size(); }
 
   // A command is visited once; a real INT3 counts as visited, as it ends every path that meets it.
-  bool Visited(uint32_t address, uint8_t firstbyte) const { return firstbyte == 0xCC || visited_.contains(address); }
+  bool Visited(uint32_t address, uint8_t firstbyte) const { return firstbyte == kInt3 || visited_.contains(address); }
   void Visit(uint32_t address) { visited_.insert(address); }
 
  private:

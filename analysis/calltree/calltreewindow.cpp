@@ -13,6 +13,7 @@
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
+#include "framework/table/ownmenu.h"
 #include "karveth/breakpoints.h"
 #include "karveth/calltree.h"
 #include "karveth/cpu.h"

@@ -85,9 +85,3 @@ void Breakeverywhereat(std::span<const uint32_t> addresses, Breakeverywhere comm
   }
   Broadcast(TWM_REDRAW, 0, 0);
 }
-
-UINT Trackownmenu(Tablewindow& table, HWND window, HMENU menu) {
-  const auto command = static_cast<UINT>(Tablefunction(&table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-  DestroyMenu(menu);
-  return command;
-}

@@ -1,12 +1,11 @@
-// What the Call stack, Call tree and Names windows do alike: their context menus, which have no plug-in origin, and
-// breakpoints on every address of a list at once (all references to a name, all calls into a procedure).
+// What the References, Call tree and Names windows do alike: breakpoints on every address of a list at once (all
+// references to a name, all calls into a procedure).
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "karveth/platform.h"
-#include "karveth/table.h"
 
 enum class Breakeverywhere { set, log, remove };
 
@@ -25,7 +24,3 @@ Breakeverywherecount Applyeverywhere(std::span<const uint32_t> addresses, Breake
 // every window redrawn.
 void Breakeverywhereat(std::span<const uint32_t> addresses, Breakeverywhere command, const char* nonetext, int font,
                        POINT point);
-
-// Tracks a menu of the window's own items with the table's standard ones; destroys it. The id the table left to the
-// owner, 0 when none.
-UINT Trackownmenu(Tablewindow& table, HWND window, HMENU menu);

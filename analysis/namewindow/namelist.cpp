@@ -2,7 +2,6 @@
 #include "analysis/namewindow/namelist.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <span>
 #include <string>
@@ -65,20 +64,9 @@ std::string Foldedrowkey(const Itemheader* item) {
   std::transform(key.begin(), key.end(), key.begin(), Toupper);
   return key;
 }
-int Comparefolded(std::string_view a, std::string_view b) { return a.compare(b); }
 Sortkeys<std::string> gNamekeys;
 
 }  // namespace
-
-int Compareignoringcase(std::string_view a, std::string_view b) {
-  const size_t length = std::min(a.size(), b.size());
-  for (size_t i = 0; i < length; ++i) {
-    const int x = std::toupper(static_cast<unsigned char>(a[i]));
-    const int y = std::toupper(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
 
 int Nametypeof(uint32_t rowtype) {
   for (const Kind& kind : kKinds)
@@ -178,10 +166,10 @@ int Comparenamelistitems(const Itemheader* first, const Itemheader* second, int 
   int order = 0;
   switch (criterion) {
     case NAMESORT_SECTION:
-      order = Compareignoringcase({a.section, strnlen(a.section, 8)}, {b.section, strnlen(b.section, 8)});
+      order = Compareuppercase({a.section, strnlen(a.section, 8)}, {b.section, strnlen(b.section, 8)});
       break;
     case NAMESORT_TYPE: order = Order(a.type & NAMELIST_KINDMASK, b.type & NAMELIST_KINDMASK); break;
-    case NAMESORT_NAME: order = gNamekeys.Compare(first, second, Foldedrowkey, Comparefolded); break;
+    case NAMESORT_NAME: order = gNamekeys.Compare(first, second, Foldedrowkey); break;
     default: break;
   }
   if (order == 0) order = Order(a.address, b.address);
@@ -196,7 +184,7 @@ int Findtypedname(Sorteddata& rows, std::string_view typed) {
     const auto* item = static_cast<const Namelistitem*>(Getsortedbyselection(&rows, row));
     if (!item) continue;
     const std::string_view key = Rowkey(*item);
-    if (key.size() >= typed.size() && Compareignoringcase(key.substr(0, typed.size()), typed) == 0) return row;
+    if (key.size() >= typed.size() && Compareuppercase(key.substr(0, typed.size()), typed) == 0) return row;
   }
   return -1;
 }

@@ -20,8 +20,6 @@ std::string_view Rowname(const Namelistitem& row);
 // The part of a name that sorting and typed finding look at: without '<', '&', an import's module, '.', '@', and
 // leading '?' and '_'. `import` marks an import's name.
 std::string_view Namekey(std::string_view name, bool import);
-// Orders two texts as their upper-case forms: how name keys and section names sort.
-int Compareignoringcase(std::string_view a, std::string_view b);
 // The sort callback of the rows.
 int Comparenamelistitems(const Itemheader* first, const Itemheader* second, int criterion);
 // The display row of the first row whose name key begins with `typed` (upper case), -1 when none.

@@ -19,6 +19,7 @@
 #include "engine/settings/options.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
+#include "framework/table/ownmenu.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
 #include "karveth/calltree.h"

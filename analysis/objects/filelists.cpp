@@ -13,6 +13,7 @@
 #include "engine/settings/profile.h"
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
+#include "framework/table/ownmenu.h"
 #include "karveth/opening.h"
 #include "karveth/sorteddata.h"
 #include "karveth/table.h"
@@ -254,8 +255,7 @@ void Popupmenu(HWND window, Filelist& list) {
       AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(assign), "&Assign group");
     }
   }
-  const auto command = static_cast<UINT>(Tablefunction(&list.table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-  DestroyMenu(menu);
+  const UINT command = Trackownmenu(list.table, window, menu);
   if (command == kScanselection) {
     Scanselected(window, list);
     SetFocus(window);

@@ -53,7 +53,6 @@ std::string Destinationkey(const Itemheader* item) {
   std::transform(key.begin(), key.end(), key.begin(), Tolower);
   return key;
 }
-int Comparefolded(std::string_view a, std::string_view b) { return a.compare(b); }
 Sortkeys<std::string> gDestinationkeys;
 
 }  // namespace
@@ -62,7 +61,7 @@ int Comparereferences(const Itemheader* first, const Itemheader* second, int cri
   const auto* a = reinterpret_cast<const Reference*>(first);
   const auto* b = reinterpret_cast<const Reference*>(second);
   if (criterion == 2 && gReferencemode == REFMODE_CALLS && a->destination != b->destination) {
-    if (const int order = gDestinationkeys.Compare(first, second, Destinationkey, Comparefolded)) return order;
+    if (const int order = gDestinationkeys.Compare(first, second, Destinationkey)) return order;
   }
   if (a->address != b->address) return a->address < b->address ? -1 : 1;
   return 0;

@@ -322,7 +322,6 @@ HMENU Buildmenu(const Reference* entry) {
     AppendMenuA(menu, MF_STRING, kLogall, "Set log breakpoint on &every command");
     if (Hasbreakpoint(nullptr)) AppendMenuA(menu, MF_STRING, kRemoveall, "&Remove all breakpoints");
   }
-  Addpluginmenuitems(menu, ORIGIN_REFERENCES, const_cast<Reference*>(entry));
   return menu;
 }
 
@@ -445,11 +444,8 @@ void Followrow(LPARAM visiblerow) {
 }
 
 void Trackreferencemenu(HWND window) {
-  HMENU menu = Buildmenu(Selected());
-  const UINT command =
-      static_cast<UINT>(Tablefunction(&gReferencewindow, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-  DestroyMenu(menu);
-  Destroypluginpopupmenus();
+  Reference* entry = Selected();
+  const UINT command = Tracklistmenu(gReferencewindow, window, Buildmenu(entry), ORIGIN_REFERENCES, entry);
   if (command != 0) Runcommand(command, Selected());
 }
 

@@ -10,6 +10,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "engine/startup/startup.h"
+#include "framework/table/ownmenu.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
 #include "karveth/debuginfo.h"
@@ -100,9 +101,7 @@ LRESULT Sourcemenu(HWND window) {
   Addcommonmenuitems(menu, gSourcewindow);
   if (address != 0 && Viewtext(gSourcewindow).linecount > 0)
     AppendMenuA(menu, MF_STRING, kViewindisassembler, "View in Disassembler\tCtrl+F5");
-  const auto command =
-      static_cast<UINT>(Tablefunction(&gSourcewindow.table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-  DestroyMenu(menu);
+  const UINT command = Trackownmenu(gSourcewindow.table, window, menu);
   const bool done = Commonmenucommand(window, gSourcewindow, command) || Sourcecommand(command);
   if (done) InvalidateRect(window, nullptr, FALSE);
   return done ? 1 : 0;

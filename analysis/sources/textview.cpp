@@ -16,6 +16,7 @@
 #include "framework/dialogs/textsearch.h"
 #include "framework/schemes/schemes.h"
 #include "framework/table/layout.h"
+#include "framework/table/ownmenu.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
 #include "karveth/debuginfo.h"
@@ -386,8 +387,7 @@ Sourceview* Viewofwindow(HWND window) { return reinterpret_cast<Sourceview*>(Get
 LRESULT Textmenu(HWND window, Sourceview& view) {
   HMENU menu = CreatePopupMenu();
   Addcommonmenuitems(menu, view);
-  const auto command = static_cast<UINT>(Tablefunction(&view.table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-  DestroyMenu(menu);
+  const UINT command = Trackownmenu(view.table, window, menu);
   return Commonmenucommand(window, view, command) ? 1 : 0;
 }
 

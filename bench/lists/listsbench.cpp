@@ -3,9 +3,8 @@
 // (keys made at every comparison, a cache searched from its front) with the one built, measured in the same run:
 // `name ratio`, the plain time over ours.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include "analysis/names/nametable.h"
 #include "analysis/namewindow/namelist.h"
 #include "analysis/references/refkeys.h"
+#include "base/text.h"
 #include "bench/measure.h"
 #include "karveth/names.h"
 #include "karveth/search.h"
@@ -24,22 +24,26 @@
 namespace {
 
 constexpr uint32_t kBase = 0x10000000;
+constexpr uint32_t kCodestart = kBase + 0x1000;
+constexpr uint32_t kNamestep = 16;  // bytes between two named functions
 constexpr int kNames = 200000;
+constexpr int kRepeats = 3;        // runs of each side, of which the shortest counts
+constexpr int kBydestination = 2;  // the intermodular calls' sort criterion of their destination column
 
 // Function names of a large DLL, most with decoration, in no order of their addresses.
 std::string Functionname(uint32_t index) {
   static constexpr const char* kPrefixes[] = {"", "_", "?", "__imp_", "@"};
   static constexpr const char* kStems[] = {"Create", "Get", "Set", "Query", "Open", "Close", "Read", "Write"};
   const uint32_t mixed = index * 2654435761u;
-  return std::string(kPrefixes[mixed % 5]) + kStems[(mixed >> 8) % 8] + "Object" + std::to_string(mixed >> 12) +
-         ((mixed & 1) ? "A" : "W");
+  return std::string(kPrefixes[mixed % std::size(kPrefixes)]) + kStems[(mixed >> 8) % std::size(kStems)] + "Object" +
+         std::to_string(mixed >> 12) + ((mixed & 1) ? "A" : "W");
 }
 
 void Fillnames() {
   Destroynametable();
   Createnametable();
   for (uint32_t index = 0; index < kNames; ++index)
-    Quickinsertname(kBase + 0x1000 + index * 16, NAMETYPE_EXPORT, Functionname(index).c_str());
+    Quickinsertname(kCodestart + index * kNamestep, NAMETYPE_EXPORT, Functionname(index).c_str());
   Mergequicknames();
 }
 
@@ -50,7 +54,7 @@ int Plainnameorder(const Itemheader* first, const Itemheader* second, int criter
   const auto key = [](const Namelistitem& row) {
     return Namekey(Rowname(row), (row.type & NAMELIST_KINDMASK) == NAMELIST_IMPORT);
   };
-  int order = criterion == 3 ? Compareignoringcase(key(a), key(b)) : 0;
+  int order = criterion == NAMESORT_NAME ? Compareuppercase(key(a), key(b)) : 0;
   if (order == 0) order = a.address < b.address ? -1 : a.address > b.address ? 1 : 0;
   return order;
 }
@@ -62,13 +66,13 @@ double Sortseconds(Sorteddata& table, int criterion) {
         Sortsorteddata(&table, 0);
         Sortsorteddata(&table, criterion);
       },
-      3);
+      kRepeats);
 }
 
 void Benchnamesort() {
   Fillnames();
   Module record = Modulerecord(kBase, 0x01000000, "BIGDLL");
-  record.codebase = kBase + 0x1000;
+  record.codebase = kCodestart;
   record.codesize = 0x00800000;
   Module* module = Fakemodule(record);
   Sorteddata& rows = module->nameswindow.rows;
@@ -88,17 +92,10 @@ void Benchnamesort() {
 int Plaincallorder(const Itemheader* first, const Itemheader* second, int criterion) {
   const auto* a = reinterpret_cast<const Reference*>(first);
   const auto* b = reinterpret_cast<const Reference*>(second);
-  if (criterion == 2 && a->destination != b->destination) {
+  if (criterion == kBydestination && a->destination != b->destination) {
     const std::string left = Destinationsymbol(a->destination);
     const std::string right = Destinationsymbol(b->destination);
-    const std::string_view x = Functionkey(left);
-    const std::string_view y = Functionkey(right);
-    for (size_t i = 0; i < x.size() && i < y.size(); i++) {
-      const int cx = std::tolower(static_cast<unsigned char>(x[i]));
-      const int cy = std::tolower(static_cast<unsigned char>(y[i]));
-      if (cx != cy) return cx < cy ? -1 : 1;
-    }
-    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+    if (const int order = Comparenocase(Functionkey(left), Functionkey(right))) return order;
   }
   return a->address < b->address ? -1 : a->address > b->address ? 1 : 0;
 }
@@ -107,18 +104,20 @@ void Benchcallsort() {
   Fillnames();
   gReferencemode = REFMODE_CALLS;
   constexpr int kCalls = 50000;
+  constexpr uint32_t kDestinations = 5000;  // the named functions that the calls go to
+  constexpr uint32_t kCallsite = 0x00401000, kCallsize = 6;
   Sorteddata calls{};
   Createsorteddata(&calls, "Table of references", sizeof(Reference), 1024, Comparereferences, nullptr);
   std::minstd_rand random(5);
   for (int call = 0; call < kCalls; ++call) {
-    const uint32_t destination = kBase + 0x1000 + static_cast<uint32_t>(random() % 5000) * 16;
-    const Reference entry{0x00401000 + static_cast<uint32_t>(call) * 6, 1, REFTYPE_FOUND, destination};
+    const uint32_t destination = kCodestart + static_cast<uint32_t>(random() % kDestinations) * kNamestep;
+    const Reference entry{kCallsite + static_cast<uint32_t>(call) * kCallsize, 1, REFTYPE_FOUND, destination};
     Addsorteddata(&calls, &entry);
   }
-  const double ours = Sortseconds(calls, 2);
+  const double ours = Sortseconds(calls, kBydestination);
   const std::vector<int32_t> ourorder(calls.order, calls.order + calls.count);
   calls.sortcallback = Plaincallorder;
-  const double plain = Sortseconds(calls, 2);
+  const double plain = Sortseconds(calls, kBydestination);
   if (!std::equal(ourorder.begin(), ourorder.end(), calls.order)) std::fprintf(stderr, "calls-sort: orders differ\n");
   std::fprintf(stderr, "calls-sort: %d calls by destination in %.3f s (plain %.3f s)\n", calls.count, ours, plain);
   Reportratio("calls-sort", plain / ours);
@@ -147,9 +146,12 @@ struct Plainlist {
 
 // A session's walks over a full cache: each asks for return addresses that are mostly cached, some not yet.
 void Benchcaches() {
+  constexpr int kLookups = 400000;
+  constexpr uint32_t kReturns = 3000;  // the return addresses asked for, more than the cache holds
+  constexpr uint32_t kCode = 0x00401000, kReturnstep = 32;
   std::vector<uint32_t> asked;
   std::minstd_rand random(9);
-  for (int i = 0; i < 400000; ++i) asked.push_back(0x00401000 + static_cast<uint32_t>(random() % 3000) * 32);
+  for (int i = 0; i < kLookups; ++i) asked.push_back(kCode + static_cast<uint32_t>(random() % kReturns) * kReturnstep);
   long plainhits = 0, ourhits = 0;
   const double plain = Bestseconds(
       [&] {
@@ -162,7 +164,7 @@ void Benchcaches() {
           }
         }
       },
-      3);
+      kRepeats);
   const double ours = Bestseconds(
       [&] {
         Recentcache<uint32_t, int> cache(SIMULATION_CACHE);
@@ -174,7 +176,7 @@ void Benchcaches() {
           }
         }
       },
-      3);
+      kRepeats);
   if (plainhits != ourhits) std::fprintf(stderr, "callstack-caches: hits differ\n");
   std::fprintf(stderr, "callstack-caches: %zu look-ups in %.3f s (plain %.3f s)\n", asked.size(), ours, plain);
   Reportratio("callstack-caches", plain / ours);

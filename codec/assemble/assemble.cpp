@@ -132,6 +132,15 @@ int Rowsegment(const Opcodeentry& row) {
   return (first >> 3) & 7;
 }
 
+bool Isregister(const Asmoperand& op, int type) { return op.type == type; }
+bool Ismemory(const Asmoperand& op) { return op.type == OPKIND_RM; }
+bool Isregisternumber(const Asmoperand& op, int number) {
+  return op.type == OPKIND_REG && (op.index == number || op.index == ASMREG_ANY);
+}
+bool Isexactly(const Asmoperand& op, int base) {
+  return Ismemory(op) && op.base == base && op.index < 0 && op.displacement == 0 && !op.undefined;
+}
+
 // The state of checking one row against the operands.
 struct Rowcheck {
   const Opcodeentry* row = nullptr;
@@ -153,6 +162,23 @@ struct Rowcheck {
   void memorysize(const Asmoperand& op, int allowed) {
     if (op.size != 0 && op.size != allowed) errors |= ROWERR_BADSIZE;
   }
+
+  // Checks of one operand against one kind of the row: each records its failure in the errors, and `needs`
+  // returns whether the operand has the type that the kind takes.
+  bool needs(bool accepted) {
+    if (!accepted) errors |= ROWERR_TYPE;
+    return accepted;
+  }
+  void range(const Asmoperand& op, int32_t low, int32_t high) {
+    if (needs(op.type == OPKIND_IMM) && !op.undefined && (op.displacement < low || op.displacement > high))
+      errors |= ROWERR_RANGE;
+  }
+  void memoryonly(const Asmoperand& op, int allowed) {
+    if (needs(Ismemory(op))) memorysize(op, allowed);
+  }
+  void registerormemory(const Asmoperand& op, int registertype, int allowed) {
+    if (needs(Isregister(op, registertype) || Ismemory(op)) && Ismemory(op)) memorysize(op, allowed);
+  }
 };
 
 // The state of one call's row search.
@@ -165,78 +191,45 @@ struct Search {
   int lasterrors = 0;
 };
 
-bool Isregister(const Asmoperand& op, int type) { return op.type == type; }
-bool Ismemory(const Asmoperand& op) { return op.type == OPKIND_RM; }
-bool Isregisternumber(const Asmoperand& op, int number) {
-  return op.type == OPKIND_REG && (op.index == number || op.index == ASMREG_ANY);
-}
-bool Isexactly(const Asmoperand& op, int base) {
-  return Ismemory(op) && op.base == base && op.index < 0 && op.displacement == 0 && !op.undefined;
-}
-
-// One operand against one kind of a row: the checks record their failures in the row's errors.
-struct Operandcheck {
-  const Asmoperand& op;
-  Rowcheck& check;
-
-  bool needs(bool accepted) {
-    if (!accepted) check.errors |= ROWERR_TYPE;
-    return accepted;
-  }
-  void range(int32_t low, int32_t high) {
-    if (needs(op.type == OPKIND_IMM) && !op.undefined && (op.displacement < low || op.displacement > high))
-      check.errors |= ROWERR_RANGE;
-  }
-  void memoryonly(int allowed) {
-    if (needs(Ismemory(op))) check.memorysize(op, allowed);
-  }
-  void registerormemory(int registertype, int allowed) {
-    if (needs(Isregister(op, registertype) || Ismemory(op)) && Ismemory(op)) check.memorysize(op, allowed);
-  }
-};
-
 // General registers, and the register-or-memory kinds that take them.
-bool Checkgeneralregister(int kind, Operandcheck& c) {
-  const Asmoperand& op = c.op;
-  Rowcheck& check = c.check;
-  int& errors = c.check.errors;
+bool Checkgeneralregister(int kind, const Asmoperand& op, Rowcheck& check) {
   switch (kind) {
     case OPKIND_REG:
     case OPKIND_REGOPCODE:
-      if (c.needs(Isregister(op, OPKIND_REG))) check.registersize(op);
+      if (check.needs(Isregister(op, OPKIND_REG))) check.registersize(op);
       return true;
     case OPKIND_REGPAIR:
-      if (!c.needs(Isregister(op, OPKIND_REG))) return true;
+      if (!check.needs(Isregister(op, OPKIND_REG))) return true;
       check.registersize(op);
-      if (op.index >= ASMREG_ANY) errors |= ROWERR_TWOREGISTERS;
+      if (op.index >= ASMREG_ANY) check.errors |= ROWERR_TWOREGISTERS;
       return true;
     case OPKIND_REG16:
-      if (c.needs(Isregister(op, OPKIND_REG)) && op.size != 2) errors |= ROWERR_BADSIZE;
+      if (check.needs(Isregister(op, OPKIND_REG)) && op.size != 2) check.errors |= ROWERR_BADSIZE;
       return true;
     case OPKIND_REG32:
-      if (!c.needs(Isregister(op, OPKIND_REG))) return true;
-      if (op.size != 4) errors |= ROWERR_BADSIZE;
+      if (!check.needs(Isregister(op, OPKIND_REG))) return true;
+      if (op.size != 4) check.errors |= ROWERR_BADSIZE;
       check.setsize(4);
       return true;
     case OPKIND_ACC:
-      if (c.needs(Isregisternumber(op, REG_EAX))) check.registersize(op);
+      if (check.needs(Isregisternumber(op, REG_EAX))) check.registersize(op);
       return true;
     case OPKIND_AX:
-      if (!c.needs(Isregisternumber(op, REG_EAX))) return true;
-      if (op.size != 2) errors |= ROWERR_BADSIZE;
+      if (!check.needs(Isregisternumber(op, REG_EAX))) return true;
+      if (op.size != 2) check.errors |= ROWERR_BADSIZE;
       check.setsize(op.size);
       return true;
     case OPKIND_DX:
-      if (c.needs(Isregisternumber(op, REG_EDX)) && op.size != 2) errors |= ROWERR_BADSIZE;
+      if (check.needs(Isregisternumber(op, REG_EDX)) && op.size != 2) check.errors |= ROWERR_BADSIZE;
       return true;
     case OPKIND_CL:
-      if (c.needs(Isregisternumber(op, REG_ECX)) && op.size != 1) errors |= ROWERR_BADSIZE;
+      if (check.needs(Isregisternumber(op, REG_ECX)) && op.size != 1) check.errors |= ROWERR_BADSIZE;
       return true;
     case OPKIND_RM:
-      if (!c.needs(Isregister(op, OPKIND_REG) || Ismemory(op))) return true;
+      if (!check.needs(Isregister(op, OPKIND_REG) || Ismemory(op))) return true;
       if (Ismemory(op) && op.size == 0) return true;
       if (op.size != 1 && op.size != 2 && op.size != 4) {
-        errors |= ROWERR_BADSIZE;
+        check.errors |= ROWERR_BADSIZE;
         return true;
       }
       check.registersize(op);
@@ -245,94 +238,88 @@ bool Checkgeneralregister(int kind, Operandcheck& c) {
     case OPKIND_RM16:
     case OPKIND_RM32: {
       const int allowed = kind == OPKIND_RM8 ? 1 : kind == OPKIND_RM16 ? 2 : 4;
-      if (c.needs(Isregister(op, OPKIND_REG) || Ismemory(op))) check.memorysize(op, allowed);
+      if (check.needs(Isregister(op, OPKIND_REG) || Ismemory(op))) check.memorysize(op, allowed);
       return true;
     }
     case OPKIND_R32:
-      if (c.needs(Isregister(op, OPKIND_REG))) check.memorysize(op, 4);
+      if (check.needs(Isregister(op, OPKIND_REG))) check.memorysize(op, 4);
       return true;
     default: return false;
   }
 }
 
 // FPU, MMX, SSE, segment, control and debug registers, and the memory forms that stand for MMX and SSE ones.
-bool Checkotherregister(int kind, Operandcheck& c) {
-  const Asmoperand& op = c.op;
-  Rowcheck& check = c.check;
-  int& errors = c.check.errors;
+bool Checkotherregister(int kind, const Asmoperand& op, Rowcheck& check) {
   switch (kind) {
-    case OPKIND_ST0: c.needs(Isregister(op, OPKIND_STI) && (op.index == 0 || op.index == ASMREG_ANY)); return true;
-    case OPKIND_STI: c.needs(Isregister(op, OPKIND_STI)); return true;
+    case OPKIND_ST0: check.needs(Isregister(op, OPKIND_STI) && (op.index == 0 || op.index == ASMREG_ANY)); return true;
+    case OPKIND_STI: check.needs(Isregister(op, OPKIND_STI)); return true;
     case OPKIND_MMX:
-    case OPKIND_3DNOW: c.needs(Isregister(op, OPKIND_MMX)); return true;
-    case OPKIND_SSE: c.needs(Isregister(op, OPKIND_SSE)); return true;
+    case OPKIND_3DNOW: check.needs(Isregister(op, OPKIND_MMX)); return true;
+    case OPKIND_SSE: check.needs(Isregister(op, OPKIND_SSE)); return true;
     case OPKIND_RMMMX:
-    case OPKIND_RM3DNOW: c.registerormemory(OPKIND_MMX, 8); return true;
+    case OPKIND_RM3DNOW: check.registerormemory(op, OPKIND_MMX, 8); return true;
     case OPKIND_RMMX:
-    case OPKIND_R3DNOW: c.needs(Isregister(op, OPKIND_MMX)); return true;
-    case OPKIND_RMSSE: c.registerormemory(OPKIND_SSE, 16); return true;
-    case OPKIND_RSSE: c.needs(Isregister(op, OPKIND_SSE)); return true;
-    case OPKIND_RMSSE32: c.registerormemory(OPKIND_SSE, 4); return true;
-    case OPKIND_RMSSE64: c.memoryonly(8); return true;
+    case OPKIND_R3DNOW: check.needs(Isregister(op, OPKIND_MMX)); return true;
+    case OPKIND_RMSSE: check.registerormemory(op, OPKIND_SSE, 16); return true;
+    case OPKIND_RSSE: check.needs(Isregister(op, OPKIND_SSE)); return true;
+    case OPKIND_RMSSE32: check.registerormemory(op, OPKIND_SSE, 4); return true;
+    case OPKIND_RMSSE64: check.memoryonly(op, 8); return true;
     case OPKIND_SREGSRC:
     case OPKIND_SREGDST:
-      if (!c.needs(op.type == OPKIND_SREGSRC)) return true;
-      if (kind == OPKIND_SREGDST && op.index == SEG_CS) errors |= ROWERR_SEGMENT;
+      if (!check.needs(op.type == OPKIND_SREGSRC)) return true;
+      if (kind == OPKIND_SREGDST && op.index == SEG_CS) check.errors |= ROWERR_SEGMENT;
       check.setsize(2);
       return true;
     case OPKIND_SREGOPCODE:
       // Each segment register has a row of its own; the row must be the one for the register written.
-      c.needs(op.type == OPKIND_SREGSRC && op.index == Rowsegment(*check.row));
+      check.needs(op.type == OPKIND_SREGSRC && op.index == Rowsegment(*check.row));
       return true;
     case OPKIND_CR:
     case OPKIND_DR:
-      if (c.needs(op.type == kind)) check.setsize(4);
+      if (check.needs(op.type == kind)) check.setsize(4);
       return true;
     default: return false;
   }
 }
 
 // Memory operands of a fixed size or form: addresses, FPU data, string operands and MOV's offsets.
-bool Checkmemoryoperand(int kind, Operandcheck& c) {
-  const Asmoperand& op = c.op;
-  Rowcheck& check = c.check;
-  int& errors = c.check.errors;
+bool Checkmemoryoperand(int kind, const Asmoperand& op, Rowcheck& check) {
   switch (kind) {
-    case OPKIND_ADDRESS: c.needs(Ismemory(op)); return true;
+    case OPKIND_ADDRESS: check.needs(Ismemory(op)); return true;
     case OPKIND_FARPTRSEG:
-      c.memoryonly(6);
+      check.memoryonly(op, 6);
       check.setsize(4);
       return true;
-    case OPKIND_DESCRIPTOR: c.memoryonly(6); return true;
+    case OPKIND_DESCRIPTOR: check.memoryonly(op, 6); return true;
     case OPKIND_BOUNDS: {
-      if (!c.needs(Ismemory(op))) return true;
+      if (!check.needs(Ismemory(op))) return true;
       const int size = gDisasmsyntax == SYNTAX_MASM && op.size > 1 ? op.size / 2 : op.size;
-      if (size != 0 && size != check.size) errors |= ROWERR_DIFFERENTSIZE;
+      if (size != 0 && size != check.size) check.errors |= ROWERR_DIFFERENTSIZE;
       return true;
     }
     case OPKIND_MINT16:
-    case OPKIND_MCONTROL: c.memoryonly(2); return true;
+    case OPKIND_MCONTROL: check.memoryonly(op, 2); return true;
     case OPKIND_MINT32:
-    case OPKIND_MFLOAT4: c.memoryonly(4); return true;
+    case OPKIND_MFLOAT4: check.memoryonly(op, 4); return true;
     case OPKIND_M64:
-    case OPKIND_MFLOAT8: c.memoryonly(8); return true;
+    case OPKIND_MFLOAT8: check.memoryonly(op, 8); return true;
     case OPKIND_MBCD:
-    case OPKIND_MFLOAT10: c.memoryonly(10); return true;
+    case OPKIND_MFLOAT10: check.memoryonly(op, 10); return true;
     case OPKIND_MFPUENV:
     case OPKIND_MFPUSTATE:
-    case OPKIND_MFXSTATE: c.memoryonly(0); return true;
+    case OPKIND_MFXSTATE: check.memoryonly(op, 0); return true;
     case OPKIND_STRSRC:
     case OPKIND_STRDST:
-      if (!c.needs(Isexactly(op, kind == OPKIND_STRSRC ? REG_ESI : REG_EDI))) return true;
-      if (kind == OPKIND_STRDST && op.segment >= 0 && op.segment != SEG_ES) errors |= ROWERR_SEGMENT;
+      if (!check.needs(Isexactly(op, kind == OPKIND_STRSRC ? REG_ESI : REG_EDI))) return true;
+      if (kind == OPKIND_STRDST && op.segment >= 0 && op.segment != SEG_ES) check.errors |= ROWERR_SEGMENT;
       if (op.size == 1 || op.size == 2 || op.size == 4)
         check.registersize(op);
       else if (op.size != 0)
-        errors |= ROWERR_BADSIZE;
+        check.errors |= ROWERR_BADSIZE;
       return true;
-    case OPKIND_XLAT: c.needs(op.type == OPKIND_XLAT); return true;
+    case OPKIND_XLAT: check.needs(op.type == OPKIND_XLAT); return true;
     case OPKIND_MOFFS:
-      if (!c.needs(Ismemory(op) && op.base < 0 && op.index < 0)) return true;
+      if (!check.needs(Ismemory(op) && op.base < 0 && op.index < 0)) return true;
       // A written size must agree with the accumulator's, or MOV EAX,BYTE PTR [x] would load a dword.
       if (op.size != 0) check.registersize(op);
       return true;
@@ -341,55 +328,50 @@ bool Checkmemoryoperand(int kind, Operandcheck& c) {
 }
 
 // Immediate constants and their ranges.
-bool Checkimmediate(int kind, Operandcheck& c) {
-  const Asmoperand& op = c.op;
-  Rowcheck& check = c.check;
-  int& errors = c.check.errors;
+bool Checkimmediate(int kind, const Asmoperand& op, Rowcheck& check) {
   switch (kind) {
     case OPKIND_IMM:
     case OPKIND_IMMMASK:
-      if (c.needs(op.type == OPKIND_IMM) && check.size > 4) errors |= ROWERR_BADSIZE;
+      if (check.needs(op.type == OPKIND_IMM) && check.size > 4) check.errors |= ROWERR_BADSIZE;
       return true;
     case OPKIND_VXD:
-      if (!c.needs(op.type == OPKIND_IMM)) return true;
+      if (!check.needs(op.type == OPKIND_IMM)) return true;
       if (check.size == 0) check.size = 4;
-      if (check.size != 4) errors |= ROWERR_BADSIZE;
+      if (check.size != 4) check.errors |= ROWERR_BADSIZE;
       return true;
-    case OPKIND_IMMS8: c.range(-128, 127); return true;
-    case OPKIND_ONE: c.range(1, 1); return true;
+    case OPKIND_IMMS8: check.range(op, -128, 127); return true;
+    case OPKIND_ONE: check.range(op, 1, 1); return true;
     case OPKIND_SHIFT:
-    case OPKIND_IMM8: c.range(-128, 255); return true;
-    case OPKIND_IMM16: c.range(0, 65535); return true;
+    case OPKIND_IMM8: check.range(op, -128, 255); return true;
+    case OPKIND_IMM16: check.range(op, 0, 65535); return true;
     default: return false;
   }
 }
 
 // Jump and call destinations; `modifiers` are the first operand's SHORT, LONG, NEAR and FAR.
-bool Checkjumpoperand(int kind, Operandcheck& c, int modifiers, bool noshort) {
-  const Asmoperand& op = c.op;
-  Rowcheck& check = c.check;
-  auto forbid = [&c, modifiers](int bits) {
-    if (modifiers & bits) c.check.errors |= ROWERR_JUMPSIZE;
+bool Checkjumpoperand(int kind, const Asmoperand& op, Rowcheck& check, int modifiers, bool noshort) {
+  auto forbid = [&check, modifiers](int bits) {
+    if (modifiers & bits) check.errors |= ROWERR_JUMPSIZE;
   };
   switch (kind) {
     case OPKIND_JMPRM:
-      if (c.needs(Isregister(op, OPKIND_REG) || Ismemory(op))) check.memorysize(op, 4);
+      if (check.needs(Isregister(op, OPKIND_REG) || Ismemory(op))) check.memorysize(op, 4);
       forbid(JUMP_SHORT | JUMP_FAR);
       return true;
     case OPKIND_JMPFARMEM:
-      c.memoryonly(6);
+      check.memoryonly(op, 6);
       forbid(JUMP_SHORT | JUMP_LONG | JUMP_NEAR);
       return true;
     case OPKIND_REL8:
-      c.needs(op.type == OPKIND_IMM && !noshort);
+      check.needs(op.type == OPKIND_IMM && !noshort);
       forbid(JUMP_LONG | JUMP_FAR);
       return true;
     case OPKIND_REL:
-      c.needs(op.type == OPKIND_IMM);
+      check.needs(op.type == OPKIND_IMM);
       forbid(JUMP_SHORT | JUMP_FAR);
       return true;
     case OPKIND_FARIMM:
-      c.needs(op.type == OPKIND_FARIMM);
+      check.needs(op.type == OPKIND_FARIMM);
       forbid(JUMP_SHORT | JUMP_NEAR);
       return true;
     default: return false;
@@ -399,10 +381,9 @@ bool Checkjumpoperand(int kind, Operandcheck& c, int modifiers, bool noshort) {
 void Checkoperand(int kind, const Asmoperand& op, Rowcheck& check, Search& search) {
   const int modifiers = search.modifiers;
   if (Isjumpkind(kind)) search.modifiers &= ~JUMP_WRITTEN;
-  Operandcheck operand{op, check};
-  const bool known = Checkgeneralregister(kind, operand) || Checkotherregister(kind, operand) ||
-                     Checkmemoryoperand(kind, operand) || Checkimmediate(kind, operand) ||
-                     Checkjumpoperand(kind, operand, modifiers, search.noshort);
+  const bool known = Checkgeneralregister(kind, op, check) || Checkotherregister(kind, op, check) ||
+                     Checkmemoryoperand(kind, op, check) || Checkimmediate(kind, op, check) ||
+                     Checkjumpoperand(kind, op, check, modifiers, search.noshort);
   if (!known) check.errors |= ROWERR_TYPE;
 }
 

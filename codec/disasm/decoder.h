@@ -9,10 +9,18 @@
 #include "codec/disasm/options.h"
 #include "karveth/disasm.h"
 #include "karveth/schemes.h"
+#include "karveth/table.h"
 #include "karveth/threads.h"
 
+// The little-endian value of `count` bytes, at most four.
+inline uint32_t Littleendian(const uint8_t* bytes, int count) {
+  uint32_t value = 0;
+  for (int i = count - 1; i >= 0; i--) value = (value << 8) | bytes[i];
+  return value;
+}
+
 // A character's byte in Disasmresult.colours: the scheme's colour word, marked as set.
-constexpr uint8_t Colourbyte(int word) { return static_cast<uint8_t>(0x80 | word); }
+constexpr uint8_t Colourbyte(int word) { return static_cast<uint8_t>(CHARATTR_COLOUR | word); }
 
 struct Operandtext {
   char text[TEXTLEN];

@@ -784,11 +784,7 @@ void Emulate(Disasmresult& result, const Opcodeentry* row) {
 
 }  // namespace
 
-uint32_t Decoder::read(uint32_t offset, int count) const {
-  uint32_t value = 0;
-  for (int i = count - 1; i >= 0; i--) value = (value << 8) | bytes[offset + i];
-  return value;
-}
+uint32_t Decoder::read(uint32_t offset, int count) const { return Littleendian(bytes + offset, count); }
 
 void Setemulator(int role, Emulator handler) {
   if (role > EMU_NONE && role < EMU_COUNT) gEmulators[role] = handler;

@@ -1,5 +1,6 @@
 // The operand decoders: one family of kinds after the other, each reading its bytes, writing its text in the chosen
 // syntax and filling the operand fields and information slot of the result.
+#include <array>
 #include <cstring>
 
 #include "codec/codenames/codenames.h"
@@ -8,6 +9,7 @@
 #include "codec/disasm/decoder.h"
 #include "codec/disasm/options.h"
 #include "codec/format/floats.h"
+#include "codec/walk/codebytes.h"
 #include "karveth/breakpoints.h"
 #include "karveth/debuginfo.h"
 #include "karveth/memory.h"
@@ -32,13 +34,18 @@ constexpr int kAddressmode =
     ADDRMODE_STRINGS | ADDRMODE_OFFSET | ADDRMODE_THUNKS | ADDRMODE_NONUMBER | ADDRMODE_ALLOCATED;
 constexpr int kReturnaddressmode = ADDRMODE_ENTRY | ADDRMODE_THUNKS | ADDRMODE_INMODULE | ADDRMODE_ALLOCATED;
 constexpr int kPoppedvaluemode = ADDRMODE_ENTRY | ADDRMODE_STRINGS | ADDRMODE_THUNKS | ADDRMODE_ALLOCATED;
-static_assert(kDisplacementmode == 0x2D && kImmediatemode == 0x2D4 && kRegistermode == 0x30C &&
-              kJumpregistermode == 0x34C && kJumpdestinationmode == 0x4C && kAddressmode == 0x1E4 &&
-              kReturnaddressmode == 0x24C && kPoppedvaluemode == 0x344);
 // Without "Show local module names", a module's own names lose the module.
 int Localmodule() { return gLocalmodulenames ? 0 : ADDRMODE_LOCALMODULE; }
-constexpr uint8_t kOpcoderegister = 7;  // the register in the low bits of a one-byte opcode
-constexpr int kOpcodesegmentshift = 3;  // PUSH and POP of a segment register name it in bits 3..5
+constexpr uint8_t kOpcoderegister = 7;                       // the register in the low bits of a one-byte opcode
+constexpr int kOpcodesegmentshift = 3;                       // PUSH and POP of a segment register name it in bits 3..5
+constexpr int kBytesize = 1, kWordsize = 2, kDwordsize = 4;  // operand sizes in bytes
+constexpr int kGeneralregisters = 8;
+constexpr uint32_t kBytemask = 0xFF, kWordmask = 0xFFFF;
+constexpr uint8_t kSignextendbit = 0x02;            // with OPBITS_S: the immediate is a byte extended by its sign
+constexpr uint32_t kShiftcountmask = 0x1F;          // the processor shifts by the low five bits only
+constexpr int32_t kLowestsignedimmediate = 0x4000;  // an immediate down to minus this reads as negative
+constexpr int kSymbolend = 232;                     // a symbol in the command text ends before this column
+constexpr int kCommentend = 250;                    // and a comment after it in an information text before this one
 
 int Sizeindex(int size) { return size == 1 ? 0 : size == 2 ? 1 : 2; }
 int Registertype(int size) { return size == 1 ? OPTYPE_REG8 : size == 2 ? OPTYPE_REG16 : OPTYPE_REG32; }
@@ -71,7 +78,7 @@ bool Needmodrm(Decoder& decoder) {
 }
 
 uint8_t Modrm(const Decoder& decoder) { return decoder.bytes[decoder.after()]; }
-int Regfield(const Decoder& decoder) { return (Modrm(decoder) >> 3) & 7; }
+int Regfield(const Decoder& decoder) { return Modrmreg(Modrm(decoder)); }
 
 uint32_t Registervalue(const Decoder& decoder, int number, int size) {
   const uint32_t* general = decoder.registers->general;
@@ -89,9 +96,9 @@ void Addsymbol(Decoder& decoder, Textbuilder& info, uint32_t value, int mode) {
   }
   if (comment[0] != '\0' && info.length() < 240) {
     if (length > 0)
-      info.addf(", %.*s", 250 - info.length(), comment);
+      info.addf(", %.*s", kCommentend - info.length(), comment);
     else
-      info.addf(", (%.*s)", 250 - info.length(), comment);
+      info.addf(", (%.*s)", kCommentend - info.length(), comment);
   }
 }
 
@@ -169,7 +176,7 @@ void Fpuregister(Decoder& decoder, int index, bool shown) {
   Textbuilder info(Textspan(Info(decoder)));
   char name[8];
   Formattext(name, gDisasmsyntax == SYNTAX_HLA || !(index == 0 && gFputop == 1) ? "ST%i" : "ST", index);
-  if (decoder.registers->fputags[physical] == 3) {
+  if (decoder.registers->fputags[physical] == FPUTAG_EMPTY) {
     info.addf("%s=<empty>", name);
     return;
   }
@@ -326,67 +333,93 @@ struct Address {
 };
 
 // Reads ModRM, SIB and displacement of the memory form. False with the error set when bytes are missing.
-bool Readaddress(Decoder& decoder, int kind, Address& address) {
-  Disasmresult& result = R(decoder);
-  const uint8_t modrm = Modrm(decoder);
-  const int mod = modrm >> 6, rm = modrm & 7;
-  uint32_t offset = decoder.after() + 1;
-  if (decoder.addresssize == 2) {
-    if (mod == 0 && rm == 6) {
-      address.dispsize = 2;
-    } else {
-      const Modrm16form& form = gModrm16[rm];
-      address.form16 = form.text;
-      address.base = form.first;
-      address.base2 = form.second;
-      address.defaultsegment = form.segment;
-      address.dispsize = mod == 1 ? 1 : mod == 2 ? 2 : 0;
-      result.indexscale = 1;
-    }
-  } else if (mod == 0 && rm == 5) {
-    address.dispsize = 4;
-  } else if (rm == 4) {
-    if (!decoder.has(offset, 1)) {
-      decoder.fail(DISASMERROR_CROSSESBLOCKEND);
-      return false;
-    }
-    const uint8_t sib = decoder.bytes[offset];
-    decoder.sibsize = 1;
-    offset++;
-    const int base = sib & 7, index = (sib >> 3) & 7;
-    address.scale = 1 << (sib >> 6);
-    if (base == 5 && mod == 0) {
-      address.dispsize = 4;
-    } else {
-      address.base = base;
-      address.defaultsegment = gModrm32segment[base];
-      address.dispsize = mod == 1 ? 1 : mod == 2 ? 4 : 0;
-    }
-    if (index != 4) address.index = index;
-    result.indexscale = address.index >= 0 ? address.scale : address.base >= 0 ? 1 : 0;
-    if (address.base < 0 && address.index >= 0 && kind == OPKIND_JMPRM) result.indexscale = address.scale;
-  } else {
-    address.base = rm;
-    address.defaultsegment = gModrm32segment[rm];
-    address.dispsize = mod == 1 ? 1 : mod == 2 ? 4 : 0;
-    result.indexscale = 1;
+// The bytes of the displacement that a mod field asks for; `full` is the address size.
+int Displacementsize(int mod, int full) {
+  return mod == MOD_DISPLACEMENT8 ? kBytesize : mod == MOD_DISPLACEMENTFULL ? full : 0;
+}
+
+// The 16-bit forms: [BX+SI] and the like from the table, or with mod 0 and r/m 6 a displacement alone.
+void Address16(Decoder& decoder, int mod, int rm, Address& address) {
+  if (mod == MOD_NODISPLACEMENT && rm == RM_DISPLACEMENT16) {
+    address.dispsize = kWordsize;
+    return;
   }
+  const Modrm16form& form = gModrm16[rm];
+  address.form16 = form.text;
+  address.base = form.first;
+  address.base2 = form.second;
+  address.defaultsegment = form.segment;
+  address.dispsize = Displacementsize(mod, kWordsize);
+  R(decoder).indexscale = 1;
+}
+
+// The 32-bit forms through a SIB byte at `offset`, which moves past it; false when the byte is not there.
+bool Addresssib(Decoder& decoder, int kind, int mod, uint32_t& offset, Address& address) {
+  Disasmresult& result = R(decoder);
+  if (!decoder.has(offset, 1)) {
+    decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+    return false;
+  }
+  const uint8_t sib = decoder.bytes[offset];
+  decoder.sibsize = 1;
+  offset++;
+  const int base = Sibbase(sib), index = Sibindex(sib);
+  address.scale = 1 << Sibscale(sib);
+  if (base == SIB_NOBASE && mod == MOD_NODISPLACEMENT) {
+    address.dispsize = kDwordsize;
+  } else {
+    address.base = base;
+    address.defaultsegment = gModrm32segment[base];
+    address.dispsize = Displacementsize(mod, kDwordsize);
+  }
+  if (index != SIB_NOINDEX) address.index = index;
+  result.indexscale = address.index >= 0 ? address.scale : address.base >= 0 ? 1 : 0;
+  if (address.base < 0 && address.index >= 0 && kind == OPKIND_JMPRM) result.indexscale = address.scale;
+  return true;
+}
+
+// Reads the displacement at `offset`, extended by its sign; a jump through a table of 32-bit entries notes the table.
+bool Readdisplacement(Decoder& decoder, int kind, uint32_t offset, Address& address) {
+  Disasmresult& result = R(decoder);
   if (!decoder.has(offset, static_cast<uint32_t>(address.dispsize))) {
     decoder.fail(DISASMERROR_CROSSESBLOCKEND);
     return false;
   }
   decoder.dispsize = address.dispsize;
   const uint32_t raw = address.dispsize ? decoder.read(offset, address.dispsize) : 0;
-  address.displacement = address.dispsize == 1   ? static_cast<int8_t>(raw)
-                         : address.dispsize == 2 ? static_cast<int16_t>(raw)
-                                                 : static_cast<int32_t>(raw);
-  if (address.dispsize == 4) {
+  address.displacement = address.dispsize == kBytesize   ? static_cast<int8_t>(raw)
+                         : address.dispsize == kWordsize ? static_cast<int16_t>(raw)
+                                                         : static_cast<int32_t>(raw);
+  if (address.dispsize == kDwordsize) {
     decoder.constant32(offset);
-    const bool switchscale = address.index < 0 || address.scale == 1 || address.scale == 4;
+    const bool switchscale = address.index < 0 || address.scale == 1 || address.scale == kDwordsize;
     if (kind == OPKIND_JMPRM && switchscale) result.switchtable = static_cast<uint32_t>(address.displacement);
   }
-  if (address.dispsize == 2 && address.form16.empty()) address.displacement = static_cast<int32_t>(raw & 0xFFFF);
+  // A 16-bit displacement that stands alone is an address, not a signed offset.
+  if (address.dispsize == kWordsize && address.form16.empty())
+    address.displacement = static_cast<int32_t>(raw & kWordmask);
   return true;
+}
+
+// Reads the address of a ModRM memory operand: its registers, scale and displacement; false when its bytes are not
+// all there.
+bool Readaddress(Decoder& decoder, int kind, Address& address) {
+  const uint8_t modrm = Modrm(decoder);
+  const int mod = Modrmmod(modrm), rm = Modrmrm(modrm);
+  uint32_t offset = decoder.after() + 1;
+  if (decoder.addresssize == kWordsize) {
+    Address16(decoder, mod, rm, address);
+  } else if (mod == MOD_NODISPLACEMENT && rm == RM_DISPLACEMENT) {
+    address.dispsize = kDwordsize;
+  } else if (rm == RM_SIB) {
+    if (!Addresssib(decoder, kind, mod, offset, address)) return false;
+  } else {
+    address.base = rm;
+    address.defaultsegment = gModrm32segment[rm];
+    address.dispsize = Displacementsize(mod, kDwordsize);
+    R(decoder).indexscale = 1;
+  }
+  return Readdisplacement(decoder, kind, offset, address);
 }
 
 uint32_t Addressvalue(const Decoder& decoder, const Address& address) {
@@ -486,7 +519,7 @@ void Writedisplacement(Decoder& decoder, const Address& address) {
   }
   if (gSymbolicaddresses && decoder.commentmode()) {
     char symbol[TEXTLEN];
-    const int room = 232 - text.length();
+    const int room = kSymbolend - text.length();
     if (room > 1 && Decodeaddress(static_cast<uint32_t>(address.displacement), decoder.address, kDisplacementmode,
                                   symbol, room, nullptr) > 0) {
       if (registers) text.add('+');
@@ -640,7 +673,7 @@ void Memoryoperand(Decoder& decoder, int kind) {
   if (!Needmodrm(decoder)) return;
   const Memorykind memory = Memorykindof(decoder, kind);
   const uint8_t modrm = Modrm(decoder);
-  const bool registerform = (modrm >> 6) == 3;
+  const bool registerform = Isregisterform(modrm);
   if (kind == OPKIND_FARPTRSEG) result.warnings |= DISASMWARNING_SEGMENTMODIFIED;
   if (kind == OPKIND_JMPFARMEM) result.warnings |= DISASMWARNING_FAR;
   if (decoder.textmode()) {
@@ -650,7 +683,7 @@ void Memoryoperand(Decoder& decoder, int kind) {
   const int slot = Infoslot(decoder);
   if (registerform) {
     const int size = kind == OPKIND_RMSSE32 ? 16 : memory.size;
-    Modrmregister(decoder, kind, modrm & 7, size);
+    Modrmregister(decoder, kind, Modrmrm(modrm), size);
     if (kind == OPKIND_RMSSE32) result.infosize[slot] = 16;
     return;
   }
@@ -689,85 +722,114 @@ void Memoryoperand(Decoder& decoder, int kind) {
     result.infovalid[slot] = 1;
 }
 
-void Stringoperand(Decoder& decoder, int kind) {
-  Disasmresult& result = R(decoder);
-  const bool destination = kind == OPKIND_STRDST || kind == OPKIND_ISTRDST;
-  const bool xlat = kind == OPKIND_XLAT;
-  const int size = xlat ? 1 : decoder.datasize;
-  const int reg = destination ? REG_EDI : xlat ? REG_EBX : REG_ESI;
-  const int segment = destination ? SEG_ES : decoder.segment != SEG_NONE ? decoder.segment : SEG_DS;
-  const int slot = Infoslot(decoder);
-  result.memorytype = size;
-  result.infotype[slot] = size;
-  result.infosize[slot] = size;
-  result.indexscale = 1;
-  Operandrecord& record = Record(decoder);
-  record.type = static_cast<uint8_t>(size);
-  record.size = static_cast<uint8_t>(size);
-  record.scale[reg] = 1;
-  record.segment = static_cast<uint8_t>(segment);
-  if (decoder.textmode() && kind < OPKIND_IMPLICIT) {
-    const int from = decoder.out->length();
-    const bool masm = gDisasmsyntax == SYNTAX_MASM;
-    if (!masm) decoder.out->add('[');
-    Writesize(decoder, size);
-    if (destination || gShowdefaultsegments || segment != SEG_DS) {
-      decoder.addname(gSegnames[segment]);
-      decoder.out->add(':');
-    }
-    if (masm) decoder.out->add('[');
-    const bool narrow = decoder.addresssize == 2;
-    if (xlat)
-      decoder.addname(narrow ? "BX+AL" : "EBX+AL");
-    else
-      decoder.addname(gRegnames[narrow ? 1 : 2][reg]);
-    decoder.out->add(']');
-    decoder.colour(OPERAND_MEMORY, from);
-  }
-  if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
-  const Registers& registers = *decoder.registers;
-  uint32_t offset = registers.general[reg];
-  if (xlat) offset += registers.general[REG_EAX] & 0xFF;
-  if (decoder.addresssize == 2) offset &= 0xFFFF;
-  const uint32_t linear = offset + registers.segmentbases[segment];
-  result.infoaddress[slot] = linear;
-  Textbuilder info(Textspan(Info(decoder)));
+// "[ES:" or, in MASM syntax, "ES:[", the segment named as the options write names.
+void Addsegmentopening(Textbuilder& info, int segment) {
   Text segname(gSegnames[segment]);
   if (Lowercase()) Makelower(segname.data());
-  const bool masm = gDisasmsyntax == SYNTAX_MASM;
-  info.addf(masm ? "%s:[" : "[%s:", segname.c_str());
-  if (xlat)
-    info.addf("%li]=", static_cast<long>(offset));
-  else
-    info.addf("%s]=", Lowercase() ? (reg == REG_EDI ? "edi" : "esi") : gRegnames[2][reg].data());
-  if (Instack(linear)) info.add("stack ");
-  if (!xlat || registers.segmentbases[segment] != 0) info.addf("[%08lX]=", static_cast<unsigned long>(linear));
-  uint8_t bytes[4];
+  info.addf(gDisasmsyntax == SYNTAX_MASM ? "%s:[" : "[%s:", segname.c_str());
+}
+
+// The `size` bytes at `linear` in hexadecimal, the highest first, with the character of a single byte; "???" when
+// they cannot be read. Their value becomes the operand's.
+void Addmemorybytes(Decoder& decoder, Textbuilder& info, uint32_t linear, int size) {
+  uint8_t bytes[kDwordsize];
   if (Readmemory(bytes, linear, static_cast<uint32_t>(size), kSilentread) == 0) {
     info.add("???");
     return;
   }
-  uint32_t value = 0;
-  for (int i = size - 1; i >= 0; i--) {
-    info.addf("%02X", bytes[i]);
-    value = (value << 8) | bytes[i];
-  }
-  if (size == 1) Addcharacter(info, value);
+  for (int i = size - 1; i >= 0; i--) info.addf("%02X", bytes[i]);
+  const uint32_t value = Littleendian(bytes, size);
+  if (size == kBytesize) Addcharacter(info, value);
   Setvalue(decoder, value);
 }
 
-void Directaddress(Decoder& decoder) {
+// The operand of a string command, [ESI] or [EDI], or XLAT's [EBX+AL].
+struct Stringaccess {
+  bool destination;
+  bool xlat;
+  int size;
+  int reg;
+  int segment;
+};
+
+Stringaccess Stringaccessof(const Decoder& decoder, int kind) {
+  const bool destination = kind == OPKIND_STRDST || kind == OPKIND_ISTRDST;
+  const bool xlat = kind == OPKIND_XLAT;
+  const int reg = destination ? REG_EDI : xlat ? REG_EBX : REG_ESI;
+  const int segment = destination ? SEG_ES : decoder.segment != SEG_NONE ? decoder.segment : SEG_DS;
+  return {destination, xlat, xlat ? kBytesize : decoder.datasize, reg, segment};
+}
+
+void Writestringtext(Decoder& decoder, const Stringaccess& access) {
+  const int from = decoder.out->length();
+  const bool masm = gDisasmsyntax == SYNTAX_MASM;
+  if (!masm) decoder.out->add('[');
+  Writesize(decoder, access.size);
+  if (access.destination || gShowdefaultsegments || access.segment != SEG_DS) {
+    decoder.addname(gSegnames[access.segment]);
+    decoder.out->add(':');
+  }
+  if (masm) decoder.out->add('[');
+  const bool narrow = decoder.addresssize == kWordsize;
+  if (access.xlat)
+    decoder.addname(narrow ? "BX+AL" : "EBX+AL");
+  else
+    decoder.addname(gRegnames[Sizeindex(decoder.addresssize)][access.reg]);
+  decoder.out->add(']');
+  decoder.colour(OPERAND_MEMORY, from);
+}
+
+// Where the string operand points with the thread's registers, and what is there.
+void Stringinformation(Decoder& decoder, const Stringaccess& access) {
+  const Registers& registers = *decoder.registers;
+  uint32_t offset = registers.general[access.reg];
+  if (access.xlat) offset += registers.general[REG_EAX] & kBytemask;
+  if (decoder.addresssize == kWordsize) offset &= kWordmask;
+  const uint32_t linear = offset + registers.segmentbases[access.segment];
+  R(decoder).infoaddress[Infoslot(decoder)] = linear;
+  Textbuilder info(Textspan(Info(decoder)));
+  Addsegmentopening(info, access.segment);
+  if (access.xlat)
+    info.addf("%li]=", static_cast<long>(offset));
+  else
+    info.addf("%s]=", Lowercase() ? (access.reg == REG_EDI ? "edi" : "esi")
+                                  : gRegnames[Sizeindex(kDwordsize)][access.reg].data());
+  if (Instack(linear)) info.add("stack ");
+  if (!access.xlat || registers.segmentbases[access.segment] != 0)
+    info.addf("[%08lX]=", static_cast<unsigned long>(linear));
+  Addmemorybytes(decoder, info, linear, access.size);
+}
+
+void Stringoperand(Decoder& decoder, int kind) {
+  Disasmresult& result = R(decoder);
+  const Stringaccess access = Stringaccessof(decoder, kind);
+  const int slot = Infoslot(decoder);
+  result.memorytype = access.size;
+  result.infotype[slot] = access.size;
+  result.infosize[slot] = access.size;
+  result.indexscale = 1;
+  Operandrecord& record = Record(decoder);
+  record.type = static_cast<uint8_t>(access.size);
+  record.size = static_cast<uint8_t>(access.size);
+  record.scale[access.reg] = 1;
+  record.segment = static_cast<uint8_t>(access.segment);
+  if (decoder.textmode() && kind < OPKIND_IMPLICIT) Writestringtext(decoder, access);
+  if (decoder.mode == DISASMMODE_REGISTERS && decoder.registers) Stringinformation(decoder, access);
+}
+
+// Reads the address of MOV with the accumulator into the result's fields; false when its bytes are not all there.
+bool Readdirectaddress(Decoder& decoder, uint32_t& displacement, int& segment) {
   Disasmresult& result = R(decoder);
   const uint32_t offset = decoder.after();
   const int size = decoder.addresssize;
   if (!decoder.has(offset, static_cast<uint32_t>(size))) {
     decoder.fail(DISASMERROR_CROSSESBLOCKEND);
-    return;
+    return false;
   }
   decoder.dispsize = size;
-  const uint32_t displacement = decoder.read(offset, size);
-  if (size == 4) decoder.constant32(offset);
-  const int segment = decoder.segment != SEG_NONE ? decoder.segment : SEG_DS;
+  displacement = decoder.read(offset, size);
+  if (size == kDwordsize) decoder.constant32(offset);
+  segment = decoder.segment != SEG_NONE ? decoder.segment : SEG_DS;
   const int slot = Infoslot(decoder);
   result.memorytype = decoder.datasize;
   result.infotype[slot] = decoder.datasize;
@@ -779,6 +841,15 @@ void Directaddress(Decoder& decoder) {
   record.size = static_cast<uint8_t>(decoder.datasize);
   record.segment = static_cast<uint8_t>(segment);
   record.constant = displacement;
+  return true;
+}
+
+void Directaddress(Decoder& decoder) {
+  Disasmresult& result = R(decoder);
+  uint32_t displacement = 0;
+  int segment = SEG_DS;
+  if (!Readdirectaddress(decoder, displacement, segment)) return;
+  const int slot = Infoslot(decoder);
   const bool registers = decoder.mode == DISASMMODE_REGISTERS && decoder.registers;
   uint32_t linear = displacement;
   if (registers && segment <= SEG_GS && decoder.registers->segmentbases[segment] != 0)
@@ -789,90 +860,83 @@ void Directaddress(Decoder& decoder) {
     result.known.memoryaddress = displacement;
     result.known.memorystate = KNOWN_CONSTANT;
   }
-  if (decoder.textmode()) {
-    Address address;
-    address.displacement = static_cast<int32_t>(displacement);
-    Writememorytext(decoder, address, segment, decoder.datasize);
-  }
   if (!decoder.textmode()) return;
+  Address address;
+  address.displacement = static_cast<int32_t>(displacement);
+  Writememorytext(decoder, address, segment, decoder.datasize);
   Textbuilder info(Textspan(Info(decoder)));
-  if (registers) {
-    Text segname(gSegnames[segment]);
-    if (Lowercase()) Makelower(segname.data());
-    info.addf(gDisasmsyntax == SYNTAX_MASM ? "%s:[" : "[%s:", segname.c_str());
-  } else {
+  if (registers)
+    Addsegmentopening(info, segment);
+  else
     info.add('[');
-  }
   info.addf("%08lX]=", static_cast<unsigned long>(displacement));
   if (linear != displacement) info.addf("[%08lX]=", static_cast<unsigned long>(linear));
   if (!decoder.commentmode()) {
     info.clear();
     return;
   }
-  uint8_t bytes[4];
-  if (Readmemory(bytes, linear, static_cast<uint32_t>(decoder.datasize), kSilentread) == 0) {
-    info.add("???");
-    return;
-  }
-  uint32_t value = 0;
-  for (int i = decoder.datasize - 1; i >= 0; i--) {
-    info.addf("%02X", bytes[i]);
-    value = (value << 8) | bytes[i];
-  }
-  if (decoder.datasize == 1) Addcharacter(info, value);
-  Setvalue(decoder, value);
+  Addmemorybytes(decoder, info, linear, decoder.datasize);
 }
 
 bool Inallocated(uint32_t value) { return value != 0 && Findmemory(value) != nullptr; }
 
-void Immediate(Decoder& decoder, int kind) {
+struct Immediatesize {
+  int size;
+  bool signextended;  // a byte extended by its sign to the data size
+};
+
+Immediatesize Immediatesizeof(const Decoder& decoder, int kind) {
+  const bool signbit = (decoder.row->bits & OPBITS_S) && (decoder.bytes[decoder.opcode] & kSignextendbit);
+  if (kind == OPKIND_IMMS8 || ((kind == OPKIND_IMM || kind == OPKIND_IMMMASK) && signbit)) return {kBytesize, true};
+  if (kind == OPKIND_SHIFT || kind == OPKIND_IMM8) return {kBytesize, false};
+  if (kind == OPKIND_IMM16) return {kWordsize, false};
+  return {decoder.datasize, false};
+}
+
+// Reads the immediate into the result's fields and warnings; false when its bytes are not all there.
+bool Readimmediate(Decoder& decoder, int kind, const Immediatesize& immediate, uint32_t& value) {
   Disasmresult& result = R(decoder);
-  const Opcodeentry& row = *decoder.row;
-  const uint8_t last = decoder.bytes[decoder.opcode];
-  int size = decoder.datasize;
-  bool signextend = false;
-  if (kind == OPKIND_IMMS8 || ((kind == OPKIND_IMM || kind == OPKIND_IMMMASK) && (row.bits & OPBITS_S) && (last & 2))) {
-    size = 1;
-    signextend = true;
-  } else if (kind == OPKIND_SHIFT || kind == OPKIND_IMM8) {
-    size = 1;
-  } else if (kind == OPKIND_IMM16) {
-    size = 2;
-  }
+  const int size = immediate.size;
   const uint32_t offset = decoder.immediateoffset();
   if (!decoder.has(offset, static_cast<uint32_t>(size))) {
     decoder.fail(DISASMERROR_CROSSESBLOCKEND);
-    return;
+    return false;
   }
   decoder.immsize += size;
-  uint32_t value = decoder.read(offset, size);
-  if (signextend) {
+  value = decoder.read(offset, size);
+  if (immediate.signextended) {
     value = static_cast<uint32_t>(static_cast<int8_t>(value));
-    if (decoder.datasize == 2) value &= 0xFFFF;
-    if (decoder.datasize == 1) value &= 0xFF;
+    if (decoder.datasize == kWordsize) value &= kWordmask;
+    if (decoder.datasize == kBytesize) value &= kBytemask;
   }
-  if (size == 4) decoder.constant32(offset);
-  if (kind == OPKIND_SHIFT && (value == 0 || (value & 0xE0))) {
+  if (size == kDwordsize) decoder.constant32(offset);
+  if (kind == OPKIND_SHIFT && (value == 0 || (value & ~kShiftcountmask))) {
     result.warnings |= DISASMWARNING_SHIFTRANGE;
     result.commandtype |= CMDTYPE_RARE;
   }
-  if (kind == OPKIND_IMM16 && (value & 3)) result.warnings |= DISASMWARNING_UNALIGNEDSTACK;
+  // The frame size of ENTER and the bytes that RETN frees keep the stack aligned when whole dwords.
+  if (kind == OPKIND_IMM16 && value % kDwordsize != 0) result.warnings |= DISASMWARNING_UNALIGNEDSTACK;
   if (value == 0) result.haszero = 1;
-  const int slot = Infoslot(decoder);
   if (decoder.immsize == size) result.immediate = value;
-  result.infosize[slot] = size;
+  result.infosize[Infoslot(decoder)] = size;
   Setvalue(decoder, value);
   Operandrecord& record = Record(decoder);
   record.type = OPTYPE_IMMEDIATE;
-  record.size = 4;
+  record.size = kDwordsize;
   record.constant = value;
-  if (!decoder.textmode()) return;
+  return true;
+}
+
+// The immediate's text: its symbol where the options show symbols, else the number, small negative ones with a
+// sign; the information slot explains a symbol.
+void Writeimmediate(Decoder& decoder, int kind, int size, uint32_t value) {
+  Disasmresult& result = R(decoder);
   const int from = decoder.out->length();
   char symbol[TEXTLEN] = "", comment[TEXTLEN] = "";
   int symbollength = 0;
   if (decoder.commentmode() && kind != OPKIND_IMMMASK) {
-    const int mode = kImmediatemode | Localmodule() | (size == 4 ? ADDRMODE_STRINGS : 0);
-    const int room = 232 - decoder.out->length();
+    const int mode = kImmediatemode | Localmodule() | (size == kDwordsize ? ADDRMODE_STRINGS : 0);
+    const int room = kSymbolend - decoder.out->length();
     if (room > 1) symbollength = Decodeaddress(value, decoder.address, mode, symbol, room, comment);
   }
   if (symbollength > 0 && gSymbolicaddresses) {
@@ -880,7 +944,7 @@ void Immediate(Decoder& decoder, int kind) {
   } else {
     const int32_t signedvalue = static_cast<int32_t>(value);
     const bool signedkind = kind == OPKIND_IMM || kind == OPKIND_IMMS8 || kind == OPKIND_IMM8;
-    if (signedkind && signedvalue >= -0x4000 && signedvalue <= -1) {
+    if (signedkind && signedvalue >= -kLowestsignedimmediate && signedvalue <= -1) {
       decoder.out->add('-');
       decoder.addnumber(static_cast<uint32_t>(-signedvalue));
     } else {
@@ -890,10 +954,17 @@ void Immediate(Decoder& decoder, int kind) {
   if (symbollength > 0) {
     Textbuilder info(Textspan(Info(decoder)));
     info.addf("%08lX=%s", static_cast<unsigned long>(value), symbol);
-    if (comment[0]) info.addf(" (%.*s)", std::max(0, 250 - info.length()), comment);
+    if (comment[0]) info.addf(" (%.*s)", std::max(0, kCommentend - info.length()), comment);
   }
   if (comment[0] && decoder.source && result.comment[0] == '\0') Copytext(Textspan(result.comment), comment);
   decoder.colour(Inallocated(value) ? OPERAND_ADDRESS : OPERAND_CONSTANT, from);
+}
+
+void Immediate(Decoder& decoder, int kind) {
+  const Immediatesize immediate = Immediatesizeof(decoder, kind);
+  uint32_t value = 0;
+  if (!Readimmediate(decoder, kind, immediate, value) || !decoder.textmode()) return;
+  Writeimmediate(decoder, kind, immediate.size, value);
 }
 
 void Relativejump(Decoder& decoder, int kind) {
@@ -982,74 +1053,86 @@ void Vxdservice(Decoder& decoder) {
   decoder.colour(OPERAND_CONSTANT, from);
 }
 
-void Stackoperand(Decoder& decoder, int kind) {
+// The bit of a flag in EFLAGS, and its value in `flags`.
+enum Flagbit {
+  FLAGBIT_C = 0,
+  FLAGBIT_P = 2,
+  FLAGBIT_A = 4,
+  FLAGBIT_Z = 6,
+  FLAGBIT_S = 7,
+  FLAGBIT_T = 8,
+  FLAGBIT_D = 10,
+  FLAGBIT_O = 11
+};
+int Flag(uint32_t flags, Flagbit bit) { return static_cast<int>((flags >> bit) & 1); }
+
+// The return address on the top of the stack, and its selector for a far return.
+void Returnaddress(Decoder& decoder, int kind, uint32_t esp, Textbuilder& info) {
   Disasmresult& result = R(decoder);
-  if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
-  const uint32_t esp = decoder.registers->general[REG_ESP];
   const int size = decoder.datasize;
   const int slot = Infoslot(decoder);
-  Textbuilder info(Textspan(Info(decoder)));
-  switch (kind) {
-    case OPKIND_RETADDR:
-    case OPKIND_FARRETADDR: {
-      const bool farreturn = kind == OPKIND_FARRETADDR;
-      const int total = farreturn ? 2 * size : size;
-      result.infotype[slot] = farreturn ? 0 : size;
-      result.infoaddress[slot] = esp;
-      result.infosize[slot] = total;
-      result.infostack[slot] = 1;
-      uint8_t bytes[8];
-      if (Readmemory(bytes, esp, static_cast<uint32_t>(total), kSilentread) == 0) return;
-      uint32_t target = 0;
-      for (int i = size - 1; i >= 0; i--) target = (target << 8) | bytes[i];
-      if (farreturn) {
-        const uint32_t selector = bytes[size] | (bytes[size + 1] << 8);
-        info.addf("Return to %04X:%08X", static_cast<unsigned>(selector), static_cast<unsigned>(target));
-        return;
-      }
-      Setvalue(decoder, target);
-      result.destination = target;
-      char symbol[TEXTLEN];
-      if (Decodeaddress(target, decoder.address, kReturnaddressmode, symbol, 232, nullptr) > 0)
-        info.addf("Return to %08X (%.*s)", static_cast<unsigned>(target), 232, symbol);
-      else
-        info.addf("Return to %08X", static_cast<unsigned>(target));
-      return;
-    }
-    case OPKIND_PUSHSLOT:
-      Setinfo(decoder, size, size, esp - static_cast<uint32_t>(size));
-      result.infostack[slot] = 1;
-      return;
-    case OPKIND_PUSHALL:
-      Setinfo(decoder, 0, 8 * size, esp - 8u * static_cast<uint32_t>(size));
-      result.infostack[slot] = 1;
-      return;
-    case OPKIND_POPALL:
-      Setinfo(decoder, 0, 8 * size, esp);
-      result.infostack[slot] = 1;
-      return;
-    default: break;
-  }
-  // OPKIND_POPSLOT and OPKIND_POPFLAGS.
-  Setinfo(decoder, size, size, esp);
+  const bool farreturn = kind == OPKIND_FARRETADDR;
+  const int total = farreturn ? 2 * size : size;  // a far return pops the selector in a slot of its own
+  result.infotype[slot] = farreturn ? 0 : size;
+  result.infoaddress[slot] = esp;
+  result.infosize[slot] = total;
   result.infostack[slot] = 1;
+  uint8_t bytes[2 * kDwordsize];
+  if (Readmemory(bytes, esp, static_cast<uint32_t>(total), kSilentread) == 0) return;
+  const uint32_t target = Littleendian(bytes, size);
+  if (farreturn) {
+    const uint32_t selector = Littleendian(bytes + size, kWordsize);
+    info.addf("Return to %04X:%08X", static_cast<unsigned>(selector), static_cast<unsigned>(target));
+    return;
+  }
+  Setvalue(decoder, target);
+  result.destination = target;
+  char symbol[TEXTLEN];
+  if (Decodeaddress(target, decoder.address, kReturnaddressmode, symbol, kSymbolend, nullptr) > 0)
+    info.addf("Return to %08X (%.*s)", static_cast<unsigned>(target), kSymbolend, symbol);
+  else
+    info.addf("Return to %08X", static_cast<unsigned>(target));
+}
+
+// The value that a POP takes from the top of the stack; for POPF the flags it sets.
+void Poppedvalue(Decoder& decoder, int kind, uint32_t esp, Textbuilder& info) {
+  const int size = decoder.datasize;
+  Setinfo(decoder, size, size, esp);
+  R(decoder).infostack[Infoslot(decoder)] = 1;
   info.addf("Stack [%08lX]=", static_cast<unsigned long>(esp));
-  uint8_t bytes[4];
+  uint8_t bytes[kDwordsize];
   if (Readmemory(bytes, esp, static_cast<uint32_t>(size), kSilentread) == 0) {
     info.add("???");
     return;
   }
-  uint32_t value = 0;
-  for (int i = size - 1; i >= 0; i--) value = (value << 8) | bytes[i];
+  const uint32_t value = Littleendian(bytes, size);
   Setvalue(decoder, value);
   if (kind == OPKIND_POPFLAGS) {
-    const auto bit = [&](int n) { return static_cast<int>((value >> n) & 1); };
-    info.addf("%08X (O%i D%i T%i S%i Z%i A%i P%i C%i)", static_cast<unsigned>(value), bit(11), bit(10), bit(8), bit(7),
-              bit(6), bit(4), bit(2), bit(0));
+    info.addf("%08X (O%i D%i T%i S%i Z%i A%i P%i C%i)", static_cast<unsigned>(value), Flag(value, FLAGBIT_O),
+              Flag(value, FLAGBIT_D), Flag(value, FLAGBIT_T), Flag(value, FLAGBIT_S), Flag(value, FLAGBIT_Z),
+              Flag(value, FLAGBIT_A), Flag(value, FLAGBIT_P), Flag(value, FLAGBIT_C));
     return;
   }
   info.addf("%08X", static_cast<unsigned>(value));
   Addsymbol(decoder, info, value, kPoppedvaluemode);
+}
+
+// The stack slots that a command reads or writes, with the values there while the thread's registers are known.
+void Stackoperand(Decoder& decoder, int kind) {
+  if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
+  const uint32_t esp = decoder.registers->general[REG_ESP];
+  const int size = decoder.datasize;
+  const int all = kGeneralregisters * size;  // PUSHAD and POPAD move every general register
+  Textbuilder info(Textspan(Info(decoder)));
+  switch (kind) {
+    case OPKIND_RETADDR:
+    case OPKIND_FARRETADDR: Returnaddress(decoder, kind, esp, info); return;
+    case OPKIND_PUSHSLOT: Setinfo(decoder, size, size, esp - static_cast<uint32_t>(size)); break;
+    case OPKIND_PUSHALL: Setinfo(decoder, 0, all, esp - static_cast<uint32_t>(all)); break;
+    case OPKIND_POPALL: Setinfo(decoder, 0, all, esp); break;
+    default: Poppedvalue(decoder, kind, esp, info); return;  // OPKIND_POPSLOT and OPKIND_POPFLAGS
+  }
+  R(decoder).infostack[Infoslot(decoder)] = 1;
 }
 
 void Flagsoperand(Decoder& decoder, int kind) {
@@ -1063,14 +1146,14 @@ void Flagsoperand(Decoder& decoder, int kind) {
     info.addf("FL=%02X", static_cast<unsigned>(flags));
   if (decoder.position == 1) {
     const uint32_t value = kind == OPKIND_IAH ? ah : flags;
-    const auto bit = [&](int n) { return static_cast<int>((value >> n) & 1); };
-    info.addf(" (S%i Z%i A%i P%i C%i)", bit(7), bit(6), bit(4), bit(2), bit(0));
+    info.addf(" (S%i Z%i A%i P%i C%i)", Flag(value, FLAGBIT_S), Flag(value, FLAGBIT_Z), Flag(value, FLAGBIT_A),
+              Flag(value, FLAGBIT_P), Flag(value, FLAGBIT_C));
   }
 }
 
 void Systemregister(Decoder& decoder, int kind) {
   if (!Needmodrm(decoder)) return;
-  if ((Modrm(decoder) >> 6) != 3) decoder.fail(DISASMERROR_MEMORYDISALLOWED);
+  if (!Isregisterform(Modrm(decoder))) decoder.fail(DISASMERROR_MEMORYDISALLOWED);
   const int number = Regfield(decoder);
   if (decoder.textmode()) {
     const int from = decoder.out->length();
@@ -1090,6 +1173,152 @@ void Systemregister(Decoder& decoder, int kind) {
     return;
   Formattext(Textspan(Info(decoder)), "%s=%08X", gDrnames[number].data(), static_cast<unsigned>(value));
 }
+
+// A general or vector register named by the ModRM reg field.
+void Regfieldoperand(Decoder& decoder, int kind) {
+  if (!Needmodrm(decoder)) return;
+  const int number = Regfield(decoder);
+  switch (kind) {
+    case OPKIND_MMX:
+    case OPKIND_3DNOW:
+    case OPKIND_SSE: Vectorregister(decoder, kind, number); return;
+    case OPKIND_REG16: Generalregister(decoder, kind, number, kWordsize, true); return;
+    case OPKIND_REG32: Generalregister(decoder, kind, number, kDwordsize, true); return;
+    default: Generalregister(decoder, kind, number, decoder.datasize, true); return;  // OPKIND_REG
+  }
+}
+
+// A general register that the command names in its opcode or always uses, shown in the text or implicit.
+void Fixedregister(Decoder& decoder, int kind) {
+  const int opcoderegister = decoder.bytes[decoder.opcode] & kOpcoderegister;
+  switch (kind) {
+    case OPKIND_REGOPCODE: Generalregister(decoder, kind, opcoderegister, decoder.datasize, true); return;
+    case OPKIND_ACC: Generalregister(decoder, kind, REG_EAX, decoder.datasize, true); return;
+    case OPKIND_AX: Generalregister(decoder, kind, REG_EAX, kWordsize, true); return;
+    case OPKIND_DX: Generalregister(decoder, kind, REG_EDX, kWordsize, true); return;
+    case OPKIND_CL: Generalregister(decoder, kind, REG_ECX, kBytesize, true); return;
+    case OPKIND_IACC: Generalregister(decoder, kind, REG_EAX, decoder.datasize, false); return;
+    case OPKIND_ICOUNT: Generalregister(decoder, kind, REG_ECX, decoder.addresssize, false); return;
+    case OPKIND_IEDI: Generalregister(decoder, kind, REG_EDI, kDwordsize, false); return;
+    default: Generalregister(decoder, kind, REG_EDX, kWordsize, false); return;  // OPKIND_IDX
+  }
+}
+
+// ST0, ST1 or the ST(i) of the opcode's low bits, shown in the text or implicit.
+void Fpuoperand(Decoder& decoder, int kind) {
+  switch (kind) {
+    case OPKIND_ST0: Fpuregister(decoder, 0, true); return;
+    case OPKIND_STI: Fpuregister(decoder, decoder.bytes[decoder.opcode] & kOpcoderegister, true); return;
+    case OPKIND_IST0: Fpuregister(decoder, 0, false); return;
+    default: Fpuregister(decoder, 1, false); return;  // OPKIND_IST1
+  }
+}
+
+// A ModRM operand that must be a register: the memory form decodes, with the error reported once the command is
+// known.
+void Registeronlyoperand(Decoder& decoder, int kind) {
+  if (decoder.has(decoder.after(), 1) && !Isregisterform(decoder.bytes[decoder.after()]))
+    decoder.delay(DISASMERROR_MEMORYDISALLOWED);
+  Memoryoperand(decoder, kind);
+}
+
+// The constant 1 of the shifts by one.
+void Oneoperand(Decoder& decoder) {
+  R(decoder).immediate = 1;
+  Record(decoder) = {OPTYPE_REG32, kDwordsize, {}, SEG_NONE, 1};
+  if (!decoder.textmode()) return;
+  const int from = decoder.out->length();
+  decoder.out->add('1');
+  decoder.colour(OPERAND_CONSTANT, from);
+}
+
+// A segment register of the ModRM reg field or of the opcode's bits 3..5. CS cannot be loaded, and a POP of a segment
+// register modifies one.
+void Segmentoperand(Decoder& decoder, int kind) {
+  if (kind == OPKIND_SREGOPCODE) {
+    if ((decoder.row->type & CMDCLASS_MASK) == CMDCLASS_POP) R(decoder).warnings |= DISASMWARNING_SEGMENTMODIFIED;
+    Segmentregister(decoder, (decoder.bytes[decoder.opcode] >> kOpcodesegmentshift) & kOpcoderegister);
+    return;
+  }
+  if (!Needmodrm(decoder)) return;
+  if (kind == OPKIND_SREGDST && Regfield(decoder) == SEG_CS) decoder.delay(DISASMERROR_CSDISALLOWED);
+  Segmentregister(decoder, Regfield(decoder));
+}
+
+// The byte register of SETcc names no operand in the reg field, which should be 0.
+void Setccoperand(Decoder& decoder) {
+  if (!decoder.has(decoder.after(), 1))
+    decoder.fail(DISASMERROR_CROSSESBLOCKEND);
+  else if (Regfield(decoder) != 0)
+    R(decoder).warnings |= DISASMWARNING_NONSTANDARD;
+}
+
+// Which decoder takes an operand kind.
+enum Operandfamily : uint8_t {
+  FAMILY_UNKNOWN,
+  FAMILY_REGFIELD,
+  FAMILY_FIXEDREGISTER,
+  FAMILY_FPU,
+  FAMILY_MEMORY,
+  FAMILY_REGISTERONLY,
+  FAMILY_STRING,
+  FAMILY_IMMEDIATE,
+  FAMILY_ONE,
+  FAMILY_VXD,
+  FAMILY_DIRECTADDRESS,
+  FAMILY_RELATIVE,
+  FAMILY_FARIMMEDIATE,
+  FAMILY_SEGMENT,
+  FAMILY_SYSTEM,
+  FAMILY_STACK,
+  FAMILY_FLAGS,
+  FAMILY_SETCC,
+};
+
+constexpr int kMostfamilykinds = 9;
+
+struct Familykinds {
+  Operandfamily family;
+  int kinds[kMostfamilykinds];  // ending at OPKIND_NONE when fewer
+};
+
+// Every ModRM kind from OPKIND_RM to OPKIND_MFXSTATE is a memory operand but for those listed here.
+constexpr Familykinds kFamilykinds[] = {
+    {FAMILY_REGFIELD, {OPKIND_REG, OPKIND_REG16, OPKIND_REG32, OPKIND_MMX, OPKIND_3DNOW, OPKIND_SSE}},
+    {FAMILY_FIXEDREGISTER,
+     {OPKIND_REGOPCODE, OPKIND_ACC, OPKIND_AX, OPKIND_DX, OPKIND_CL, OPKIND_IACC, OPKIND_ICOUNT, OPKIND_IEDI,
+      OPKIND_IDX}},
+    {FAMILY_FPU, {OPKIND_ST0, OPKIND_STI, OPKIND_IST0, OPKIND_IST1}},
+    {FAMILY_REGISTERONLY, {OPKIND_R32, OPKIND_RMMX, OPKIND_R3DNOW, OPKIND_RSSE}},
+    {FAMILY_STRING, {OPKIND_STRSRC, OPKIND_STRDST, OPKIND_ISTRSRC, OPKIND_ISTRDST, OPKIND_XLAT}},
+    {FAMILY_IMMEDIATE, {OPKIND_IMM, OPKIND_IMMMASK, OPKIND_IMMS8, OPKIND_SHIFT, OPKIND_IMM8, OPKIND_IMM16}},
+    {FAMILY_ONE, {OPKIND_ONE}},
+    {FAMILY_VXD, {OPKIND_VXD}},
+    {FAMILY_DIRECTADDRESS, {OPKIND_MOFFS}},
+    {FAMILY_RELATIVE, {OPKIND_REL8, OPKIND_REL}},
+    {FAMILY_FARIMMEDIATE, {OPKIND_FARIMM}},
+    {FAMILY_SEGMENT, {OPKIND_SREGSRC, OPKIND_SREGDST, OPKIND_SREGOPCODE}},
+    {FAMILY_SYSTEM, {OPKIND_CR, OPKIND_DR}},
+    {FAMILY_STACK,
+     {OPKIND_RETADDR, OPKIND_FARRETADDR, OPKIND_PUSHSLOT, OPKIND_POPSLOT, OPKIND_POPFLAGS, OPKIND_PUSHALL,
+      OPKIND_POPALL}},
+    {FAMILY_FLAGS, {OPKIND_IAH, OPKIND_IFLAGS}},
+    {FAMILY_SETCC, {OPKIND_SETCCREG}},
+};
+
+constexpr int kOperandkinds = 256;
+
+constexpr std::array<Operandfamily, kOperandkinds> Familytable() {
+  std::array<Operandfamily, kOperandkinds> table{};
+  for (int kind = OPKIND_RM; kind <= OPKIND_MFXSTATE; ++kind) table[kind] = FAMILY_MEMORY;
+  for (const Familykinds& row : kFamilykinds)
+    for (const int kind : row.kinds)
+      if (kind != OPKIND_NONE) table[kind] = row.family;
+  return table;
+}
+constexpr std::array<Operandfamily, kOperandkinds> kFamilies = Familytable();
+
+Operandfamily Familyof(int kind) { return kind >= 0 && kind < kOperandkinds ? kFamilies[kind] : FAMILY_UNKNOWN; }
 
 }  // namespace
 
@@ -1119,109 +1348,28 @@ void Addhex(Textbuilder& text, uint32_t value) {
 }
 
 void Decodeoperand(Decoder& decoder, int kind) {
-  Disasmresult& result = R(decoder);
-  const uint8_t last = decoder.bytes[decoder.opcode];
-  switch (kind) {
-    case OPKIND_REG:
-    case OPKIND_REG16:
-    case OPKIND_REG32:
-    case OPKIND_MMX:
-    case OPKIND_3DNOW:
-    case OPKIND_SSE: {
-      if (!Needmodrm(decoder)) return;
-      const int number = Regfield(decoder);
-      if (kind == OPKIND_MMX || kind == OPKIND_3DNOW || kind == OPKIND_SSE)
-        Vectorregister(decoder, kind, number);
-      else
-        Generalregister(decoder, kind, number,
-                        kind == OPKIND_REG     ? decoder.datasize
-                        : kind == OPKIND_REG16 ? 2
-                                               : 4,
-                        true);
-      return;
-    }
-    case OPKIND_REGOPCODE: Generalregister(decoder, kind, last & kOpcoderegister, decoder.datasize, true); return;
-    case OPKIND_ACC: Generalregister(decoder, kind, REG_EAX, decoder.datasize, true); return;
-    case OPKIND_AX: Generalregister(decoder, kind, REG_EAX, 2, true); return;
-    case OPKIND_DX: Generalregister(decoder, kind, REG_EDX, 2, true); return;
-    case OPKIND_CL: Generalregister(decoder, kind, REG_ECX, 1, true); return;
-    case OPKIND_IACC: Generalregister(decoder, kind, REG_EAX, decoder.datasize, false); return;
-    case OPKIND_ICOUNT: Generalregister(decoder, kind, REG_ECX, decoder.addresssize, false); return;
-    case OPKIND_IEDI: Generalregister(decoder, kind, REG_EDI, 4, false); return;
-    case OPKIND_IDX: Generalregister(decoder, kind, REG_EDX, 2, false); return;
-    case OPKIND_ST0: Fpuregister(decoder, 0, true); return;
-    case OPKIND_STI: Fpuregister(decoder, last & kOpcoderegister, true); return;
-    case OPKIND_IST0: Fpuregister(decoder, 0, false); return;
-    case OPKIND_IST1: Fpuregister(decoder, 1, false); return;
-    case OPKIND_R32:
-    case OPKIND_RMMX:
-    case OPKIND_R3DNOW:
-    case OPKIND_RSSE:
-      if (decoder.has(decoder.after(), 1) && (decoder.bytes[decoder.after()] >> 6) != 3)
-        decoder.delay(DISASMERROR_MEMORYDISALLOWED);
-      Memoryoperand(decoder, kind);
-      return;
-    case OPKIND_STRSRC:
-    case OPKIND_STRDST:
-    case OPKIND_ISTRSRC:
-    case OPKIND_ISTRDST:
-    case OPKIND_XLAT: Stringoperand(decoder, kind); return;
-    case OPKIND_IMM:
-    case OPKIND_IMMMASK:
-    case OPKIND_IMMS8:
-    case OPKIND_SHIFT:
-    case OPKIND_IMM8:
-    case OPKIND_IMM16: Immediate(decoder, kind); return;
-    case OPKIND_ONE:
-      result.immediate = 1;
-      Record(decoder) = {OPTYPE_REG32, 4, {}, SEG_NONE, 1};
-      if (decoder.textmode()) {
-        const int from = decoder.out->length();
-        decoder.out->add('1');
-        decoder.colour(OPERAND_CONSTANT, from);
-      }
-      return;
-    case OPKIND_VXD: Vxdservice(decoder); return;
-    case OPKIND_MOFFS: Directaddress(decoder); return;
-    case OPKIND_REL8:
-    case OPKIND_REL: Relativejump(decoder, kind); return;
-    case OPKIND_FARIMM: Farimmediate(decoder); return;
-    case OPKIND_SREGSRC:
-    case OPKIND_SREGDST:
-      if (!Needmodrm(decoder)) return;
-      if (kind == OPKIND_SREGDST && Regfield(decoder) == SEG_CS) decoder.delay(DISASMERROR_CSDISALLOWED);
-      Segmentregister(decoder, Regfield(decoder));
-      return;
-    case OPKIND_SREGOPCODE:
-      if ((decoder.row->type & CMDCLASS_MASK) == CMDCLASS_POP) result.warnings |= DISASMWARNING_SEGMENTMODIFIED;
-      Segmentregister(decoder, (last >> kOpcodesegmentshift) & kOpcoderegister);
-      return;
-    case OPKIND_CR:
-    case OPKIND_DR: Systemregister(decoder, kind); return;
-    case OPKIND_RETADDR:
-    case OPKIND_FARRETADDR:
-      if (kind == OPKIND_FARRETADDR) result.warnings |= DISASMWARNING_FAR;
+  switch (Familyof(kind)) {
+    case FAMILY_REGFIELD: Regfieldoperand(decoder, kind); return;
+    case FAMILY_FIXEDREGISTER: Fixedregister(decoder, kind); return;
+    case FAMILY_FPU: Fpuoperand(decoder, kind); return;
+    case FAMILY_MEMORY: Memoryoperand(decoder, kind); return;
+    case FAMILY_REGISTERONLY: Registeronlyoperand(decoder, kind); return;
+    case FAMILY_STRING: Stringoperand(decoder, kind); return;
+    case FAMILY_IMMEDIATE: Immediate(decoder, kind); return;
+    case FAMILY_ONE: Oneoperand(decoder); return;
+    case FAMILY_VXD: Vxdservice(decoder); return;
+    case FAMILY_DIRECTADDRESS: Directaddress(decoder); return;
+    case FAMILY_RELATIVE: Relativejump(decoder, kind); return;
+    case FAMILY_FARIMMEDIATE: Farimmediate(decoder); return;
+    case FAMILY_SEGMENT: Segmentoperand(decoder, kind); return;
+    case FAMILY_SYSTEM: Systemregister(decoder, kind); return;
+    case FAMILY_STACK:
+      if (kind == OPKIND_FARRETADDR) R(decoder).warnings |= DISASMWARNING_FAR;
       Stackoperand(decoder, kind);
       return;
-    case OPKIND_PUSHSLOT:
-    case OPKIND_POPSLOT:
-    case OPKIND_POPFLAGS:
-    case OPKIND_PUSHALL:
-    case OPKIND_POPALL: Stackoperand(decoder, kind); return;
-    case OPKIND_IAH:
-    case OPKIND_IFLAGS: Flagsoperand(decoder, kind); return;
-    case OPKIND_SETCCREG:
-      if (!decoder.has(decoder.after(), 1))
-        decoder.fail(DISASMERROR_CROSSESBLOCKEND);
-      else if (Regfield(decoder) != 0)
-        result.warnings |= DISASMWARNING_NONSTANDARD;
-      return;
-    default:
-      if (kind >= OPKIND_RM && kind <= OPKIND_MFXSTATE) {
-        Memoryoperand(decoder, kind);
-        return;
-      }
-      decoder.fail(DISASMERROR_INTERNAL);
-      return;
+    case FAMILY_FLAGS: Flagsoperand(decoder, kind); return;
+    case FAMILY_SETCC: Setccoperand(decoder); return;
+    case FAMILY_UNKNOWN: break;
   }
+  decoder.fail(DISASMERROR_INTERNAL);
 }

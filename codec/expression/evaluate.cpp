@@ -24,9 +24,7 @@ constexpr int kLoosest = 10;
 constexpr int kLongesttext = TEXTLEN - 1;
 constexpr int kMaxnesting = TEXTLEN;
 constexpr uint32_t kNamedregisters = 8;  // of each kind that has numbered registers: ST0..ST7, MM0..MM7, ...
-constexpr int kEmptytag = 3;             // the FPU tag of an empty register
 constexpr uint32_t kStackslot = 4;
-constexpr uint32_t kSelectormask = 0xFFFF;
 
 // A float taken as an integer, truncated as the processor converts it. A value that no 64-bit integer holds (too
 // large, too small or NaN) gives the processor's integer indefinite, whose low 32 bits are 0.
@@ -265,7 +263,7 @@ Value Evaluation::unary() {
       if (Isoperator(':')) {
         uint32_t value = 0;
         if (!candidate.address32(&value)) return fail("Invalid type of selector");
-        if (value > kSelectormask) return fail("Selector out of 16-bit range");
+        if (value > SELECTOR_MASK) return fail("Selector out of 16-bit range");
         selected = true;
         selector = value;
         next();
@@ -337,7 +335,7 @@ bool Evaluation::innerprefixes(int& sign, int& memtype) {
 bool Evaluation::addselectorbase(uint32_t selector, uint32_t& address) {
   int found = -1;
   for (int i = 0; registers && i < REGISTERS_SEGMENTS; i++)
-    if ((registers->selectors[i] & kSelectormask) == selector) found = i;
+    if ((registers->selectors[i] & SELECTOR_MASK) == selector) found = i;
   if (found < 0) return false;
   address += registers->segmentbases[found];
   return true;
@@ -536,7 +534,7 @@ Value Evaluation::fpuregister() {
   if (index >= kNamedregisters) return fail("Undefined registers not allowed in expression");
   if (!registers) return fail("Unable to get contents of register");
   const int physical = Physicalfpu(*registers, static_cast<int>(index));
-  if (registers->fputags[physical] == kEmptytag) return fail("FPU register marked as invalid");
+  if (registers->fputags[physical] == FPUTAG_EMPTY) return fail("FPU register marked as invalid");
   Value v = Real(Loadfloat10(registers->fpu[physical].bytes));
   v.kind = EXPR_FPUREG;
   v.address = index;
@@ -546,7 +544,7 @@ Value Evaluation::fpuregister() {
 
 Value Evaluation::segmentregister() {
   if (!registers) return fail("Unable to get contents of register");
-  Value v = Integer(registers->selectors[gTokenvalue] & kSelectormask);
+  Value v = Integer(registers->selectors[gTokenvalue] & SELECTOR_MASK);
   v.kind = EXPR_SEGREG;
   v.address = gTokenvalue;
   next();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/flags.h"
 #include "base/text.h"
 #include "codec/disasm/options.h"
 #include "codec/walk/codebytes.h"
@@ -18,10 +19,6 @@ namespace {
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kShortname = 8;
 constexpr int kFollowsteps = 10;
-constexpr uint8_t kJumpthrough[2] = {0xFF, 0x25};
-constexpr uint8_t kJumprelative = 0xE9;
-constexpr int kRelativenomodule = 0x2;     // Decoderelativeoffset: no module name
-constexpr int kRelativenotfirst = 0x1000;  // Decoderelativeoffset: nothing for a procedure's first byte
 constexpr int kStubtargetmode =
     ADDRMODE_OFFSET | ADDRMODE_THUNKS | ADDRMODE_NONUMBER | ADDRMODE_ALLOCATED;  // how a stub's target is named
 
@@ -283,12 +280,12 @@ int Decoderelativeoffset(uint32_t address, int mode, char* text, int textlength)
     offset--;
   }
   const uint32_t start = module->codebase + offset;
-  if ((mode & kRelativenotfirst) && start == address) return 0;
+  if (Hasflag(mode, RELATIVE_NOTFIRST) && start == address) return 0;
   char name[TEXTLEN];
   const int type = Findlabel(start, name);
   if (type != NAMETYPE_LABEL && type != NAMETYPE_EXPORT && type != NAMETYPE_LIBRARY) return 0;
   Textbuilder out(std::span<char>(text, static_cast<size_t>(textlength)));
-  if (!(mode & kRelativenomodule)) out.add(Shortname(module)).add('.');
+  if (!Hasflag(mode, RELATIVE_NOMODULE)) out.add(Shortname(module)).add('.');
   // The name takes what the offset and the terminator leave.
   const uint32_t delta = address - start;
   const int offsetroom = delta ? 10 : 0;

@@ -4,7 +4,6 @@
 #include "codec/disasm/options.h"
 
 std::optional<uint32_t> Systemstubtarget(const uint8_t* bytes, uint32_t count, uint32_t address) {
-  constexpr uint8_t kPushimmediate = 0x68, kJumprelative = 0xE9;
   constexpr uint32_t kJumpat = 5;
   if (Windowsnt() || count < kSystemstubsize || bytes[0] != kPushimmediate || bytes[kJumpat] != kJumprelative)
     return std::nullopt;

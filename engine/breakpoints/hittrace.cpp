@@ -3,12 +3,12 @@
 #include "engine/breakpoints/hittrace.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/buffer.h"
 #include "base/range.h"
+#include "codec/walk/codebytes.h"
 #include "engine/breakpoints/effects.h"
 #include "engine/breakpoints/int3.h"
 #include "engine/session/session.h"
@@ -100,7 +100,6 @@ Corruption Reportcorruption(int operation, uint32_t address, uint8_t inmemory, u
     Askuser(kTitle, Int3restoredtext(address, inmemory).c_str(), ASK_NOTICE);
     return Corruption::restore;
   }
-  char text[TEXTLEN * 2];
   if (operation == HITTRACE_REMOVE || operation == HITTRACE_REMOVESILENT) {
     switch (Askuser(kTitle, Int3changedtext(address, inmemory, saved).c_str(), ASK_WARNINGCANCEL)) {
       case ANSWER_YES: return Corruption::kept;
@@ -108,12 +107,7 @@ Corruption Reportcorruption(int operation, uint32_t address, uint8_t inmemory, u
       case ANSWER_CANCEL: return Corruption::cancel;
     }
   }
-  std::snprintf(text, sizeof(text),
-                "Karveth set byte at address %08X to %02X (code of command INT3, used as breakpoint). Now this byte "
-                "contains %02X. (Original code contained %02X). Probably you are debugging self-modified code or set "
-                "breakpoint on data.",
-                address, kInt3, inmemory, saved);
-  Askuser(kTitle, text, ASK_NOTICE);
+  Askuser(kTitle, Int3overwrittentext(address, inmemory, saved).c_str(), ASK_NOTICE);
   return Corruption::restore;
 }
 

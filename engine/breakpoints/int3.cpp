@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "base/range.h"
+#include "base/text.h"
+#include "codec/walk/codebytes.h"
 #include "engine/breakpoints/effects.h"
 #include "engine/registers/debugregisters.h"
 #include "engine/session/runstate.h"
@@ -124,6 +128,13 @@ int Applytype(Breakpoint& breakpoint, uint32_t request, uint8_t givenbyte) {
   return 0;
 }
 
+// Every message about a changed INT3 says first what Karveth wrote where, then what the byte holds now.
+std::string Int3text(uint32_t address, std::string_view now) {
+  const Text wrote = Formatted("Karveth set byte at address %08X to %02X (code of command INT3, used as breakpoint). ",
+                               address, kInt3);
+  return std::string(wrote.view()).append(now);
+}
+
 }  // namespace
 
 void Logcorruptedint3(uint32_t address, uint8_t inmemory, uint8_t original) {
@@ -132,23 +143,21 @@ void Logcorruptedint3(uint32_t address, uint8_t inmemory, uint8_t original) {
 }
 
 std::string Int3restoredtext(uint32_t address, uint8_t inmemory) {
-  char text[TEXTLEN * 2];
-  std::snprintf(text, sizeof(text),
-                "Karveth set byte at address %08X to %02X (code of command INT3, used as breakpoint). Now this byte "
-                "contains its original value %02X. Probably you are debugging self-modified code or set breakpoint "
-                "on data.",
-                address, kInt3, inmemory);
-  return text;
+  return Int3text(address, Formatted("Now this byte contains its original value %02X. Probably you are debugging "
+                                     "self-modified code or set breakpoint on data.",
+                                     inmemory));
 }
 
 std::string Int3changedtext(uint32_t address, uint8_t inmemory, uint8_t original) {
-  char text[TEXTLEN * 2];
-  std::snprintf(text, sizeof(text),
-                "Karveth set byte at address %08X to %02X (code of command INT3, used as breakpoint). Now this byte "
-                "contains %02X. Do you want to keep modified command? (If you answer 'No', old code %02X will be "
-                "restored).",
-                address, kInt3, inmemory, original);
-  return text;
+  return Int3text(address, Formatted("Now this byte contains %02X. Do you want to keep modified command? (If you "
+                                     "answer 'No', old code %02X will be restored).",
+                                     inmemory, original));
+}
+
+std::string Int3overwrittentext(uint32_t address, uint8_t inmemory, uint8_t original) {
+  return Int3text(address, Formatted("Now this byte contains %02X. (Original code contained %02X). Probably you are "
+                                     "debugging self-modified code or set breakpoint on data.",
+                                     inmemory, original));
 }
 
 Breakpoint* Findbreakpoint(uint32_t address) {

@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <string>
 
-#include "codec/walk/codebytes.h"
 #include "karveth/breakpoints.h"
 
 // An INT3 that memory no longer holds: shows it in the CPU window and logs it.
 void Logcorruptedint3(uint32_t address, uint8_t inmemory, uint8_t original);
-// What the user is told of it: that the byte holds its original value again, or, asking whether to keep it, that
-// something else changed it.
+// What the user is told of it: that the byte holds its original value again; asking whether to keep it, that
+// something else changed it; or, when the original code comes back in any case, that something else changed it.
 std::string Int3restoredtext(uint32_t address, uint8_t inmemory);
 std::string Int3changedtext(uint32_t address, uint8_t inmemory, uint8_t original);
+std::string Int3overwrittentext(uint32_t address, uint8_t inmemory, uint8_t original);
 
 // The record at the address, NULL when there is none.
 Breakpoint* Findbreakpoint(uint32_t address);

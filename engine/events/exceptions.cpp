@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "codec/walk/codebytes.h"
+
 namespace {
 
 struct Namedexception {
@@ -65,7 +67,7 @@ std::string_view Accessverb(uint32_t kind, uint32_t accessaddress, uint32_t faul
 }
 
 uint32_t Int3backcount(uint8_t byte1, uint8_t byte2, int readable) {
-  if (readable >= 1 && byte1 == 0xCC) return 1;
+  if (readable >= 1 && byte1 == kInt3) return 1;
   if (readable >= 2 && byte1 == 0x03 && byte2 == 0xCD) return 2;
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
+#include "framework/table/ownmenu.h"
 #include "karveth/cpu.h"
 #include "karveth/sorteddata.h"
 
@@ -53,9 +54,8 @@ LRESULT Offerkeytoplugins(int origin, UINT message, WPARAM key, LPARAM lparam, v
 
 UINT Tracklistmenu(Tablewindow& table, HWND window, HMENU menu, int origin, void* item) {
   Addpluginmenuitems(menu, origin, item);
-  const auto command = static_cast<UINT>(Tablefunction(&table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
+  const UINT command = Trackownmenu(table, window, menu);
   Destroypluginpopupmenus();
-  DestroyMenu(menu);
   return command;
 }
 

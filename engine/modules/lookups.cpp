@@ -95,9 +95,9 @@ int Comparemodules(const Itemheader* first, const Itemheader* second, int criter
   return a.base < b.base ? -1 : a.base > b.base ? 1 : 0;
 }
 
-int Comparefixups(const void* first, const void* second) {
-  const uint32_t a = static_cast<const Fixup*>(first)->address;
-  const uint32_t b = static_cast<const Fixup*>(second)->address;
+int Comparefixups(const Fixup* first, const Fixup* second) {
+  const uint32_t a = first->address;
+  const uint32_t b = second->address;
   return a < b ? -1 : a > b ? 1 : 0;
 }
 

@@ -28,8 +28,8 @@ void Makeuniquemodulename(char* name, uint32_t base);
 // The callbacks of the module table: the Executable modules window's columns, and the unloading of a module.
 int Comparemodules(const Itemheader* first, const Itemheader* second, int criterion);
 void Unloadmodule(Itemheader* module);
-// Orders fixups by address, for qsort.
-int Comparefixups(const void* first, const void* second);
+// Orders fixups by address: -1, 0 or 1, as the PE reader sorts them.
+int Comparefixups(const Fixup* first, const Fixup* second);
 // The destroy callback of the DLL-handle table.
 void Closedllhandle(Itemheader* dllhandle);
 

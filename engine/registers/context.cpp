@@ -36,9 +36,9 @@ void Decodecontext(Constcontextbytes context, Registers& registers) {
   const uint32_t tags = Get(context, CONTEXT_FPUTAGS);
   for (int i = 0; i < REGISTERS_FPU; ++i) {
     std::memcpy(registers.fpu[i].bytes, context.data() + Stackslot(i, registers.fputop), kFloatsize);
-    registers.fputags[i] = static_cast<uint8_t>((tags >> (2 * i)) & 3);
+    registers.fputags[i] = static_cast<uint8_t>((tags >> (2 * i)) & FPUTAG_MASK);
   }
-  for (int i = 0; i < REGISTERS_SEGMENTS; ++i) registers.selectors[i] = Get(context, kSegments[i]) & 0xFFFF;
+  for (int i = 0; i < REGISTERS_SEGMENTS; ++i) registers.selectors[i] = Get(context, kSegments[i]) & SELECTOR_MASK;
   for (int i = 0; i < REGISTERS_DEBUG; ++i) registers.dr[i] = Get(context, CONTEXT_DR0 + 4 * i);
   registers.dr6 = Get(context, CONTEXT_DR6);
   registers.dr7 = Get(context, CONTEXT_DR7);
@@ -51,7 +51,7 @@ void Encodecontext(const Registers& registers, Contextbytes context) {
   Put(context, CONTEXT_EFLAGS, registers.eflags | (registers.stepflags & STEPFLAG_TRAP ? EFLAGS_TRAP : 0));
   uint32_t tags = Get(context, CONTEXT_FPUTAGS) & 0xFFFF0000;
   for (int i = 0; i < REGISTERS_FPU; ++i) {
-    tags |= uint32_t{registers.fputags[i] & 3u} << (2 * i);
+    tags |= static_cast<uint32_t>(registers.fputags[i] & FPUTAG_MASK) << (2 * i);
     std::memcpy(context.data() + Stackslot(i, registers.fputop), registers.fpu[i].bytes, kFloatsize);
   }
   Put(context, CONTEXT_FPUTAGS, tags);

@@ -8,6 +8,7 @@
 #include "engine/runtrace/window.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
+#include "framework/table/ownmenu.h"
 #include "karveth/cpu.h"
 #include "karveth/disasm.h"
 #include "karveth/memory.h"
@@ -114,10 +115,7 @@ LRESULT CALLBACK Profilewindowproc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_KEYDOWN:
     case TWM_KEY: return Keydown(window, message, wparam, lparam);
     case TWM_MENU: {
-      HMENU menu = Buildmenu();
-      const auto command =
-          static_cast<UINT>(Tablefunction(&gProfilewindow, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-      DestroyMenu(menu);
+      const UINT command = Trackownmenu(gProfilewindow, window, Buildmenu());
       switch (command) {
         case kActualize: Buildprofile(); break;
         case kFollow: Follow(); break;

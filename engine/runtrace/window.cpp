@@ -409,11 +409,8 @@ LRESULT Menu(HWND window) {
   Syncselectedrow();
   HMENU highlight = nullptr;
   HMENU menu = Buildmenu(highlight);
-  Addpluginmenuitems(menu, ORIGIN_RUNTRACE, &gRuntraceview.selectedback);
-  const auto command =
-      static_cast<UINT>(Tablefunction(&gRuntracewindow, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-  Destroypluginpopupmenus();
-  DestroyMenu(menu);  // with the highlight submenu
+  // Destroying the menu destroys the highlight submenu with it.
+  const UINT command = Tracklistmenu(gRuntracewindow, window, menu, ORIGIN_RUNTRACE, &gRuntraceview.selectedback);
   if (command == 0) return 0;
   const bool done = Runcommand(command);
   InvalidateRect(window, nullptr, FALSE);

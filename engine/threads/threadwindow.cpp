@@ -189,7 +189,6 @@ HMENU Buildmenu(Thread* thread) {
       AppendMenuA(menu, MF_STRING, kKill, "&Kill thread");
     }
   }
-  Addpluginmenuitems(menu, ORIGIN_THREADS, thread);
   return menu;
 }
 
@@ -226,12 +225,8 @@ LRESULT CALLBACK Threadwindowproc(HWND window, UINT message, WPARAM wparam, LPAR
     case TWM_REDRAW: InvalidateRect(window, nullptr, FALSE); return 0;
     case TWM_MENU: {
       Thread* thread = Selectedthread();
-      HMENU menu = Buildmenu(thread);
-      const UINT command =
-          static_cast<UINT>(Tablefunction(&gThreadwindow, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-      DestroyMenu(menu);
+      const UINT command = Tracklistmenu(gThreadwindow, window, Buildmenu(thread), ORIGIN_THREADS, thread);
       if (command != 0 && Runcommand(command, thread)) InvalidateRect(window, nullptr, FALSE);
-      Destroypluginpopupmenus();
       return 0;
     }
     default: break;

@@ -15,10 +15,9 @@
 
 namespace {
 
-constexpr int kTallestfont = 16;   // pixels; taller fonts would not fit the templates' text boxes
+constexpr int kTallestfont = 16;           // pixels; taller fonts would not fit the templates' text boxes
 constexpr int kErrorcolour = PALETTE_RED;  // of the red line's text
 int gPointx = -1, gPointy = -1;
-
 
 }  // namespace
 

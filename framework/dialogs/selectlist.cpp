@@ -109,7 +109,7 @@ std::string Sourcetext(uint32_t source, const Module& module) {
   std::string text = Decoded(source, module.base, ADDRMODE_NOMODULE | ADDRMODE_SAMEMODULE | ADDRMODE_NONUMBER);
   if (!text.empty()) return text;
   char relative[TEXTLEN] = {};
-  if (Decoderelativeoffset(source, ADDRMODE_NOMODULE, relative, TEXTLEN) > 0) return relative;
+  if (Decoderelativeoffset(source, RELATIVE_NOMODULE, relative, TEXTLEN) > 0) return relative;
   char number[16];
   std::snprintf(number, sizeof(number), "%08X", source);
   return number;

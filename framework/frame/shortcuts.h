@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "framework/frame/commands.h"
 
@@ -36,7 +35,6 @@ struct Shortcutcontext {
   bool runmodeset = false;   // animating, tracing or running till return or user code
   bool haveprocess = false;  // a debuggee process exists
 };
-
 
 // The first row that the key matches, or NULL.
 const Shortcut* Findshortcut(uint32_t message, uint32_t key, bool ctrl, const Shortcutcontext& context);

@@ -8,6 +8,7 @@
 #include "engine/settings/settings.h"
 #include "engine/startup/startup.h"
 #include "framework/log/logring.h"
+#include "framework/table/ownmenu.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
 #include "karveth/dialogs.h"
@@ -145,8 +146,7 @@ void Contextmenu(HWND window) {
   if (gRing.count > 0) AppendMenuA(menu, MF_STRING, LOGMENU_CLEAR, "&Clear window");
   if (gLogfile) AppendMenuA(menu, MF_STRING, LOGMENU_CLOSEFILE, "C&lose log file");
   else AppendMenuA(menu, MF_STRING, LOGMENU_LOGTOFILE, "&Log to file");
-  const LRESULT chosen = Tablefunction(&gLogtable, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu));
-  DestroyMenu(menu);
+  const UINT chosen = Trackownmenu(gLogtable, window, menu);
   switch (chosen) {
     case LOGMENU_DUMP: Createdumpwindow(nullptr, base, size, selected.address, DUMP_HEXASCII16, nullptr); break;
     case LOGMENU_DUMPINCPU: Setcpu(0, 0, selected.address, 0, CPUMODE_FOLLOWDUMP); break;
@@ -165,7 +165,8 @@ void Stepselection(HWND window, int step) {
   if (row < 0 || row >= gRing.count) return;
   Selectandscroll(&gLogtable, row, SCROLLTO_NEAREST);
   const Selectedmessage selected = Selected();
-  if (selected.valid && Isincode(selected.address)) Setcpu(0, selected.address, 0, 0, CPUMODE_KEEPCLOSED | CPUMODE_CENTRE | CPUMODE_PUSHCODEPLACE);
+  if (selected.valid && Isincode(selected.address))
+    Setcpu(0, selected.address, 0, 0, CPUMODE_KEEPCLOSED | CPUMODE_CENTRE | CPUMODE_PUSHCODEPLACE);
   InvalidateRect(window, nullptr, FALSE);
 }
 
@@ -233,7 +234,8 @@ LRESULT CALLBACK Logwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM 
       const Selectedmessage selected = Selected();
       uint32_t base = 0, size = 0;
       if (selected.valid && Isincode(selected.address)) Followincode(selected.address);
-      else if (selected.valid && Findblock(selected.address, &base, &size)) Setcpu(0, 0, selected.address, 0, CPUMODE_FOLLOWDUMP);
+      else if (selected.valid && Findblock(selected.address, &base, &size))
+        Setcpu(0, 0, selected.address, 0, CPUMODE_FOLLOWDUMP);
       return 1;
     }
     case TWM_CLOSING: gRestorewindows |= int(RESTORE_LOG); return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/scope.h"
 #include "base/text.h"
 #include "framework/sorteddata/sorteddata.h"
 #include "karveth/messages.h"
@@ -20,20 +21,9 @@ uint32_t gChangecounter = 1;
 
 void Advanceversion(Sorteddata& table) { table.version = ++gChangecounter; }
 
-// The table whose order is being built, for sort callbacks that keep what they derive from its items.
+// The table whose order is being built, for sort callbacks that keep what they derive from its items. A callback
+// may sort another table meanwhile, so each sort names its table for its own length only.
 const Sorteddata* gSortingtable;
-
-// Names the table being sorted for as long as the scope lives; a callback may sort another table meanwhile.
-class Sortingscope {
- public:
-  explicit Sortingscope(const Sorteddata& table) : outer_(gSortingtable) { gSortingtable = &table; }
-  ~Sortingscope() { gSortingtable = outer_; }
-  Sortingscope(const Sortingscope&) = delete;
-  Sortingscope& operator=(const Sortingscope&) = delete;
-
- private:
-  const Sorteddata* outer_;
-};
 
 bool Isrownumbered(const Sorteddata& table) { return table.sortcallback == SORT_ROWNUMBERS; }
 bool Hasorder(const Sorteddata& table) { return table.order != nullptr && table.sortcallback && !Isrownumbered(table); }
@@ -167,7 +157,7 @@ bool Ispermutation(std::span<const int32_t> order) {
 // Sorts the order array by the callback. When only the criterion stays, the sorted front of the order is kept and
 // the rest merged into it.
 void Buildorder(Sorteddata& table, int criterion) {
-  const Sortingscope sorting(table);
+  const Scopedvalue sorting(gSortingtable, &table);
   std::span order(table.order, size_t(table.count));
   const auto before = [&](int32_t first, int32_t second) {
     return table.sortcallback(Headerat(table, first), Headerat(table, second), criterion) < 0;

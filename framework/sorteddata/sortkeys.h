@@ -3,7 +3,7 @@
 //
 //   Sortkeys<std::string> gDestinationkeys;
 //   int Compare(const Itemheader* a, const Itemheader* b, int criterion) {
-//     return gDestinationkeys.Compare(a, b, Destinationkey, Comparetexts);
+//     return gDestinationkeys.Compare(a, b, Destinationkey);
 //   }
 #pragma once
 
@@ -15,14 +15,22 @@
 #include "framework/sorteddata/sorteddata.h"
 #include "karveth/sorteddata.h"
 
+// Orders two keys as strcmp orders texts, by their own operator<: texts compare as their bytes.
+struct Keyorder {
+  template <typename Key>
+  int operator()(const Key& first, const Key& second) const {
+    return (second < first) - (first < second);
+  }
+};
+
 template <typename Key>
 class Sortkeys {
  public:
   // Orders two items by their keys: `make` gives an item's key, `compare` orders two keys as strcmp does. While the
   // table that holds both items is being sorted, an item's key is made at its first comparison and kept until the
   // sort ends; any other call makes both keys afresh.
-  template <typename Make, typename Order>
-  int Compare(const Itemheader* first, const Itemheader* second, Make make, Order compare) {
+  template <typename Make, typename Order = Keyorder>
+  int Compare(const Itemheader* first, const Itemheader* second, Make make, Order compare = {}) {
     const Sorteddata* table = Sortingtable();
     if (!table || !Holds(*table, first) || !Holds(*table, second)) return compare(make(first), make(second));
     if (table != table_ || table->version != version_ || keys_.size() != static_cast<size_t>(table->count)) {

@@ -7,6 +7,7 @@
 #include "framework/table/appearance.h"
 #include "framework/table/layout.h"
 #include "framework/table/options.h"
+#include "framework/table/ownmenu.h"
 #include "framework/table/tablewindow.h"
 
 namespace {
@@ -228,4 +229,10 @@ LRESULT Tablemenu(Tablewindow& table, HWND window, HMENU ownermenu) {
   }
   if (Hasflag(table.mode, TABLEMODE_APPEARANCE) && Appearancecommand(table, window, id)) return 0;
   return id;
+}
+
+UINT Trackownmenu(Tablewindow& table, HWND window, HMENU menu) {
+  const auto command = static_cast<UINT>(Tablefunction(&table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
+  DestroyMenu(menu);
+  return command;
 }

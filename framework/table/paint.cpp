@@ -175,12 +175,12 @@ int Glyphslot(char code) {
 // Where a glyph is drawn: the left edge, top, bottom and middle of its cell, and the character width and height.
 struct Glyphcell {
   HDC dc;
-  int L, T, B, M, w, h;
+  int left, top, bottom, middle, width, height;
 };
 
-// A small right-pointing arrowhead at L+2 .. L+5.
+// A small right-pointing arrowhead, two to five pixels right of the cell's left edge.
 void Arrowhead(const Glyphcell& cell, int y) {
-  for (int k = 0; k < 4; ++k) Line(cell.dc, cell.L + 2 + k, y - 3 + k, cell.L + 2 + k, y + 4 - k);
+  for (int k = 0; k < 4; ++k) Line(cell.dc, cell.left + 2 + k, y - 3 + k, cell.left + 2 + k, y + 4 - k);
 }
 
 // The separators, brackets of procedures and loops, and the marks of the dump and the stack.
@@ -237,7 +237,7 @@ void Drawbracket(const Glyphcell& cell, char code, int textcolour) {
 
 // The arrow at the right edge where a jump path enters its destination.
 void Pathhead(const Glyphcell& cell, int y) {
-  const int right = cell.L + cell.w - 1;
+  const int right = cell.left + cell.width - 1;
   Line(cell.dc, right, y, right - 3, y - 3);
   Line(cell.dc, right, y, right - 3, y + 3);
 }

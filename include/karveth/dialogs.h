@@ -10,6 +10,7 @@
 #include "karveth/assemble.h"
 #include "karveth/dump.h"
 #include "karveth/platform.h"
+#include "karveth/threads.h"
 
 KARVETH_BEGIN
 
@@ -45,17 +46,12 @@ enum {
   HEXSTRING_UNICODE = 0x20,   // start in the UNICODE field (wins over HEXSTRING_ASCII)
   HEXSTRING_HISTORY = 0x100,  // the record is a history of BINARYSTRING_HISTORY entries
 };
-// FPU tags that Getfloat10xy reports.
-enum {
-  FPUTAG_VALID = 0,
-  FPUTAG_ZERO = 1,
-  FPUTAG_SPECIAL = 2,
-};
 
 // Value dialogs. Sizes are in bytes.
 KARVETH_API int Getlongxy(const char* title, uint32_t* value, int size, int firstchar, int mode, int x, int y);
 KARVETH_API int Getregxy(const char* title, uint32_t* value, int firstchar, int x, int y);
 KARVETH_API int Getlinexy(const char* title, uint32_t* line, int x, int y);
+// `tag` receives the FPUTAG_* of the value entered.
 KARVETH_API int Getfloat10xy(const char* title, Float80* value, uint8_t* tag, int firstchar, int mode, int x, int y);
 KARVETH_API int Getfloatxy(const char* title, void* value, int size, int firstchar, int mode, int x, int y);
 KARVETH_API int Getmmxxy(const char* title, uint8_t* value, int mode, int x, int y);

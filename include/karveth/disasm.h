@@ -368,8 +368,12 @@ enum Addressmode {
 // `comment` (256 characters, or NULL) receives what is stored at the address: a text, a stub's target.
 KARVETH_API int Decodeaddress(uint32_t address, uint32_t reference, int mode, char* symbol, int symbollength,
                               char* comment);
-// label+offset for an address inside an analysed procedure; 0 when none. Mode 2 omits the module, 0x1000 refuses the
-// procedure's first byte.
+enum Relativemode {
+  RELATIVE_NOMODULE = 0x0002,  // no module name before the procedure's label
+  RELATIVE_NOTFIRST = 0x1000,  // nothing for the procedure's first byte
+};
+
+// label+offset for an address inside an analysed procedure; 0 when none. `mode` holds RELATIVE_* bits.
 KARVETH_API int Decoderelativeoffset(uint32_t address, int mode, char* text, int textlength);
 // The end of a chain of at most 10 jump stubs from `address`; 0 for 0 and 0xFFFFFFFF.
 KARVETH_API uint32_t Followcall(uint32_t address);

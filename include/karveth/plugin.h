@@ -13,15 +13,15 @@ struct Registers;  // a thread's decoded registers, owned by the thread records
 struct Module;     // a loaded executable module, owned by the module records
 
 enum {
-  PLUGIN_VERSION = 110,       // the interface version that the program speaks
-  PLUGIN_OLDESTVERSION = 106, // the oldest version that it still accepts
-  PLUGIN_MAXCOUNT = 32,       // plug-ins loaded at most; further DLLs are not loaded
-  PLUGIN_NAMELEN = 32,        // a plug-in's short name with its terminator
-  PLUGIN_MAXSUBMENUS = 32,    // submenus per plug-in and kind (main menu or popups) at a time
-  PLUGIN_MENULEN = 4096,      // the buffer of a menu description
-  PLUGIN_MENUBASE = 0xE000,   // the first command id of plug-in menu items; all ids from here on are theirs
-  PLUGIN_ITEMSPERSLOT = 64,   // items per plug-in: the id is PLUGIN_MENUBASE + 64 x slot + item number
-  PLUGIN_MAXRECORD = 4096,    // data bytes of one record in a user-data file
+  PLUGIN_VERSION = 110,        // the interface version that the program speaks
+  PLUGIN_OLDESTVERSION = 106,  // the oldest version that it still accepts
+  PLUGIN_MAXCOUNT = 32,        // plug-ins loaded at most; further DLLs are not loaded
+  PLUGIN_NAMELEN = 32,         // a plug-in's short name with its terminator
+  PLUGIN_MAXSUBMENUS = 32,     // submenus per plug-in and kind (main menu or popups) at a time
+  PLUGIN_MENULEN = 4096,       // the buffer of a menu description
+  PLUGIN_MENUBASE = 0xE000,    // the first command id of plug-in menu items; all ids from here on are theirs
+  PLUGIN_ITEMSPERSLOT = 64,    // items per plug-in: the id is PLUGIN_MENUBASE + 64 x slot + item number
+  PLUGIN_MAXRECORD = 4096,     // data bytes of one record in a user-data file
 };
 
 // The window that a menu or key comes from. The item that goes with it is that window's selected record (or NULL):
@@ -155,7 +155,8 @@ typedef enum Pluginvalue {
   VAL_MAINTHREADID = 23,      // main thread id
   VAL_MAINBASE = 24,          // base of the main module
   VAL_EXEFILENAME = 25,       // address of the debuggee's file name (260 characters)
-  VAL_EXEFULLPATH = 26,       // address of the debuggee's full path
+  VAL_EXEFULLPATH = 26,       // address of the debuggee's full path; after Debug > Close, still that of the program
+                              // closed, which the restart starts: VAL_PROCESSID tells whether a debuggee runs
   VAL_EXEWORKDIR = 27,        // address of the debuggee's working directory
   VAL_SYSTEMDIR = 28,         // address of the system directory, ending in a backslash
   VAL_DECODEANYIP = 29,       // option "Decode registers for any IP"

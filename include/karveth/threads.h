@@ -21,6 +21,18 @@ typedef enum Stepflag {
   STEPFLAG_TEMPSTOP = 0x2,  // the step ends at a temporary breakpoint; informational
 } Stepflag;
 
+// Tags of Registers.fputags, as the FPU's tag word holds them, two bits a register.
+enum {
+  FPUTAG_VALID = 0,
+  FPUTAG_ZERO = 1,
+  FPUTAG_SPECIAL = 2,
+  FPUTAG_EMPTY = 3,
+  FPUTAG_MASK = 3,
+};
+
+// The 16 bits of a selector, which Registers.selectors holds in dwords.
+enum { SELECTOR_MASK = 0xFFFF };
+
 // A thread's registers decoded at a stop. Plug-ins receive it with every pause.
 typedef struct Registers {
   int32_t changed;                             // some field was modified: the whole set is written back at the resume
@@ -31,7 +43,7 @@ typedef struct Registers {
   uint32_t eflags;                             // EFLAGS
   int32_t fputop;                              // FPU top of stack, 0..7
   Float80 fpu[REGISTERS_FPU];                  // FPU registers by physical number, not by stack position
-  uint8_t fputags[REGISTERS_FPU];              // tag of each physical register: 0 valid, 1 zero, 2 special, 3 empty
+  uint8_t fputags[REGISTERS_FPU];              // FPUTAG_* of each physical register
   uint32_t fpustatus;                          // FPU status word
   uint32_t fpucontrol;                         // FPU control word
   uint32_t selectors[REGISTERS_SEGMENTS];      // segment selectors

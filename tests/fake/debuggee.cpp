@@ -124,7 +124,8 @@ Module Modulerecord(uint32_t base, uint32_t size, std::string_view shortname) {
   Module module{};
   module.base = base;
   module.size = size;
-  Copytext(module.shortname, shortname);
+  // A name of MODULE_SHORTNAMELEN characters fills the field without a terminator, as the module reader leaves it.
+  std::memcpy(module.shortname, shortname.data(), std::min<size_t>(shortname.size(), MODULE_SHORTNAMELEN));
   return module;
 }
 

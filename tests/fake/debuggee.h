@@ -31,7 +31,8 @@ Memoryblock* Fakeblock(const Memoryblock& block);
 
 // Adds a module record as given, with at least base, size and a short name.
 Module* Fakemodule(const Module& module);
-// A module record with only these, for a test to complete before it adds it.
+// A module record with only these, for a test to complete before it adds it. A short name is cut to
+// MODULE_SHORTNAMELEN characters, and has no terminator when it is that long.
 Module Modulerecord(uint32_t base, uint32_t size, std::string_view shortname);
 // Maps a PE image as the loader would, at `base` (0: its preferred base): headers and each section at its virtual
 // address. Adds the module as the module reader makes it (short name from the path), with `names` also its entry,

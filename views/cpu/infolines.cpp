@@ -18,8 +18,7 @@
 namespace {
 enum : int {
   SOURCES_TEXTLIMIT = 248,  // characters of the jump-source line before "..."
-  ADDRMODE_SOURCENAME = 0x32,
-  RELATIVE_NOMODULE = 2,
+  ADDRMODE_SOURCENAME = ADDRMODE_NOMODULE | ADDRMODE_SAMEMODULE | ADDRMODE_NONUMBER,
 };
 }  // namespace
 

@@ -197,7 +197,7 @@ void Modifyregister(int slot) {
       std::snprintf(title, sizeof title, "Modify %s", kSegments[index]);
       uint32_t value = edited.selectors[index];
       ok = Getlongxy(title, &value, 2, 0, GETLONG_HEXONLY, at.x, at.y);
-      if (ok == 0) edited.selectors[index] = value & 0xFFFF;
+      if (ok == 0) edited.selectors[index] = value & SELECTOR_MASK;
       break;
     }
     default: return;

@@ -20,12 +20,9 @@ constexpr int kSegmentregisters = 6;
 constexpr int kConditions = 16;
 constexpr int kEflagsconditions = 13;  // the column where EFL's list of conditions begins
 constexpr int kFpuconstantcolumn = 41;
-constexpr int kTagmask = 3;
-constexpr int kValidtag = 0;
 constexpr int kAddressdebugregisters = 4;  // DR0..DR3
 constexpr int kDr6line = 5, kDr7line = 6;  // in the debug view
 constexpr uint32_t kWordmask = 0xFFFF;
-constexpr uint32_t kSelectormask = 0xFFFF;
 constexpr uint32_t kSelectorindex = 0xFFFC;  // a selector without its privilege level: 0 is the null selector
 
 constexpr int16_t Offsetof(size_t offset) { return static_cast<int16_t>(offset); }
@@ -256,7 +253,7 @@ void Writeflagline(const Registerscene& scene, int index, Linewriter& out, int* 
     return;
   }
   out.Add("%.1s %c  %.2s %04X ", &kFlagletters[index], flag, gSegnames[index].data(),
-          r.selectors[index] & kSelectormask);
+          r.selectors[index] & SELECTOR_MASK);
   if ((r.selectors[index] & kSelectorindex) != 0) {
     out.Add("%s %X(%X)", r.segment32[index] ? "32bit" : "16bit", r.segmentbases[index], r.segmentlimits[index]);
   } else {
@@ -269,7 +266,9 @@ void Writeflagline(const Registerscene& scene, int index, Linewriter& out, int* 
 void Writeeflags(const Registers& r, int line, Linewriter& out, int* flags) {
   out.Add("EFL %08X (", r.eflags);
   for (int code = 0; code < kConditions; ++code) {
-    if (Checkcondition(code, r.eflags)) out.Add("%s,", gCondnames[code].data());
+    if (!Checkcondition(code, r.eflags)) continue;
+    out.Append(gCondnames[code]);
+    out.Append(",");
   }
   out.Replacelast(')');  // the last comma closes the list
   out.Mark(kEflagsconditions, out.Length(), CHARATTR_GREY);
@@ -282,9 +281,9 @@ void Writefpuregister(const Registers& r, int index, Linewriter& out) {
   const long double value = Fromfloat80(r.fpu[physical]);
   char text[TEXTLEN];
   Printfloat10(text, value);
-  out.Add("ST%i %s%s", index, kTagnames[r.fputags[physical] & kTagmask], text);
+  out.Add("ST%i %s%s", index, kTagnames[r.fputags[physical] & FPUTAG_MASK], text);
   out.Padto(kFpuconstantcolumn);
-  if (r.fputags[physical] != kValidtag) return;
+  if (r.fputags[physical] != FPUTAG_VALID) return;
   char constant[TEXTLEN];
   if (Decodefloatconstant(constant, value) > 0) {
     const int start = out.Length();
@@ -420,7 +419,6 @@ int Fieldend(const Registerfield& field, int length) {
 }
 
 }  // namespace
-
 
 const Registerfield* Findregisterfield(const Registerscene& scene, int code) {
   if (code == 0) return nullptr;
@@ -598,8 +596,10 @@ bool Registerfieldtext(const Registerscene& scene, int code, std::string& text) 
     case FIELD_SEGMENT:
     case FIELD_FPUSTATUS:
     case FIELD_FPUCONTROL:
-    case FIELD_MXCSR: std::snprintf(buffer, sizeof buffer, "%04X", value & 0xFFFF); break;
-    case FIELD_FPUTAG: std::snprintf(buffer, sizeof buffer, "%s", kTagtexts[r.fputags[Physicalfpu(r, index)] & 3]); break;
+    case FIELD_MXCSR: std::snprintf(buffer, sizeof buffer, "%04X", value & kWordmask); break;
+    case FIELD_FPUTAG:
+      std::snprintf(buffer, sizeof buffer, "%s", kTagtexts[r.fputags[Physicalfpu(r, index)] & FPUTAG_MASK]);
+      break;
     case FIELD_FPU: Printfloat10(buffer, Fromfloat80(r.fpu[Physicalfpu(r, index)])); break;
     case FIELD_FPUROUND:
       std::snprintf(buffer, sizeof buffer, "%s,%s", Fpurounding(r.fpucontrol), Fpuprecision(r.fpucontrol));

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "codec/commands/fpustack.h"
@@ -39,8 +38,6 @@ enum Fieldclass : int {
 enum : int {
   FIELDVIEW_ALL = 5,       // a field shown in every view
   FIELD_TOEND = 255,       // end column of a field that runs to the end of its line
-  REGLINE_LAST = 42,       // the last line of the layout
-  REGLINE_SSEFIRST = 31,   // lines from here exist only while the SSE registers are shown
   REGLINE_MAXCHARS = 254,  // a line is cut here and ends with one blank
 };
 
@@ -51,16 +48,17 @@ enum Registerline : int {
   REGLINE_GENERAL = 0,
   REGLINE_EIP = 8,
   REGLINE_FLAGS = 10,
-  REGLINE_SEGMENTSEND = 16,  // the last two flag lines have no segment register
   REGLINE_LASTERRORLINE = 17,
   REGLINE_EFL = 18,
   REGLINE_VIEW = 20,
   REGLINE_FPUBITNAMES = 28,
   REGLINE_FPUSTATUS = 29,
   REGLINE_FPUCONTROL = 30,
+  REGLINE_SSEFIRST = 31,  // lines from here exist only while the SSE registers are shown
   REGLINE_SSE = 32,
   REGLINE_MXCSRBITNAMES = 40,
   REGLINE_MXCSR = 42,
+  REGLINE_LAST = REGLINE_MXCSR,  // the last line of the layout
 };
 
 struct Registerfield {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/float80.h"
+#include "engine/listwindows/listwindow.h"
 #include "engine/plugins/plugins.h"
 #include "engine/settings/options.h"
 #include "framework/schemes/schemes.h"
@@ -179,7 +180,7 @@ void Modifyfield(Thread* thread, const Registerfield& field, int typed) {
       std::snprintf(title, sizeof title, "Modify %s", kSegmentnames[index]);
       uint32_t selector = r.selectors[index];
       if (Getlongxy(title, &selector, 2, 0, GETLONG_HEXONLY, at.x, at.y) != 0) break;
-      r.selectors[index] = selector & 0xFFFF;
+      r.selectors[index] = selector & SELECTOR_MASK;
       LDT_ENTRY entry{};
       if (GetThreadSelectorEntry(thread->handle, selector, &entry)) {
         const auto& bits = entry.HighWord.Bits;
@@ -590,10 +591,7 @@ LRESULT Contextmenu(HWND window) {
   const Registerfield* field = Findregisterfield(Scene(), pane.selected);
   HMENU menu = Buildmenu(field);
   thread->registers.selectedregister = pane.selected;
-  Addpluginmenuitems(menu, ORIGIN_CPUREG, &thread->registers);
-  const UINT command = static_cast<UINT>(Tablefunction(&pane.table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-  DestroyMenu(menu);
-  Destroypluginpopupmenus();
+  const UINT command = Tracklistmenu(pane.table, window, menu, ORIGIN_CPUREG, &thread->registers);
   if (command >= TABLEMENU_FONTALL && command <= TABLEMENU_LAST) {
     Setcpuappearance(static_cast<int>(command));
     return 0;

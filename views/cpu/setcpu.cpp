@@ -205,7 +205,7 @@ int Setcpu(uint32_t threadid, uint32_t asmaddress, uint32_t dumpaddress, uint32_
   if (threadid == 0) {
     if (!Findthread(gCpu.disasm.threadid)) {
       if (mode & CPUMODE_FALLBACKMAIN) {
-        gCpu.disasm.threadid = gMainthreadid;
+        gCputhread = gCpu.disasm.threadid = gMainthreadid;
       } else {
         threadid = gMainthreadid;
         if (gRunstatus != RUNSTATUS_TERMINATED) asmaddress = dumpaddress = stackaddress = 0;

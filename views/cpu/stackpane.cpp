@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "codec/commands/names.h"
+#include "engine/listwindows/listwindow.h"
 #include "engine/plugins/plugins.h"
 #include "framework/schemes/schemes.h"
 #include "karveth/breakpoints.h"
@@ -387,11 +388,8 @@ LRESULT Contextmenu(HWND window) {
   if (attached) AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(address), "Address");
   Addstackitems(menu, facts);
   Addgotoitems(menu, facts);
-  Addpluginmenuitems(menu, ORIGIN_CPUSTACK, &pane);
-  const UINT command =
-      static_cast<UINT>(Tablefunction(&pane.table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-  Destroypluginpopupmenus();
-  DestroyMenu(menu);  // with the Address submenu when it was attached
+  // Destroying the menu destroys the Address submenu with it when it was attached.
+  const UINT command = Tracklistmenu(pane.table, window, menu, ORIGIN_CPUSTACK, &pane);
   if (!attached) DestroyMenu(address);
   if (Runstackcommand(window, command, facts)) InvalidateRect(window, nullptr, FALSE);
   return 0;

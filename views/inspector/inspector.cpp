@@ -9,6 +9,7 @@
 #include "engine/startup/startup.h"
 #include "framework/dialogs/menudialogs.h"
 #include "framework/table/layout.h"
+#include "framework/table/ownmenu.h"
 #include "karveth/cpu.h"
 #include "karveth/expression.h"
 #include "karveth/threads.h"
@@ -101,8 +102,7 @@ LRESULT Menu(Inspector& inspector, HWND window) {
   HMENU menu = CreatePopupMenu();
   AppendMenuA(menu, MF_STRING, kActualize, "Actualize");
   AppendMenuA(menu, MF_STRING, kEdit, "Edit inspector");
-  const auto command = static_cast<UINT>(Tablefunction(&inspector.table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-  DestroyMenu(menu);
+  const UINT command = Trackownmenu(inspector.table, window, menu);
   if (command == kActualize) InvalidateRect(window, nullptr, FALSE);
   if (command == kEdit) Editinspector(inspector, window);
   return command != 0;

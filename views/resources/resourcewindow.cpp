@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "engine/listwindows/listwindow.h"
 #include "engine/startup/startup.h"
+#include "framework/table/ownmenu.h"
 #include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
@@ -186,8 +187,7 @@ LRESULT Menu(HWND window, Resourcewindow& record, bool strings) {
   HMENU menu = CreatePopupMenu();
   AppendMenuA(menu, MF_STRING, kRefresh, "Refresh");
   if (selected) AppendMenuA(menu, MF_STRING, kDump, "Dump");
-  const auto command = static_cast<UINT>(Tablefunction(&table, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-  DestroyMenu(menu);
+  const UINT command = Trackownmenu(table, window, menu);
   if (command == kRefresh) {
     if (strings) Refreshstrings(record);
     else Refreshresources(window, record);

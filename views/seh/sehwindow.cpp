@@ -8,6 +8,7 @@
 #include "engine/listwindows/rowtexts.h"
 #include "engine/session/session.h"
 #include "engine/startup/startup.h"
+#include "framework/table/ownmenu.h"
 #include "karveth/analysis.h"
 #include "karveth/breakpoints.h"
 #include "karveth/cpu.h"
@@ -161,10 +162,7 @@ LRESULT CALLBACK Sehwindowproc(HWND window, UINT message, WPARAM wparam, LPARAM 
     case WM_KEYDOWN:
     case TWM_KEY: return Keyinput(window, message, wparam, lparam);
     case TWM_MENU: {
-      HMENU menu = Buildmenu(Selectedrecord());
-      const auto command =
-          static_cast<UINT>(Tablefunction(&gSehwindow, window, TWM_MENU, 0, reinterpret_cast<LPARAM>(menu)));
-      DestroyMenu(menu);
+      const UINT command = Trackownmenu(gSehwindow, window, Buildmenu(Selectedrecord()));
       if (command != 0) Runcommand(window, command);
       Broadcast(TWM_REDRAW, 0, 0);
       return 0;

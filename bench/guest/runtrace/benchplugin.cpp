@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/guest/runtrace/session.h"
 #include "karveth/threads.h"
 
 namespace {
 
 constexpr WPARAM kRuncommand = 2201;    // Debug > Run
 constexpr WPARAM kTracecommand = 2212;  // Debug > Trace into
-constexpr unsigned long kLoop = 0x00401005;
 constexpr unsigned long kSetkeep = 0x24200;  // an active breakpoint that keeps its condition
 constexpr int kConditionname = 0x38;
 

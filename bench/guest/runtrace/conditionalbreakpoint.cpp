@@ -3,8 +3,8 @@
 // byte and put the INT3 back.
 #include <cstdio>
 
+#include "bench/guest/runtrace/session.h"
 #include "bench/measure.h"
-#include "session.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ double Barepasses(int& passes) {
   Baredebuggee debuggee = Startbare();
   if (!debuggee.ok) return -1;
   HANDLE thread = OpenThread(THREAD_ALL_ACCESS, FALSE, debuggee.event.dwThreadId);
-  const uint8_t original = Poke(debuggee, kLoop, 0xCC);
+  const uint8_t original = Poke(debuggee, kLoop, kInt3);
   LARGE_INTEGER start, end;
   QueryPerformanceCounter(&start);
   while (Next(debuggee)) {
@@ -29,7 +29,7 @@ double Barepasses(int& passes) {
     SetThreadContext(thread, &context);
     Poke(debuggee, kLoop, original);
     if (!Next(debuggee)) break;
-    Poke(debuggee, kLoop, 0xCC);
+    Poke(debuggee, kLoop, kInt3);
   }
   QueryPerformanceCounter(&end);
   CloseHandle(thread);

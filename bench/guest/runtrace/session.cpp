@@ -1,4 +1,4 @@
-#include "session.h"
+#include "bench/guest/runtrace/session.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +42,7 @@ Baredebuggee Startbare() {
       const auto address =
           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.u.Exception.ExceptionRecord.ExceptionAddress));
       if (!armed) {
-        original = Poke(debuggee, kEntry, 0xCC);  // the system's breakpoint: stop again at the entry
+        original = Poke(debuggee, kEntry, kInt3);  // the system's breakpoint: stop again at the entry
         armed = true;
       } else if (address == kEntry) {
         Poke(debuggee, kEntry, original);

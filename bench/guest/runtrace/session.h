@@ -10,6 +10,7 @@
 constexpr uint32_t kEntry = 0x00401000;  // MOV ECX,count
 constexpr uint32_t kLoop = 0x00401005;   // the loop's first command, INC EAX
 constexpr uint32_t kLoopcount = 2499;
+constexpr uint8_t kInt3 = 0xCC;  // the breakpoint command that the bare loop writes
 
 // A debuggee under the bare loop, stopped at its entry.
 struct Baredebuggee {

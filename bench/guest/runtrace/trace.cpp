@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/guest/runtrace/session.h"
 #include "bench/measure.h"
-#include "session.h"
 
 namespace {
 

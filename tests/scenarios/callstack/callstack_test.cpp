@@ -9,9 +9,7 @@
 
 TEST_CASE("The call stack of a debuggee stopped three calls deep shows its exact frames and arguments") {
   Program karveth = Debugger("nested.exe");
-  Waitentry(karveth);
-  karveth.press("F9");
-  REQUIRE(Countinlog(karveth, "INT3 command at", 1) == 1);
+  Runtoint3(karveth);
   karveth.press("Alt+K");
   const HWND stack = Childof(karveth, "ACALLSTK", "Call stack of main thread");
   const std::string table = Stoppedstack(karveth, stack);

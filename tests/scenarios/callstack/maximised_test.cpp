@@ -6,21 +6,17 @@
 
 TEST_CASE("The call stack opened over the maximised CPU window leaves the CPU window maximised") {
   Program karveth = Debugger("nested.exe");
-  Waitentry(karveth);
-  karveth.press("F9");
-  REQUIRE(Countinlog(karveth, "INT3 command at", 1) == 1);
+  Runtoint3(karveth);
   const HWND cpu = Childofclass(karveth.window(), "ACPU");
   REQUIRE(cpu);
-  SendMessageA(GetParent(cpu), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(cpu), 0);
+  Activatechild(karveth, cpu);
   karveth.press("F5");
-  for (int i = 0; i < 100 && !IsZoomed(cpu); ++i) Sleep(50);
-  REQUIRE(IsZoomed(cpu));
+  REQUIRE(Eventually([&] { return IsZoomed(cpu) != FALSE; }));
   karveth.press("Alt+K");
   const HWND stack = Childof(karveth, "ACALLSTK", "Call stack of main thread");
   karveth.screenshot("call-stack-over-maximised-cpu");
   CHECK(IsZoomed(stack));
-  SendMessageA(GetParent(cpu), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(cpu), 0);
-  for (int i = 0; i < 100 && !IsZoomed(cpu); ++i) Sleep(50);
+  Activatechild(karveth, cpu);
+  CHECK(Eventually([&] { return IsZoomed(cpu) != FALSE; }));
   karveth.screenshot("maximised-cpu-again");
-  CHECK(IsZoomed(cpu));
 }

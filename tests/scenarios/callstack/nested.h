@@ -1,5 +1,5 @@
-// What the scenarios on nested.exe share: its windows found by class and title, its pause at the entry, and a
-// table copied whole.
+// What the scenarios on nested.exe share: its windows found by class and title, its pauses at the entry and at its
+// INT3, and a table copied whole.
 #pragma once
 
 #include <windows.h>
@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "scenario.h"
-
 
 inline std::string Titleof(HWND window) {
   char text[256] = "";
@@ -56,6 +55,13 @@ inline void Waitentry(const Program& karveth) {
   for (int i = 0; i < 1800 && !paused; ++i, Sleep(50))  // loading the system DLLs may take a minute
     EnumChildWindows(karveth.window(), Findentrycpu, reinterpret_cast<LPARAM>(&paused));
   REQUIRE_MESSAGE(paused, "the debuggee did not pause at its entry");
+}
+
+// Runs the debuggee from its entry to its own INT3, three calls deep.
+inline void Runtoint3(Program& karveth) {
+  Waitentry(karveth);
+  karveth.press("F9");
+  REQUIRE(Countinlog(karveth, "INT3 command at", 1) == 1);
 }
 
 inline std::string Copytable(Program& karveth, HWND table) {

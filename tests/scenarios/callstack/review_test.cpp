@@ -15,15 +15,9 @@
 
 namespace {
 
-HWND Cpu(const Program& karveth) {
-  const HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
-  REQUIRE(cpu);
-  return cpu;
-}
-
 // The CPU window in front, with the focus in its disassembler; the log that Copylog opened may have covered it.
 HWND Focuscode(Program& karveth) {
-  Activatechild(karveth, Cpu(karveth));
+  Activatechild(karveth, Maincpu(karveth));
   const HWND code = Childof(karveth, "ACPUASM", "");
   karveth.click({60, 6}, Button::left, false, code);
   return code;
@@ -84,8 +78,8 @@ TEST_CASE("The intermodular calls find MessageBoxA by typing, and a breakpoint o
   CHECK(Countinlog(karveth, "Breakpoint at", 1) == 1);
   const std::vector<std::string> first = Wordsofline(table, "USER32.MessageBoxA");
   REQUIRE(!first.empty());
-  Activatechild(karveth, Cpu(karveth));
-  CHECK(Registersholding(karveth, Cpu(karveth), "EIP " + first[0]).find("EIP " + first[0]) != std::string::npos);
+  Activatechild(karveth, Maincpu(karveth));
+  CHECK(Registersholding(karveth, Maincpu(karveth), "EIP " + first[0]).find("EIP " + first[0]) != std::string::npos);
 }
 
 TEST_CASE("In the referenced text strings, Search for text and Ctrl+L step through the matches to their end") {
@@ -120,9 +114,7 @@ TEST_CASE("In the referenced text strings, Search for text and Ctrl+L step throu
 
 TEST_CASE("Execute to return on a frame of the call stack runs to the frame's return address") {
   Program karveth = Debugger("nested.exe");
-  Waitentry(karveth);
-  karveth.press("F9");
-  REQUIRE(Countinlog(karveth, "INT3 command at", 1) == 1);
+  Runtoint3(karveth);
   karveth.press("Alt+K");
   const HWND stack = Childof(karveth, "ACALLSTK", "Call stack of main thread");
   const std::string table = Stoppedstack(karveth, stack);
@@ -133,8 +125,8 @@ TEST_CASE("Execute to return on a frame of the call stack runs to the frame's re
   karveth.press("Home");
   CHECK(Copyline(karveth).find("Stack=" + inner[1]) != std::string::npos);
   karveth.press("F4");
-  Activatechild(karveth, Cpu(karveth));
-  CHECK(Registersholding(karveth, Cpu(karveth), "EIP " + inner[1]).find("EIP " + inner[1]) != std::string::npos);
+  Activatechild(karveth, Maincpu(karveth));
+  CHECK(Registersholding(karveth, Maincpu(karveth), "EIP " + inner[1]).find("EIP " + inner[1]) != std::string::npos);
   karveth.screenshot("call-stack-executed-to-return");
 }
 
@@ -176,9 +168,7 @@ TEST_CASE("The call tree of the entry tags imports, greys indirect callees, re-r
 
 TEST_CASE("The call tree of a recursive procedure sets a breakpoint on both of its calls") {
   Program karveth = Debugger("nested.exe");
-  Waitentry(karveth);
-  karveth.press("F9");
-  REQUIRE(Countinlog(karveth, "INT3 command at", 1) == 1);
+  Runtoint3(karveth);
   // Stopped inside Inner, the CPU selection is in the procedure that calls itself.
   Focuscode(karveth);
   karveth.press("Ctrl+K");

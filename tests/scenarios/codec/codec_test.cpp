@@ -11,21 +11,13 @@
 namespace {
 
 using samples::Copycode;
-using samples::Cpu;
 using samples::Follow;
 using samples::kFollow;
 using samples::Startsamples;
 
-// F7, once the step before has ended at EIP; returns once the step has ended at NEXT.
-void Stepto(Program& karveth, std::string_view next) {
-  karveth.press("F7");
-  const std::string registers = Registersholding(karveth, Cpu(karveth), "EIP " + std::string(next));
-  REQUIRE_MESSAGE(registers.find("EIP " + std::string(next)) != std::string::npos, registers);
-}
-
 // What the information pane says of the selected command.
 std::string Information(Program& karveth, std::string_view wanted) {
-  return Copyinformation(karveth, Cpu(karveth), wanted);
+  return Copyinformation(karveth, Maincpu(karveth), wanted);
 }
 
 }  // namespace
@@ -77,18 +69,18 @@ TEST_CASE("Disassembler: a command reads in each syntax, and a call through a th
 TEST_CASE("Disassembler: stepping onto jumps and a return tells where they go") {
   Program karveth = Startsamples();
   Disassembler(karveth);
-  Stepto(karveth, "00401005");
-  Stepto(karveth, "00401008");
-  Stepto(karveth, "0040100A");  // on JNE: both words are equal
+  Stepto(karveth, "F7", "00401005");
+  Stepto(karveth, "F7", "00401008");
+  Stepto(karveth, "F7", "0040100A");  // on JNE: both words are equal
   Information(karveth, "Jump is NOT taken");
-  Stepto(karveth, "0040100C");  // on JE
+  Stepto(karveth, "F7", "0040100C");  // on JE
   Information(karveth, "Jump is taken");
   karveth.screenshot("jump-taken");
-  Stepto(karveth, "0040100F");
-  Stepto(karveth, "00401014");
-  Stepto(karveth, "00401019");
-  Stepto(karveth, "004010A6");  // into the helper
-  Stepto(karveth, "004010AA");  // on its RETN
+  Stepto(karveth, "F7", "0040100F");
+  Stepto(karveth, "F7", "00401014");
+  Stepto(karveth, "F7", "00401019");
+  Stepto(karveth, "F7", "004010A6");  // into the helper
+  Stepto(karveth, "F7", "004010AA");  // on its RETN
   Information(karveth, "Return to 0040101E");
   karveth.screenshot("return");
 }
@@ -121,8 +113,7 @@ TEST_CASE("Disassembler: texts, a float and a user label read as what they are")
   karveth.press("Alt+C");
   Disassembler(karveth);
   Follow(karveth, "Pi");
-  line = Copycode(karveth);
-  for (int i = 0; i < 40 && line.find("FLOAT") == std::string::npos; ++i, Sleep(250)) line = Copycode(karveth);
+  Eventually([&] { return (line = Copycode(karveth)).find("FLOAT") != std::string::npos; });
   CHECK_MESSAGE(line.find("DD FLOAT 3.141593") != std::string::npos, line);
   CHECK_MESSAGE(line.find("CONST PI") != std::string::npos, line);
   karveth.screenshot("float-pi");

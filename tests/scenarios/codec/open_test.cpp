@@ -11,14 +11,13 @@
 namespace {
 
 using samples::Copycode;
-using samples::Cpu;
 using samples::Follow;
 using samples::Startsamples;
 
 // The selected line once it holds `text`, copied again for a while as long as it does not.
 std::string Selectedholding(Program& karveth, std::string_view text) {
-  std::string line = Copycode(karveth);
-  for (int i = 0; i < 25 && line.find(text) == std::string::npos; ++i, Sleep(200)) line = Copycode(karveth);
+  std::string line;
+  Eventually([&] { return (line = Copycode(karveth)).find(text) != std::string::npos; });
   return line;
 }
 
@@ -64,7 +63,7 @@ TEST_CASE("Watches: 10.+10. in decimal, AL. sign-extended, and FS:[0] as the hea
   Disassembler(karveth);
   Follow(karveth, "00401038");
   karveth.press("F4");  // runs to the long MOV, after MOV EAX,80
-  const std::string registers = Registersholding(karveth, Cpu(karveth), "EIP 00401038");
+  const std::string registers = Registersholding(karveth, Maincpu(karveth), "EIP 00401038");
   REQUIRE_MESSAGE(registers.find("EIP 00401038") != std::string::npos, registers);
   karveth.pickmenu({"View", "Watches"});
   const HWND watches = Waitchild(karveth.window(), "Watch expressions");
@@ -97,7 +96,7 @@ TEST_CASE("Watches: 10.+10. in decimal, AL. sign-extended, and FS:[0] as the hea
   karveth.screenshot("seh-chain");
 
   // The stack pane marks the same dword as the chain's first record.
-  HWND stack = FindWindowExA(Cpu(karveth), nullptr, "ACPUSTACK", nullptr);
+  HWND stack = FindWindowExA(Maincpu(karveth), nullptr, "ACPUSTACK", nullptr);
   REQUIRE(stack);
   karveth.click({60, 6}, Button::left, false, stack);
   Followexpression(karveth, "Enter expression to follow in Stack", "FS:[0]");

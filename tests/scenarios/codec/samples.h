@@ -22,12 +22,6 @@ inline Program Startsamples(Setup setup = {}) {
   return Debugger("samples.exe", std::move(setup));
 }
 
-inline HWND Cpu(Program& karveth) {
-  HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
-  REQUIRE(cpu);
-  return cpu;
-}
-
 // Ctrl+C in the disassembler: the selected lines as the pane shows them.
 inline std::string Copycode(Program& karveth) { return Copyselection(karveth); }
 

@@ -14,13 +14,6 @@ namespace {
 
 HWND Cpu(Program& karveth) { return Childofclass(karveth.window(), "ACPU"); }
 
-void Clearclipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
 // The addresses that begin the lines of a copy of a disassembler selection, in order.
 std::vector<std::string> Lineaddresses(const std::string& copy) {
   std::vector<std::string> addresses;
@@ -70,6 +63,7 @@ TEST_CASE("After the debuggee has ended, the disassembler no longer lists one ad
   karveth.press("Alt+C");
   karveth.click({60, 6}, Button::left, false, code);
   karveth.press("Shift+Down Shift+Down Shift+Down");
+  // The disassembler of an ended program may show nothing, and then the copy is empty too.
   Clearclipboard();
   karveth.press("Ctrl+C");
   Eventually([&] { return !karveth.clipboard().empty(); });

@@ -21,7 +21,7 @@ Setup Withnotices() {
   return setup;
 }
 
-// How often the status line has shown the notice, once it has shown it `count` times or 10 seconds have passed.
+// How often the status line has shown the notice, once it has shown it `count` times or the patience has run out.
 int Notices(Program& karveth, std::string_view notice, int count) {
   int seen = 0;
   Eventually([&] {
@@ -111,6 +111,9 @@ void Stopat(Program& karveth, const char* label) {
   Expectlog(karveth, {std::string("Breakpoint at counter.") + label});
   karveth.press("Alt+C");
   Frameattop(karveth);
+  // The stop may bring the CPU window in front while the log is being read, and a click meant for the log then lands
+  // on one of its panes: the disassembler pane is given the keys again.
+  Disassembler(karveth);
   karveth.hover({980, 640});
 }
 

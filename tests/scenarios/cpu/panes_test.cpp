@@ -16,14 +16,8 @@ constexpr char kReached[] = "0040105B";
 constexpr char kMiddlereturn[] = "00401045";
 constexpr char kFirstjump[] = "00401072";
 
-HWND Cpu(Program& karveth) {
-  HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
-  REQUIRE(cpu);
-  return cpu;
-}
-
 HWND Pane(Program& karveth, const char* windowclass) {
-  HWND pane = FindWindowExA(Cpu(karveth), nullptr, windowclass, nullptr);
+  HWND pane = FindWindowExA(Maincpu(karveth), nullptr, windowclass, nullptr);
   REQUIRE(pane);
   return pane;
 }
@@ -44,15 +38,7 @@ void Runtoinner(Program& karveth) {
   karveth.press("F2 F9");
   Expectlog(karveth, {"Breakpoint at panes.Inner"});
   karveth.press("Alt+C");
-  Registersholding(karveth, Cpu(karveth), std::string("EIP ") + kInner);
-}
-
-// F7, then the registers once EIP has reached `next`.
-std::string Stepto(Program& karveth, std::string_view next) {
-  karveth.press("F7");
-  const std::string registers = Registersholding(karveth, Cpu(karveth), "EIP " + std::string(next));
-  REQUIRE_MESSAGE(registers.find("EIP " + std::string(next)) != std::string::npos, registers);
-  return registers;
+  Registersholding(karveth, Maincpu(karveth), std::string("EIP ") + kInner);
 }
 
 // The value of a register in the registers pane's copy, as "0012FF70".
@@ -69,10 +55,10 @@ TEST_CASE(
     "PI") {
   Program karveth = Startpanes();
   Runtoinner(karveth);
-  Stepto(karveth, "00401048");
-  Stepto(karveth, "0040104A");
-  Stepto(karveth, "0040104C");
-  Stepto(karveth, "0040104D");        // over INC EAX
+  Stepto(karveth, "F7", "00401048");
+  Stepto(karveth, "F7", "0040104A");
+  Stepto(karveth, "F7", "0040104C");
+  Stepto(karveth, "F7", "0040104D");  // over INC EAX
   karveth.screenshot("inc-changed");  // EAX, EIP, EFL and the flags that changed stand out
 
   HWND registers = Pane(karveth, "ACPUREG");
@@ -81,33 +67,33 @@ TEST_CASE(
   karveth.waitwindow("Modify EAX");
   karveth.press("Enter");
   karveth.expectnowindow("Modify EAX");
-  Registersholding(karveth, Cpu(karveth), "EAX 00000005");
-  std::string shown = Stepto(karveth, "0040104F");  // ADD EAX,EAX with the new value
+  Registersholding(karveth, Maincpu(karveth), "EAX 00000005");
+  std::string shown = Stepto(karveth, "F7", "0040104F");  // ADD EAX,EAX with the new value
   CHECK_MESSAGE(shown.find("EAX 0000000A") != std::string::npos, shown);
-  shown = Stepto(karveth, "00401052");  // CMP EAX,2 leaves Z clear
+  shown = Stepto(karveth, "F7", "00401052");  // CMP EAX,2 leaves Z clear
   CHECK_MESSAGE(shown.find("Z 0") != std::string::npos, shown);
 
   karveth.click({50, 22}, Button::left, false, registers);
   karveth.press("Down Down Down Down Down Down Down Down Down Down Down Down");  // through EIP, C, P and A to Z
   karveth.press("Enter");
-  Registersholding(karveth, Cpu(karveth), "Z 1");
+  Registersholding(karveth, Maincpu(karveth), "Z 1");
   karveth.press("Alt+Backspace");
-  Registersholding(karveth, Cpu(karveth), "Z 0");
+  Registersholding(karveth, Maincpu(karveth), "Z 0");
   karveth.press("Enter");
-  Registersholding(karveth, Cpu(karveth), "Z 1");
-  Stepto(karveth, kReached);  // the JE now jumps
-  Stepto(karveth, "00401060");
-  shown = Stepto(karveth, "00401062");  // over FLDPI
+  Registersholding(karveth, Maincpu(karveth), "Z 1");
+  Stepto(karveth, "F7", kReached);  // the JE now jumps
+  Stepto(karveth, "F7", "00401060");
+  shown = Stepto(karveth, "F7", "00401062");  // over FLDPI
   CHECK_MESSAGE(shown.find("ST0 valid 3.14159") != std::string::npos, shown);
   CHECK_MESSAGE(shown.find("PI") != std::string::npos, shown);
   karveth.screenshot("fldpi");  // PI in grey beside ST0
 
   karveth.click({40, 6}, Button::left, false, registers);  // the title: MMX
-  Registersholding(karveth, Cpu(karveth), "MM0 ");
+  Registersholding(karveth, Maincpu(karveth), "MM0 ");
   karveth.click({40, 6}, Button::left, false, registers);  // 3DNow!
   karveth.screenshot("registers-3dnow");
   karveth.click({40, 6}, Button::left, false, registers);  // back to the FPU
-  Registersholding(karveth, Cpu(karveth), "FST ");
+  Registersholding(karveth, Maincpu(karveth), "FST ");
   karveth.press("F9");
   Expectlog(karveth, {"Process terminated, exit code 1"});
 }
@@ -131,13 +117,13 @@ TEST_CASE("Stack pane: Enter follows a return address, Lock stack keeps the pane
   karveth.openpopup({60, 6}, stack);
   karveth.pickpopup({"Lock stack"});
   karveth.screenshot("stack-locked");  // the address column reads "Locked"
-  Stepto(karveth, "00401048");         // PUSH EBP lowers ESP
+  Stepto(karveth, "F7", "00401048");   // PUSH EBP lowers ESP
   karveth.click({60, 6}, Button::left, false, stack);
   CHECK(Copyselection(karveth).substr(0, 8) == top.substr(0, 8));  // the locked pane did not follow ESP
   karveth.openpopup({60, 6}, stack);
   karveth.pickpopup({"Unlock stack"});
 
-  const std::string before = Copyregisters(karveth, Cpu(karveth));
+  const std::string before = Copyregisters(karveth, Maincpu(karveth));
   const unsigned long esp = std::stoul(Registervalue(before, "ESP"), nullptr, 16);
   karveth.openpopup({60, 6}, stack);
   karveth.pickpopup({"Push DWORD"});
@@ -147,7 +133,7 @@ TEST_CASE("Stack pane: Enter follows a return address, Lock stack keeps the pane
   karveth.expectnowindow("Enter value to push");
   char lowered[16];
   std::snprintf(lowered, sizeof lowered, "ESP %08lX", esp - 4);
-  Registersholding(karveth, Cpu(karveth), lowered);
+  Registersholding(karveth, Maincpu(karveth), lowered);
   karveth.click({60, 6}, Button::left, false, stack);  // the pane followed ESP
   line = Copyselection(karveth);
   CHECK_MESSAGE(line.find("12345678") != std::string::npos, line);
@@ -186,7 +172,7 @@ TEST_CASE("Information pane: a jump target lists its sources, and the menu goes 
   HWND code = Pane(karveth, "ACPUASM");
   karveth.click({60, 6}, Button::left, false, code);  // the program was analysed when it was loaded
   Followexpression(karveth, "Enter expression to follow", "Again");
-  const std::string text = Copyinformation(karveth, Cpu(karveth), "Jumps from ");
+  const std::string text = Copyinformation(karveth, Maincpu(karveth), "Jumps from ");
   karveth.screenshot("jumps-to-selection");  // the path from both jumps up to Again
   // The first source, as the line names it: "Jumps from Again+9, Again+0B". The copy leaves out empty lines, and
   // only the operand lines come before the sources, so the sources' row is the count of lines before them.

@@ -12,16 +12,34 @@ namespace {
 
 constexpr char kFollow[] = "Enter expression to follow";
 
-// Patchme's MOV ECX,values and MOV EAX,[ECX+0] as linked: B9, the values' address at the DLL's own base, 8B 41 00.
-constexpr size_t kCommandsize = 5 + 3;
-constexpr size_t kDisplacement = 7;  // the byte that the patch changes, from the MOV ECX
+// Patchme as linked: MOV ECX,values (B9 and the values' address at the DLL's own base), then MOV EAX,[ECX+0] and
+// RETN.
+constexpr char kMovecx = '\xB9';
+constexpr size_t kAddresssize = 4;
+constexpr size_t kMovecxsize = 1 + kAddresssize;
+constexpr std::string_view kLoadandreturn{"\x8B\x41\x00\xC3", 4};
+constexpr size_t kDisplacement = kMovecxsize + 2;  // the byte that the patch changes, from the MOV ECX
 
-// The file offset of Patchme's two commands in the DLL's file, or npos.
+// The file offset of Patchme's MOV ECX in the DLL's file, or npos.
 size_t Findpatchme(const std::string& file) {
-  for (size_t at = file.find('\xB9'); at != std::string::npos; at = file.find('\xB9', at + 1)) {
-    if (file.compare(at + 5, 4, "\x8B\x41\x00\xC3", 4) == 0) return at;
+  for (size_t at = file.find(kMovecx); at != std::string::npos; at = file.find(kMovecx, at + 1)) {
+    if (file.compare(at + kMovecxsize, kLoadandreturn.size(), kLoadandreturn) == 0) return at;
   }
   return std::string::npos;
+}
+
+// The address that the MOV ECX at `place` holds in the file, its bytes as stored (the lowest first).
+std::string Linkedaddress(const std::string& file, size_t place) { return file.substr(place + 1, kAddresssize); }
+
+// BYTES in hexadecimal, two digits each, with no space between them.
+std::string Hexbytes(std::string_view bytes) {
+  std::string text;
+  char digits[3];
+  for (const char byte : bytes) {
+    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(byte));
+    text += digits;
+  }
+  return text;
 }
 
 void Follow(Program& karveth, std::string_view expression) { Followexpression(karveth, kFollow, expression); }
@@ -39,10 +57,8 @@ TEST_CASE("Copy to executable: a patch in a relocated DLL is saved with its fixu
 
   Follow(karveth, "patchdll.Patchme");
   // The system moved the DLL, so the command reads another address than the one the file holds.
-  char preferred[16];
-  std::snprintf(preferred, sizeof preferred, "%02X%02X%02X%02X", static_cast<unsigned char>(original[place + 4]),
-                static_cast<unsigned char>(original[place + 3]), static_cast<unsigned char>(original[place + 2]),
-                static_cast<unsigned char>(original[place + 1]));
+  const std::string address = Linkedaddress(original, place);
+  const std::string preferred = Hexbytes(std::string(address.rbegin(), address.rend()));  // as a number reads
   const std::string moved = Copyselection(karveth);
   REQUIRE_MESSAGE(moved.find("MOV ECX,") != std::string::npos, moved);
   CHECK_MESSAGE(moved.find(preferred) == std::string::npos, moved);
@@ -61,14 +77,8 @@ TEST_CASE("Copy to executable: a patch in a relocated DLL is saved with its fixu
   karveth.screenshot("relocated-in-file");
 
   // The file window shows the patch over the linked address, not the address where the DLL was loaded.
-  std::string linked = "B9 ";
-  char digits[4];
-  for (size_t i = 1; i <= 4; ++i) {
-    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(original[place + i]));
-    linked += digits;
-  }
   karveth.press("Ctrl+C");
-  karveth.expectclipboard(linked);
+  karveth.expectclipboard("B9 " + Hexbytes(address));
   karveth.expectclipboard("8B41 04");
 
   // The program runs patched in memory; once it is closed, nothing holds its DLL's file, which may be replaced.

@@ -22,18 +22,6 @@ Program Start(std::string_view program, std::string settings = {}, std::vector<s
 // Paused at the system's start-up breakpoint instead, before the main module's analysis.
 constexpr const char* kStartuppause = "First pause=0\n";
 
-void Clearclipboard() {
-  for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(20);
-  EmptyClipboard();
-  CloseClipboard();
-}
-
-// Waits until Karveth has taken what it was given.
-void Settle(const Program& karveth) {
-  DWORD_PTR answer = 0;
-  SendMessageTimeoutA(karveth.window(), WM_NULL, 0, 0, SMTO_NORMAL, 20000, &answer);
-}
-
 // The CPU window, in front, with its disassembler focused.
 HWND Cpu(Program& karveth) {
   karveth.press("Alt+C");
@@ -49,7 +37,7 @@ HWND Follow(Program& karveth, std::string_view expression) {
   REQUIRE(disassembler);
   karveth.click({100, 30}, Button::left, false, disassembler);  // takes the focus from another pane
   Followexpression(karveth, "Enter expression to follow", expression);
-  Settle(karveth);
+  Settle(karveth.window());
   return cpu;
 }
 
@@ -67,10 +55,7 @@ std::string Informationat(Program& karveth, std::string_view expression) {
 // The disassembler's selection, widened by `more` commands, as Ctrl+C copies it.
 std::string Copycode(Program& karveth, int more) {
   for (int i = 0; i < more; ++i) karveth.press("Shift+Down");
-  Clearclipboard();
-  karveth.press("Ctrl+C");
-  CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
-  return karveth.clipboard();
+  return Copyselection(karveth);
 }
 
 }  // namespace
@@ -99,7 +84,7 @@ TEST_CASE("Debug information: Borland data names a program's procedures, globals
     CHECK_MESSAGE(arguments.find(argument) != std::string::npos, arguments);
   SetWindowPos(karveth.window(), HWND_TOP, 0, 0, 1280, 900, SWP_SHOWWINDOW);
   SendMessageA(GetParent(cpu), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(cpu), 0);
-  Settle(karveth);
+  Settle(karveth.window());
   karveth.screenshot("borland-arguments");
 }
 

@@ -29,7 +29,7 @@ void Goto(Program& karveth, const char* expression) {
 
 // Control numbers of the templates, as a user sees them by their place.
 constexpr int kHexfield = 3101;
-constexpr int kHexoffset = 3306, kOlder = 3309, kNewer = 3310;
+constexpr int kOlder = 3309, kNewer = 3310;
 constexpr int kCondition = 4601, kExplanation = 4602, kExpression = 4603;
 constexpr int kPausenever = 4605, kLognever = 4608, kLogalways = 4610;
 

@@ -3,9 +3,19 @@
 #include <doctest/doctest.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace scenario {
 namespace {
+
+constexpr DWORD kLook = 50;         // milliseconds between two looks for a window
+constexpr int kChildlooks = 400;    // a child window is looked for 20 s
+constexpr int kMenulooks = 100;     // a popup menu, 5 s
+constexpr DWORD kLogwait = 30000;   // milliseconds that the log is copied again while it lacks a text
+constexpr DWORD kLogpause = 500;    // between two copies of the log
+constexpr int kLogfronttries = 10;  // of bringing the log in front for its menu
+// Where Copylog puts the frame: the bottom right quarter of the guest's 1280 by 900 screen.
+constexpr int kLogframeleft = 640, kLogframetop = 430, kLogframewidth = 640, kLogframeheight = 470;
 
 // A visible child whose title begins with `name`, or whose class is `name`.
 struct Childsearch {
@@ -34,16 +44,9 @@ HWND Search(HWND parent, std::string_view name, bool byclass) {
   return search.found;
 }
 
-void Clearclipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
 HWND Waitsearch(HWND parent, std::string_view name, bool byclass) {
   HWND child = nullptr;
-  for (int i = 0; i < 400 && !child; ++i, Sleep(50)) child = Search(parent, name, byclass);
+  for (int i = 0; i < kChildlooks && !child; ++i, Sleep(kLook)) child = Search(parent, name, byclass);
   return child;
 }
 
@@ -69,12 +72,23 @@ void Activatechild(const Program& karveth, HWND window) {
   SendMessageA(frame, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
 }
 
-HWND Disassembler(Program& karveth) {
+void Settle(HWND window) {
+  constexpr UINT kLongest = 20000;  // milliseconds
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, kLongest, &answer);
+}
+
+HWND Maincpu(const Program& karveth) {
   // A loaded guest can take long to load the program and open the CPU window.
+  constexpr int kTries = 3;
   HWND cpu = nullptr;
-  for (int i = 0; i < 3 && !cpu; ++i) cpu = Waitchild(karveth.window(), "CPU - main thread");
-  REQUIRE(cpu);
-  HWND code = FindWindowExA(cpu, nullptr, "ACPUASM", nullptr);
+  for (int i = 0; i < kTries && !cpu; ++i) cpu = Waitchild(karveth.window(), "CPU - main thread");
+  REQUIRE_MESSAGE(cpu, "no CPU window of the main thread");
+  return cpu;
+}
+
+HWND Disassembler(Program& karveth) {
+  HWND code = FindWindowExA(Maincpu(karveth), nullptr, "ACPUASM", nullptr);
   REQUIRE(code);
   karveth.click({60, 6}, Button::left, false, code);
   return code;
@@ -96,6 +110,25 @@ std::string Registersholding(Program& karveth, HWND cpu, std::string_view text) 
   std::string copied;
   Eventually([&] { return (copied = Copyregisters(karveth, cpu)).find(text) != std::string::npos; });
   return copied;
+}
+
+std::string Stepto(Program& karveth, std::string_view keys, std::string_view eip) {
+  karveth.press(keys);
+  const std::string wanted = "EIP " + std::string(eip);
+  const std::string registers = Registersholding(karveth, Maincpu(karveth), wanted);
+  REQUIRE_MESSAGE(registers.find(wanted) != std::string::npos, registers);
+  return registers;
+}
+
+void Clearclipboard() {
+  constexpr int kAttempts = 50;
+  constexpr DWORD kPause = 20;  // milliseconds between two attempts
+  for (int attempt = 0; attempt < kAttempts; ++attempt, Sleep(kPause)) {
+    if (!OpenClipboard(nullptr)) continue;
+    EmptyClipboard();
+    CloseClipboard();
+    return;
+  }
 }
 
 std::string Copyselection(Program& karveth) {
@@ -165,6 +198,34 @@ std::string Copyfromtable(Program& karveth, const char* what) {
   return karveth.clipboard();
 }
 
+std::string Copyfrommenu(Program& karveth, HWND table, bool actualize) {
+  constexpr POINT kRow{60, 60};  // on the third or fourth row, below the column titles
+  if (actualize) {
+    karveth.openpopup(kRow, table);
+    karveth.pickpopup({"Actualize"});
+  }
+  karveth.openpopup(kRow, table);
+  karveth.pickpopup({"Copy to clipboard", "Whole table"});
+  return karveth.clipboard();
+}
+
+std::string Copytable(Program& karveth, HWND window, std::string_view expected) {
+  Activatechild(karveth, window);
+  karveth.press("Ctrl+PgUp");
+  Copyfromtable(karveth, "Whole table");
+  karveth.expectclipboard(expected);
+  return karveth.clipboard();
+}
+
+int Rowholding(const std::string& table, std::string_view text) {
+  constexpr int kHeaderlines = 2;  // the window's title and the column titles
+  std::istringstream lines(table);
+  std::string line;
+  for (int row = -kHeaderlines; std::getline(lines, line); ++row)
+    if (row >= 0 && line.find(text) != std::string::npos) return row;
+  return -1;
+}
+
 void Answer(Program& karveth, std::string_view title, std::string_view text) {
   karveth.waitwindow(title);
   karveth.press("Home Shift+End");
@@ -179,7 +240,8 @@ std::string Copylog(Program& karveth) {
   HWND log = Waitchild(karveth.window(), "Log data");
   REQUIRE(log);
   // A console program's window comes up at the top left corner of the screen: Karveth keeps out of its way.
-  SetWindowPos(karveth.window(), HWND_TOP, 640, 430, 640, 470, SWP_SHOWWINDOW);
+  SetWindowPos(karveth.window(), HWND_TOP, kLogframeleft, kLogframetop, kLogframewidth, kLogframeheight,
+               SWP_SHOWWINDOW);
   SetForegroundWindow(karveth.window());
   // The newest line is at the bottom, or as low as the frame shows it: a log opened below other windows may reach
   // past the frame's client area.
@@ -198,9 +260,9 @@ std::string Copylog(Program& karveth) {
     karveth.click(newest, Button::left, false, log);
     karveth.click(newest, Button::right, false, log);
     HWND menu = nullptr;
-    for (int i = 0; i < 100 && !(menu = FindWindowA("#32768", nullptr)); ++i) Sleep(50);
+    for (int i = 0; i < kMenulooks && !(menu = FindWindowA("#32768", nullptr)); ++i) Sleep(kLook);
     if (menu && logactive()) break;
-    REQUIRE_MESSAGE(tries < 10, "the log does not come in front of the other windows");
+    REQUIRE_MESSAGE(tries < kLogfronttries, "the log does not come in front of the other windows");
     if (menu) karveth.press("Esc");
     karveth.press("Alt+L");
   }
@@ -210,14 +272,14 @@ std::string Copylog(Program& karveth) {
 
 std::string Expectlog(Program& karveth, std::initializer_list<std::string_view> texts) {
   std::string log;
-  const DWORD deadline = GetTickCount() + 30000;
+  const DWORD deadline = GetTickCount() + kLogwait;
   for (;;) {
     log = Copylog(karveth);
     bool all = true;
     for (std::string_view text : texts) all = all && log.find(text) != std::string::npos;
     if (all) return log;
     if (GetTickCount() > deadline) break;
-    Sleep(500);
+    Sleep(kLogpause);
   }
   for (std::string_view text : texts)
     CHECK_MESSAGE(log.find(text) != std::string::npos, "the log lacks ", text, "\n", log);
@@ -226,7 +288,7 @@ std::string Expectlog(Program& karveth, std::initializer_list<std::string_view> 
 
 int Countinlog(Program& karveth, std::string_view text, int count) {
   int found = 0;
-  for (const DWORD deadline = GetTickCount() + 30000; found < count && GetTickCount() < deadline; Sleep(500)) {
+  for (const DWORD deadline = GetTickCount() + kLogwait; found < count && GetTickCount() < deadline; Sleep(kLogpause)) {
     const std::string log = Copylog(karveth);
     found = 0;
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;

@@ -23,6 +23,10 @@ void Activatechild(const Program& karveth, HWND window);
 // come.
 HWND Childofclass(HWND parent, std::string_view windowclass);
 
+// Waits until the thread of `window` has taken what it was given: a message sent to it is answered only once those
+// before it are handled. A program that paints slowly in the guest may miss a menu item clicked while it is busy.
+void Settle(HWND window);
+
 // Waits, for at most the default patience, until a condition on what the program shows holds, which the program brings
 // about in its own time; whether it held.
 template <class Condition>
@@ -32,6 +36,8 @@ bool Eventually(Condition condition) {
   return condition();
 }
 
+// The CPU window of the main thread, once it is shown; fails the scenario when it does not come.
+HWND Maincpu(const Program& karveth);
 // The disassembler pane of the CPU window of the main thread, once it is shown, with its selection on its first line
 // (where the program paused); fails the scenario when it does not come.
 HWND Disassembler(Program& karveth);
@@ -43,6 +49,12 @@ std::string Copyregisters(Program& karveth, HWND cpu);
 // Those registers once they hold `text`, copied again for at most the default patience while they do not; the last
 // copy.
 std::string Registersholding(Program& karveth, HWND cpu, std::string_view text);
+// Empties the clipboard, so that an expectation waits for the next copy rather than reading the last one. Another
+// program may hold the clipboard for a moment: opening it is tried again for a while.
+void Clearclipboard();
+// Presses `keys`, a step such as "F7", and waits until the main thread's EIP is `eip`, failing the scenario when it
+// does not get there; the registers then.
+std::string Stepto(Program& karveth, std::string_view keys, std::string_view eip);
 // Ctrl+C in the focused window, such as a pane of the CPU window: its selection as it copies it, once the clipboard
 // holds text (Ctrl+C is pressed again when the first one went unanswered).
 std::string Copyselection(Program& karveth);
@@ -62,6 +74,16 @@ std::string Watchvalue(const std::string& copy, std::string_view expression);
 // The focused table's selected line ("Whole line") or all its rows ("Whole table"), through its menu's "Copy to
 // clipboard".
 std::string Copyfromtable(Program& karveth, const char* what);
+// The whole table of the table window `table` as its popup menu's "Copy to clipboard" gives it, the menu opened on
+// a row near the table's top; with `actualize`, the table is first read again from the debuggee through the same
+// menu.
+std::string Copyfrommenu(Program& karveth, HWND table, bool actualize = false);
+// The table window `window` brought in front, its first row selected (copying wants a selected row), and its whole
+// table as its menu copies it, once the copy holds `expected`. A copy cuts each cell to its column.
+std::string Copytable(Program& karveth, HWND window, std::string_view expected);
+// The row of a table copied whole whose line holds `text`, counted from 0 below the window's title and the column
+// titles; -1 when none does.
+int Rowholding(const std::string& table, std::string_view text);
 // Answers the dialog titled `title` with `text` typed over what it proposes, and waits until it has gone.
 void Answer(Program& karveth, std::string_view title, std::string_view text);
 

@@ -12,25 +12,11 @@
 
 namespace {
 
-HWND Cpu(Program& karveth) {
-  HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
-  REQUIRE(cpu);
-  return cpu;
-}
-
 // The value of a register as the registers pane shows it, as "EAX 00000005 ..." gives it.
 uint32_t Registervalue(const std::string& registers, std::string_view name) {
   const size_t at = registers.find(std::string(name) + " ");
   REQUIRE_MESSAGE(at != std::string::npos, registers);
   return static_cast<uint32_t>(std::strtoul(registers.c_str() + at + name.size() + 1, nullptr, 16));
-}
-
-// Gives KEYS once the step before has ended, and waits until EIP is at NEXT.
-std::string Stepto(Program& karveth, std::string_view keys, std::string_view next) {
-  karveth.press(keys);
-  const std::string registers = Registersholding(karveth, Cpu(karveth), "EIP " + std::string(next));
-  REQUIRE_MESSAGE(registers.find("EIP " + std::string(next)) != std::string::npos, registers);
-  return registers;
 }
 
 // Ctrl+G in the pane that has the keyboard; the disassembler then shows the followed command on its first line.
@@ -53,21 +39,15 @@ std::string Copytable(Program& karveth, HWND table) {
 // Selects the first row of the table whose copied line holds TEXT, with the keys; false when there is none.
 bool Selectrow(Program& karveth, HWND table, std::string_view text) {
   const std::string copied = Copytable(karveth, table);
-  int row = -2;  // the first lines give the title and the columns
-  for (size_t start = 0; start < copied.size(); ++row) {
-    const size_t end = copied.find('\n', start);
-    const std::string_view line(copied.data() + start, (end == std::string::npos ? copied.size() : end) - start);
-    if (row >= 0 && line.find(text) != std::string_view::npos) {
-      karveth.click({60, 30}, Button::left, false, table);
-      karveth.press("Home");
-      for (int i = 0; i < row; ++i) karveth.press("Down");
-      return true;
-    }
-    if (end == std::string::npos) break;
-    start = end + 1;
+  const int row = Rowholding(copied, text);
+  if (row < 0) {
+    MESSAGE("no row holds " << text << ":\n" << copied);
+    return false;
   }
-  INFO(copied);
-  return false;
+  karveth.click({60, 30}, Button::left, false, table);
+  karveth.press("Home");
+  for (int i = 0; i < row; ++i) karveth.press("Down");
+  return true;
 }
 
 Program Stepper(std::string_view settings = {}) {
@@ -96,7 +76,7 @@ TEST_CASE("F7 enters a call and F8 passes a direct, an indirect call and REP MOV
   CHECK_MESSAGE((Registervalue(popped, "EBX") & 0x100) == 0, "the pushed flags hold the trap flag: " << popped);
   Stepto(karveth, "F8", "00401024");
   karveth.press("F7");  // into GetTickCount, a system DLL
-  const std::string system = Registersholding(karveth, Cpu(karveth), "EIP 7");
+  const std::string system = Registersholding(karveth, Maincpu(karveth), "EIP 7");
   CHECK(Registervalue(system, "EIP") >= 0x10000000);
   karveth.screenshot("stepped-into-system");
   Stepto(karveth, "Alt+F9", "0040102A");  // back in the program, after the call
@@ -113,7 +93,7 @@ TEST_CASE("F12 pauses an endless loop, and a register changed there changes the 
   karveth.expectmenustate({"Debug", "Pause"}, "enabled");
   karveth.press("F12");
   karveth.expectmenustate({"Debug", "Run"}, "enabled");
-  HWND cpu = Cpu(karveth);
+  HWND cpu = Maincpu(karveth);
   Registersholding(karveth, cpu, "EAX 00000000");
   HWND registers = FindWindowExA(cpu, nullptr, "ACPUREG", nullptr);
   REQUIRE(registers);
@@ -191,7 +171,7 @@ TEST_CASE("A condition EAX==5 stops the loop only when it holds, and F2 on data 
   karveth.expectnowindow("Add condition at ");
   karveth.press("F9");
   CHECK(Countinlog(karveth, "Conditional breakpoint at counter.Tick", 1) == 1);
-  CHECK(Registervalue(Registersholding(karveth, Cpu(karveth), "EAX 00000005"), "EAX") == 5);
+  CHECK(Registervalue(Registersholding(karveth, Maincpu(karveth), "EAX 00000005"), "EAX") == 5);
   Disassembleratip(karveth);
   Follow(karveth, "Tick");
   karveth.press("Ctrl+C");  // the command under the breakpoint reads as it is, never as INT3
@@ -241,7 +221,7 @@ TEST_CASE("With Decode SSE registers the XMM registers are shown, and the progra
   Program karveth = Stepper("Decode SSE registers=1\r\n");
   Disassembler(karveth);
   Stepto(karveth, "F7", "00401095");
-  HWND cpu = Cpu(karveth);
+  HWND cpu = Maincpu(karveth);
   HWND registers = FindWindowExA(cpu, nullptr, "ACPUREG", nullptr);
   REQUIRE(registers);
   std::string shown;
@@ -321,7 +301,7 @@ TEST_CASE("A self-extracting program is traced from its entry to the first comma
   setup.texts = {{"karveth.ini", "[Settings]\r\nSFX trace mode=2\r\nWarn when terminating process=0\r\n"}};
   Program karveth = Debugger("sfx.exe", std::move(setup));
   Expectlog(karveth, {"Starting SFX real entry tracing", "Possible entry point of SFX code"});
-  Registersholding(karveth, Cpu(karveth), "EIP 00401000");
+  Registersholding(karveth, Maincpu(karveth), "EIP 00401000");
   karveth.screenshot("sfx-entry");
   karveth.press("F9");
   Expectlog(karveth, {"Process terminated, exit code 6"});
@@ -393,7 +373,7 @@ TEST_CASE("Ctrl+F7 animates an endless loop until Esc stops it") {
   karveth.screenshot("animating");  // the status reads "Animating"
   karveth.press("Esc");
   karveth.expectmenustate({"Debug", "Run"}, "enabled");
-  const std::string registers = Registersholding(karveth, Cpu(karveth), "EAX 00000000");
+  const std::string registers = Registersholding(karveth, Maincpu(karveth), "EAX 00000000");
   const uint32_t eip = Registervalue(registers, "EIP");
   CHECK_MESSAGE((eip == 0x401002 || eip == 0x401004), registers);  // within the loop
   karveth.screenshot("animation-stopped");

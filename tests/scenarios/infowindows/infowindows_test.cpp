@@ -38,16 +38,6 @@ HWND Fixturebutton(Program& karveth, int id) {
   return button;
 }
 
-std::string Copytable(Program& karveth, HWND table, bool actualize = false) {
-  if (actualize) {
-    karveth.openpopup({60, 60}, table);
-    karveth.pickpopup({"Actualize"});
-  }
-  karveth.openpopup({60, 60}, table);
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-  return karveth.clipboard();
-}
-
 }  // namespace
 
 TEST_CASE("The Windows list shows the dialog's controls as a tree and finds a new one on Actualize") {
@@ -56,7 +46,7 @@ TEST_CASE("The Windows list shows the dialog's controls as a tree and finds a ne
   const HWND add = Fixturebutton(karveth, kAddbutton);
   karveth.pickmenu({"View", "Windows"});
   const HWND windows = Openedwindow(karveth, "Windows");
-  std::string table = Copytable(karveth, windows);
+  std::string table = Copyfrommenu(karveth, windows);
   CHECK(table.find("Fixture dialog") != std::string::npos);
   CHECK(table.find("Objects for the debugger") != std::string::npos);
   CHECK(table.find("#32770") != std::string::npos);
@@ -64,7 +54,7 @@ TEST_CASE("The Windows list shows the dialog's controls as a tree and finds a ne
   CHECK(table.find("Added") == std::string::npos);
   karveth.screenshot("windows");
   karveth.click({10, 8}, Button::left, false, add);
-  table = Copytable(karveth, windows, true);
+  table = Copyfrommenu(karveth, windows, true);
   CHECK(table.find("Added") != std::string::npos);
   karveth.screenshot("windows-actualized");
 }
@@ -74,14 +64,14 @@ TEST_CASE("The Handles window names a registry key under its root, and Tab shows
   Runtoregistration(karveth);
   karveth.pickmenu({"View", "Handles"});
   const HWND handles = Openedwindow(karveth, "Handles");
-  std::string table = Copytable(karveth, handles);
+  std::string table = Copyfrommenu(karveth, handles);
   CHECK(table.find("HKEY_LOCAL_MACHINE\\") != std::string::npos);
   CHECK(table.find("sysobjects.dat") != std::string::npos);
   CHECK(table.find("SysobjectsMutex") != std::string::npos);
   CHECK(table.find("Thread") != std::string::npos);
   karveth.screenshot("handles");
   karveth.press("Tab");
-  table = Copytable(karveth, handles);
+  table = Copyfrommenu(karveth, handles);
   CharUpperA(table.data());  // Windows names the roots in capitals, Wine not
   CHECK(table.find("\\REGISTRY\\MACHINE\\") != std::string::npos);
   karveth.screenshot("handles-native");
@@ -92,7 +82,7 @@ TEST_CASE("The SEH chain window lists the main thread's registrations, and F2 on
   Runtoregistration(karveth);
   karveth.pickmenu({"View", "SEH chain"});
   const HWND seh = Openedwindow(karveth, "SEH chain of main thread");
-  const std::string table = Copytable(karveth, seh);
+  const std::string table = Copyfrommenu(karveth, seh);
   CHECK(table.find("Fixturehandler") != std::string::npos);
   karveth.click({60, 30}, Button::left, false, seh);
   karveth.press("Home");

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec/samples.h"
 #include "scenario.h"
 
 namespace {
@@ -12,24 +13,11 @@ namespace {
 constexpr char kSettings[] =
     "[Settings]\r\nFirst pause=1\r\nWarn when terminating process=0\r\n[Placement]\r\nKarvTest=0,0,1024,740,1\r\n";
 
-void Clearclipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
+using samples::Startsamples;
 
-Program Startsamples(std::string_view descriptions = {}) {
-  Setup setup;
-  setup.texts = {{"karveth.ini", kSettings}};
-  if (!descriptions.empty()) setup.texts.emplace_back("samples.arg", std::string(descriptions));
-  return Debugger("samples.exe", std::move(setup));
-}
-
-HWND Cpu(Program& karveth) {
-  HWND cpu = Waitchild(karveth.window(), "CPU - main thread");
-  REQUIRE(cpu);
-  return cpu;
+// Karveth on samples.exe with the user's own descriptions of its functions beside it.
+Program Startsamples(std::string_view descriptions) {
+  return Startsamples(Setup{.texts = {{"samples.arg", std::string(descriptions)}}});
 }
 
 // Runs to the exported label NAME at the address EIP: Ctrl+G, then F4 on the pane's line.
@@ -37,13 +25,13 @@ void Runto(Program& karveth, std::string_view name, std::string_view eip) {
   Disassembler(karveth);
   Followexpression(karveth, "Enter expression to follow", name);
   karveth.press("F4");
-  const std::string registers = Registersholding(karveth, Cpu(karveth), "EIP " + std::string(eip));
+  const std::string registers = Registersholding(karveth, Maincpu(karveth), "EIP " + std::string(eip));
   REQUIRE_MESSAGE(registers.find("EIP " + std::string(eip)) != std::string::npos, registers);
 }
 
 // The top LINES lines of the stack pane, copied once they hold TEXT.
 std::string Stackholding(Program& karveth, int lines, std::string_view text) {
-  HWND stack = FindWindowExA(Cpu(karveth), nullptr, "ACPUSTACK", nullptr);
+  HWND stack = FindWindowExA(Maincpu(karveth), nullptr, "ACPUSTACK", nullptr);
   REQUIRE(stack);
   std::string copied;
   Eventually([&] {
@@ -106,7 +94,7 @@ TEST_CASE("Known functions: the debuggee's own descriptions are loaded, and a fa
 TEST_CASE("Known functions: the registers pane names the last error after a failed open") {
   Program karveth = Startsamples();
   Runto(karveth, "Opened", "00401060");
-  const std::string registers = Registersholding(karveth, Cpu(karveth), "ERROR_FILE_NOT_FOUND");
+  const std::string registers = Registersholding(karveth, Maincpu(karveth), "ERROR_FILE_NOT_FOUND");
   CHECK_MESSAGE(registers.find("LastErr ERROR_FILE_NOT_FOUND (00000002)") != std::string::npos, registers);
   karveth.screenshot("lasterror");
 }

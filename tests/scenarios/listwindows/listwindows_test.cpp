@@ -28,14 +28,6 @@ void Waitdebuggee(const Program& karveth) {
   REQUIRE_MESSAGE(ready, "the debuggee neither paused nor showed its message box");
 }
 
-// Refreshes the table from the running debuggee, then copies it.
-void Copywholetable(Program& karveth, HWND table) {
-  karveth.openpopup({60, 60}, table);
-  karveth.pickpopup({"Actualize"});
-  karveth.openpopup({60, 60}, table);
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-}
-
 }  // namespace
 
 TEST_CASE("The memory map lists the debuggee's memory with its stack and PE header") {
@@ -44,7 +36,7 @@ TEST_CASE("The memory map lists the debuggee's memory with its stack and PE head
   karveth.pickmenu({"View", "Memory"});
   const HWND memory = Childofclass(karveth.window(), "AMEMORY");
   karveth.screenshot("memory-map");
-  Copywholetable(karveth, memory);
+  Copyfrommenu(karveth, memory, true);      // read again from the debuggee, which may be running
   karveth.expectclipboard("stack of mai");  // a copy cuts each cell to its column's width
   const std::string table = karveth.clipboard();
   CHECK(table.find("PE header") != std::string::npos);
@@ -57,7 +49,7 @@ TEST_CASE("The modules window lists the debuggee's modules") {
   karveth.pickmenu({"View", "Executable modules"});
   const HWND modules = Childofclass(karveth.window(), "AMODULE");
   karveth.screenshot("modules");
-  Copywholetable(karveth, modules);
+  Copyfrommenu(karveth, modules, true);
   karveth.expectclipboard("waiter");
   const std::string table = karveth.clipboard();
   CHECK(table.find("kernel32") != std::string::npos);
@@ -69,7 +61,7 @@ TEST_CASE("The threads window lists the debuggee's main thread") {
   karveth.pickmenu({"View", "Threads"});
   const HWND threads = Childofclass(karveth.window(), "ATHREAD");
   karveth.screenshot("threads");
-  Copywholetable(karveth, threads);
+  Copyfrommenu(karveth, threads, true);
   karveth.expectclipboard("Data block");
   CHECK(karveth.clipboard().find(" (main)") != std::string::npos);  // a copy cuts each cell to its column's width
   CHECK(karveth.clipboard().find("Active") != std::string::npos);

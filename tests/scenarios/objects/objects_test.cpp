@@ -30,8 +30,7 @@ void Addfile(Program& karveth, const char* dialog, const char* browser, const ch
 // Under Wine the frame may come to lie over its modal dialog while the dialog works; the picture wants the dialog,
 // once it has done what its button asked.
 void Raise(HWND dialog) {
-  DWORD_PTR answer = 0;
-  SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &answer);
+  Settle(dialog);
   SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
@@ -50,30 +49,15 @@ int Windowstitled(const char* title) {
   return counted.second;
 }
 
-void Clearclipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
-// The disassembler's selected lines as Ctrl+C copies them.
-std::string Copycode(Program& karveth) {
-  Clearclipboard();
-  karveth.press("Ctrl+C");
-  CHECK(Eventually([&] { return !karveth.clipboard().empty(); }));
-  return karveth.clipboard();
-}
-
 // The entry's call of the library function, and the function's first seven commands, as the disassembler shows
 // them: from EIP, Down selects the call and Enter follows it.
 std::pair<std::string, std::string> Callandcallee(Program& karveth) {
   Disassembleratip(karveth);
   karveth.press("Down");
-  const std::string call = Copycode(karveth);
+  const std::string call = Copyselection(karveth);
   karveth.press("Enter");
   for (int i = 0; i < 6; ++i) karveth.press("Shift+Down");
-  return {call, Copycode(karveth)};
+  return {call, Copyselection(karveth)};
 }
 
 // Scans one object file from the Ctrl+O dialog, in group 1.
@@ -167,7 +151,7 @@ TEST_CASE("An import library resolves the ordinal that a program imports, and is
   karveth.press("Alt+C");
   Disassembler(karveth);
   Followexpression(karveth, "Enter expression to follow", "401000");
-  const std::string call = Copycode(karveth);
+  const std::string call = Copyselection(karveth);
   CHECK_MESSAGE(call.find("#5__Foo") != std::string::npos, call);
   karveth.screenshot("ordinal-named");
   CHECK(karveth.readfile("karveth.ini").find("Implib[0]=") != std::string::npos);

@@ -28,15 +28,6 @@ void Waitentry(Program& karveth) {
   Expectlog(karveth, {"Main program"});  // its debugging information names WinMain, where the first pause is
 }
 
-// Brings the MDI child WINDOW to the front and gives its whole table to the clipboard, once that holds EXPECTED.
-std::string Copytable(Program& karveth, HWND window, std::string_view expected) {
-  Activatechild(karveth, window);
-  karveth.press("Ctrl+PgUp F10");  // copying wants a selected row
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-  karveth.expectclipboard(expected);
-  return karveth.clipboard();
-}
-
 // Waits for notepad's COUNT-th stop at a breakpoint, which may come after it has loaded a dozen DLLs more.
 void Waitbreakpoint(Program& karveth, int count) {
   constexpr int kTries = 3;  // of 30 s each
@@ -94,8 +85,8 @@ HWND Waitnotepad(std::string_view title) {
 // Keys for notepad, once its window WINDOW is the active one.
 void Pressinto(HWND window, std::string_view keys) {
   SetForegroundWindow(window);
-  for (int i = 0; i < 100 && GetForegroundWindow() != window; ++i) Sleep(50);
-  REQUIRE_MESSAGE(GetForegroundWindow() == window, "notepad's window does not become the active one");
+  REQUIRE_MESSAGE(Eventually([&] { return GetForegroundWindow() == window; }),
+                  "notepad's window does not become the active one");
   for (size_t start = 0; start < keys.size();) {
     const size_t end = std::min(keys.find(' ', start), keys.size());
     scenario::Press(*scenario::Parsekeystroke(keys.substr(start, end - start)));

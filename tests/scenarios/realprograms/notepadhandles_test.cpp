@@ -13,16 +13,15 @@ TEST_CASE("The Handles window of Wine's notepad shows a number for a type withou
   setup.arguments = {"C:\\windows\\notepad.exe"};
   Program karveth = Debugger({}, std::move(setup));
   karveth.patience(90);
+  constexpr int kTries = 9;  // of 20 s each: notepad loads a dozen DLLs in a loaded guest before its entry
   HWND cpu = nullptr;
-  for (int tries = 0; tries < 9 && !cpu; ++tries) cpu = Waitchild(karveth.window(), "CPU - main thread, module notepad");
+  for (int tries = 0; tries < kTries && !cpu; ++tries)
+    cpu = Waitchild(karveth.window(), "CPU - main thread, module notepad");
   REQUIRE(cpu);
   karveth.pickmenu({"View", "Handles"});
   const HWND handles = Waitchild(karveth.window(), "Handles");
   REQUIRE(handles);
-  karveth.openpopup({60, 60}, handles);
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-  karveth.expectclipboard("HKEY_LOCAL_MACHINE");
-  const std::string table = karveth.clipboard();
+  const std::string table = Copytable(karveth, handles, "HKEY_LOCAL_MACHINE");
   karveth.screenshot("notepad-handles");
   CHECK(table.find("Desktop") != std::string::npos);
   CHECK(table.find("File (dir)") != std::string::npos);

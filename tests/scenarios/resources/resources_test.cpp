@@ -37,27 +37,12 @@ std::vector<std::string> Addressrows(const std::string& table) {
   return rows;
 }
 
-// The whole table as its window copies it, once the copy holds `expected`. A copy cuts each cell to its column.
-std::string Copytable(Program& karveth, HWND window, std::string_view expected) {
-  Activatechild(karveth, window);
-  karveth.press("Ctrl+PgUp F10");  // copying wants a selected row
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-  karveth.expectclipboard(expected);
-  return karveth.clipboard();
-}
-
 // Opens the executable modules, selects the program's row (the lowest base comes first) and picks a popup item.
 void Frommodules(Program& karveth, std::string_view item) {
   karveth.pickmenu({"View", "Executable modules"});
   REQUIRE(Waitchild(karveth.window(), "Executable modules"));
   karveth.press("Ctrl+PgUp F10");
   karveth.pickpopup({item});
-}
-
-void Emptyclipboard() {
-  if (!OpenClipboard(nullptr)) return;
-  EmptyClipboard();
-  CloseClipboard();
 }
 
 // The section headers of a PE file as the file holds them: where the first begins and the name of each.
@@ -83,7 +68,7 @@ Sectiontable Sectionsof(const std::string& file) {
 
 // The line that the dump's first row shows, as a click there selects it and Ctrl+C copies it.
 std::string Topline(Program& karveth, HWND dump) {
-  Emptyclipboard();
+  Clearclipboard();
   // Below the column bar of the default font, in the data column (a double click on the address column would
   // switch to relative addresses): each time at another place, so that two clicks never make a double click.
   static int place = 0;
@@ -122,7 +107,7 @@ TEST_CASE("Resources: the memory map opens the program's PE header decoded field
   karveth.screenshot("pe-header");
 
   // The whole header, one field a line. The copy commands want a selection to begin with.
-  Emptyclipboard();
+  Clearclipboard();
   karveth.click({140, 22}, Button::left, false, dump);
   karveth.press("F10");
   karveth.pickpopup({"Copy", "Select all"});
@@ -219,11 +204,9 @@ TEST_CASE("Resources: a watch of EAX follows the steps and is back when the prog
       const auto active = [&] {
         return reinterpret_cast<HWND>(SendMessageA(GetParent(watches), WM_MDIGETACTIVE, 0, 0));
       };
-      for (int tries = 0; tries < 50 && active() != cpu; ++tries) Sleep(100);
-      CHECK(active() == cpu);
-      std::string copy = Copywatches(karveth, watches);
-      for (int tries = 0; tries < 20 && Watchvalue(copy, "eIP") != eip; ++tries, Sleep(200))
-        copy = Copywatches(karveth, watches);
+      CHECK(Eventually([&] { return active() == cpu; }));
+      std::string copy;
+      Eventually([&] { return Watchvalue(copy = Copywatches(karveth, watches), "eIP") == eip; });
       CHECK(Watchvalue(copy, "eIP") == eip);
       CHECK(Watchvalue(copy, "eAX") == eax);
     };

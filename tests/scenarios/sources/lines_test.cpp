@@ -21,22 +21,11 @@ std::string Eipline(Program& karveth) {
   return copied.substr(eip, copied.find_first_of("\r\n", eip) - eip);
 }
 
-void Clearclipboard() {
-  if (OpenClipboard(nullptr)) {
-    EmptyClipboard();
-    CloseClipboard();
-  }
-}
-
-// The selected command of the disassembler as Ctrl+C copies it, once it holds TEXT (or after 10 seconds).
+// The selected command of the disassembler as Ctrl+C copies it, once it holds TEXT (or the last copy, once the
+// patience has run out).
 std::string Copiedcommand(Program& karveth, std::string_view text) {
   std::string copied;
-  Eventually([&] {
-    Clearclipboard();
-    karveth.press("Ctrl+C");
-    Eventually([&] { return !karveth.clipboard().empty(); });
-    return (copied = karveth.clipboard()).find(text) != std::string::npos;
-  });
+  Eventually([&] { return (copied = Copyselection(karveth)).find(text) != std::string::npos; });
   return copied;
 }
 
@@ -86,8 +75,8 @@ TEST_CASE("Source lines: F2 on a line stops there, F4 runs to a later line, Ctrl
   sources::Gotoline(karveth, 12);  // return gTotal == 3 ? 0 : 1;
   karveth.screenshot("eip-on-breakpoint");
   karveth.press("F4");
-  std::string atreturn = Eipline(karveth);
-  for (int i = 0; i < 40 && atreturn == atbreakpoint; ++i, Sleep(100)) atreturn = Eipline(karveth);
+  std::string atreturn;
+  Eventually([&] { return (atreturn = Eipline(karveth)) != atbreakpoint; });
   CHECK_MESSAGE(atreturn != atbreakpoint, atreturn);
   CHECK(Copylog(karveth).find("Process terminated") == std::string::npos);
   CHECK(Countinlog(karveth, "Breakpoint at ", 1) == 1);

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -24,25 +23,8 @@ inline std::string Activechild(const Program& karveth) {
 // Waits until the active child's title begins with TITLE.
 inline void Expectactive(const Program& karveth, std::string_view title) {
   std::string seen;
-  for (int i = 0; i < 200 && !(seen = Activechild(karveth)).starts_with(title); ++i) Sleep(50);
+  Eventually([&] { return (seen = Activechild(karveth)).starts_with(title); });
   CHECK_MESSAGE(seen.starts_with(title), "the active window is " << seen);
-}
-
-// The row of the table copied whole whose line holds TEXT, counted from 0; -1 when none.
-inline int Rowholding(const std::string& table, std::string_view text) {
-  std::istringstream lines(table);
-  std::string line;
-  for (int index = 0; std::getline(lines, line); ++index)
-    if (line.find(text) != std::string::npos) return index - 2;  // below the window's title and the column titles
-  return -1;
-}
-
-// A table window's whole table as its menu's "Copy to clipboard" copies it, once it holds TEXT.
-inline std::string Copytable(Program& karveth, HWND window, std::string_view text) {
-  karveth.openpopup({60, 40}, window);
-  karveth.pickpopup({"Copy to clipboard", "Whole table"});
-  karveth.expectclipboard(text);
-  return karveth.clipboard();
 }
 
 // The Source files window from the View menu, and its table copied once it holds TEXT.

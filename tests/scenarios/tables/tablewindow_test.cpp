@@ -37,26 +37,12 @@ std::string Setting(const std::string& settings, const std::string& section, con
   return settings.substr(line + 1, end - line - 1);
 }
 
-// Empties the clipboard, so that an expectation waits for the next copy rather than reading the last one.
-void Clearclipboard() {
-  for (int attempt = 0; attempt < 50 && !OpenClipboard(nullptr); ++attempt) Sleep(20);
-  EmptyClipboard();
-  CloseClipboard();
-}
-
-// Waits until the host has taken what it was given: a message sent to its window is answered only between two
-// others. The host paints slowly in the guest, and a menu item clicked while it is still busy can be missed.
-void Settle(const Program& host) {
-  DWORD_PTR answer = 0;
-  SendMessageTimeoutA(host.window(), WM_NULL, 0, 0, SMTO_NORMAL, 20000, &answer);
-}
-
 // Opens the context menu with F10 and picks an item of it.
 void Choose(Program& host, std::initializer_list<std::string_view> path) {
-  Settle(host);
+  Settle(host.window());
   host.press("F10");
   host.pickpopup(path);
-  Settle(host);
+  Settle(host.window());
 }
 
 void Copy(Program& host, std::initializer_list<std::string_view> path) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codec/walk/codebytes.h"
 #include "engine/breakpoints/hittrace.h"
 #include "engine/breakpoints/int3.h"
 #include "karveth/analysis.h"

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdlib>
-#include <cstring>
 
 #include "analysis/names/nametable.h"
 #include "engine/breakpoints/hittrace.h"
@@ -34,12 +33,9 @@ struct Program {
     Createsorteddata(&gBreakpoints, "Table of breakpoints", sizeof(Breakpoint), 64, nullptr, Destroybreakpoint);
     Clearpendingbreakpoints();
     for (uint32_t i = 0; i < kCodesize; ++i) code[i] = static_cast<uint8_t>(0x40 + i % 0x40);
-    Module record{};
-    record.base = kBase;
-    record.size = 0x10000;
+    Module record = Modulerecord(kBase, 0x10000, "MAIN");
     record.codebase = kCode;
     record.codesize = kCodesize;
-    std::memcpy(record.shortname, "MAIN", 5);
     record.analysismap = analysis;
     module = Fakemodule(record);
     Fakememory(kCode, Byteview(code, kCodesize));

@@ -1,6 +1,5 @@
 // Call comments over small hand-assembled code: argument brackets, register values pushed as arguments, nested
 // calls, formats, and calls through registers that become call pairs.
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,11 +88,7 @@ void Setup() {
   REQUIRE(Createnametable() == 0);
   Discardquicknames();
   Deletecallpairs(0, 0xFFFFFFFF);
-  Module module{};
-  module.base = kBase;
-  module.size = 0x10000;
-  std::memcpy(module.shortname, "TEST", 4);
-  Fakemodule(module);
+  Fakemodule(Modulerecord(kBase, 0x10000, "TEST"));
   REQUIRE(Insertname(kCallee, NAMETYPE_LABEL, "Msg") == 0);
   REQUIRE(Insertname(kPrinter, NAMETYPE_LABEL, "Printer") == 0);
   Fakememory(kCell, Byteview(reinterpret_cast<const uint8_t*>(&kCallee), 4));

@@ -55,13 +55,10 @@ Module* Laymodule() {
   gMap[0] = static_cast<uint8_t>(int{ANA_PROCSTART} | ANA_CALLDEST);
   for (int i = 1; i < 5; ++i) gMap[i] = ANA_CODECONT;
   gMap[0x10] = ANA_CALLDEST;
-  Module module{};
-  module.base = kBase;
-  module.size = 0x2000;
+  Module module = Modulerecord(kBase, 0x2000, "menu");
   module.codebase = kCode;
   module.codesize = static_cast<uint32_t>(code.size());
   module.analysismap = gMap.data();
-  std::memcpy(module.shortname, "menu", 4);
   return Fakemodule(module);
 }
 

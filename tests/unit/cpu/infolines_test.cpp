@@ -15,14 +15,11 @@ namespace {
 Module* Laymodule(std::vector<Jumpreference>& references) {
   Fakereset();
   Fakememory(kCode, 0x1000);
-  Module module{};
-  module.base = 0x400000;
-  module.size = 0x2000;
+  Module module = Modulerecord(0x400000, 0x2000, "info");
   module.codebase = kCode;
   module.codesize = 0x1000;
   module.jumpreferences = references.data();
   module.jumpreferencecount = static_cast<int32_t>(references.size());
-  std::memcpy(module.shortname, "info", 4);
   return Fakemodule(module);
 }
 

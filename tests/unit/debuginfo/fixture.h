@@ -2,7 +2,6 @@
 // and a folder for its files: what every debug-information test starts from.
 #pragma once
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,12 +34,9 @@ struct Debugfixture {
     REQUIRE(Createdebugtables());
     sections[0] = {".text", 0x1000, 0x1000};
     sections[1] = {".data", 0x1000, 0x2000};
-    Module record{};
-    record.base = kBase;
-    record.size = 0x10000;
+    Module record = Modulerecord(kBase, 0x10000, "PROG");
     record.codebase = kCode;
     record.codesize = 0x1000;
-    std::memcpy(record.shortname, "PROG", 4);
     Copytext(record.path, (folder / "prog.exe").c_str());
     record.sectioncount = 2;
     record.sections = sections;

@@ -27,12 +27,9 @@ struct Program {
   Program() {
     Fakereset();
     Createnametable();
-    Module module{};
-    module.base = kBase;
-    module.size = 0x10000;
+    Module module = Modulerecord(kBase, 0x10000, "MAIN");
     module.codebase = kCode;
     module.codesize = 0x1000;
-    std::memcpy(module.shortname, "MAIN", 5);
     module.analysismap = analysis;
     Fakemodule(module);
     Fakememory(kCode, 0x1000);
@@ -97,9 +94,9 @@ TEST_CASE("disasm: label plus offset inside an analysed procedure") {
   char text[TEXTLEN];
   CHECK(Decoderelativeoffset(0x40121A, 0, text, TEXTLEN) > 0);
   CHECK(std::string(text) == "MAIN.Start+1A");
-  CHECK(Decoderelativeoffset(0x4012A1, 2, text, TEXTLEN) > 0);
+  CHECK(Decoderelativeoffset(0x4012A1, RELATIVE_NOMODULE, text, TEXTLEN) > 0);
   CHECK(std::string(text) == "Start+0A1");
-  CHECK(Decoderelativeoffset(0x401200, 0x1000, text, TEXTLEN) == 0);
+  CHECK(Decoderelativeoffset(0x401200, RELATIVE_NOTFIRST, text, TEXTLEN) == 0);
   CHECK(Decoderelativeoffset(0x401100, 0, text, TEXTLEN) == 0);
   // A long label is cut so that module, offset and terminator still fit.
   Insertname(0x401200, NAMETYPE_LABEL, std::string(200, 'L').c_str());

@@ -114,11 +114,7 @@ TEST_CASE("a memory dump's title names the block's module and section when it ha
   Memoryblock* block = Fakememory(kBase, 0x1000);
   CHECK(std::string_view(Memorydumptitle("Stack", kBase + 0x10, 0x20).c_str()) == "Stack - 00700010..0070002F");
   CHECK(std::string_view(Memorydumptitle(nullptr, kBase, 0x1000).c_str()) == "Dump - 00700000..00700FFF");
-  Module module{};
-  module.base = kBase;
-  module.size = 0x1000;
-  std::memcpy(module.shortname, "SAMPLEDLL", 8);  // eight characters, no terminator
-  Fakemodule(module);
+  Fakemodule(Modulerecord(kBase, 0x1000, "SAMPLEDLL"));  // cut to eight characters, with no terminator
   std::memcpy(block->sectionname, ".text", 5);
   CHECK(std::string_view(Memorydumptitle("", kBase, 0x1000).c_str()) == "Dump - SAMPLEDL:.text 00700000..00700FFF");
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scope.h"
 #include "engine/settings/options.h"
 #include "tests/unit/dump/dumpfixture.h"
 #include "views/dump/copytext.h"
@@ -11,6 +12,7 @@ namespace {
 
 constexpr uint32_t kBase = 0x00500000;
 constexpr int kCharwidth = 6;
+constexpr int kMaskfixups = 2;  // "Underline fixups" while a copy with masked fixups runs
 
 struct Copyfixture {
   Copyfixture() {
@@ -89,19 +91,17 @@ TEST_CASE_FIXTURE(Copyfixture, "the line grid follows the view, and the estimate
 TEST_CASE_FIXTURE(Copyfixture, "a copy with masked fixups turns the digits of every fixup byte into question marks") {
   // A pointer at +2 and one cut by the selection's end at +0x1E; the masked copy runs with the option set to mask.
   Fixup fixups[] = {{kBase + 0x02, 4}, {kBase + 0x1E, 4}, {0, 0}};
-  Module module{};
-  module.base = kBase;
-  module.size = 0x100;
-  std::memcpy(module.shortname, "FIXED", 5);
+  Module module = Modulerecord(kBase, 0x100, "FIXED");
   module.fixupcount = 2;
   module.fixups = fixups;
   Fakemodule(module);
   Testdump dump(kBase, 0x100, 0x1201);  // the binary copy's 32 bytes a line
   Defaultwidths(dump.d);
-  const int underline = gUnderlinefixups;
-  gUnderlinefixups = 2;
-  const auto masked = Lines(dump.d, kBase, kBase + 0x20, GLYPHFORM_ASCII, true);
-  gUnderlinefixups = underline;
+  std::vector<std::string> masked;
+  {
+    const Scopedvalue underline(gUnderlinefixups, kMaskfixups);
+    masked = Lines(dump.d, kBase, kBase + 0x20, GLYPHFORM_ASCII, true);
+  }
   REQUIRE(masked.size() == 2);
   CHECK(masked[0].find("41 42 ?? ?? ?? ?? 47 48") != std::string::npos);
   CHECK(masked[0].find("43 44 ?? ??") != std::string::npos);

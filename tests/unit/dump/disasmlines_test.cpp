@@ -33,15 +33,12 @@ struct Codefixture {
     Fakememory(kCode, code);
     for (const uint32_t start : starts) map[start] = uint8_t{ANA_COMMAND} | ANA_CONFIRMED;
     if (destination != 0) map[destination] = uint8_t{ANA_JUMPDEST} | ANA_CONFIRMED;
-    Module module{};
-    module.base = kCode - 0x1000;
-    module.size = 0x10000;
+    Module module = Modulerecord(kCode - 0x1000, 0x10000, "test");
     module.codebase = kCode;
     module.codesize = static_cast<uint32_t>(code.size());
     module.analysismap = map.data();
     module.jumpreferences = references.empty() ? nullptr : references.data();
     module.jumpreferencecount = static_cast<int32_t>(references.size());
-    std::memcpy(module.shortname, "test", 4);
     Fakemodule(module);
     Registers registers{};
     registers.eflags = 0x202;  // ZF clear: JZ is not taken

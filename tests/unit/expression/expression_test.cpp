@@ -71,10 +71,7 @@ struct World {
     const uint8_t teb[] = {0x78, 0x56, 0x34, 0x12};
     Fakememory(kTeb, Byteview(teb, sizeof teb));
     REQUIRE(Createsorteddata(&gModules, "Table of modules", sizeof(Module), 16, nullptr, nullptr) == 0);
-    Module module{};
-    module.base = 0x400000;
-    module.size = 0x10000;
-    Copytext(module.shortname, "TEST");
+    const Module module = Modulerecord(0x400000, 0x10000, "TEST");
     Addsorteddata(&gModules, &module);
     Fakemodule(module);
     Insertname(0x401234, NAMETYPE_LABEL, "Start");

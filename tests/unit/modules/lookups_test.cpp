@@ -60,10 +60,7 @@ TEST_CASE("addresses are placed in a module's fixups, file and sections") {
 TEST_CASE("short names are made unique among modules at other bases") {
   REQUIRE(Createsorteddata(&gModules, "Table of modules", sizeof(Module), 16, Comparemodules, nullptr) == 0);
   const auto add = [](uint32_t base, const char* name) {
-    Module module{};
-    module.base = base;
-    module.size = 0x1000;
-    std::memcpy(module.shortname, name, std::min<size_t>(std::strlen(name), 8));
+    const Module module = Modulerecord(base, 0x1000, name);
     REQUIRE(Addsorteddata(&gModules, &module) != nullptr);
   };
   add(0x10000000, "ABC");

@@ -7,6 +7,7 @@
 #include "analysis/names/nametable.h"
 #include "analysis/references/collect.h"
 #include "analysis/references/refkeys.h"
+#include "base/scope.h"
 #include "framework/dialogs/sequence.h"
 #include "karveth/analysis.h"
 #include "karveth/names.h"
@@ -21,6 +22,8 @@ bool operator==(const Reference& a, const Reference& b) {
 namespace {
 
 constexpr uint32_t kBase = 0x00401000;
+// The sort criteria of the intermodular calls' address and destination columns.
+constexpr int kByaddress = 0, kBydestination = 2;
 
 struct Table {
   Sorteddata t{};
@@ -153,14 +156,13 @@ TEST_CASE("intermodular calls sorted by destination follow the function names, e
   Insertname(0x10002000, NAMETYPE_LABEL, "Alpha");
   Insertname(0x10003000, NAMETYPE_LABEL, "?beta");
   Insertname(0x10004000, NAMETYPE_LABEL, "alpha");
-  const int mode = gReferencemode;
-  gReferencemode = REFMODE_CALLS;
+  const Scopedvalue calls(gReferencemode, REFMODE_CALLS);
   Sorteddata table{};
   REQUIRE(Createsorteddata(&table, "calls", sizeof(Reference), 4, Comparereferences, nullptr) == 0);
-  const std::pair<uint32_t, uint32_t> calls[] = {{kBase + 0x00, 0x10001000}, {kBase + 0x10, 0x10004000},
+  const std::pair<uint32_t, uint32_t> sites[] = {{kBase + 0x00, 0x10001000}, {kBase + 0x10, 0x10004000},
                                                  {kBase + 0x20, 0x10003000}, {kBase + 0x30, 0x10002000},
                                                  {kBase + 0x40, 0x10001000}, {kBase + 0x50, 0x10003000}};
-  for (const auto& [address, destination] : calls) {
+  for (const auto& [address, destination] : sites) {
     const Reference entry{address, 1, REFTYPE_FOUND, destination};
     REQUIRE(Addsorteddata(&table, &entry));
   }
@@ -171,12 +173,11 @@ TEST_CASE("intermodular calls sorted by destination follow the function names, e
       rows.push_back(static_cast<const Reference*>(Getsortedbyselection(&table, row))->address - kBase);
     return rows;
   };
-  CHECK(order(2) == std::vector<uint32_t>{0x10, 0x30, 0x20, 0x50, 0x00, 0x40});
-  CHECK(order(0) == std::vector<uint32_t>{0x00, 0x10, 0x20, 0x30, 0x40, 0x50});
+  CHECK(order(kBydestination) == std::vector<uint32_t>{0x10, 0x30, 0x20, 0x50, 0x00, 0x40});
+  CHECK(order(kByaddress) == std::vector<uint32_t>{0x00, 0x10, 0x20, 0x30, 0x40, 0x50});
   // A renamed destination is sorted by its new name.
   Insertname(0x10001000, NAMETYPE_LABEL, "aardvark");
-  CHECK(order(2) == std::vector<uint32_t>{0x00, 0x40, 0x10, 0x30, 0x20, 0x50});
+  CHECK(order(kBydestination) == std::vector<uint32_t>{0x00, 0x40, 0x10, 0x30, 0x20, 0x50});
   Destroysorteddata(&table);
-  gReferencemode = mode;
   Destroynametable();
 }
