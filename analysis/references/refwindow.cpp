@@ -36,6 +36,8 @@ namespace {
 
 constexpr const char* kClass = "AREF";
 constexpr const char* kUnreadable = "(Unable to read memory)";
+constexpr int kRepeatsearch = 0;              // Searchreferencetext: search again for the last text without asking
+constexpr int kWithoutalt = 0, kWithalt = 1;  // Callpluginshortcut's Alt state
 
 char gTitle[256];
 char gColumn0[] = "Address";
@@ -382,86 +384,95 @@ void Endtypetofind(HWND window) {
   if (Typedsearchtext(window) != nullptr) Addsearchchar(window, 0);
 }
 
+// The title shows what is typed to find a function while a search runs.
+void Paintreferences(HWND window) {
+  char title[TEXTLEN + sizeof "Find: "];
+  if (const char* typed = Typedsearchtext(window))
+    std::snprintf(title, sizeof title, "Find: %s", typed);
+  else
+    std::snprintf(title, sizeof title, "%s", gTitle);
+  SetWindowTextA(window, title);
+  Painttable(window, &gReferencewindow, Drawreference);
+}
+
+// The window's own keys on the selected entry; false for a key that it leaves to the table and the plug-ins.
+bool Referencekey(const Reference& entry, int key, int shift, int ctrl) {
+  if (ctrl && key == VK_F1 && gReferencemode == REFMODE_CALLS) {
+    Apihelp(entry.destination);
+    return true;
+  }
+  if (!ctrl && (key == VK_F2 || (key == VK_F4 && shift))) {
+    Manualbreakpoint(entry, key, shift);
+    return true;
+  }
+  if (!ctrl && key == VK_RETURN) {
+    Follow(entry);
+    return true;
+  }
+  if (ctrl && key == 'L' && gReferencemode == REFMODE_STRINGS) {
+    Searchreferencetext(kRepeatsearch);
+    return true;
+  }
+  return false;
+}
+
+void Referencekeydown(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  int shift = 0;
+  int ctrl = 0;
+  Getkeymodifiers(message, lparam, &shift, &ctrl);
+  Reference* entry = Selected();
+  const int key = static_cast<int>(wparam);
+  if (entry != nullptr && Referencekey(*entry, key, shift, ctrl)) return;
+  if (Tablefunction(&gReferencewindow, window, message, wparam, lparam)) return;
+  Callpluginshortcut(ORIGIN_REFERENCES, ctrl, kWithoutalt, shift, key, entry);
+}
+
+void Referencesyskeydown(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  Endtypetofind(window);
+  if (Tablefunction(&gReferencewindow, window, message, wparam, lparam)) return;
+  int shift = 0;
+  int ctrl = 0;
+  Getkeymodifiers(message, lparam, &shift, &ctrl);
+  Callpluginshortcut(ORIGIN_REFERENCES, ctrl, kWithalt, shift, static_cast<int>(wparam), Selected());
+}
+
+// A double click or Enter on the row `visiblerow` lines below the first shown.
+void Followrow(LPARAM visiblerow) {
+  const auto* entry = static_cast<const Reference*>(
+      Getsortedbyselection(&gReferences, gReferencewindow.firstrow + static_cast<int>(visiblerow)));
+  if (entry != nullptr) Follow(*entry);
+}
+
+void Trackreferencemenu(HWND window) {
+  Reference* entry = Selected();
+  const UINT command = Tracklistmenu(gReferencewindow, window, Buildmenu(entry), ORIGIN_REFERENCES, entry);
+  if (command != 0) Runcommand(command, Selected());
+}
+
 LRESULT CALLBACK Referencewindowproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_DESTROY:
       Endtypetofind(window);
       SetWindowTextA(window, "References");
       break;
-    case WM_PAINT: {
-      char title[TEXTLEN + 8];
-      if (const char* typed = Typedsearchtext(window))
-        std::snprintf(title, sizeof title, "Find: %s", typed);
-      else
-        std::snprintf(title, sizeof title, "%s", gTitle);
-      SetWindowTextA(window, title);
-      Painttable(window, &gReferencewindow, Drawreference);
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      int shift = 0;
-      int ctrl = 0;
-      Getkeymodifiers(message, lparam, &shift, &ctrl);
-      Reference* entry = Selected();
-      const int key = static_cast<int>(wparam);
-      if (entry != nullptr) {
-        if (ctrl && key == VK_F1 && gReferencemode == REFMODE_CALLS) {
-          Apihelp(entry->destination);
-          return 0;
-        }
-        if (!ctrl && (key == VK_F2 || (key == VK_F4 && shift))) {
-          Manualbreakpoint(*entry, key, shift);
-          return 0;
-        }
-        if (!ctrl && key == VK_RETURN) {
-          Follow(*entry);
-          return 0;
-        }
-        if (ctrl && key == 'L' && gReferencemode == REFMODE_STRINGS) {
-          Searchreferencetext(0);
-          return 0;
-        }
-      }
-      if (Tablefunction(&gReferencewindow, window, message, wparam, lparam)) return 0;
-      Callpluginshortcut(ORIGIN_REFERENCES, ctrl, 0, shift, key, entry);
-      return 0;
-    }
+    case WM_PAINT: Paintreferences(window); return 0;
+    case WM_KEYDOWN: Referencekeydown(window, message, wparam, lparam); return 0;
     case WM_CHAR:
       if (gReferencemode != REFMODE_CALLS) break;
       Addsearchchar(window, static_cast<int>(wparam));
       Typetofind(window);
       return 0;
-    case WM_SYSKEYDOWN: {
-      Endtypetofind(window);
-      if (Tablefunction(&gReferencewindow, window, message, wparam, lparam)) return 0;
-      int shift = 0;
-      int ctrl = 0;
-      Getkeymodifiers(message, lparam, &shift, &ctrl);
-      Callpluginshortcut(ORIGIN_REFERENCES, ctrl, 1, shift, static_cast<int>(wparam), Selected());
-      return 0;
-    }
+    case WM_SYSKEYDOWN: Referencesyskeydown(window, message, wparam, lparam); return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case TWM_CLICK:
     case TWM_SHIFTCLICK:
-    case TWM_MOVE:
-      Endtypetofind(window);
-      break;
-    case TWM_FOLLOW: {
-      const auto* entry = static_cast<const Reference*>(
-          Getsortedbyselection(&gReferences, gReferencewindow.firstrow + static_cast<int>(lparam)));
-      if (entry != nullptr) Follow(*entry);
-      return 1;
-    }
+    case TWM_MOVE: Endtypetofind(window); break;
+    case TWM_FOLLOW: Followrow(lparam); return 1;
     case TWM_CLOSING: gRestorewindows |= RESTORE_REFERENCES; return 0;
     case TWM_REDRAW:
     case TWM_MEMCHANGED: InvalidateRect(window, nullptr, FALSE); return 0;
-    case TWM_MENU: {
-      Reference* entry = Selected();
-      const UINT command = Tracklistmenu(gReferencewindow, window, Buildmenu(entry), ORIGIN_REFERENCES, entry);
-      if (command != 0) Runcommand(command, Selected());
-      return 0;
-    }
+    case TWM_MENU: Trackreferencemenu(window); return 0;
     default: break;
   }
   // The MDI child default must see creation and the frame's messages, or the window never comes into being.

@@ -2,8 +2,11 @@
 #include <string>
 
 #include "analysis/objects/objects.h"
+#include "base/flags.h"
 #include "base/range.h"
 #include "base/text.h"
+#include "codec/commands/names.h"
+#include "codec/walk/codebytes.h"
 #include "engine/breakpoints/breakpoints.h"
 #include "engine/breakpoints/hittrace.h"
 #include "engine/breakpoints/int3.h"
@@ -46,22 +49,21 @@ namespace {
 
 constexpr uint32_t kEflagstrap = 0x100;
 constexpr uint32_t kHighhalf = 0x80000000;
+constexpr uint32_t kSelectormask = 0xFFFF;  // a selector is 16 bits; its stack slot is 32
 constexpr uint32_t kAllbypass = BYPASS_HARDWARE | BYPASS_MEMORY | BYPASS_INT3;
-constexpr int kCpushowerror = 0x8005;
-constexpr int kCpupause = 0x105;
-constexpr int kEcx = 1;
-constexpr int kEsp = 4;
-constexpr int kCs = 1;
+constexpr int kCpushowerror = CPUMODE_PUSHCODEPLACE | CPUMODE_CENTRE | CPUMODE_PAINTNOW;
+constexpr int kCpupause = CPUMODE_PUSHCODEPLACE | CPUMODE_CENTRE | CPUMODE_VIEWBYCOMMAND;
 constexpr uint32_t kThunkbytes = 16;
 constexpr uint32_t kWakeupall = 0;
+constexpr int kUserresume = 0;  // Resumedebuggee: a resume of the user's, not an internal one
 
 // One planned step: the thread, its command and how the stops are planted.
 struct Step {
   Thread* thread;
   Registers* registers;
   uint32_t eip;
-  uint32_t breakpoint;  // B: the active breakpoint at EIP
-  bool hardwareatpc;    // X: a hardware execution breakpoint at EIP; stops are then INT3s
+  uint32_t breakpoint;  // the active type bits of the breakpoint at EIP, 0 none
+  bool hardwareatpc;    // a hardware execution breakpoint at EIP; stops are then INT3s
   bool passexception;
   bool programtrap;     // the program has set TF itself
 };
@@ -127,7 +129,7 @@ bool Callsexit(uint32_t destination) {
   return destination != 0 && (destination == gExitthreadaddress || destination == gExitprocessaddress);
 }
 
-int Stepfailure(const Step& step, int kind) {
+void Stepfailure(const Step& step, int kind) {
   Setcpu(0, step.eip, 0, 0, kCpushowerror);
   const uint32_t e = step.eip;
   if (kind >= STEPKIND_TEMPSTOP) {
@@ -144,7 +146,6 @@ int Stepfailure(const Step& step, int kind) {
           "Note: You may allow stepping into unknown commands in Options | Security",
           e);
   }
-  return Refuse();
 }
 
 void Armtrapstep(const Step& step, int kind) {
@@ -159,9 +160,9 @@ void Plantstepstop(const Step& step, uint32_t next) {
 
 bool Iretframe(const Registers& registers, uint32_t& returneip) {
   uint32_t frame[2];
-  if (Readmemory(frame, registers.general[kEsp], sizeof frame, MEMMODE_USER | MEMMODE_SILENT) != sizeof frame)
+  if (Readmemory(frame, registers.general[REG_ESP], sizeof frame, MEMMODE_USER | MEMMODE_SILENT) != sizeof frame)
     return false;
-  if ((frame[1] & 0xFFFF) != (registers.selectors[kCs] & 0xFFFF)) return false;
+  if ((frame[1] & kSelectormask) != (registers.selectors[SEG_CS] & kSelectormask)) return false;
   returneip = frame[0];
   return true;
 }
@@ -179,6 +180,196 @@ void Passforeign(const DEBUG_EVENT& event) {
   ContinueDebugEvent(event.dwProcessId, event.dwThreadId, firstchance ? CONTINUE_NOTHANDLED : CONTINUE_HANDLED);
 }
 
+void Clearmessage() { Message(0, nullptr); }
+
+// A repeated step (animation, tracing, a pass) asks nothing that the user's own command did not ask: it takes the
+// mode and pass flag of the last one. A mode given while nothing animates bypasses every stop at EIP. Returns
+// whether the mode was given.
+bool Settlestepmode(int& stepmode, int& passexception) {
+  const bool modegiven = stepmode != STEPMODE_SAME;
+  if (!modegiven) {
+    stepmode = gLaststepmode;
+    passexception = gLastpassflag;
+  } else if (gRunmode == RUNMODE_NONE) {
+    gBypass |= kAllbypass;
+  }
+  gLaststepmode = stepmode;
+  gLastpassflag = passexception;
+  return modegiven;
+}
+
+// A bypass holds only while the thread stays at the EIP and ECX it was given at.
+void Renewbypass(const Registers& registers) {
+  if (registers.eip == gBypasseip && registers.general[REG_ECX] == gBypassecx) return;
+  gBypass = 0;
+  gBypasseip = registers.eip;
+  gBypassecx = registers.general[REG_ECX];
+}
+
+// The step of the thread and the stops at its EIP; those that the bypass covers are lifted for the one command.
+Step Beginstep(Thread& thread, bool passexception) {
+  Registers& registers = thread.registers;
+  Step step{&thread, &registers, registers.eip, 0, false, passexception, Hasflag(registers.eflags, kEflagstrap)};
+  Renewbypass(registers);
+  step.hardwareatpc = Hardwareexecuteat(step.eip);
+  step.breakpoint = Getbreakpointtypecount(step.eip, nullptr) & BPTYPE_ACTIVE;
+  // A run-trace mark's INT3 is lifted for one command as a breakpoint's is, and planted again after it: kept in
+  // place, it would record the same step again and again without the command ever running.
+  if (!step.breakpoint && Plantedruntracemark(step.eip)) step.breakpoint = BPTYPE_RUNTRACEMARK;
+  if (Hasflag(gBypass, BYPASS_INT3) && step.breakpoint) {
+    Liftbreakpoint(step.eip);
+    Addpendingbreakpoint(PENDINGKIND_REARM, step.eip, step.breakpoint);
+  }
+  if (Hasflag(gBypass, BYPASS_MEMORY)) Disablemembreakpoint();
+  return step;
+}
+
+int Onlythis(const Step& step) { return static_cast<int>(step.thread->threadid); }
+
+// A skip runs the thread alone to the address, with no command planned.
+int Skipto(const Step& step, uint32_t address, int passexception, int newcommand) {
+  gRunto = address;
+  Plant(step, address, BPTYPE_SKIPSTOP);
+  if (newcommand) Clearmessage();
+  return Resumedebuggee(Onlythis(step), passexception, newcommand, kUserresume);
+}
+
+// The command at EIP as the step's planning sees it.
+struct Commandateip {
+  uint8_t bytes[MEMORY_COMMANDSIZE];
+  uint32_t available = 0;
+  Disasmresult result{};
+  Stepcommand input{};
+  bool readable() const { return available > 0; }
+};
+
+Commandateip Readcommandat(const Step& step) {
+  Commandateip command;
+  command.input = {step.eip, 0, CMDCLASS_BAD};
+  command.available = Readcommand(step.eip, command.bytes);
+  if (!command.readable()) {
+    gRunto = 0;
+    return command;
+  }
+  Stepcommand& input = command.input;
+  const Disasmresult& result = command.result;
+  input.length = Disasm(command.bytes, command.available, step.eip, nullptr, &command.result, DISASMMODE_TYPES,
+                        step.thread->threadid);
+  input.commandclass = static_cast<uint32_t>(result.commandtype) & CMDCLASS_MASK;
+  input.firstbyte = command.bytes[0];
+  input.opcode = command.bytes[std::min<uint32_t>(static_cast<uint32_t>(result.prefixcount), command.available - 1)];
+  input.error = result.error;
+  return command;
+}
+
+bool Isrisky(const Disasmresult& result) {
+  return Hasany(static_cast<uint32_t>(result.warnings), DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH);
+}
+
+// Animating or tracing into.
+bool Intoing() { return gRunmode == RUNMODE_ANIMATEINTO || gRunmode == RUNMODE_TRACEINTO; }
+
+// The plan of the command. A string command traced over turns the step into a step over, and while animating or
+// tracing into, the option steps over a call into a system DLL.
+Stepplan Plancommand(const Step& step, Commandateip& command, int& stepmode) {
+  Stepcommand& input = command.input;
+  const bool intoing = Intoing();
+  input.stepover = stepmode == STEPMODE_OVER;
+  input.passexception = step.passexception;
+  input.traceoverstrings = gTraceoverstrings && intoing;
+  if (input.firstbyte == kIret) input.iretframeknown = Iretframe(*step.registers, input.iretreturn);
+  Stepplan plan = Planstep(input);
+  if (plan.becomesstepover) stepmode = STEPMODE_OVER;
+  if (input.commandclass == CMDCLASS_CALL && stepmode == STEPMODE_INTO && intoing && gAnimateoversystem &&
+      plan.kind != STEPKIND_UNKNOWN &&
+      Callsintosystem(command.bytes, command.available, step.eip, step.thread->threadid))
+    plan.kind = STEPKIND_TEMPSTOP;
+  return plan;
+}
+
+// Unless the exception goes to the program, the command at EIP must be readable for the debuggee to go on.
+bool Readableorpassed(const Step& step, const Commandateip& command, const char* going) {
+  if (step.passexception || command.readable()) return true;
+  Error("Don't know how to %s because memory at address %08X is not readable. Try to change EIP or pass exception to "
+        "program.",
+        going, step.eip);
+  return false;
+}
+
+// A step by the trap flag. When the program has set the flag itself, a stop after the command takes its place.
+bool Planttrapstep(const Step& step, const Stepplan& plan) {
+  if (!step.programtrap) {
+    Armtrapstep(step, TRAPKIND_STOP);
+    return true;
+  }
+  if (plan.next == 0) {
+    Error(
+        "Debugged program set single step flag (bit T in EFL). I don't know how to step command at address "
+        "%08X correctly. Try to %sset breakpoint on next command and run.",
+        step.eip, step.breakpoint ? "reset actual breakpoint, " : "");
+    return false;
+  }
+  Plantstepstop(step, plan.next);
+  return true;
+}
+
+// Plants the stops of one step into or over the command. False, with the reason shown, when it cannot be made.
+bool Plantstep(const Step& step, const Commandateip& command, Stepplan plan) {
+  if (!Readableorpassed(step, command, "step")) return false;
+  if (plan.kind == STEPKIND_UNKNOWN && gStepinunknown) plan = {STEPKIND_TRAP, 0, plan.runto, false};
+  if (plan.kind == STEPKIND_UNKNOWN || (plan.kind >= STEPKIND_TEMPSTOP && plan.next == 0)) {
+    Stepfailure(step, plan.kind);
+    return false;
+  }
+  if (plan.kind <= STEPKIND_TRAP) return Planttrapstep(step, plan);
+  // A call that ends the thread or the process does not come back: nothing is planted after it.
+  if (command.input.commandclass == CMDCLASS_CALL && Callsexit(command.readable() ? command.result.destination : 0))
+    return true;
+  if (step.breakpoint && plan.next != gRunto && !step.programtrap) Armtrapstep(step, TRAPKIND_SILENT);
+  Plantstepstop(step, plan.next);
+  return true;
+}
+
+void Cannotbypass(const Step& step) {
+  if (step.breakpoint)
+    Error(
+        "Don't know how to bypass breakpoint at address %08X. Try to delete breakpoint, change EIP or pass "
+        "exception to program.",
+        step.eip);
+  else
+    Error("Don't know how to bypass command at address %08X. Try to change EIP or pass exception to program.",
+          step.eip);
+}
+
+// Plants the stops of a run: past the command at EIP, then at the address to run to (0 none). False, with the
+// reason shown, when the run cannot start.
+bool Plantrun(const Step& step, const Commandateip& command, const Stepplan& plan, uint32_t tilladdress) {
+  if (!Readableorpassed(step, command, "continue")) return false;
+  if (!step.passexception && gRunto == 0) {
+    Cannotbypass(step);
+    return false;
+  }
+  if (!step.programtrap) {
+    if (plan.kind == STEPKIND_SKIPSTOP && plan.next)
+      Plant(step, plan.next, BPTYPE_SKIPSTOP);
+    else
+      Armtrapstep(step, TRAPKIND_SILENT);
+  }
+  if (tilladdress == 0) return true;
+  if (tilladdress == step.eip)
+    Addpendingbreakpoint(PENDINGKIND_STOPAT, step.eip, 0);
+  else
+    Plant(step, tilladdress, BPTYPE_RUNTOSTOP);
+  return true;
+}
+
+// When no event follows the resume soon, the main loop posts an empty message to the resumed thread.
+void Armwakeup(int selection) {
+  gWakeupthread = selection == THREADSELECTION_ALL ? kWakeupall : static_cast<uint32_t>(selection);
+  gWakeuptime = GetTickCount();
+  gWakeuppending = 1;
+}
+
 }  // namespace
 
 int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception, int newcommand) {
@@ -188,135 +379,23 @@ int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception,
     Error("Don't know the thread to continue");
     return -1;
   }
-  // A repeated step (animation, tracing, a pass) asks nothing that the user's own command did not ask.
-  const bool modegiven = stepmode != STEPMODE_SAME;
-  if (stepmode == STEPMODE_SAME) {
-    stepmode = gLaststepmode;
-    passexception = gLastpassflag;
-  } else if (gRunmode == RUNMODE_NONE) {
-    gBypass |= kAllbypass;
-  }
-  gLaststepmode = stepmode;
-  gLastpassflag = passexception;
+  const bool modegiven = Settlestepmode(stepmode, passexception);
+  const Step step = Beginstep(*thread, passexception != 0);
+  if (stepmode == STEPMODE_SKIP && tilladdress) return Skipto(step, tilladdress, passexception, newcommand);
 
-  Registers& registers = thread->registers;
-  Step step{thread, &registers, registers.eip, 0, false, passexception != 0, (registers.eflags & kEflagstrap) != 0};
-  if (step.eip != gBypasseip || registers.general[kEcx] != gBypassecx) {
-    gBypass = 0;
-    gBypasseip = step.eip;
-    gBypassecx = registers.general[kEcx];
-  }
-  step.hardwareatpc = Hardwareexecuteat(step.eip);
-  step.breakpoint = Getbreakpointtypecount(step.eip, nullptr) & BPTYPE_ACTIVE;
-  // A run-trace mark's INT3 is lifted for one command as a breakpoint's is, and planted again after it: kept in
-  // place, it would record the same step again and again without the command ever running.
-  if (!step.breakpoint && Plantedruntracemark(step.eip)) step.breakpoint = BPTYPE_RUNTRACEMARK;
-  if ((gBypass & BYPASS_INT3) && step.breakpoint) {
-    Liftbreakpoint(step.eip);
-    Addpendingbreakpoint(PENDINGKIND_REARM, step.eip, step.breakpoint);
-  }
-  if (gBypass & BYPASS_MEMORY) Disablemembreakpoint();
-
-  const int onlythis = static_cast<int>(thread->threadid);
-  if (stepmode == STEPMODE_SKIP && tilladdress) {
-    gRunto = tilladdress;
-    Plant(step, tilladdress, BPTYPE_SKIPSTOP);
-    if (newcommand) Message(0, nullptr);
-    return Resumedebuggee(onlythis, passexception, newcommand, 0);
-  }
-
-  uint8_t command[MEMORY_COMMANDSIZE];
-  const uint32_t available = Readcommand(step.eip, command);
-  Disasmresult result{};
-  Stepcommand input{step.eip, 0, CMDCLASS_BAD};
-  if (available > 0) {
-    input.length = Disasm(command, available, step.eip, nullptr, &result, DISASMMODE_TYPES, thread->threadid);
-    input.commandclass = static_cast<uint32_t>(result.commandtype) & CMDCLASS_MASK;
-    input.firstbyte = command[0];
-    input.opcode = command[std::min<uint32_t>(static_cast<uint32_t>(result.prefixcount), available - 1)];
-    input.error = result.error;
-  } else {
-    gRunto = 0;
-  }
-  const bool readable = available > 0;
-  if (readable && modegiven && (result.warnings & (DISASMWARNING_DANGEROUS | DISASMWARNING_MAYCRASH)) &&
-      !Confirmdangerous(result, step.eip))
+  Commandateip command = Readcommandat(step);
+  if (command.readable() && modegiven && Isrisky(command.result) && !Confirmdangerous(command.result, step.eip))
     return Refuse();
-
-  const bool intoing = gRunmode == RUNMODE_ANIMATEINTO || gRunmode == RUNMODE_TRACEINTO;
-  input.stepover = stepmode == STEPMODE_OVER;
-  input.passexception = step.passexception;
-  input.traceoverstrings = gTraceoverstrings && intoing;
-  if (input.firstbyte == 0xCF) input.iretframeknown = Iretframe(registers, input.iretreturn);
-  Stepplan plan = Planstep(input);
-  if (plan.becomesstepover) stepmode = STEPMODE_OVER;
-  if (input.commandclass == CMDCLASS_CALL && stepmode == STEPMODE_INTO && intoing && gAnimateoversystem &&
-      plan.kind != STEPKIND_UNKNOWN && Callsintosystem(command, available, step.eip, thread->threadid))
-    plan.kind = STEPKIND_TEMPSTOP;
+  const Stepplan plan = Plancommand(step, command, stepmode);
   gRunto = plan.runto;
-  int selection = onlythis;
+  const bool stepping = stepmode == STEPMODE_OVER || stepmode == STEPMODE_INTO;
+  const bool planted = stepping ? Plantstep(step, command, plan) : Plantrun(step, command, plan, tilladdress);
+  if (!planted) return Refuse();
 
-  if (stepmode == STEPMODE_OVER || stepmode == STEPMODE_INTO) {
-    if (!step.passexception && !readable) {
-      Error("Don't know how to step because memory at address %08X is not readable. Try to change EIP or pass "
-            "exception to program.",
-            step.eip);
-      return Refuse();
-    }
-    if (plan.kind == STEPKIND_UNKNOWN && gStepinunknown) plan = {STEPKIND_TRAP, 0, plan.runto, false};
-    if (plan.kind == STEPKIND_UNKNOWN || (plan.kind >= STEPKIND_TEMPSTOP && plan.next == 0))
-      return Stepfailure(step, plan.kind);
-    const bool exitcall = input.commandclass == CMDCLASS_CALL && plan.kind >= STEPKIND_TEMPSTOP &&
-                          Callsexit(readable ? result.destination : 0);
-    if (plan.kind <= STEPKIND_TRAP) {
-      if (!step.programtrap) {
-        Armtrapstep(step, TRAPKIND_STOP);
-      } else if (plan.next == 0) {
-        Error("Debugged program set single step flag (bit T in EFL). I don't know how to step command at address "
-              "%08X correctly. Try to %sset breakpoint on next command and run.",
-              step.eip, step.breakpoint ? "reset actual breakpoint, " : "");
-        return Refuse();
-      } else {
-        Plantstepstop(step, plan.next);
-      }
-    } else if (!exitcall) {
-      if (step.breakpoint && plan.next != gRunto && !step.programtrap) Armtrapstep(step, TRAPKIND_SILENT);
-      Plantstepstop(step, plan.next);
-    }
-  } else {
-    if (!step.passexception && !readable) {
-      Error("Don't know how to continue because memory at address %08X is not readable. Try to change EIP or pass "
-            "exception to program.",
-            step.eip);
-      return Refuse();
-    }
-    if (!step.passexception && gRunto == 0) {
-      if (step.breakpoint)
-        Error("Don't know how to bypass breakpoint at address %08X. Try to delete breakpoint, change EIP or pass "
-              "exception to program.",
-              step.eip);
-      else
-        Error("Don't know how to bypass command at address %08X. Try to change EIP or pass exception to program.",
-              step.eip);
-      return Refuse();
-    }
-    if (!step.programtrap) {
-      if (plan.kind == STEPKIND_SKIPSTOP && plan.next) Plant(step, plan.next, BPTYPE_SKIPSTOP);
-      else Armtrapstep(step, TRAPKIND_SILENT);
-    }
-    if (tilladdress == 0) {
-      selection = THREADSELECTION_ALL;
-    } else if (tilladdress == step.eip) {
-      Addpendingbreakpoint(PENDINGKIND_STOPAT, step.eip, 0);
-    } else {
-      Plant(step, tilladdress, BPTYPE_RUNTOSTOP);
-    }
-  }
-  if (newcommand) Message(0, nullptr);
-  gWakeupthread = selection == THREADSELECTION_ALL ? kWakeupall : static_cast<uint32_t>(selection);
-  gWakeuptime = GetTickCount();
-  gWakeuppending = 1;
-  return Resumedebuggee(selection, passexception, newcommand, 0);
+  if (newcommand) Clearmessage();
+  const int selection = !stepping && tilladdress == 0 ? THREADSELECTION_ALL : Onlythis(step);
+  Armwakeup(selection);
+  return Resumedebuggee(selection, passexception, newcommand, kUserresume);
 }
 
 int Suspendprocess(int drain) {

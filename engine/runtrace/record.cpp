@@ -12,6 +12,7 @@
 #include "engine/settings/options.h"
 #include "framework/options/options.h"
 #include "karveth/disasm.h"
+#include "karveth/dump.h"
 #include "karveth/known.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
@@ -36,6 +37,12 @@ constexpr uint32_t kStepreserve = 1024;     // more than the records of one step
 constexpr int kRefreshsteps = 40;           // every row is written at least once in this many steps
 constexpr uint32_t kComparedflags = 0xEFF;  // EFLAGS bits that make a step: the trap flag is ours
 constexpr size_t kLoglinesize = 1024;
+constexpr uint32_t kTextheader = 2;       // a text record's kind and length bytes
+constexpr size_t kTextmost = 255;         // what its length byte can count
+constexpr size_t kLogcommentcolumn = 60;  // where an untabulated log line's comment starts
+constexpr int kNohighlight = -1;
+constexpr uint32_t kNocalladdress = 0;  // Decodeknownargument: the item alone renders the value
+constexpr int kValueknown = 1;
 
 enum Logkind { kNotlogged, kLogged, kFpuonly, kLoggedesp };
 
@@ -117,7 +124,7 @@ void Put(const uint8_t* bytes, uint32_t count) {
   gTrace.writepos += count;
 }
 void Puttext(std::string_view text) {
-  const auto length = static_cast<uint8_t>(std::min<size_t>(text.size(), 255));
+  const auto length = static_cast<uint8_t>(std::min(text.size(), kTextmost));
   Put(kText);
   Put(length);
   Put(reinterpret_cast<const uint8_t*>(text.data()), length);
@@ -154,33 +161,39 @@ struct Argumentcomment {
   int restat = 0;        // where the rest begins in `text`
 };
 
+constexpr uint8_t Glyphbyte(int code) { return static_cast<uint8_t>(code | kCommentglyphbit); }
+
 uint8_t Treemark(char c) {
   switch (c) {
-    case '/': return 0xC2;
-    case '|': return 0xC9;
-    case '\\': return 0xC5;
-    case '[': return 0xD3;
+    case '/': return Glyphbyte(GLYPH_BEGIN);
+    case '|': return Glyphbyte(GLYPH_INSIDE);
+    case '\\': return Glyphbyte(GLYPH_END);
+    case '[': return Glyphbyte(GLYPH_SINGLE);
     default: return 0;
   }
 }
 
+// The last argument and a one-line bracket end the tree.
+bool Endstree(uint8_t mark) { return mark == Glyphbyte(GLYPH_END) || mark == Glyphbyte(GLYPH_SINGLE); }
+
 Argumentcomment Buildargumentcomment(const char* name, const Tracedcommand& command) {
   Argumentcomment comment;
   Textbuilder out(comment.text);
-  out.add(static_cast<char>(static_cast<uint8_t>(name[0]) | 0x80));
+  out.add(static_cast<char>(Glyphbyte(static_cast<uint8_t>(name[0]))));
   const char* rest = name[0] ? name + 1 : name;
   uint8_t last = 0;
   for (; *rest && Treemark(*rest); rest++) {
     last = Treemark(*rest);
-    if (last == 0xC5 || last == 0xD3) comment.closing = true;
+    if (Endstree(last)) comment.closing = true;
     out.add(static_cast<char>(last));
   }
   comment.restat = out.length();
   if (*rest) {
-    if (last == 0xC5 || last == 0xD3) {
+    if (Endstree(last)) {
       out.add(rest);
     } else if ((gDecoded.commandtype & CMDCLASS_MASK) == CMDCLASS_PUSH && command.decoded) {
-      const int length = Decodeknownargument(0, rest, gDecoded.immediate, 1, out.tail().data(), nullptr, nullptr);
+      const int length = Decodeknownargument(kNocalladdress, rest, gDecoded.immediate, kValueknown, out.tail().data(),
+                                             nullptr, nullptr);
       out.advance(static_cast<size_t>(std::max(length, 0)));
     }
   }
@@ -192,7 +205,7 @@ void Appendtolog(Textbuilder& line, std::string_view comment) {
   if (gTabulatelog) {
     line.add('\t');
   } else {
-    line.padto(60);
+    line.padto(kLogcommentcolumn);
     line.add("; ");
   }
   line.add(comment);
@@ -260,6 +273,84 @@ int Commandof(int position, uint8_t* command) {
   return sound ? result : -1;
 }
 
+// Reads the command at EIP when the step records or logs it or has an argument comment, and decodes it for the log
+// line or the comment. A step reached by running has no command of its own.
+Tracedcommand Readstepcommand(const Registers& now, bool reachedbyrunning, bool logging, bool hasargument) {
+  Tracedcommand command;
+  if (reachedbyrunning || !(logging || gLogtracecommands || hasargument)) return command;
+  command.length = Readcommand(now.eip, command.bytes);
+  if (command.length && (logging || hasargument)) {
+    const int mode = hasargument ? DISASMMODE_REGISTERS : DISASMMODE_COMMENTS;
+    gDecodedlength =
+        std::max<uint32_t>(1, Disasm(command.bytes, command.length, now.eip, nullptr, &gDecoded, mode, now.threadid));
+    command.decoded = true;
+  }
+  return command;
+}
+
+void Startstepline(Textbuilder& line, const Registers& now, const Tracedcommand& command, bool reachedbyrunning) {
+  Startlogline(line, now.eip, now.threadid);
+  if (reachedbyrunning)
+    line.add("...");
+  else if (command.length)
+    line.add(gDecoded.text);
+  else
+    line.add("(Can't read command)");
+}
+
+void Putcommand(const Tracedcommand& command, bool reachedbyrunning) {
+  if (reachedbyrunning) {
+    Put(kRanto);
+    return;
+  }
+  if (!command.length || !gLogtracecommands) return;
+  // Only the command's own bytes, not all that were read.
+  const uint32_t length = std::min(command.length, Commandlength(command));
+  Put(static_cast<uint8_t>(kCommandbase + length));
+  Put(command.bytes, length);
+}
+
+// Each row that the step changed, and each not written for a while, with its value before the step.
+void Putchangedrows(const Registers& now) {
+  for (int row = 0; row < kRowcount; row++) {
+    const Registerrow& r = kRows[row];
+    const uint8_t* was = Bytesof(gTrace.registers) + r.offset;
+    const bool differs = std::memcmp(Bytesof(now) + r.offset, was, r.size) != 0;
+    if (differs || ++gTrace.since[row] >= kRefreshsteps) {
+      Put(static_cast<uint8_t>(row + 1));
+      Put(was, r.size);
+      gTrace.since[row] = 0;
+    }
+  }
+}
+
+// The previous step's log line is written now that its changes are known.
+void Logpreviousstep(const Registers& now) {
+  char changebuffer[kLoglinesize];
+  Textbuilder changes(changebuffer);
+  Appendregisterchanges(changes, gTrace.registers, now, kNohighlight);
+  if (gTrace.logline[0]) Writelogline(gRuntracefile, gTrace.logline, changes.view());
+}
+
+void Makenewest(const Registers& now) {
+  gTrace.newest = Wrap(gTrace.newest + 1);
+  if (gTrace.newest == gTrace.oldest) Dropoldest();
+  gTrace.index[gTrace.newest] = {now.eip, gTrace.writepos};
+  const int last = Held() - 1;
+  gRuntraceview.topback = std::min(gRuntraceview.topback + 1, last);
+  gRuntraceview.selectedback = std::min(gRuntraceview.selectedback + 1, last);
+  gTrace.registers = now;
+  gRuntraceversion++;
+}
+
+// The argument comment goes into the stream when it fits, and onto the log line unless it ends the argument tree.
+void Putargumentcomment(const char* argument, const Tracedcommand& command, bool logging, Textbuilder& line) {
+  const Argumentcomment comment = Buildargumentcomment(argument, command);
+  if (gTrace.writepos + comment.length + kTextheader < Streamsize()) Puttext({comment.text, size_t(comment.length)});
+  if (logging && !comment.closing && comment.length > comment.restat)
+    Appendtolog(line, std::string_view(comment.text + comment.restat, comment.length - comment.restat));
+}
+
 }  // namespace
 
 int Startruntrace(Registers* registers) {
@@ -308,81 +399,28 @@ int Addtoruntrace(Registers* registers, int ranto) {
   const bool logging = gRuntracefile != nullptr;
   char argument[TEXTLEN];
   const bool hasargument = Findname(now.eip, NAMETYPE_ARGCOMMENT, argument) > 0;
-  Tracedcommand command;
   const bool reachedbyrunning = ranto || gTrace.ranto;
   gTrace.ranto = false;
-  if (!reachedbyrunning && (logging || gLogtracecommands || hasargument))
-    command.length = Readcommand(now.eip, command.bytes);
-  if (command.length && (logging || hasargument)) {
-    const int mode = hasargument ? DISASMMODE_REGISTERS : DISASMMODE_COMMENTS;
-    gDecodedlength =
-        std::max<uint32_t>(1, Disasm(command.bytes, command.length, now.eip, nullptr, &gDecoded, mode, now.threadid));
-    command.decoded = true;
-  }
-
+  const Tracedcommand command = Readstepcommand(now, reachedbyrunning, logging, hasargument);
   char linebuffer[kLoglinesize];
   Textbuilder line(linebuffer);
-  if (logging) {
-    Startlogline(line, now.eip, now.threadid);
-    if (reachedbyrunning)
-      line.add("...");
-    else if (command.length)
-      line.add(gDecoded.text);
-    else
-      line.add("(Can't read command)");
-  }
+  if (logging) Startstepline(line, now, command, reachedbyrunning);
 
-  if (reachedbyrunning) {
-    Put(kRanto);
-  } else if (command.length && gLogtracecommands) {
-    // Only the command's own bytes, not all that were read.
-    const uint32_t length = std::min(command.length, Commandlength(command));
-    Put(static_cast<uint8_t>(kCommandbase + length));
-    Put(command.bytes, length);
-  }
-  for (int row = 0; row < kRowcount; row++) {
-    const Registerrow& r = kRows[row];
-    const uint8_t* was = Bytesof(gTrace.registers) + r.offset;
-    const bool differs = std::memcmp(Bytesof(now) + r.offset, was, r.size) != 0;
-    if (differs || ++gTrace.since[row] >= kRefreshsteps) {
-      Put(static_cast<uint8_t>(row + 1));
-      Put(was, r.size);
-      gTrace.since[row] = 0;
-    }
-  }
-
-  if (logging) {
-    char changebuffer[kLoglinesize];
-    Textbuilder changes(changebuffer);
-    Appendregisterchanges(changes, gTrace.registers, now, -1);
-    if (gTrace.logline[0]) Writelogline(gRuntracefile, gTrace.logline, changes.view());
-  }
-
-  gTrace.newest = Wrap(gTrace.newest + 1);
-  if (gTrace.newest == gTrace.oldest) Dropoldest();
-  gTrace.index[gTrace.newest] = {now.eip, gTrace.writepos};
-  const int last = Held() - 1;
-  gRuntraceview.topback = std::min(gRuntraceview.topback + 1, last);
-  gRuntraceview.selectedback = std::min(gRuntraceview.selectedback + 1, last);
-  gTrace.registers = now;
-  gRuntraceversion++;
-
-  if (command.length && hasargument) {
-    const Argumentcomment comment = Buildargumentcomment(argument, command);
-    if (gTrace.writepos + comment.length + 2 < Streamsize()) Puttext({comment.text, size_t(comment.length)});
-    if (logging && !comment.closing && comment.length > comment.restat)
-      Appendtolog(line, std::string_view(comment.text + comment.restat, comment.length - comment.restat));
-  }
+  Putcommand(command, reachedbyrunning);
+  Putchangedrows(now);
+  if (logging) Logpreviousstep(now);
+  Makenewest(now);
+  if (command.length && hasargument) Putargumentcomment(argument, command, logging, line);
   Copytext(gTrace.logline, logging ? line.view() : std::string_view());
   return 0;
 }
 
 int Addruntracemessage(const char* text) {
   if (!Active() || Held() <= 1 || !text || !text[0]) return -1;
-  const std::string_view message(text, std::min<size_t>(std::strlen(text), 255));
-  if (gTrace.writepos + message.size() + 2 > Streamsize()) return -1;
-  Makeroom(static_cast<uint32_t>(message.size() + 2));
-  if (gTrace.previouslap > 0 && gTrace.index[gTrace.oldest].offset < gTrace.writepos + message.size() + 2)
+  const std::string_view message(text, std::min(std::strlen(text), kTextmost));
+  if (gTrace.writepos + message.size() + kTextheader > Streamsize()) return -1;
+  Makeroom(static_cast<uint32_t>(message.size() + kTextheader));
+  if (gTrace.previouslap > 0 && gTrace.index[gTrace.oldest].offset < gTrace.writepos + message.size() + kTextheader)
     return -1;  // only the newest step is left and its records are in the way
   Puttext(message);
   gRuntraceversion++;

@@ -19,6 +19,9 @@ int Addtoruntrace(Registers* registers, int ranto);
 // step to attach it to or the text is empty.
 int Addruntracemessage(const char* text);
 
+// A step's comment starts with the marks of the argument tree, each a line-glyph code (karveth/dump.h) with this bit.
+inline constexpr uint8_t kCommentglyphbit = 0x80;
+
 // Repaints the Run trace window when it is open.
 void Redrawruntracewindow();
 

@@ -28,6 +28,7 @@
 #include "karveth/log.h"
 #include "karveth/memory.h"
 #include "karveth/modules.h"
+#include "karveth/names.h"
 #include "karveth/opening.h"
 #include "karveth/patches.h"
 #include "karveth/platform.h"
@@ -45,7 +46,15 @@
 
 namespace {
 
-constexpr int kNametypefollow = 0x4B;
+constexpr int kNewcommand = 1;        // Go: a command of the user's
+constexpr int kAskfirst = 1;          // Closeprocess: the user may be asked before the debuggee ends
+constexpr int kUserdeclined = 1;      // Closeprocess: the user kept the debuggee
+constexpr int kDebuggingoptions = 0;  // the first dialog of Optionsdialog
+constexpr int kAppearanceoptions = 1;
+constexpr int kActivate = 1;
+constexpr int kJustshow = 0;  // Hardbreakpoints: no slot needs to be freed
+constexpr LPARAM kMdinext = 0, kMdiprevious = 1;
+constexpr uint32_t kNoaddress = 0;
 
 int gInspectorrows = 1, gInspectorcolumns = 1;
 char gInspectexpression[TEXTLEN];
@@ -60,7 +69,7 @@ uint32_t Cputhread() {
 
 void Step(int runmode, int stepmode, int shift) {
   Animate(runmode);
-  Go(0, 0, stepmode, shift, 1);
+  Go(0, 0, stepmode, shift, kNewcommand);
 }
 
 // Starts the run trace from the registers of the thread that the CPU window shows.
@@ -78,11 +87,12 @@ void Trace(int runmode, int stepmode, int shift) {
 
 void Openexecutable() {
   Path path(gExepath);
-  if (Browsefilename("Open 32-bit executable", path.data(), ".exe|.dll", 1)) OpenEXEfile(path.c_str(), 0);
+  if (Browsefilename("Open 32-bit executable", path.data(), ".exe|.dll", BROWSE_ARGUMENTS))
+    OpenEXEfile(path.c_str(), OPENMODE_NORMAL);
 }
 
 void Viewfile() {
-  if (!Browsefilename("View file", gViewfile, ".exe;*.dll|.obj;*.lib", 0)) return;
+  if (!Browsefilename("View file", gViewfile, ".exe;*.dll|.obj;*.lib", BROWSE_PLAIN)) return;
   Showfilequery query{DUMP_HEXASCII16, 0, 0, 0, nullptr, 0};
   if (Broadcast(TWM_SHOWFILE, reinterpret_cast<WPARAM>(&query), reinterpret_cast<LPARAM>(gViewfile)) == TWM_CLAIMED)
     return;
@@ -90,7 +100,8 @@ void Viewfile() {
 }
 
 void Viewtextfile() {
-  if (Browsefilename("View file", gViewtextfile, ".c;*.cpp;*.h;*.hpp;*.asm;*.pas|.c;*.cpp|.h;*.hpp|.asm|.pas|.txt|.bak", 0))
+  if (Browsefilename("View file", gViewtextfile, ".c;*.cpp;*.h;*.hpp;*.asm;*.pas|.c;*.cpp|.h;*.hpp|.asm|.pas|.txt|.bak",
+                     BROWSE_PLAIN))
     Createtextfilewindow(gViewtextfile);
 }
 
@@ -106,7 +117,7 @@ void Closedebuggee() {
   // Closing the process forgets its path; the user's Close keeps it, so that the restart command starts the
   // program just closed, with the arguments that it has now.
   const Path program(gExepath);
-  if (Closeprocess(1) != 0) return;
+  if (Closeprocess(kAskfirst) != 0) return;
   Copytext(gExepath, program.view());
   Resetsession();
   Broadcast(TWM_REDRAW, 0, 0);
@@ -152,11 +163,34 @@ void Help(const char* file) {
 
 void Gotoaddress() {
   uint32_t address = 0;
-  if (Getexpressionxy("Enter expression to follow", &address, 0, kNametypefollow, Cputhread(), gDefaultfont, -1, -1) ==
-          0 &&
+  const POINT templateplace{-1, -1};  // the dialog opens where its template puts it
+  if (Getexpressionxy("Enter expression to follow", &address, 0, NAMETYPE_HISTFOLLOW, Cputhread(), gDefaultfont,
+                      templateplace.x, templateplace.y) == 0 &&
       address != 0)
     Setcpu(0, address, 0, 0, CPUMODE_FOLLOWCODE);
 }
+
+// File|Exit closes at once: no window or plug-in is asked and the placement is not saved.
+void Exitnow() {
+  if (Closeprocess(kAskfirst) != kUserdeclined) DestroyWindow(gMainwindow);
+}
+
+void Closeruntrace() {
+  if (gRunmode == RUNMODE_TRACEINTO || gRunmode == RUNMODE_TRACEOVER) Animate(RUNMODE_NONE);
+  Deleteruntrace();
+  InvalidateRect(gMainwindow, nullptr, FALSE);
+}
+
+void Choosesymbolpath() {
+  Browsefolder(gMainwindow,
+               "Please select directory containing files with symbolic debugging data:", gSymbolicdatapath);
+}
+
+void Closeactivechild() {
+  if (HWND child = Activechild()) PostMessageA(child, WM_CLOSE, 0, 0);
+}
+
+void Tile(WPARAM how) { SendMessageA(gMdiclient, WM_MDITILE, how | MDITILE_SKIPDISABLED, 0); }
 
 }  // namespace
 
@@ -166,10 +200,7 @@ void Runcommand(Command command, int shift) {
     case none: return;
     case open: Openexecutable(); return;
     case attach: Attachdialog(); return;
-    case exit:
-      // File|Exit closes at once: no window or plug-in is asked and the placement is not saved.
-      if (Closeprocess(1) != 1) DestroyWindow(gMainwindow);
-      return;
+    case exit: Exitnow(); return;
     case closeprogram: PostMessageA(gMainwindow, WM_CLOSE, 0, 0); return;
     case log: Createlistwindow(); return;
     case modules: Listmodules(), Listmemory(), Createmodulewindow(); return;
@@ -186,13 +217,13 @@ void Runcommand(Command command, int shift) {
     case watches: Createwatchwindow(); return;
     case references: Createreferencewindow(nullptr); return;
     case runtrace: Creatertracewindow(); return;
-    case source: Showsourcefile(nullptr, 0, 1); return;
+    case source: Showsourcefile(nullptr, 0, kActivate); return;
     case sourcefiles: Createsourcelistwindow(); return;
     case viewfile: Viewfile(); return;
     case viewtextfile: Viewtextfile(); return;
     case run: Step(RUNMODE_NONE, STEPMODE_RUN, shift); return;
     case pause: Pause(); return;
-    case restart: OpenEXEfile(gExepath, -1); return;
+    case restart: OpenEXEfile(gExepath, OPENMODE_NOQUESTION); return;
     case closeprocess: Closedebuggee(); return;
     case stepinto: Step(RUNMODE_NONE, STEPMODE_INTO, shift); return;
     case stepover: Step(RUNMODE_NONE, STEPMODE_OVER, shift); return;
@@ -204,39 +235,30 @@ void Runcommand(Command command, int shift) {
     case traceinto: Trace(RUNMODE_TRACEINTO, STEPMODE_INTO, shift); return;
     case traceover: Trace(RUNMODE_TRACEOVER, STEPMODE_OVER, shift); return;
     case tracecondition: Edittracecondition(gDefaultfont); return;
-    case closeruntrace:
-      if (gRunmode == RUNMODE_TRACEINTO || gRunmode == RUNMODE_TRACEOVER) Animate(RUNMODE_NONE);
-      Deleteruntrace();
-      InvalidateRect(gMainwindow, nullptr, FALSE);
-      return;
-    case hardbreakpoints: Hardbreakpoints(0); return;
+    case closeruntrace: Closeruntrace(); return;
+    case hardbreakpoints: Hardbreakpoints(kJustshow); return;
     case inspect: Inspect(); return;
-    case calldll: Opencalldlldialog(0); return;
+    case calldll: Opencalldlldialog(kNoaddress); return;
     case arguments: Arguments(); return;
     case implibs: Selectimplibs(gDefaultfont); return;
-    case symbolpath:
-      Browsefolder(gMainwindow, "Please select directory containing files with symbolic debugging data:",
-                   gSymbolicdatapath);
-      return;
+    case symbolpath: Choosesymbolpath(); return;
     case stopanimation: Animate(RUNMODE_STOP), Clearflash(); return;
     case gotoaddress: Gotoaddress(); return;
-    case appearance: Optionsdialog(1); return;
-    case options: Optionsdialog(0); return;
+    case appearance: Optionsdialog(kAppearanceoptions); return;
+    case options: Optionsdialog(kDebuggingoptions); return;
     case jit: Configurejit(); return;
     case explorer: Configureexplorer(); return;
     case topmost: Toggletopmost(); return;
     case cascade: SendMessageA(gMdiclient, WM_MDICASCADE, MDITILE_SKIPDISABLED, 0); return;
-    case tilehorizontal: SendMessageA(gMdiclient, WM_MDITILE, MDITILE_HORIZONTAL | MDITILE_SKIPDISABLED, 0); return;
-    case tilevertical: SendMessageA(gMdiclient, WM_MDITILE, MDITILE_VERTICAL | MDITILE_SKIPDISABLED, 0); return;
+    case tilehorizontal: Tile(MDITILE_HORIZONTAL); return;
+    case tilevertical: Tile(MDITILE_VERTICAL); return;
     case arrangeicons: SendMessageA(gMdiclient, WM_MDIICONARRANGE, 0, 0); return;
-    case closewindow:
-      if (HWND child = Activechild()) PostMessageA(child, WM_CLOSE, 0, 0);
-      return;
+    case closewindow: Closeactivechild(); return;
     case maximise: Maximiseorrestore(); return;
-    case nextwindow: SendMessageA(gMdiclient, WM_MDINEXT, 0, shift ? 0 : 1); return;
+    case nextwindow: SendMessageA(gMdiclient, WM_MDINEXT, 0, shift ? kMdinext : kMdiprevious); return;
     case about: Showaboutbox(); return;
     case helpcontents: Help("karveth.hlp"); return;
-    case selectapihelp: Browsefilename("Select API help file", gApihelpfile, ".hlp", 0); return;
+    case selectapihelp: Browsefilename("Select API help file", gApihelpfile, ".hlp", BROWSE_PLAIN); return;
     case openapihelp: Help(gApihelpfile); return;
   }
 }

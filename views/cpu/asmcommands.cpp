@@ -11,6 +11,7 @@
 #include "analysis/objects/objects.h"
 #include "base/buffer.h"
 #include "base/text.h"
+#include "codec/commands/names.h"
 #include "codec/walk/codebytes.h"
 #include "engine/breakpoints/hittrace.h"
 #include "engine/calldll/calldll.h"
@@ -84,7 +85,8 @@ enum : int {
 
 enum Askcopyanswer : int { ASKCOPY_COPY = 1, ASKCOPY_COPYALL = 2, ASKCOPY_SKIP = 0, ASKCOPY_CANCEL = -1 };
 
-constexpr int kEsp = 4;  // index of ESP among the general registers
+constexpr uint32_t kReturnaddresssize = 4;  // a call's return address, above which the arguments lie
+constexpr int kCommentcolumn = 3;           // where dialogs open on the selected line; its header cycles what it shows
 constexpr char kUnlocated[] = "Unable to locate data in executable file";
 
 Dumpdescriptor& Pane() { return gCpu.disasm; }
@@ -96,7 +98,7 @@ bool Selectioninblock() { return Hasselection() && Inblock(Pane().selstart) && P
 POINT Dialogpoint() {
   POINT point{-1, -1};
   int x = -1, y = -1;
-  if (Getdumpselectionxy(&Pane(), 3, &x, &y) == 0) point = {x, y};
+  if (Getdumpselectionxy(&Pane(), kCommentcolumn, &x, &y) == 0) point = {x, y};
   return point;
 }
 
@@ -113,8 +115,8 @@ void Winprocbreakpoint(const Asmfacts& facts) {
   const Dumpdescriptor& pane = Pane();
   uint32_t window = 0;
   if (facts.threadvalid && facts.thread->registers.eip == pane.selstart) {
-    const uint32_t argument = facts.thread->registers.general[kEsp] + 4;
-    if (Readmemory(&window, argument, 4, MEMMODE_USER | MEMMODE_SILENT) != 4) window = 0;
+    const uint32_t argument = facts.thread->registers.general[REG_ESP] + kReturnaddresssize;
+    if (Readmemory(&window, argument, sizeof window, MEMMODE_USER | MEMMODE_SILENT) != sizeof window) window = 0;
   }
   const POINT at = Dialogpoint();
   Manualbreakpointxy(pane.selstart, KEY_NONE, SHIFT_NONE, static_cast<int>(window), pane.table.font, at.x, at.y);
@@ -288,8 +290,11 @@ Text Rangetitle(const char* heading, const Addressrange& range) {
   return Formatted("%s%s", heading, name);
 }
 
+// What the searches of the whole code look through: the module's code or the shown block, by the option.
+Addressrange Searchrange(const Asmfacts& facts) { return Referencerange(Pane(), facts.module, gReferencesearchmode); }
+
 void Findreferencesto(const Asmfacts& facts, uint32_t start, uint32_t end, const char* ending) {
-  const Addressrange range = Referencerange(Pane(), facts.module, gReferencesearchmode);
+  const Addressrange range = Searchrange(facts);
   const Text title = Formatted("%s%s", Rangetitle("References in ", range).c_str(), ending);
   Findreferences(range.start, range.size, start, end, Pane().selstart, 0, title.c_str());
 }
@@ -608,31 +613,70 @@ void Openletterdialog(int kind, int character) {
 
 // ---- The menu's commands -------------------------------------------------------------------------------------------
 
-bool Runasmcommand(UINT id, const Asmfacts& facts) {
+namespace {
+
+// What a command leaves for the menu to do once it has run.
+enum class Outcome { repaint, keep, notmine };
+
+constexpr int kNocharacter = 0;  // a dialog that opens empty, no key typed into it
+constexpr int kBackward = -1;    // in the history of places and among the references
+constexpr int kForward = 1;
+constexpr int kOlderrecord = 1;  // run-trace records count back from the newest
+constexpr int kNewerrecord = -1;
+constexpr int kShowsource = 1;  // Showsourcefromaddress: bring the source window up
+constexpr uint32_t kNorelativebase = 0;
+
+// A search that can no longer run is not repeated by search next.
+void Forgetrepeatedsearch(int kind) {
+  if (gCpusearchkind == kind) gCpusearchkind = SEARCHKIND_NEXT;
+}
+
+void Selectprocedure() {
+  uint32_t start = 0, end = 0;
+  if (Getproclimits(Pane().selstart, &start, &end) == 0) Selectrange(start, end);
+}
+
+Outcome Runbackupcommand(UINT id, const Asmfacts&) {
   Dumpdescriptor& pane = Pane();
-  HWND window = pane.table.window;
-  Module* module = facts.module;
-  const Disasmresult& command = facts.command;
-  const POINT at = Dialogpoint();
   switch (id) {
     case ASMCMD_VIEWBACKUP: Dumpbackup(&pane, DUMPBACKUP_VIEWBACKUP); break;
     case ASMCMD_VIEWDATA: Dumpbackup(&pane, DUMPBACKUP_VIEWDATA); break;
     case ASMCMD_UPDATEBACKUP: Dumpbackup(&pane, DUMPBACKUP_CREATE); break;
     case ASMCMD_DELETEBACKUP:
       Dumpbackup(&pane, DUMPBACKUP_DELETE);
-      if (gCpusearchkind == SEARCHKIND_MODIFIED) gCpusearchkind = 0;
+      Forgetrepeatedsearch(SEARCHKIND_MODIFIED);
       break;
     case ASMCMD_LOADBACKUP: Dumpbackup(&pane, DUMPBACKUP_LOADFILE); break;
     case ASMCMD_SAVEBACKUP: Dumpbackup(&pane, DUMPBACKUP_SAVEBACKUP); break;
     case ASMCMD_SAVEDATA: Dumpbackup(&pane, DUMPBACKUP_SAVEDATA); break;
-    case ASMCMD_COPYCLIPBOARD: Copydumpselection(window, &pane, pane.selstart, pane.selend); break;
+    default: return Outcome::notmine;
+  }
+  return Outcome::repaint;
+}
+
+Outcome Runcopycommand(UINT id, const Asmfacts&) {
+  Dumpdescriptor& pane = Pane();
+  switch (id) {
+    case ASMCMD_COPYCLIPBOARD: Copydumpselection(pane.table.window, &pane, pane.selstart, pane.selend); break;
     case ASMCMD_COPYFILE: Savedumpselection(&pane, pane.selstart, pane.selend); break;
     case ASMCMD_SELECTALL: Selectrange(pane.base, Blockend()); break;
-    case ASMCMD_SELECTPROCEDURE: {
-      uint32_t start = 0, end = 0;
-      if (Getproclimits(pane.selstart, &start, &end) == 0) Selectrange(start, end);
-      break;
-    }
+    case ASMCMD_SELECTPROCEDURE: Selectprocedure(); break;
+    default: return Outcome::notmine;
+  }
+  return Outcome::repaint;
+}
+
+// The label and comment dialogs leave the pane as it was when they are cancelled.
+Outcome Editname(int kind, int type) {
+  gLastletterkind = kind;
+  const POINT at = Dialogpoint();
+  return Editnameatselection(type, kNocharacter, at.x, at.y) < 0 ? Outcome::keep : Outcome::repaint;
+}
+
+Outcome Runeditcommand(UINT id, const Asmfacts& facts) {
+  Dumpdescriptor& pane = Pane();
+  const HWND window = pane.table.window;
+  switch (id) {
     case ASMCMD_EDIT: Editselectedbytes(); break;
     case ASMCMD_FILL00: Fillselection(pane, 0x00); break;
     case ASMCMD_FILLNOP: Fillselection(pane, kNop); break;
@@ -641,188 +685,306 @@ bool Runasmcommand(UINT id, const Asmfacts& facts) {
     case ASMCMD_COPYMASKED: Binarycopyselection(window, pane, true); break;
     case ASMCMD_MODIFY: Modifydataitem(facts); break;
     case ASMCMD_UNDOSELECTION: Undoselection(false); break;
-    case ASMCMD_ASSEMBLE:
+    case ASMCMD_ASSEMBLE: {
       gLastletterkind = LETTERKIND_ASSEMBLE;
-      Assembleatselection(0, at.x, at.y);
+      const POINT at = Dialogpoint();
+      Assembleatselection(kNocharacter, at.x, at.y);
       break;
-    case ASMCMD_LABEL:
-      gLastletterkind = LETTERKIND_LABEL;
-      if (Editnameatselection(NAMETYPE_LABEL, 0, at.x, at.y) < 0) return false;
-      break;
-    case ASMCMD_COMMENT:
-      gLastletterkind = LETTERKIND_COMMENT;
-      if (Editnameatselection(NAMETYPE_COMMENT, 0, at.x, at.y) < 0) return false;
-      break;
+    }
+    case ASMCMD_LABEL: return Editname(LETTERKIND_LABEL, NAMETYPE_LABEL);
+    case ASMCMD_COMMENT: return Editname(LETTERKIND_COMMENT, NAMETYPE_COMMENT);
+    default: return Outcome::notmine;
+  }
+  return Outcome::repaint;
+}
+
+Outcome Runbreakpointcommand(UINT id, const Asmfacts& facts) {
+  const Dumpdescriptor& pane = Pane();
+  const uint32_t length = pane.selend - pane.selstart;
+  switch (id) {
     case ASMCMD_TOGGLEBREAKPOINT: Togglebreakpoint(SHIFT_NONE); break;
     case ASMCMD_CONDITIONAL: Togglebreakpoint(SHIFT_DOWN); break;
     case ASMCMD_CONDITIONALLOG: Conditionallogbreakpoint(); break;
     case ASMCMD_WINPROCBREAKPOINT: Winprocbreakpoint(facts); break;
     case ASMCMD_RUNTOSELECTION: Runtoselection(); break;
-    case ASMCMD_MEMORYACCESS: Setmembreakpoint(MEMBP_ACCESS | MEMBP_WRITE, pane.selstart, pane.selend - pane.selstart); break;
-    case ASMCMD_MEMORYWRITE: Setmembreakpoint(MEMBP_WRITE, pane.selstart, pane.selend - pane.selstart); break;
+    case ASMCMD_MEMORYACCESS: Setmembreakpoint(MEMBP_ACCESS | MEMBP_WRITE, pane.selstart, length); break;
+    case ASMCMD_MEMORYWRITE: Setmembreakpoint(MEMBP_WRITE, pane.selstart, length); break;
     case ASMCMD_MEMORYREMOVE: Setmembreakpoint(MEMBP_REMOVE, 0, 0); break;
     case ASMCMD_HARDWAREEXEC: Sethardwarebreakpoint(pane.selstart, HARDWARE_EXECSIZE, HARDBPTYPE_EXEC); break;
     case ASMCMD_HARDWAREREMOVE:
       if (facts.hardwareslot >= 0) Deletehardwarebreakpoint(facts.hardwareslot);
       break;
     case ASMCMD_SFXENTRY:
-      if (module) module->realsfxentry = pane.selstart;
+      if (facts.module) facts.module->realsfxentry = pane.selstart;
       break;
+    default: return Outcome::notmine;
+  }
+  return Outcome::repaint;
+}
+
+void Modifymodulehittrace(const Module* module, int operation) {
+  if (module) Modifyhittrace(module->codebase, module->codebase + module->codesize, operation);
+}
+
+Outcome Runhittracecommand(UINT id, const Asmfacts& facts) {
+  const Dumpdescriptor& pane = Pane();
+  switch (id) {
     case ASMCMD_HITADDSELECTION: Modifyhittrace(pane.selstart, pane.selend, HITTRACE_ADDCOMMANDS); break;
     case ASMCMD_HITADDPROCEDURE: Markprocedure(HITTRACE_ADDCOMMANDS); break;
-    case ASMCMD_HITADDALL:
-      if (module) Modifyhittrace(module->codebase, module->codebase + module->codesize, HITTRACE_ADDANALYSED);
-      break;
+    case ASMCMD_HITADDALL: Modifymodulehittrace(facts.module, HITTRACE_ADDANALYSED); break;
     case ASMCMD_HITREMOVESELECTION: Modifyhittrace(pane.selstart, pane.selend, HITTRACE_REMOVE); break;
     case ASMCMD_HITREMOVEMODULE:
-      if (module) Freehittrace(module);
-      if (gCpusearchkind == SEARCHKIND_HITTRACE) gCpusearchkind = 0;
+      if (facts.module) Freehittrace(facts.module);
+      Forgetrepeatedsearch(SEARCHKIND_HITTRACE);
       break;
     case ASMCMD_HITRESETSELECTION: Modifyhittrace(pane.selstart, pane.selend, HITTRACE_REARM); break;
-    case ASMCMD_HITRESETMODULE:
-      if (module) Modifyhittrace(module->codebase, module->codebase + module->codesize, HITTRACE_REARM);
-      break;
+    case ASMCMD_HITRESETMODULE: Modifymodulehittrace(facts.module, HITTRACE_REARM); break;
+    default: return Outcome::notmine;
+  }
+  return Outcome::repaint;
+}
+
+// Marks that the run trace records: they need the trace itself, which is started here when it is not yet.
+Outcome Addruntracemarks(UINT id, const Asmfacts& facts) {
+  const Dumpdescriptor& pane = Pane();
+  if (!Ensureruntrace(facts)) return Outcome::keep;
+  switch (id) {
+    case ASMCMD_TRACEADDSELECTION: Modifyhittrace(pane.selstart, pane.selend, HITTRACE_MARKCOMMANDS); break;
+    case ASMCMD_TRACEADDPROCEDURE: Markprocedure(HITTRACE_MARKCOMMANDS); break;
+    case ASMCMD_TRACEADDBRANCHES: Markprocedure(HITTRACE_MARKBRANCHES); break;
+    case ASMCMD_TRACEADDENTRIES: Modifyhittrace(pane.base, Blockend(), HITTRACE_MARKENTRIES); break;
+    default: break;
+  }
+  return Outcome::repaint;
+}
+
+Outcome Runruntracecommand(UINT id, const Asmfacts& facts) {
+  const Dumpdescriptor& pane = Pane();
+  switch (id) {
     case ASMCMD_TRACEADDSELECTION:
     case ASMCMD_TRACEADDPROCEDURE:
     case ASMCMD_TRACEADDBRANCHES:
-    case ASMCMD_TRACEADDENTRIES:
-      if (!Ensureruntrace(facts)) return false;
-      if (id == ASMCMD_TRACEADDSELECTION) Modifyhittrace(pane.selstart, pane.selend, HITTRACE_MARKCOMMANDS);
-      if (id == ASMCMD_TRACEADDPROCEDURE) Markprocedure(HITTRACE_MARKCOMMANDS);
-      if (id == ASMCMD_TRACEADDBRANCHES) Markprocedure(HITTRACE_MARKBRANCHES);
-      if (id == ASMCMD_TRACEADDENTRIES) Modifyhittrace(pane.base, Blockend(), HITTRACE_MARKENTRIES);
-      break;
+    case ASMCMD_TRACEADDENTRIES: return Addruntracemarks(id, facts);
     case ASMCMD_TRACESKIP: Modifyhittrace(pane.selstart, pane.selend, HITTRACE_SKIPRANGE); break;
     case ASMCMD_TRACECONDITION: Edittracecondition(pane.table.font); break;
     case ASMCMD_PROFILEMODULE:
-      if (module) Createprofilewindow(module->base, module->size);
+      if (facts.module) Createprofilewindow(facts.module->base, facts.module->size);
       break;
     case ASMCMD_PROFILEGLOBAL: Createprofilewindow(0, static_cast<uint32_t>(PROFILE_ALL)); break;
     case ASMCMD_TRACEREMOVESELECTION: Modifyhittrace(pane.selstart, pane.selend, HITTRACE_CLEARMARKS); break;
     case ASMCMD_TRACEREMOVEMODULE: Modifyhittrace(pane.base, Blockend(), HITTRACE_CLEARMARKS); break;
+    default: return Outcome::notmine;
+  }
+  return Outcome::repaint;
+}
+
+void Gotoorigin() {
+  if (const Registers* registers = Cpuregisters()) Goto(registers->eip);
+}
+
+// Go to an expression; a cancelled dialog leaves the pane as it was.
+Outcome Gotoexpression() {
+  const Dumpdescriptor& pane = Pane();
+  const POINT at = Dialogpoint();
+  uint32_t address = 0;
+  if (Getexpressionxy("Enter expression to follow", &address, 0, NAMETYPE_HISTFOLLOW, pane.threadid, pane.table.font,
+                      at.x, at.y) != 0) {
+    return Outcome::keep;
+  }
+  Goto(address);
+  return Outcome::repaint;
+}
+
+void Choosecase(const Asmfacts& facts) {
+  const Dumpdescriptor& pane = Pane();
+  const POINT at = Dialogpoint();
+  Goto(Selectswitchcasexy(pane.selstart, facts.switchaddress, pane.table.font, at.x, at.y));
+}
+
+Outcome Rungotocommand(UINT id, const Asmfacts& facts) {
+  const Disasmresult& command = facts.command;
+  switch (id) {
     case ASMCMD_FOLLOW: Goto(command.destination); break;
     case ASMCMD_FOLLOWIMMEDIATE:
     case ASMCMD_FOLLOWSEHANDLER: Goto(command.immediate); break;
     case ASMCMD_NEWORIGIN: Neworigin(); break;
-    case ASMCMD_GOTOORIGIN:
-      if (const Registers* registers = Cpuregisters()) Goto(registers->eip);
-      break;
-    case ASMCMD_PREVIOUSRECORD: Steprecord(1); break;
-    case ASMCMD_NEXTRECORD: Steprecord(-1); break;
-    case ASMCMD_PREVIOUS: Stepcpuhistory(-1); break;
-    case ASMCMD_NEXT: Stepcpuhistory(1); break;
-    case ASMCMD_EXPRESSION: {
-      uint32_t address = 0;
-      if (Getexpressionxy("Enter expression to follow", &address, 0, NAMETYPE_HISTFOLLOW, pane.threadid,
-                          pane.table.font, at.x, at.y) != 0) {
-        return false;
-      }
-      Goto(address);
-      break;
-    }
+    case ASMCMD_GOTOORIGIN: Gotoorigin(); break;
+    case ASMCMD_PREVIOUSRECORD: Steprecord(kOlderrecord); break;
+    case ASMCMD_NEXTRECORD: Steprecord(kNewerrecord); break;
+    case ASMCMD_PREVIOUS: Stepcpuhistory(kBackward); break;
+    case ASMCMD_NEXT: Stepcpuhistory(kForward); break;
+    case ASMCMD_EXPRESSION: return Gotoexpression();
     case ASMCMD_PREVIOUSPROCEDURE: Gotoprocedure(false); break;
     case ASMCMD_NEXTPROCEDURE: Gotoprocedure(true); break;
-    case ASMCMD_PREVIOUSREFERENCE: Walkreferences(-1); break;
-    case ASMCMD_NEXTREFERENCE: Walkreferences(1); break;
+    case ASMCMD_PREVIOUSREFERENCE: Walkreferences(kBackward); break;
+    case ASMCMD_NEXTREFERENCE: Walkreferences(kForward); break;
     case ASMCMD_SOURCEFILE:
-    case ASMCMD_VIEWSOURCE: Showsourcefromaddress(pane.selstart, 1); break;
+    case ASMCMD_VIEWSOURCE: Showsourcefromaddress(Pane().selstart, kShowsource); break;
     case ASMCMD_SWITCHBASE: Goto(facts.switchaddress); break;
     case ASMCMD_DEFAULTCASE: Goto(facts.switchdata.defaultcase); break;
-    case ASMCMD_MORECASES:
-      Goto(Selectswitchcasexy(pane.selstart, facts.switchaddress, pane.table.font, at.x, at.y));
-      break;
+    case ASMCMD_MORECASES: Choosecase(facts); break;
     case ASMCMD_MOREJUMPS: Choosejumpsource(); break;
-    case ASMCMD_CALLDLLEXPORT: Opencalldlldialog(pane.selstart); break;
-    case ASMCMD_DUMPSELECTION: Dumpselection(); return false;
-    case ASMCMD_DUMPADDRESSCONSTANT: Followindump(command.addressconstant); break;
-    case ASMCMD_DUMPIMMEDIATE: Followindump(command.immediate); break;
+    case ASMCMD_CALLDLLEXPORT: Opencalldlldialog(Pane().selstart); break;
+    default: return Outcome::notmine;
+  }
+  return Outcome::repaint;
+}
+
+void Dumpmemoryoperand(UINT id, const Asmfacts& facts) {
+  const int slot = id == ASMCMD_DUMPFIRSTOPERAND ? 0 : 1;
+  if (slot < facts.memoryoperands) Followindump(facts.operands[slot].address);
+}
+
+Outcome Runwindowcommand(UINT id, const Asmfacts& facts) {
+  switch (id) {
+    // Dumpselection repaints the whole CPU window itself.
+    case ASMCMD_DUMPSELECTION: Dumpselection(); return Outcome::keep;
+    case ASMCMD_DUMPADDRESSCONSTANT: Followindump(facts.command.addressconstant); break;
+    case ASMCMD_DUMPIMMEDIATE: Followindump(facts.command.immediate); break;
     case ASMCMD_DUMPFIRSTOPERAND:
-    case ASMCMD_DUMPSECONDOPERAND: {
-      const int slot = id == ASMCMD_DUMPFIRSTOPERAND ? 0 : 1;
-      if (slot < facts.memoryoperands) Followindump(facts.operands[slot].address);
-      break;
-    }
+    case ASMCMD_DUMPSECONDOPERAND: Dumpmemoryoperand(id, facts); break;
     case ASMCMD_CALLTREE: Showcalltree(facts); break;
     case ASMCMD_NAMESMODULE:
-      if (module) Createnamewindow(module);
+      if (facts.module) Createnamewindow(facts.module);
       break;
     case ASMCMD_NAMESALL: Createnamewindow(nullptr); break;
-    case ASMCMD_SEARCHCOMMAND: Searchdisassembler(SEARCHKIND_COMMAND, 0); break;
-    case ASMCMD_SEARCHSEQUENCE: Searchdisassembler(SEARCHKIND_SEQUENCE, 0); break;
-    case ASMCMD_SEARCHCONSTANT: Searchdisassembler(SEARCHKIND_CODECONSTANT, 0); break;
-    case ASMCMD_SEARCHBINARY: Searchdisassembler(SEARCHKIND_BINARY, 0); break;
-    case ASMCMD_SEARCHMODIFIED: Searchdisassembler(SEARCHKIND_MODIFIED, 0); break;
-    case ASMCMD_SEARCHHIT: Searchdisassembler(SEARCHKIND_HITTRACE, 0); break;
-    case ASMCMD_SEARCHNEXT: Searchdisassembler(SEARCHKIND_NEXT, 0); break;
+    default: return Outcome::notmine;
+  }
+  return Outcome::repaint;
+}
+
+void Searchallswitches(const Asmfacts& facts) {
+  const Addressrange range = Searchrange(facts);
+  const Text title = Rangetitle("Switches recognized in ", range);
+  Findallswitches(range.start, range.start + range.size, Pane().selstart, title.c_str());
+}
+
+void Searchallstrings(const Asmfacts& facts) {
+  const Addressrange range = Searchrange(facts);
+  const Text title = Rangetitle("Text strings referenced in ", range);
+  Findstrings(range.start, range.size, Pane().selstart, title.c_str());
+}
+
+Outcome Runsearchcommand(UINT id, const Asmfacts& facts) {
+  Dumpdescriptor& pane = Pane();
+  switch (id) {
+    case ASMCMD_SEARCHCOMMAND: Searchdisassembler(SEARCHKIND_COMMAND, kNocharacter); break;
+    case ASMCMD_SEARCHSEQUENCE: Searchdisassembler(SEARCHKIND_SEQUENCE, kNocharacter); break;
+    case ASMCMD_SEARCHCONSTANT: Searchdisassembler(SEARCHKIND_CODECONSTANT, kNocharacter); break;
+    case ASMCMD_SEARCHBINARY: Searchdisassembler(SEARCHKIND_BINARY, kNocharacter); break;
+    case ASMCMD_SEARCHMODIFIED: Searchdisassembler(SEARCHKIND_MODIFIED, kNocharacter); break;
+    case ASMCMD_SEARCHHIT: Searchdisassembler(SEARCHKIND_HITTRACE, kNocharacter); break;
+    case ASMCMD_SEARCHNEXT: Searchdisassembler(SEARCHKIND_NEXT, kNocharacter); break;
     case ASMCMD_ALLCALLS: Findalldllcalls(&pane, pane.selstart, "Found intermodular calls"); break;
     case ASMCMD_ALLCOMMANDS: Searchallcommands(); break;
     case ASMCMD_ALLSEQUENCES: Searchallsequences(); break;
     case ASMCMD_ALLCONSTANTS: Searchallconstants(facts); break;
-    case ASMCMD_ALLSWITCHES: {
-      const Addressrange range = Referencerange(pane, module, gReferencesearchmode);
-      const Text title = Rangetitle("Switches recognized in ", range);
-      Findallswitches(range.start, range.start + range.size, pane.selstart, title.c_str());
-      break;
-    }
-    case ASMCMD_ALLSTRINGS: {
-      const Addressrange range = Referencerange(pane, module, gReferencesearchmode);
-      const Text title = Rangetitle("Text strings referenced in ", range);
-      Findstrings(range.start, range.size, pane.selstart, title.c_str());
-      break;
-    }
+    case ASMCMD_ALLSWITCHES: Searchallswitches(facts); break;
+    case ASMCMD_ALLSTRINGS: Searchallstrings(facts); break;
     case ASMCMD_USERLABELS: Findallnames(&pane, NAMETYPE_LABEL, pane.selstart, "User-defined labels"); break;
     case ASMCMD_USERCOMMENTS: Findallnames(&pane, NAMETYPE_COMMENT, pane.selstart, "User-defined comments"); break;
     case ASMCMD_LASTTRACERECORD: Lasttracerecord(); break;
+    default: return Outcome::notmine;
+  }
+  return Outcome::repaint;
+}
+
+void Findblockreferences(const Asmfacts& facts) {
+  const Dumpdescriptor& pane = Pane();
+  char ending[TEXTLEN];
+  std::snprintf(ending, sizeof ending, " to block %08X..%08X", pane.selstart, pane.selend - 1);
+  Findreferencesto(facts, pane.selstart, pane.selend, ending);
+}
+
+Outcome Runreferencecommand(UINT id, const Asmfacts& facts) {
+  const Disasmresult& command = facts.command;
+  switch (id) {
     case ASMCMD_REFSELECTED: Findcommandreferences(facts); break;
-    case ASMCMD_REFBLOCK: {
-      char ending[TEXTLEN];
-      std::snprintf(ending, sizeof ending, " to block %08X..%08X", pane.selstart, pane.selend - 1);
-      Findreferencesto(facts, pane.selstart, pane.selend, ending);
-      break;
-    }
+    case ASMCMD_REFBLOCK: Findblockreferences(facts); break;
     case ASMCMD_REFIMMEDIATE: Findconstantreferences(facts, command.immediate); break;
     case ASMCMD_REFADDRESSCONSTANT: Findaddressreferences(facts, command.addressconstant); break;
     case ASMCMD_REFDESTINATION: Findaddressreferences(facts, command.destination); break;
     case ASMCMD_REFJUMPCONSTANT: Findaddressreferences(facts, command.jumpconstant); break;
+    default: return Outcome::notmine;
+  }
+  return Outcome::repaint;
+}
+
+void Showcomments(int request) { Dumpwindowproc(Pane().table.window, TWM_HEADER, kCommentcolumn, request); }
+
+// The executable file's commands open a window or a dialog of their own: the pane is not repainted.
+Outcome Runviewcommand(UINT id, const Asmfacts& facts) {
+  switch (id) {
     case ASMCMD_STOPRUNMODE: Animate(RUNMODE_NONE); break;
-    case ASMCMD_ORIGINALCOMMENTS: Dumpwindowproc(window, TWM_HEADER, 3, COMMENTS_REQUEST); break;
-    case ASMCMD_SOURCECOMMENTS: Dumpwindowproc(window, TWM_HEADER, 3, DUMPCOMMENT_SOURCE); break;
-    case ASMCMD_PROFILECOMMENTS: Dumpwindowproc(window, TWM_HEADER, 3, DUMPCOMMENT_PROFILE); break;
+    case ASMCMD_ORIGINALCOMMENTS: Showcomments(COMMENTS_REQUEST); break;
+    case ASMCMD_SOURCECOMMENTS: Showcomments(DUMPCOMMENT_SOURCE); break;
+    case ASMCMD_PROFILECOMMENTS: Showcomments(DUMPCOMMENT_PROFILE); break;
+    case ASMCMD_ABSOLUTEADDRESS: Setrelative(kNorelativebase); break;
+    case ASMCMD_RELATIVEADDRESS: Setrelative(Pane().selstart); break;
     case ASMCMD_EXECUTABLEFILE:
-      if (module) Showexecutable();
-      return false;
-    case ASMCMD_ABSOLUTEADDRESS: Setrelative(0); break;
-    case ASMCMD_RELATIVEADDRESS: Setrelative(pane.selstart); break;
+      if (facts.module) Showexecutable();
+      return Outcome::keep;
     case ASMCMD_COPYSELECTIONTOEXE:
-      if (module) Copyselectiontoexe();
-      return false;
+      if (facts.module) Copyselectiontoexe();
+      return Outcome::keep;
     case ASMCMD_COPYALLTOEXE:
-      if (module) Copyalltoexe(module);
-      return false;
+      if (facts.module) Copyalltoexe(facts.module);
+      return Outcome::keep;
+    default: return Outcome::notmine;
+  }
+  return Outcome::repaint;
+}
+
+void Removeanalysis(Module* module) {
+  if (module) Removemoduleanalysis(*module);
+  Broadcast(TWM_REDRAW, 0, 0);
+}
+
+void Removeobjects(Module* module) {
+  if (module) Removeobjectscan(*module);
+  Notifynames(module);
+}
+
+void Assumearguments() {
+  const POINT at = Dialogpoint();
+  Assumeargumentsxy(Pane().selstart, at.x, at.y);
+}
+
+bool Ishint(UINT id) { return id >= ASMCMD_FIRSTHINT && id <= ASMCMD_LASTHINT; }
+
+Outcome Runanalysiscommand(UINT id, const Asmfacts& facts) {
+  const Dumpdescriptor& pane = Pane();
+  switch (id) {
     case ASMCMD_ANALYSE: Analyseblockmodule(false); break;
-    case ASMCMD_REMOVEANALYSIS:
-      if (module) Removemoduleanalysis(*module);
-      Broadcast(TWM_REDRAW, 0, 0);
-      break;
+    case ASMCMD_REMOVEANALYSIS: Removeanalysis(facts.module); break;
     case ASMCMD_REMOVESELECTIONANALYSIS: Removeselectionanalysis(); break;
     case ASMCMD_SCANOBJECTS: Scanobjectsforblock(false); break;
-    case ASMCMD_REMOVEOBJECTSCAN:
-      if (module) Removeobjectscan(*module);
-      Notifynames(module);
-      break;
-    case ASMCMD_ASSUMEARGUMENTS: Assumeargumentsxy(pane.selstart, at.x, at.y); break;
-    case ASMCMD_DEFAULTHINTS:
-      Deleteanalysishints(pane.selstart, pane.selend);
-      break;
+    case ASMCMD_REMOVEOBJECTSCAN: Removeobjects(facts.module); break;
+    case ASMCMD_ASSUMEARGUMENTS: Assumearguments(); break;
+    case ASMCMD_DEFAULTHINTS: Deleteanalysishints(pane.selstart, pane.selend); break;
     case ASMCMD_REMOVEALLHINTS: Deleteanalysishints(pane.base, Blockend()); break;
-    case ASMCMD_HELP: Helponname(facts, false); return false;
+    case ASMCMD_HELP: Helponname(facts, false); return Outcome::keep;
     default:
-      if (id >= ASMCMD_FIRSTHINT && id <= ASMCMD_LASTHINT) {
-        Addhint(id);
-        break;
-      }
-      if (Runlistcommand(id, facts)) break;
-      return Pluginmenucommand(ORIGIN_CPUASM, id, &pane) != 0;
+      if (!Ishint(id)) return Outcome::notmine;
+      Addhint(id);
+      break;
   }
-  return true;
+  return Outcome::repaint;
+}
+
+// The menu's sections, each with the commands of its items.
+constexpr Outcome (*kSections[])(UINT, const Asmfacts&) = {
+    Runbackupcommand, Runcopycommand,   Runeditcommand,   Runbreakpointcommand, Runhittracecommand, Runruntracecommand,
+    Rungotocommand,   Runwindowcommand, Runsearchcommand, Runreferencecommand,  Runviewcommand,     Runanalysiscommand,
+};
+
+}  // namespace
+
+bool Runasmcommand(UINT id, const Asmfacts& facts) {
+  for (const auto section : kSections) {
+    const Outcome outcome = section(id, facts);
+    if (outcome != Outcome::notmine) return outcome == Outcome::repaint;
+  }
+  if (Runlistcommand(id, facts)) return true;
+  return Pluginmenucommand(ORIGIN_CPUASM, id, &Pane()) != 0;
 }

@@ -91,6 +91,9 @@ enum Dumpcommand : UINT {
 
 enum Membreakpointkind { MEMBP_REMOVE = 0, MEMBP_WRITE = 2, MEMBP_ACCESS = 3 };
 constexpr uint32_t kMaxitem = 10;
+constexpr int kNocharacter = 0;       // a dialog that opens empty, no key typed into it
+constexpr uint32_t kExecutesize = 1;  // a hardware breakpoint on execution covers one byte
+constexpr UINT kHardwarekinds = 2;    // on access and on write, for each size
 
 struct Menucontext {
   Dumpdescriptor& d;
@@ -265,10 +268,10 @@ void Addfollowitems(const Menucontext& c, HMENU menu) {
 }
 
 void Followdword(Dumpdescriptor& d, bool incode) {
-  uint8_t bytes[4];
-  if (!Readdumpbytes(d, Dumpselection(d).start, bytes, 4)) return;
   uint32_t value = 0;
-  std::memcpy(&value, bytes, 4);
+  uint8_t bytes[sizeof value];
+  if (!Readdumpbytes(d, Dumpselection(d).start, bytes, sizeof bytes)) return;
+  std::memcpy(&value, bytes, sizeof value);
   if (incode)
     Setcpu(0, value, 0, 0, int32_t{CPUMODE_PUSHCODEPLACE} | int32_t{CPUMODE_CENTRE});
   else
@@ -369,10 +372,10 @@ void Modifyitem(Dumpdescriptor& d) {
     if (Getfloatxy(title.c_str(), item, static_cast<int>(size), 0, 0, point.x, point.y) != 0) return;
   } else {
     uint32_t value = 0;
-    std::memcpy(&value, item, std::min<uint32_t>(size, 4));
-    if (Getlongxy(title.c_str(), &value, static_cast<int>(std::min<uint32_t>(size, 4)), 0, 0, point.x, point.y) != 0)
-      return;
-    std::memcpy(item, &value, std::min<uint32_t>(size, 4));
+    const uint32_t length = std::min<uint32_t>(size, sizeof value);
+    std::memcpy(&value, item, length);
+    if (Getlongxy(title.c_str(), &value, static_cast<int>(length), 0, 0, point.x, point.y) != 0) return;
+    std::memcpy(item, &value, length);
   }
   Ensuredumpbackup(d);
   Writedumpbytes(d, range.start, {item, size});
@@ -400,73 +403,79 @@ void Settype(Dumpdescriptor& d, UINT id) {
   }
 }
 
-LRESULT Runcommand(Dumpdescriptor& d, HWND window, UINT id) {
+bool Runbackupcommand(Dumpdescriptor& d, UINT id) {
+  switch (id) {
+    case DUMPCMD_VIEWBACKUP: Dumpbackup(&d, DUMPBACKUP_VIEWBACKUP); return true;
+    case DUMPCMD_VIEWDATA: Dumpbackup(&d, DUMPBACKUP_VIEWDATA); return true;
+    case DUMPCMD_UPDATEBACKUP: Dumpbackup(&d, DUMPBACKUP_CREATE); return true;
+    case DUMPCMD_DELETEBACKUP: Dumpbackup(&d, DUMPBACKUP_DELETE); return true;
+    case DUMPCMD_LOADBACKUP: Dumpbackup(&d, DUMPBACKUP_LOADFILE); return true;
+    case DUMPCMD_SAVEBACKUP: Dumpbackup(&d, DUMPBACKUP_SAVEBACKUP); return true;
+    case DUMPCMD_SAVEDATA: Dumpbackup(&d, DUMPBACKUP_SAVEDATA); return true;
+    default: return false;
+  }
+}
+
+bool Ishardwaredataitem(UINT id) { return id >= DUMPCMD_HARDACCESS && id <= DUMPCMD_HARDLAST; }
+
+// The items go on access, on write, first for a byte, then for a word, then for a dword.
+void Sethardwaredatabreakpoint(uint32_t address, UINT id) {
+  const UINT item = id - DUMPCMD_HARDACCESS;
+  const uint32_t size = 1u << (item / kHardwarekinds);
+  Sethardwarebreakpoint(address, size, item % kHardwarekinds == 0 ? HARDBPTYPE_ACCESS : HARDBPTYPE_WRITE);
+}
+
+// Commands that change the data, its label or its breakpoints: the place goes into the history after them.
+bool Runchangecommand(Dumpdescriptor& d, HWND window, UINT id) {
   const Dumprange range = Dumpselection(d);
   switch (id) {
-    case DUMPCMD_VIEWBACKUP: Dumpbackup(&d, DUMPBACKUP_VIEWBACKUP); break;
-    case DUMPCMD_VIEWDATA: Dumpbackup(&d, DUMPBACKUP_VIEWDATA); break;
-    case DUMPCMD_UPDATEBACKUP: Dumpbackup(&d, DUMPBACKUP_CREATE); break;
-    case DUMPCMD_DELETEBACKUP: Dumpbackup(&d, DUMPBACKUP_DELETE); break;
-    case DUMPCMD_LOADBACKUP: Dumpbackup(&d, DUMPBACKUP_LOADFILE); break;
-    case DUMPCMD_SAVEBACKUP: Dumpbackup(&d, DUMPBACKUP_SAVEBACKUP); break;
-    case DUMPCMD_SAVEDATA: Dumpbackup(&d, DUMPBACKUP_SAVEDATA); break;
-    case DUMPCMD_UNDOSELECTION:
-      Restoreselection(d);
-      Recordplace(d);
-      break;
-    case DUMPCMD_COPYCLIPBOARD: Copydumpselection(window, &d, range.start, range.end); break;
-    case DUMPCMD_COPYFILE: Savedumpselection(&d, range.start, range.end); break;
+    case DUMPCMD_UNDOSELECTION: Restoreselection(d); break;
     case DUMPCMD_BINARYCOPY:
-    case DUMPCMD_MASKEDCOPY:
-      Binarycopyselection(window, d, id == DUMPCMD_MASKEDCOPY);
-      Recordplace(d);
-      break;
-    case DUMPCMD_VIEWEXECUTABLE: Viewexecutablefile(d); return 0;
-    case DUMPCMD_COPYTOEXECUTABLE: Copytoexecutablefile(d); break;
-    case DUMPCMD_SAVEFILE: Savefiledump(&d, FILEDUMP_SAVE); break;
-    case DUMPCMD_VIEWIMAGE: Viewimage(d); return 0;
-    case DUMPCMD_SELECTALL:
-      d.selstart = d.selanchor = d.base;
-      d.selend = static_cast<uint32_t>(std::min<uint64_t>(Dumpend(d), UINT32_MAX));
-      break;
-    case DUMPCMD_EDIT:
-      Editdumpselection(&d, 0);
-      Recordplace(d);
-      break;
+    case DUMPCMD_MASKEDCOPY: Binarycopyselection(window, d, id == DUMPCMD_MASKEDCOPY); break;
+    case DUMPCMD_EDIT: Editdumpselection(&d, kNocharacter); break;
     case DUMPCMD_FILL00:
-    case DUMPCMD_FILLFF:
-      Fillselection(d, id == DUMPCMD_FILL00 ? 0x00 : 0xFF);
-      Recordplace(d);
-      break;
-    case DUMPCMD_BINARYPASTE:
-      Pasteclipboard(d, window);
-      Recordplace(d);
-      break;
-    case DUMPCMD_MODIFY:
-      Modifyitem(d);
-      Recordplace(d);
-      break;
-    case DUMPCMD_LABEL:
-      Editlabel(d);
-      Recordplace(d);
-      break;
+    case DUMPCMD_FILLFF: Fillselection(d, id == DUMPCMD_FILL00 ? 0x00 : 0xFF); break;
+    case DUMPCMD_BINARYPASTE: Pasteclipboard(d, window); break;
+    case DUMPCMD_MODIFY: Modifyitem(d); break;
+    case DUMPCMD_LABEL: Editlabel(d); break;
     case DUMPCMD_MEMACCESS:
     case DUMPCMD_MEMWRITE:
       Setmembreakpoint(id == DUMPCMD_MEMACCESS ? MEMBP_ACCESS : MEMBP_WRITE, range.start, range.length());
-      Recordplace(d);
       break;
+    case DUMPCMD_HARDEXEC: Sethardwarebreakpoint(range.start, kExecutesize, HARDBPTYPE_EXEC); break;
+    default:
+      if (!Ishardwaredataitem(id)) return false;
+      Sethardwaredatabreakpoint(range.start, id);
+      break;
+  }
+  Recordplace(d);
+  return true;
+}
+
+void Selectall(Dumpdescriptor& d) {
+  d.selstart = d.selanchor = d.base;
+  d.selend = static_cast<uint32_t>(std::min<uint64_t>(Dumpend(d), UINT32_MAX));
+}
+
+bool Isdisplaytypeitem(UINT id) { return id >= DUMPCMD_FIRSTTYPE && id <= DUMPCMD_LASTTYPE; }
+
+// Commands that copy, search, follow or show the data another way; the plug-ins' items last.
+void Runviewcommand(Dumpdescriptor& d, HWND window, UINT id) {
+  const Dumprange range = Dumpselection(d);
+  switch (id) {
+    case DUMPCMD_COPYCLIPBOARD: Copydumpselection(window, &d, range.start, range.end); break;
+    case DUMPCMD_COPYFILE: Savedumpselection(&d, range.start, range.end); break;
+    case DUMPCMD_COPYTOEXECUTABLE: Copytoexecutablefile(d); break;
+    case DUMPCMD_SAVEFILE: Savefiledump(&d, FILEDUMP_SAVE); break;
+    case DUMPCMD_SELECTALL: Selectall(d); break;
     case DUMPCMD_MEMREMOVE: Setmembreakpoint(MEMBP_REMOVE, 0, 0); break;
-    case DUMPCMD_HARDEXEC:
-      Sethardwarebreakpoint(range.start, 1, HARDBPTYPE_EXEC);
-      Recordplace(d);
-      break;
     case DUMPCMD_SEARCHCOMMAND:
     case DUMPCMD_SEARCHINTEGER:
     case DUMPCMD_SEARCHFLOAT:
     case DUMPCMD_SEARCHADDRESS:
     case DUMPCMD_SEARCHBINARY:
     case DUMPCMD_SEARCHMODIFIED:
-    case DUMPCMD_SEARCHNEXT: Searchdump(&d, Searchkindof(d, id), 0); break;
+    case DUMPCMD_SEARCHNEXT: Searchdump(&d, Searchkindof(d, id), kNocharacter); break;
     case DUMPCMD_NAMES: Showmodulenames(d); break;
     case DUMPCMD_REFERENCES: Findselectionreferences(d); break;
     case DUMPCMD_FOLLOWCODE: Followdword(d, true); break;
@@ -475,20 +484,27 @@ LRESULT Runcommand(Dumpdescriptor& d, HWND window, UINT id) {
     case DUMPCMD_PREVIOUS: Stepdumphistory(d, window, false); break;
     case DUMPCMD_NEXT: Stepdumphistory(d, window, true); break;
     default:
-      if (id >= TABLEMENU_FONTALL && id <= TABLEMENU_LAST) return id;
-      if (id >= DUMPCMD_HARDACCESS && id <= DUMPCMD_HARDLAST) {
-        const int step = id - DUMPCMD_HARDACCESS;
-        Sethardwarebreakpoint(range.start, 1u << (step / 2), step % 2 == 0 ? HARDBPTYPE_ACCESS : HARDBPTYPE_WRITE);
-        Recordplace(d);
-        break;
-      }
-      if (id >= DUMPCMD_FIRSTTYPE && id <= DUMPCMD_LASTTYPE) {
+      if (Isdisplaytypeitem(id))
         Settype(d, id);
-        break;
-      }
-      Pluginmenucommand(Originof(d), id, &d);
+      else
+        Pluginmenucommand(Originof(d), id, &d);
       break;
   }
+}
+
+// Carries out a menu item. The table window's own items go back to the caller, which runs them.
+LRESULT Runcommand(Dumpdescriptor& d, HWND window, UINT id) {
+  if (id >= TABLEMENU_FONTALL && id <= TABLEMENU_LAST) return id;
+  // These open a window of their own: this one is left as it is.
+  if (id == DUMPCMD_VIEWEXECUTABLE) {
+    Viewexecutablefile(d);
+    return 0;
+  }
+  if (id == DUMPCMD_VIEWIMAGE) {
+    Viewimage(d);
+    return 0;
+  }
+  if (!Runbackupcommand(d, id) && !Runchangecommand(d, window, id)) Runviewcommand(d, window, id);
   InvalidateRect(window, nullptr, FALSE);
   return 0;
 }
