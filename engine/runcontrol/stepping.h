@@ -15,7 +15,7 @@ enum Stepkind : int {
 };
 
 struct Stepcommand {
-  uint32_t address;      // E, the command's address
+  uint32_t address;      // the command's address
   uint32_t length;       // 0 when unreadable
   uint32_t commandclass; // Commandclass, the high nibble of the command type
   uint8_t opcode;        // the first byte after the prefixes
@@ -30,12 +30,12 @@ struct Stepcommand {
 
 struct Stepplan {
   int kind;             // Stepkind
-  uint32_t next;        // N: the address after the command, 0 when not known
+  uint32_t next;        // the address after the command, 0 when not known
   uint32_t runto;       // where the step expects to stop, 0 none
   bool becomesstepover; // a string command traced over turns the step into a step over
 };
 
-// The plan of one step. K starts as a temporary stop for step over and as the trap otherwise.
+// The plan of one step. Its stop starts as a temporary one for step over and as the trap otherwise.
 Stepplan Planstep(const Stepcommand& command);
 
 // The continue status of an owed event: not handled (the exception goes to the program) when it is an exception
