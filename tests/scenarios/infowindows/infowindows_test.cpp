@@ -38,6 +38,22 @@ HWND Fixturebutton(Program& karveth, int id) {
   return button;
 }
 
+// Clicks the fixture's Add button and waits until its dialog holds the new control. A click that comes while the
+// dialog is still being activated goes into the activation and is lost, so an unanswered click is given again.
+void Clickadd(Program& karveth, HWND add) {
+  const HWND dialog = GetParent(add);
+  constexpr int kTries = 3;
+  constexpr int kLooks = 100;  // 50 ms apart
+  HWND added = nullptr;
+  for (int attempt = 0; attempt < kTries && !added; ++attempt) {
+    karveth.click({10, 8}, Button::left, false, add);
+    for (int look = 0; look < kLooks && !added; ++look, Sleep(50)) {
+      added = FindWindowExA(dialog, nullptr, "Button", "Added");
+    }
+  }
+  REQUIRE_MESSAGE(added, "the fixture's dialog does not add its control");
+}
+
 }  // namespace
 
 TEST_CASE("The Windows list shows the dialog's controls as a tree and finds a new one on Actualize") {
@@ -53,7 +69,7 @@ TEST_CASE("The Windows list shows the dialog's controls as a tree and finds a ne
   CHECK(table.find("Option") != std::string::npos);  // the control of the nested child dialog
   CHECK(table.find("Added") == std::string::npos);
   karveth.screenshot("windows");
-  karveth.click({10, 8}, Button::left, false, add);
+  Clickadd(karveth, add);
   table = Copyfrommenu(karveth, windows, true);
   CHECK(table.find("Added") != std::string::npos);
   karveth.screenshot("windows-actualized");
