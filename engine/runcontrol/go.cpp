@@ -49,7 +49,6 @@ namespace {
 
 constexpr uint32_t kEflagstrap = 0x100;
 constexpr uint32_t kHighhalf = 0x80000000;
-constexpr uint32_t kSelectormask = 0xFFFF;  // a selector is 16 bits; its stack slot is 32
 constexpr uint32_t kAllbypass = BYPASS_HARDWARE | BYPASS_MEMORY | BYPASS_INT3;
 constexpr int kCpushowerror = CPUMODE_PUSHCODEPLACE | CPUMODE_CENTRE | CPUMODE_PAINTNOW;
 constexpr int kCpupause = CPUMODE_PUSHCODEPLACE | CPUMODE_CENTRE | CPUMODE_VIEWBYCOMMAND;
@@ -162,7 +161,7 @@ bool Iretframe(const Registers& registers, uint32_t& returneip) {
   uint32_t frame[2];
   if (Readmemory(frame, registers.general[REG_ESP], sizeof frame, MEMMODE_USER | MEMMODE_SILENT) != sizeof frame)
     return false;
-  if ((frame[1] & kSelectormask) != (registers.selectors[SEG_CS] & kSelectormask)) return false;
+  if ((frame[1] & SELECTOR_MASK) != (registers.selectors[SEG_CS] & SELECTOR_MASK)) return false;
   returneip = frame[0];
   return true;
 }

@@ -18,6 +18,7 @@
 #include "karveth/cpu.h"
 #include "karveth/dialogs.h"
 #include "karveth/disasm.h"
+#include "karveth/dump.h"
 #include "karveth/memory.h"
 #include "karveth/messages.h"
 #include "karveth/modules.h"
@@ -35,8 +36,6 @@ constexpr uint32_t kWindowmode = TABLEMODE_COPYMENU | TABLEMODE_APPEARANCE | TAB
                                  TABLEMODE_REPAINTNOW | TABLEMODE_HIGHLIGHTMENU | TABLEMODE_TOPMOST;
 constexpr int kBackstepmode = CPUMODE_TRACEBACKSTEP | CPUMODE_CENTRE;
 constexpr int kSyncmode = kBackstepmode | CPUMODE_KEEPCLOSED | CPUMODE_PAINTNOW;
-constexpr uint8_t kGlyphbit = 0x80;
-constexpr char kLastglyph = 'E', kBracketglyph = 'S';  // marks after which an argument tree ends
 
 enum Column { kBack, kThread, kModule, kAddress, kCommand, kLast, kColumns };
 char kRegisterstitle[] = "Modified registers";
@@ -151,8 +150,8 @@ int Drawcomment(Textbuilder& out, char* mask, int* flags, const char* comment) {
   const auto* text = reinterpret_cast<const uint8_t*>(comment);
   size_t marks = 0;
   char last = 0;
-  while (text[marks] & kGlyphbit) {
-    last = static_cast<char>(text[marks] & ~kGlyphbit);
+  while (text[marks] & kCommentglyphbit) {
+    last = static_cast<char>(text[marks] & ~kCommentglyphbit);
     out.add(last);
     marks++;
   }
@@ -160,7 +159,8 @@ int Drawcomment(Textbuilder& out, char* mask, int* flags, const char* comment) {
   if (marks > 0 && mask) {
     std::fill(mask, mask + out.length(), 0);
     std::fill(mask, mask + std::min<size_t>(marks, out.length()), CHARATTR_GLYPH);
-    if (last == kLastglyph || last == kBracketglyph)
+    // The marks of an argument tree's last line close its bracket, and the argument after them stands out.
+    if (last == GLYPH_END || last == GLYPH_SINGLE)
       std::fill(mask + std::min<size_t>(marks, out.length()), mask + out.length(), CHARATTR_HILITE);
     *flags |= DRAWFLAG_MASK;
   }
@@ -243,9 +243,9 @@ void Flushgathered(FILE* file) {
     const auto* comment = reinterpret_cast<const uint8_t*>(row.comment);
     size_t marks = 0;
     bool closing = false;
-    while (comment[marks] & kGlyphbit) {
-      const char glyph = static_cast<char>(comment[marks] & ~kGlyphbit);
-      closing = closing || glyph == kLastglyph || glyph == kBracketglyph;
+    while (comment[marks] & kCommentglyphbit) {
+      const char glyph = static_cast<char>(comment[marks] & ~kCommentglyphbit);
+      closing = closing || glyph == GLYPH_END || glyph == GLYPH_SINGLE;
       marks++;
     }
     if (marks > 0 && !closing) Copytext(carried, row.comment + marks);
