@@ -287,7 +287,8 @@ void Stopped(Registers* registers) {
 
 // Handles one debug event of the debuggee. True when the pass ended early.
 bool Handleevent() {
-  const Stillwindowscope still;  // the debuggee stands at this event until it is resumed
+  // The debuggee stands at this event until it is resumed.
+  const Stillwindowscope still(Isexception(gDebugevent) ? gDebugevent.dwThreadId : 0);
   const int savedstatus = gRunstatus;
   gRunstatus = RUNSTATUS_WAIT;
   gPending = PENDING_EVENT;

@@ -1,6 +1,7 @@
 // Reading and writing the debuggee's memory: the only calls of ReadProcessMemory and WriteProcessMemory.
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "base/range.h"
 #include "engine/breakpoints/breakpoints.h"
@@ -28,6 +29,15 @@ Lentcopy gLentcopy;
 Smallreadcache gSmallreads;
 Commandcache gCommand;
 Stillwindow gStill;
+
+// The code that the next resume's step cannot change, asked for by run control, then carried to the step's event.
+struct Carriedcode {
+  uint32_t threadid = 0;  // 0 none
+  Range code;
+  Range image;
+};
+Carriedcode gCarryasked;
+uint32_t gCarriedthread;
 
 // The memory breakpoint would make the range fail; it is lifted, and run control applies it again at the resume.
 void Liftmembreakpointover(Range range) {
@@ -70,10 +80,22 @@ uint32_t Lastaddress(uint32_t address, uint32_t size) { return static_cast<uint3
 bool Createsmallreadcache() { return gSmallreads.create(); }
 void Freesmallreadcache() { gSmallreads.destroy(); }
 
-void Holdstillwindow(bool still) {
-  if (still) gStill.enable();
+void Beginstillwindow(uint32_t exceptionthread) {
+  if (gCarriedthread == 0 || exceptionthread != gCarriedthread) gStill.clear();
+  gCarriedthread = 0;
+  gStill.enable();
+}
+
+void Endstillwindow() {
+  const Carriedcode carry = std::exchange(gCarryasked, {});
+  gCarriedthread = carry.threadid;
+  if (carry.threadid) gStill.disablekeeping(carry.code, carry.image);
   else gStill.disable();
 }
+
+bool Stillwindowheld() { return gStill.enabled(); }
+
+void Carrycodeoverstep(uint32_t threadid, Range code, Range image) { gCarryasked = {threadid, code, image}; }
 
 uint32_t Readmemory(void* buffer, uint32_t address, uint32_t size, uint32_t mode) {
   if (buffer == nullptr || address == 0 || size == 0) return 0;

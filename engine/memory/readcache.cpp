@@ -63,22 +63,43 @@ Range Stillwindow::widened(Range range) {
   return {range.base, static_cast<uint32_t>(end - range.base)};
 }
 
+const Stillwindow::Window* Stillwindow::holding(Range range) const {
+  for (const Window& window : windows_)
+    if (!window.range.empty() && window.range.contains(range)) return &window;
+  return nullptr;
+}
+
 void Stillwindow::remember(uint32_t base, std::span<const uint8_t> bytes) {
   if (!enabled_ || bytes.empty() || bytes.size() > kSize) return;
-  std::memcpy(bytes_, bytes.data(), bytes.size());
-  range_ = {base, static_cast<uint32_t>(bytes.size())};
+  Window& window = windows_[older_];
+  std::memcpy(window.bytes, bytes.data(), bytes.size());
+  window.range = {base, static_cast<uint32_t>(bytes.size())};
+  older_ = 1 - older_;
 }
 
 bool Stillwindow::serve(void* buffer, Range range) const {
-  if (!enabled_ || range.empty() || !range_.contains(range)) return false;
-  std::memcpy(buffer, bytes_ + (range.base - range_.base), range.size);
+  if (!enabled_ || range.empty()) return false;
+  const Window* window = holding(range);
+  if (!window) return false;
+  std::memcpy(buffer, window->bytes + (range.base - window->range.base), range.size);
   return true;
 }
 
 void Stillwindow::written(uint32_t base, std::span<const uint8_t> bytes) {
-  const Range common = range_.intersection({base, static_cast<uint32_t>(bytes.size())});
-  if (common.empty()) return;
-  std::memcpy(bytes_ + (common.base - range_.base), bytes.data() + (common.base - base), common.size);
+  for (Window& window : windows_) {
+    const Range common = window.range.intersection({base, static_cast<uint32_t>(bytes.size())});
+    if (common.empty()) continue;
+    std::memcpy(window.bytes + (common.base - window.range.base), bytes.data() + (common.base - base), common.size);
+  }
+}
+
+void Stillwindow::disablekeeping(Range code, Range image) {
+  enabled_ = false;
+  const Window* kept = code.empty() ? nullptr : holding(code);
+  for (Window& window : windows_)
+    if (&window != kept || !image.contains(window.range)) window.range = {};
+  // The kept window stays; the next read replaces the other.
+  if (kept) older_ = kept == &windows_[0] ? 1 : 0;
 }
 
 std::array<uint32_t, 2> Commandreadlengths(uint32_t address) {

@@ -61,10 +61,11 @@ class Smallreadcache {
   int count_ = 0;
 };
 
-// The bytes around the last short read while the debuggee stands at an event. Handling a breakpoint reads the INT3
-// before EIP, the breakpoint's byte and the command there: one read of a few bytes answers all three. It remembers
-// only what it was given and what was written through it; its owner enables it while the debuggee cannot run and
-// clears it before the debuggee may.
+// The bytes around the last two short reads while the debuggee stands at an event. Handling a breakpoint reads the
+// INT3 before EIP, the breakpoint's byte and the command there: one read of a few bytes answers all three, and the
+// registers' read of the thread's data block does not push the code out. It remembers only what it was given and
+// what was written through it; its owner enables it while the debuggee cannot run and clears it before the debuggee
+// may, or keeps the code that a step cannot change.
 class Stillwindow {
  public:
   static constexpr uint32_t kSize = 2 * MEMORY_COMMANDSIZE;
@@ -75,8 +76,12 @@ class Stillwindow {
     enabled_ = false;
     clear();
   }
+  // Stays off until enabled again, keeping only a window that holds all of `code` and lies inside `image`.
+  void disablekeeping(Range code, Range image);
   bool enabled() const { return enabled_; }
-  void clear() { range_ = {}; }
+  void clear() {
+    for (Window& window : windows_) window.range = {};
+  }
   // What to read in place of `range` so that the next short reads nearby are answered too: kSize bytes from its
   // start, cut at the end of its page (readability goes by pages), never less than `range` itself.
   static Range widened(Range range);
@@ -86,9 +91,15 @@ class Stillwindow {
   void written(uint32_t base, std::span<const uint8_t> bytes);
 
  private:
+  struct Window {
+    Range range;
+    uint8_t bytes[kSize] = {};
+  };
+  const Window* holding(Range range) const;
+
   bool enabled_ = false;
-  Range range_;
-  uint8_t bytes_[kSize] = {};
+  std::array<Window, 2> windows_;
+  int older_ = 0;  // the window that the next read replaces
 };
 
 // The bytes of the last command read.

@@ -16,6 +16,7 @@
 #include "engine/events/handler.h"
 #include "engine/mainloop/events.h"
 #include "engine/mainloop/mainloop.h"
+#include "engine/memory/memory.h"
 #include "engine/modules/modules.h"
 #include "engine/plugins/plugins.h"
 #include "engine/registers/debugregisters.h"
@@ -244,20 +245,15 @@ struct Commandateip {
 
 Commandateip Readcommandat(const Step& step) {
   Commandateip command;
-  command.input = {step.eip, 0, CMDCLASS_BAD};
   command.available = Readcommand(step.eip, command.bytes);
   if (!command.readable()) {
     gRunto = 0;
+    command.input = Describestepcommand(step.eip, {}, 0, command.result);
     return command;
   }
-  Stepcommand& input = command.input;
-  const Disasmresult& result = command.result;
-  input.length = Disasm(command.bytes, command.available, step.eip, nullptr, &command.result, DISASMMODE_TYPES,
-                        step.thread->threadid);
-  input.commandclass = static_cast<uint32_t>(result.commandtype) & CMDCLASS_MASK;
-  input.firstbyte = command.bytes[0];
-  input.opcode = command.bytes[std::min<uint32_t>(static_cast<uint32_t>(result.prefixcount), command.available - 1)];
-  input.error = result.error;
+  const uint32_t length = Disasm(command.bytes, command.available, step.eip, nullptr, &command.result,
+                                 DISASMMODE_TYPES, step.thread->threadid);
+  command.input = Describestepcommand(step.eip, {command.bytes, command.available}, length, command.result);
   return command;
 }
 
@@ -362,6 +358,15 @@ bool Plantrun(const Step& step, const Commandateip& command, const Stepplan& pla
   return true;
 }
 
+// A trap step of a command that changes no memory, with its thread alone, leaves the code of its module as it was
+// read: the command after it is then served from bytes already read.
+void Carryunchangedcode(const Step& step, const Commandateip& command, const Stepplan& plan, int selection) {
+  if (plan.kind != STEPKIND_TRAP || step.programtrap || step.passexception || selection != Onlythis(step)) return;
+  if (!command.readable() || !Stepchangesnomemory(command.input)) return;
+  if (const Module* module = Findmodule(step.eip))
+    Carrycodeoverstep(step.thread->threadid, {step.eip, command.input.length}, {module->base, module->size});
+}
+
 // When no event follows the resume soon, the main loop posts an empty message to the resumed thread.
 void Armwakeup(int selection) {
   gWakeupthread = selection == THREADSELECTION_ALL ? kWakeupall : static_cast<uint32_t>(selection);
@@ -394,6 +399,7 @@ int Go(uint32_t threadid, uint32_t tilladdress, int stepmode, int passexception,
   if (newcommand) Clearmessage();
   const int selection = !stepping && tilladdress == 0 ? THREADSELECTION_ALL : Onlythis(step);
   Armwakeup(selection);
+  if (stepping) Carryunchangedcode(step, command, plan, selection);
   return Resumedebuggee(selection, passexception, newcommand, kUserresume);
 }
 

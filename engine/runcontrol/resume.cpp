@@ -70,7 +70,7 @@ void Oweeventofloop() { gOwed = {}; }
 
 int Resumedebuggee(int threadselection, int passexception, int saveregisters, int internal) {
   Readcommand(0, nullptr);
-  Holdstillwindow(false);
+  Endstillwindow();
   if (gProcesshandle && gProcesshandle != PROCESS_PLACEHOLDER) FlushInstructionCache(gProcesshandle, nullptr, 0);
   if (!(gBypass & BYPASS_MEMORY) && !internal && Activatemembreakpoint() != 0) return -1;
   switch (gPending) {

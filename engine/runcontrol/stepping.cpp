@@ -1,5 +1,7 @@
 #include "engine/runcontrol/stepping.h"
 
+#include <algorithm>
+
 #include "codec/walk/codebytes.h"
 #include "engine/session/runstate.h"
 
@@ -13,6 +15,9 @@ bool Steppable(const Stepcommand& command) {
   if (command.error == 0) return true;
   return command.passexception && command.error >= kFirstpassableerror && command.error <= kLastpassableerror;
 }
+
+// A load of SS lets the next command run too before the trap.
+constexpr uint8_t kMovtosegment = 0x8E;  // MOV Sreg, r/m16
 
 }  // namespace
 
@@ -48,6 +53,32 @@ Stepplan Planstep(const Stepcommand& command) {
   if (command.firstbyte == kIret && command.iretframeknown)
     return {STEPKIND_TEMPSTOP, command.iretreturn, command.iretreturn, false};
   return {STEPKIND_UNKNOWN, 0, 0, false};
+}
+
+Stepcommand Describestepcommand(uint32_t address, std::span<const uint8_t> bytes, uint32_t length,
+                                const Disasmresult& result) {
+  Stepcommand command{address, 0, CMDCLASS_BAD};
+  if (bytes.empty()) return command;
+  command.length = length;
+  command.commandclass = static_cast<uint32_t>(result.commandtype) & CMDCLASS_MASK;
+  command.firstbyte = bytes[0];
+  command.opcode = bytes[std::min<size_t>(static_cast<size_t>(result.prefixcount), bytes.size() - 1)];
+  command.error = result.error;
+  command.rare = (static_cast<uint32_t>(result.commandtype) & CMDTYPE_RARE) != 0;
+  command.memoryoperand = result.memorytype != 0;
+  return command;
+}
+
+bool Stepchangesnomemory(const Stepcommand& command) {
+  if (command.length == 0 || command.error != 0 || command.rare || command.memoryoperand) return false;
+  // ENTER builds its frame on the stack without an operand in memory.
+  if (command.opcode == kEnter || command.opcode == kMovtosegment) return false;
+  switch (command.commandclass & CMDCLASS_MASK) {
+    case CMDCLASS_PLAIN:
+    case CMDCLASS_JMP:
+    case CMDCLASS_JCC: return true;
+    default: return false;
+  }
 }
 
 uint32_t Continuestatus(int pending, bool isexception, bool passexception, bool internal) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "karveth/disasm.h"  // Commandclass
 
@@ -26,6 +27,8 @@ struct Stepcommand {
   bool traceoverstrings; // "Trace over string commands" while animating or tracing into
   bool iretframeknown;   // IRET: the 8 bytes at ESP were read and their CS matches
   uint32_t iretreturn;   // IRET: the return EIP on the stack
+  bool rare;             // a rare command or form (interrupts, system entries among them)
+  bool memoryoperand;    // an operand in memory, explicit or implied (string commands)
 };
 
 struct Stepplan {
@@ -35,8 +38,18 @@ struct Stepplan {
   bool becomesstepover; // a string command traced over turns the step into a step over
 };
 
+// What the planning knows of the command that the disassembler decoded from `bytes` at `address` (in the mode of
+// types and operands), `length` its length.
+Stepcommand Describestepcommand(uint32_t address, std::span<const uint8_t> bytes, uint32_t length,
+                                const Disasmresult& result);
+
 // The plan of one step. Its stop starts as a temporary one for step over and as the trap otherwise.
 Stepplan Planstep(const Stepcommand& command);
+
+// Whether stepping the command alone, by the trap flag, leaves memory as it was: it has no operand in memory and is
+// an ordinary command that neither touches the stack nor enters the system, nor holds the trap off for the command
+// after it.
+bool Stepchangesnomemory(const Stepcommand& command);
 
 // The continue status of an owed event: not handled (the exception goes to the program) when it is an exception
 // and either it is to be passed, or the user may pass it and does. Internal resumes always continue.

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include "engine/events/condition.h"
 #include "engine/events/exceptions.h"
@@ -6,6 +7,7 @@
 #include "engine/runcontrol/stepping.h"
 #include "engine/runcontrol/traps.h"
 #include "engine/session/runstate.h"
+#include "karveth/disasm.h"
 #include "karveth/run.h"
 #include "tests/unit/check.h"
 
@@ -107,6 +109,41 @@ TEST_CASE("each command is stepped by the means that reaches the next one") {
     CHECK(plan.runto == c.plan.runto);
     CHECK(plan.becomesstepover == c.plan.becomesstepover);
   }
+}
+
+TEST_CASE("only an ordinary command with no operand in memory is known to leave memory as it was") {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool unchanged;
+  };
+  const Case cases[] = {
+      {"ADD EDX,3", {0x83, 0xC2, 0x03}, true},
+      {"DEC ECX", {0x49}, true},
+      {"JNZ short", {0x75, 0xF9}, true},
+      {"JMP EAX", {0xFF, 0xE0}, true},
+      {"MOV [EAX],ECX", {0x89, 0x08}, false},
+      {"MOV EAX,[EBX] (a read, but in memory)", {0x8B, 0x03}, false},
+      {"STOSB, whose operand is implied", {0xAA}, false},
+      {"PUSH EAX", {0x50}, false},
+      {"CALL rel32", {0xE8, 0, 0, 0, 0}, false},
+      {"INT 2E", {0xCD, 0x2E}, false},
+      {"SYSENTER", {0x0F, 0x34}, false},
+      {"ENTER 8,0", {0xC8, 0x08, 0x00, 0x00}, false},
+      {"MOV SS,AX", {0x8E, 0xD0}, false},
+      {"FLD ST(1)", {0xD9, 0xC1}, false},
+      {"cut short", {0x83, 0xC2}, false},
+  };
+  const uint32_t e = 0x401000;
+  for (const Case& c : cases) {
+    CAPTURE(c.what);
+    Disasmresult result{};
+    const uint32_t length =
+        Disasm(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), e, nullptr, &result, DISASMMODE_TYPES, 0);
+    const Stepcommand command = Describestepcommand(e, c.bytes, length, result);
+    CHECK(Stepchangesnomemory(command) == c.unchanged);
+  }
+  CHECK_FALSE(Stepchangesnomemory(Describestepcommand(e, {}, 0, Disasmresult{})));  // unreadable
 }
 
 TEST_CASE("an exception reaches the program only when it is to be passed") {
