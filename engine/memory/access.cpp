@@ -35,6 +35,7 @@ struct Carriedcode {
   uint32_t threadid = 0;  // 0 none
   Range code;
   Range image;
+  Range lasterror;
 };
 Carriedcode gCarryasked;
 uint32_t gCarriedthread;
@@ -89,13 +90,15 @@ void Beginstillwindow(uint32_t exceptionthread) {
 void Endstillwindow() {
   const Carriedcode carry = std::exchange(gCarryasked, {});
   gCarriedthread = carry.threadid;
-  if (carry.threadid) gStill.disablekeeping(carry.code, carry.image);
+  if (carry.threadid) gStill.disablekeeping(carry.code, carry.image, carry.lasterror);
   else gStill.disable();
 }
 
 bool Stillwindowheld() { return gStill.enabled(); }
 
-void Carrycodeoverstep(uint32_t threadid, Range code, Range image) { gCarryasked = {threadid, code, image}; }
+void Carryoverstep(uint32_t threadid, Range code, Range image, Range lasterror) {
+  gCarryasked = {threadid, code, image, lasterror};
+}
 
 uint32_t Readmemory(void* buffer, uint32_t address, uint32_t size, uint32_t mode) {
   if (buffer == nullptr || address == 0 || size == 0) return 0;

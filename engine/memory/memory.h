@@ -20,8 +20,9 @@ void Beginstillwindow(uint32_t exceptionthread);
 void Endstillwindow();
 bool Stillwindowheld();
 // The next resume lets only `threadid` run, for one command in `code` that writes no memory: the bytes of the
-// module's `image` that the window holds around the command stay true, and are kept for the thread's next exception.
-void Carrycodeoverstep(uint32_t threadid, Range code, Range image);
+// module's `image` that the window holds around the command stay true, and so do those read from the thread's
+// `lasterror` on; both are kept for the thread's next exception.
+void Carryoverstep(uint32_t threadid, Range code, Range image, Range lasterror);
 
 // Holds the still window on for the handling of one event; a resume within the scope has already ended it.
 class Stillwindowscope {

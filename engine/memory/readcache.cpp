@@ -93,13 +93,21 @@ void Stillwindow::written(uint32_t base, std::span<const uint8_t> bytes) {
   }
 }
 
-void Stillwindow::disablekeeping(Range code, Range image) {
+void Stillwindow::disablekeeping(Range code, Range image, Range field) {
   enabled_ = false;
-  const Window* kept = code.empty() ? nullptr : holding(code);
-  for (Window& window : windows_)
-    if (&window != kept || !image.contains(window.range)) window.range = {};
-  // The kept window stays; the next read replaces the other.
-  if (kept) older_ = kept == &windows_[0] ? 1 : 0;
+  int kept = 0;
+  for (int i = 0; i < static_cast<int>(windows_.size()); i++) {
+    Range& range = windows_[i].range;
+    const bool holdscode = !code.empty() && range.contains(code) && image.contains(range);
+    const bool fromfield = !field.empty() && range.base == field.base && range.contains(field);
+    if (holdscode || fromfield) {
+      kept++;
+      older_ = 1 - i;  // the next read replaces the other window
+    } else {
+      range = {};
+    }
+  }
+  if (kept != 1) older_ = 0;
 }
 
 std::array<uint32_t, 2> Commandreadlengths(uint32_t address) {

@@ -76,8 +76,9 @@ class Stillwindow {
     enabled_ = false;
     clear();
   }
-  // Stays off until enabled again, keeping only a window that holds all of `code` and lies inside `image`.
-  void disablekeeping(Range code, Range image);
+  // Stays off until enabled again, keeping only a window that holds all of `code` and lies inside `image`, and one
+  // that was read from `field` on (that begins with it and holds all of it).
+  void disablekeeping(Range code, Range image, Range field);
   bool enabled() const { return enabled_; }
   void clear() {
     for (Window& window : windows_) window.range = {};

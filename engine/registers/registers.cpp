@@ -53,10 +53,9 @@ Segmentdescriptor Describe(const Thread& thread, uint32_t selector) {
 }
 
 uint32_t Lasterror(const Thread& thread) {
-  const uint32_t offset = gPlatform == PLATFORM_NT ? kLasterrornt : gPlatform == PLATFORM_WIN9X ? k9xlasterror : 0;
+  const Range field = Lasterrorfield(thread);
   uint32_t value = 0;
-  if (!gEnablelasterror || offset == 0 || thread.datablock == 0 ||
-      Readmemory(&value, thread.datablock + offset, 4, MEMMODE_USER | MEMMODE_SILENT) != 4)
+  if (field.empty() || Readmemory(&value, field.base, field.size, MEMMODE_USER | MEMMODE_SILENT) != field.size)
     return kUnknownlasterror;
   return value;
 }
@@ -66,6 +65,12 @@ bool Ssewanted() { return gDecodesse && (gCpufeatures & kSsefeature) && gThreads
 }  // namespace
 
 void Forgetdescriptors() { gDescriptors.clear(); }
+
+Range Lasterrorfield(const Thread& thread) {
+  const uint32_t offset = gPlatform == PLATFORM_NT ? kLasterrornt : gPlatform == PLATFORM_WIN9X ? k9xlasterror : 0;
+  if (!gEnablelasterror || offset == 0 || thread.datablock == 0) return {};
+  return {thread.datablock + offset, sizeof(uint32_t)};
+}
 
 Registers* Readallregisters(uint32_t threadid) {
   Registers* wanted = nullptr;

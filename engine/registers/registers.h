@@ -1,7 +1,11 @@
 // The services of karveth/threads.h that the program shares between its own parts; plug-ins do not see them.
 #pragma once
 
+#include "base/range.h"
 #include "karveth/threads.h"
+
+// Where the registers' read finds the thread's last error in its data block; empty when it is not read.
+Range Lasterrorfield(const Thread& thread);
 
 KARVETH_BEGIN
 

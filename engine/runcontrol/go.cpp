@@ -358,13 +358,14 @@ bool Plantrun(const Step& step, const Commandateip& command, const Stepplan& pla
   return true;
 }
 
-// A trap step of a command that changes no memory, with its thread alone, leaves the code of its module as it was
-// read: the command after it is then served from bytes already read.
+// A trap step of a command that changes no memory, with its thread alone, leaves the code of its module and the
+// thread's last error as they were read: the next stop's reads of both are then served from bytes already read.
 void Carryunchangedcode(const Step& step, const Commandateip& command, const Stepplan& plan, int selection) {
   if (plan.kind != STEPKIND_TRAP || step.programtrap || step.passexception || selection != Onlythis(step)) return;
   if (!command.readable() || !Stepchangesnomemory(command.input)) return;
   if (const Module* module = Findmodule(step.eip))
-    Carrycodeoverstep(step.thread->threadid, {step.eip, command.input.length}, {module->base, module->size});
+    Carryoverstep(step.thread->threadid, {step.eip, command.input.length}, {module->base, module->size},
+                  Lasterrorfield(*step.thread));
 }
 
 // When no event follows the resume soon, the main loop posts an empty message to the resumed thread.

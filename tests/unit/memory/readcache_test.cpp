@@ -88,23 +88,25 @@ TEST_CASE("the still window answers short reads near the last one and follows th
   CHECK_FALSE(window.serve(out, {0x401005, 1}));  // turning off forgets
 }
 
-TEST_CASE("the still window holds two reads and keeps only the code that a step cannot change") {
+TEST_CASE("the still window holds two reads and keeps over a step only the code and the last error") {
   uint8_t code[Stillwindow::kSize], data[Stillwindow::kSize];
   for (uint32_t i = 0; i < Stillwindow::kSize; ++i) {
     code[i] = static_cast<uint8_t>(i);
     data[i] = static_cast<uint8_t>(0x80 + i);
   }
   const Range image{0x400000, 0x10000};
+  const Range lasterror{0x3E2034, 4};
+  const Range none{};
   uint8_t out[4] = {};
   Stillwindow window;
   window.enable();
   window.remember(0x401005, code);
-  window.remember(0x3E2034, data);  // the thread's data block, read after the code
+  window.remember(lasterror.base, data);  // the thread's data block, read after the code
   CHECK(window.serve(out, {0x401006, 4}));
-  CHECK(window.serve(out, {0x3E2034, 4}));
+  CHECK(window.serve(out, lasterror));
   CHECK(out[0] == 0x80);
 
-  window.disablekeeping({0x401008, 1}, image);
+  window.disablekeeping({0x401008, 1}, image, lasterror);
   CHECK_FALSE(window.serve(out, {0x401008, 1}));  // off until the step's event
   const uint8_t int3 = 0xCC;
   window.written(0x401009, {&int3, 1});  // the debugger's own writes still reach the kept bytes
@@ -112,16 +114,20 @@ TEST_CASE("the still window holds two reads and keeps only the code that a step 
   CHECK(window.serve(out, {0x401008, 2}));
   CHECK(out[0] == 3);
   CHECK(out[1] == 0xCC);
-  CHECK_FALSE(window.serve(out, {0x3E2034, 4}));  // what the step may change is gone
+  CHECK(window.serve(out, lasterror));
 
-  // The next read takes the place that was forgotten, not the kept code's.
-  window.remember(0x3E2034, data);
-  CHECK(window.serve(out, {0x401005, 1}));
-  CHECK(window.serve(out, {0x3E2034, 1}));
-
-  // Nothing is kept outside the module's image or for a command that no window holds.
-  window.disablekeeping({0x3E2034, 1}, image);
+  // Without the last error, only the code stays, and the next read takes the place that was forgotten.
+  window.disablekeeping({0x401008, 1}, image, none);
   window.enable();
-  CHECK_FALSE(window.serve(out, {0x3E2034, 1}));
+  CHECK_FALSE(window.serve(out, lasterror));
+  window.remember(0x3E2000, data);
+  CHECK(window.serve(out, {0x401005, 1}));
+  CHECK(window.serve(out, {0x3E2000, 1}));
+
+  // A window that only covers the field, begun elsewhere, is some other read and goes; so does code outside the
+  // module's image, and code that no window holds.
+  window.disablekeeping({0x3E2000, 1}, image, lasterror);
+  window.enable();
+  CHECK_FALSE(window.serve(out, {0x3E2000, 1}));
   CHECK_FALSE(window.serve(out, {0x401005, 1}));
 }
