@@ -10,5 +10,10 @@ HWND Createmdichild(const char* classname, const char* title, DWORD style, int x
   BOOL activemaximised = FALSE;
   Activemdichild(&activemaximised);
   if (activemaximised) style = (style & ~DWORD{WS_MINIMIZE}) | WS_MAXIMIZE;
-  return CreateMDIWindowA(classname, title, style, x, y, width, height, gMdiclient, GetModuleHandleA(nullptr), 0);
+  const HWND window =
+      CreateMDIWindowA(classname, title, style, x, y, width, height, gMdiclient, GetModuleHandleA(nullptr), 0);
+  // Under Wine the frame's title keeps the name of the child that was maximised before, until the new child is named
+  // again.
+  if (window && title && IsZoomed(window)) SetWindowTextA(window, title);
+  return window;
 }
