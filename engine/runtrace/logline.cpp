@@ -1,6 +1,7 @@
 // The lines of the run-trace log file and the change texts that the Run trace window shares with them.
 #include <algorithm>
 
+#include "codec/commands/names.h"
 #include "engine/runtrace/record.h"
 #include "engine/settings/options.h"
 #include "karveth/disasm.h"
@@ -12,7 +13,6 @@ constexpr size_t kCommandcolumn = 18;
 constexpr size_t kCommentcolumn = 60;  // where an untabulated line's comment and changes start, after "; "
 constexpr int kSymbolmode = 0x2E;
 constexpr int kSymbollimit = 232;
-constexpr int kEsp = 4;
 constexpr uint32_t kShownflags = 0xDD5;
 
 constexpr const char* kRegisternames[REGISTERS_GENERAL] = {"EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "EDI"};
@@ -37,7 +37,7 @@ Changespan Appendregisterchanges(Textbuilder& text, const Registers& before, con
   }
   for (int r = 0; r < REGISTERS_GENERAL; r++) {
     if (before.general[r] == after.general[r]) continue;
-    if (r == kEsp && !gShowtracedesp && highlight != kEsp) continue;
+    if (r == REG_ESP && !gShowtracedesp && highlight != REG_ESP) continue;
     if (!text.empty()) text.add(", ");
     if (r == highlight) span.start = text.length();
     text.add(kRegisternames[r]).add('=').hex(after.general[r], 8);
