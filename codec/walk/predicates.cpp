@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kTrapflag = 0x100;
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
 constexpr int kActivebreakpoint = 0x200;  // what Getactivebreakpoint reports for a user INT3
 
@@ -58,7 +57,7 @@ int Issuspicious(const uint8_t* bytes, uint32_t size, uint32_t address, uint32_t
       Setreason(reason, "Access to non-existing memory");
       return 1;
     }
-    if (flags & kTrapflag) {
+    if (flags & EFLAGS_TRAP) {
       Setreason(reason, "Single-step trap will be set");
       return 1;
     }

@@ -26,7 +26,6 @@ inline void Setregisterschanged(Registers* registers) {
 }
 
 enum : uint32_t {
-  EFLAGS_TRAP = 0x100,
   DR6_HITS = 0xF,          // B0..B3
   DR6_SINGLESTEP = 0x4000, // BS
 };

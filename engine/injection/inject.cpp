@@ -36,7 +36,6 @@ namespace {
 constexpr uint32_t kHighhalf = 0x80000000;
 constexpr DWORD kFirstwait = 100;
 constexpr DWORD kSecondwait = 4950;
-constexpr uint32_t kEflagstrap = 0x100;
 constexpr uint32_t kSilent = MEMMODE_SILENT;
 
 // What the run changes in the thread, kept to be put back: the context and both register sets, not the suspension
@@ -90,7 +89,7 @@ void Rearmregisters(HANDLE thread, uint32_t eax, uint32_t ecx, uint32_t data) {
   context.Eax = eax;
   context.Ecx = ecx;
   context.Esi = data;
-  context.EFlags &= ~kEflagstrap;
+  context.EFlags &= ~EFLAGS_TRAP;
   SetThreadContext(thread, &context);
 }
 
@@ -188,7 +187,7 @@ int Injectcode(uint32_t threadid, const Injectiontemplate* code, void* data, uin
   registers.general[REG_ESI] = layout->data;
   // After an event the thread stands at an INT3 already and would meet the leading one again.
   registers.eip = gPending == PENDING_SUSPENDED ? layout->code : layout->code + 1;
-  registers.eflags &= ~kEflagstrap;
+  registers.eflags &= ~EFLAGS_TRAP;
   registers.stepflags = 0;
   registers.changed = 1;
   Hardbpslot slots[HARDBP_SLOTS];

@@ -33,6 +33,9 @@ enum {
 // The 16 bits of a selector, which Registers.selectors holds in dwords.
 enum { SELECTOR_MASK = 0xFFFF };
 
+// The trap flag of Registers.eflags: set, the thread stops after its next command.
+enum { EFLAGS_TRAP = 0x100 };
+
 // A thread's registers decoded at a stop. Plug-ins receive it with every pause.
 typedef struct Registers {
   int32_t changed;                             // some field was modified: the whole set is written back at the resume
