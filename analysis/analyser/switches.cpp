@@ -20,6 +20,7 @@
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"
 #include "karveth/texthelpers.h"
+#include "karveth/threads.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ constexpr uint32_t kNodestination = 0xFFFFFFFFu;
 constexpr int kNoregister = -1;
 constexpr int kByteregister = 0x80;  // AL..BL are 0x80..0x83
 constexpr int kByteregisters = 4;    // AL..BL have numbers of their own; 4..7 are AH..BH
-constexpr int kGeneralregisters = 8;
 constexpr size_t kMaxstates = 1024;
 constexpr size_t kStatelimit = 1022;
 constexpr uint32_t kMinroom = 32;
@@ -57,8 +57,8 @@ struct Switchstate {
   uint32_t bound = 0;
   int reg = kNoregister;
   Intervalset values;
-  bool known[kGeneralregisters] = {};
-  uint32_t knownvalues[kGeneralregisters] = {};
+  bool known[REGISTERS_GENERAL] = {};
+  uint32_t knownvalues[REGISTERS_GENERAL] = {};
 };
 
 struct Casepair {
@@ -241,7 +241,7 @@ Lea Matchlea(const Analysisrun& run, uint32_t at, int tracked) {
   const Operandrecord& address = result.operands[1];
   int used = kNoregister, registers = 0;
   bool scaled = false;
-  for (int r = 0; r < kGeneralregisters; ++r) {
+  for (int r = 0; r < REGISTERS_GENERAL; ++r) {
     if (address.scale[r] == 0) continue;
     ++registers;
     used = r;
@@ -372,7 +372,7 @@ bool Byteload(const Analysisrun& run, uint32_t at, int addressregister, uint32_t
   if (length == 0 || result.error || Relevantwarnings(result.warnings)) return false;
   if (result.memorytype != OPTYPE_BYTE) return false;
   const Operandrecord& address = result.operands[1];
-  for (int r = 0; r < kGeneralregisters; ++r)
+  for (int r = 0; r < REGISTERS_GENERAL; ++r)
     if (address.scale[r] != (r == addressregister ? 1 : 0)) return false;
   displacement = address.constant;
   return displacement != 0;
@@ -449,7 +449,7 @@ uint32_t Matchneutral(const Analysisrun& run, Switchstate& state, uint32_t at) {
   for (size_t k = 0; k < std::size(result.operands); ++k) {
     const Operandrecord& operand = result.operands[k];
     if (!result.written[k] || !(operand.type & OPTYPE_REGISTER)) continue;
-    for (int r = 0; r < kGeneralregisters; ++r)
+    for (int r = 0; r < REGISTERS_GENERAL; ++r)
       if (operand.scale[r]) state.known[r] = false;
   }
   return length;

@@ -39,7 +39,6 @@ int Localmodule() { return gLocalmodulenames ? 0 : ADDRMODE_LOCALMODULE; }
 constexpr uint8_t kOpcoderegister = 7;                       // the register in the low bits of a one-byte opcode
 constexpr int kOpcodesegmentshift = 3;                       // PUSH and POP of a segment register name it in bits 3..5
 constexpr int kBytesize = 1, kWordsize = 2, kDwordsize = 4;  // operand sizes in bytes
-constexpr int kGeneralregisters = 8;
 constexpr uint32_t kBytemask = 0xFF, kWordmask = 0xFFFF;
 constexpr uint8_t kSignextendbit = 0x02;            // with OPBITS_S: the immediate is a byte extended by its sign
 constexpr uint32_t kShiftcountmask = 0x1F;          // the processor shifts by the low five bits only
@@ -1122,7 +1121,7 @@ void Stackoperand(Decoder& decoder, int kind) {
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
   const uint32_t esp = decoder.registers->general[REG_ESP];
   const int size = decoder.datasize;
-  const int all = kGeneralregisters * size;  // PUSHAD and POPAD move every general register
+  const int all = REGISTERS_GENERAL * size;  // PUSHAD and POPAD move every general register
   Textbuilder info(Textspan(Info(decoder)));
   switch (kind) {
     case OPKIND_RETADDR:
