@@ -26,8 +26,8 @@ inline void Setregisterschanged(Registers* registers) {
 }
 
 enum : uint32_t {
-  DR6_HITS = 0xF,          // B0..B3
-  DR6_SINGLESTEP = 0x4000, // BS
+  DR6_HITS = 0xF,           // B0..B3
+  DR6_SINGLESTEP = 0x4000,  // BS
 };
 
 // Shared with the rest of the program; plug-ins do not see these.
