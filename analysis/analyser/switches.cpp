@@ -38,7 +38,6 @@ constexpr int64_t kMaxpathvalues = 63;
 constexpr size_t kCasecommentcut = 177;
 constexpr int32_t kLowestsignedcase = 0x3FFF;  // a signed switch shows values down to minus this
 constexpr uint32_t kMinusone = 0xFFFFFFFFu;
-constexpr uint32_t kBytevalues = 256;
 constexpr uint32_t kLowbyte = 0xFF;
 constexpr uint32_t kTableentry = 4;  // bytes of a jump table's entry
 
