@@ -101,8 +101,6 @@ void Startphase(Analysisrun& run, int start, int end);
 // The progress bar at `permille`, with the text that offers the interruption.
 void Showprogress(const Module& module, int permille);
 
-inline constexpr int kStackslot = 4;  // bytes of a slot of the 32-bit stack
-
 // The commands that open a stack frame, at bytes that are there: ENTER with a frame of whole stack slots and no
 // nesting (four bytes), and MOV EBP,ESP in its usual encoding or, with `bothforms`, in the other too (two bytes).
 bool Isenter(const uint8_t* bytes);

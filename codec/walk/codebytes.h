@@ -32,6 +32,9 @@ inline bool Isreturnorjump(uint8_t byte) {
   return byte == kReturn || byte == kInt3 || byte == kCallrelative || byte == kJumprelative || byte == kJumpshort;
 }
 
+// Bytes of a slot of the 32-bit stack: what PUSH and CALL take, and the unit of arguments and locals.
+inline constexpr int kStackslot = 4;
+
 // The stubs through which programs on the 9x family reach the exports of its shared system DLLs: PUSH target and
 // JMP into the system area, ten bytes.
 inline constexpr uint32_t kSystemarea = 0x80000000;  // where the 9x family maps its shared system DLLs
