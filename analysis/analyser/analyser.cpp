@@ -72,10 +72,9 @@ struct Checkpoints {
 
 constexpr Checkpoints kCheckpoints = {230, 410, 550};
 constexpr Checkpoints kFuzzycheckpoints = {180, 350, 550};
-constexpr int kFuzzy = 2;  // the looseness of the fuzzy analysis
 
 Checkpoints Choosecheckpoints() {
-  Checkpoints points = gAnalysislooseness == kFuzzy ? kFuzzycheckpoints : kCheckpoints;
+  Checkpoints points = gAnalysislooseness == LOOSE_FUZZY ? kFuzzycheckpoints : kCheckpoints;
   if (!gAnalysestructure) points.structure = PROGRESS_LOOPSEND;  // no structure phase
   return points;
 }

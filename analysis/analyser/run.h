@@ -13,6 +13,9 @@
 // The confirmed bit as a plain byte, so that it combines with the item types.
 constexpr uint8_t kConfirmed = ANA_CONFIRMED;
 
+// The values of "Looseness of code analysis".
+enum Looseness { LOOSE_STRICT = 0, LOOSE_HEURISTICAL = 1, LOOSE_FUZZY = 2 };
+
 // Bits of the mark array: one byte per code byte.
 enum Markbits : uint8_t {
   MARK_KINDMASK = 0x07,    // Commandkind of the plausible command that starts here
