@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "codec/commands/commandtable.h"
+#include "codec/walk/codebytes.h"
 
 namespace {
 
 // Buckets 0-255 hold the rows for a first byte other than 0F; 256-511 those for 0F and a second byte.
 constexpr int kTwobytebuckets = 256;
 constexpr int kBuckets = 256 + kTwobytebuckets;
-constexpr uint8_t kTwobyteescape = 0x0F;
 
 bool Bytematches(uint32_t mask, uint32_t code, int shift, uint32_t value) {
   return ((value ^ (code >> shift)) & (mask >> shift) & 0xFF) == 0;
