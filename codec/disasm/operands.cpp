@@ -40,11 +40,18 @@ constexpr uint8_t kOpcoderegister = 7;                       // the register in 
 constexpr int kOpcodesegmentshift = 3;                       // PUSH and POP of a segment register name it in bits 3..5
 constexpr int kBytesize = 1, kWordsize = 2, kDwordsize = 4;  // operand sizes in bytes
 constexpr uint32_t kBytemask = 0xFF, kWordmask = 0xFFFF;
+constexpr int kLowbyteregisters = 4;  // AL..BL; AH..BH are the second bytes of the same four
+constexpr int kHighbyteshift = 8;
 constexpr uint8_t kSignextendbit = 0x02;            // with OPBITS_S: the immediate is a byte extended by its sign
 constexpr uint32_t kShiftcountmask = 0x1F;          // the processor shifts by the low five bits only
 constexpr int32_t kLowestsignedimmediate = 0x4000;  // an immediate down to minus this reads as negative
 constexpr int kSymbolend = 232;                     // a symbol in the command text ends before this column
 constexpr int kCommentend = 250;                    // and a comment after it in an information text before this one
+constexpr int kInfosymbolend = 252;                 // a symbol in an information text ends before this column
+constexpr int kInfocommentlast = 240;               // a comment joins an information text only before this column
+constexpr int kVxdnamelimit = 240;
+constexpr uint32_t kVxdjumpbit = 0x8000;  // a VxD service called with this bit jumps to it
+constexpr std::string_view kVxdcallname = "VxDCall";
 
 int Sizeindex(int size) { return size == 1 ? 0 : size == 2 ? 1 : 2; }
 int Registertype(int size) { return size == 1 ? OPTYPE_REG8 : size == 2 ? OPTYPE_REG16 : OPTYPE_REG32; }
@@ -81,8 +88,10 @@ int Regfield(const Decoder& decoder) { return Modrmreg(Modrm(decoder)); }
 
 uint32_t Registervalue(const Decoder& decoder, int number, int size) {
   const uint32_t* general = decoder.registers->general;
-  if (size == 1) return number < 4 ? general[number] & 0xFF : (general[number - 4] >> 8) & 0xFF;
-  return size == 2 ? general[number] & 0xFFFF : general[number];
+  if (size == kBytesize)
+    return number < kLowbyteregisters ? general[number] & kBytemask
+                                      : (general[number - kLowbyteregisters] >> kHighbyteshift) & kBytemask;
+  return size == kWordsize ? general[number] & kWordmask : general[number];
 }
 
 // Appends the symbol and comment of a value as the register and memory information texts have them.
@@ -90,10 +99,10 @@ void Addsymbol(Decoder& decoder, Textbuilder& info, uint32_t value, int mode) {
   char symbol[TEXTLEN], comment[TEXTLEN];
   const int length = Decodeaddress(value, decoder.address, mode, symbol, TEXTLEN, comment);
   if (length > 0) {
-    info.addf(" (%.*s)", 252 - info.length() > 0 ? 252 - info.length() : 0, symbol);
+    info.addf(" (%.*s)", std::max(0, kInfosymbolend - info.length()), symbol);
     if (decoder.source && R(decoder).comment[0] == '\0') Copytext(Textspan(R(decoder).comment), symbol);
   }
-  if (comment[0] != '\0' && info.length() < 240) {
+  if (comment[0] != '\0' && info.length() < kInfocommentlast) {
     if (length > 0)
       info.addf(", %.*s", kCommentend - info.length(), comment);
     else
@@ -242,9 +251,9 @@ void Segmentregister(Decoder& decoder, int number) {
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers || number > SEG_GS) return;
   const Registers& registers = *decoder.registers;
   Textbuilder info(Textspan(Info(decoder)));
-  const uint32_t selector = registers.selectors[number] & 0xFFFF;
+  const uint32_t selector = registers.selectors[number] & SELECTOR_MASK;
   info.addf("%s=%04X ", gSegnames[number].data(), static_cast<unsigned>(selector));
-  if (selector & 0xFFFC)
+  if (selector & SELECTOR_INDEX)
     info.addf("(%s-bit, base %lX, size %lX)", registers.segment32[number] ? "32" : "16",
               static_cast<unsigned long>(registers.segmentbases[number]),
               static_cast<unsigned long>(registers.segmentlimits[number]));
@@ -427,7 +436,7 @@ uint32_t Addressvalue(const Decoder& decoder, const Address& address) {
   if (address.base >= 0) value += general[address.base];
   if (address.base2 >= 0) value += general[address.base2];
   if (address.index >= 0) value += general[address.index] * static_cast<uint32_t>(address.scale);
-  return decoder.addresssize == 2 ? value & 0xFFFF : value;
+  return decoder.addresssize == kWordsize ? value & kWordmask : value;
 }
 
 void Trackaddress(Decoder& decoder, const Address& address) {
@@ -653,7 +662,7 @@ void Memoryinformation(Decoder& decoder, int kind, uint32_t linear, int segment,
   Writememoryvalue(decoder, info, kind, bytes, readsize);
   uint32_t value = 0;
   for (int i = std::min(readsize, 4) - 1; i >= 0; i--) value = (value << 8) | bytes[i];
-  if (size == 1)
+  if (size == kBytesize)
     Addcharacter(info, value);
   else if (kind == OPKIND_MINT16)
     info.addf(" (decimal %i.)", static_cast<int16_t>(value));
@@ -980,7 +989,7 @@ void Relativejump(Decoder& decoder, int kind) {
                                : size == 2 ? static_cast<int16_t>(raw)
                                            : static_cast<int32_t>(raw);
   uint32_t destination = decoder.address + offset + static_cast<uint32_t>(size) + static_cast<uint32_t>(displacement);
-  if (decoder.datasize == 2) destination &= 0xFFFF;
+  if (decoder.datasize == kWordsize) destination &= kWordmask;
   result.destination = result.jumpconstant = destination;
   if (destination == 0) result.haszero = 1;
   if (!decoder.textmode()) return;
@@ -1039,13 +1048,13 @@ void Vxdservice(Decoder& decoder) {
   result.infosize[Infoslot(decoder)] = 4;
   Setvalue(decoder, value);
   if (!decoder.textmode()) return;
-  if ((value & 0x8000) && std::strncmp(result.text, "VxDCall", 7) == 0)
-    std::memcpy(result.text, Lowercase() ? "vxdjump" : "VxDJump", 7);
+  if ((value & kVxdjumpbit) && std::strncmp(result.text, kVxdcallname.data(), kVxdcallname.size()) == 0)
+    std::memcpy(result.text, Lowercase() ? "vxdjump" : "VxDJump", kVxdcallname.size());
   const int from = decoder.out->length();
-  const char* name = Findcodename(1, value & ~0x8000u);
+  const char* name = Findcodename(CODESLOT_VXD, value & ~kVxdjumpbit);
   if (name) {
     decoder.out->add(name);
-    Formattext(Textspan(Info(decoder)), "%08lX=VxD %.*s", static_cast<unsigned long>(value), 240, name);
+    Formattext(Textspan(Info(decoder)), "%08lX=VxD %.*s", static_cast<unsigned long>(value), kVxdnamelimit, name);
   } else {
     decoder.out->addf("%lX", static_cast<unsigned long>(value));
   }
