@@ -589,7 +589,7 @@ void Tablecases(const Analysisrun& run, Attempt& attempt, const Switchstate& sta
       }
       if (!run.insideaddress(entry)) continue;
       const uint32_t offset = entry - run.codebase;
-      if (uint64_t{offset} + kTableentry >= run.codesize || run.type(offset) != ANA_DWORD) continue;
+      if (uint64_t{offset} + kTableentry > run.codesize || run.type(offset) != ANA_DWORD) continue;
       const uint32_t destination = run.dword(offset);
       if (!run.insideaddress(destination) || !Pairroom(attempt)) continue;
       Addpair(attempt, destination - run.codebase, static_cast<uint32_t>(v));

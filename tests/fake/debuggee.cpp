@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -93,6 +94,8 @@ void Fakereset() {
     Freebuffer(module->analysismap);
     Deletejumpreferences(module);
   }
+  // The resource reader gives any module its string blocks, and the module list frees them with the module.
+  for (Module& module : Process().modules) std::free(module.stringblocks);
   Process() = Fakeprocess{};
   gMainthreadid = 0;
 }

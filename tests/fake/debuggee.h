@@ -16,7 +16,8 @@
 #include "karveth/session.h"
 #include "karveth/threads.h"
 
-// Forgets all memory, blocks, modules and threads, the lent copy and the counters.
+// Forgets all memory, blocks, modules and threads, the lent copy and the counters. A module's string blocks go with
+// it, as the module list frees them.
 void Fakereset();
 
 // Lays `bytes` at `address` (the pages around them are created zeroed), and a block over those pages unless one

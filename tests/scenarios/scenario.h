@@ -30,6 +30,7 @@ using scenario::Findchild;
 using scenario::Followexpression;
 using scenario::Maincpu;
 using scenario::Output;
+using scenario::Patience;
 using scenario::Program;
 using scenario::Registersholding;
 using scenario::Rowholding;

@@ -1,6 +1,7 @@
 // Opening, running, the exceptions of a program and attaching, as a user does them: keys, menus and the log.
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -8,10 +9,31 @@
 
 namespace {
 
-// A program opens paused at its entry point; F9 runs it from there once the pause is logged.
-void Runfromentry(Program& karveth) {
-  Expectlog(karveth, {"Program entry point"});
-  karveth.press("F9");
+// Whether the log holds every one of `texts`.
+bool Holdsall(const std::string& log, std::initializer_list<std::string_view> texts) {
+  for (std::string_view text : texts)
+    if (log.find(text) == std::string::npos) return false;
+  return true;
+}
+
+// A program opens paused at its entry point; F9 runs it from there once the pause is logged, and the run goes on
+// until the log holds `texts`. An F9 given while the debuggee's console comes to the front reaches no window of
+// Karveth's, so F9 is given again while the program still stands paused with nothing new in the log for a while.
+void Runfromentry(Program& karveth, std::initializer_list<std::string_view> texts) {
+  std::string log = Expectlog(karveth, {"Program entry point"});
+  for (const DWORD deadline = GetTickCount() + Patience(); GetTickCount() < deadline;) {
+    karveth.press("F9");
+    std::string before;
+    const DWORD pressed = GetTickCount();
+    while ((GetTickCount() - pressed < 5000 || log != before) && GetTickCount() < deadline) {
+      before = log;
+      log = Copylog(karveth);
+      if (Holdsall(log, texts)) return;
+      Sleep(200);
+    }
+    if (karveth.menustate({"Debug", "Run"}) != "enabled") break;
+  }
+  Expectlog(karveth, texts);
 }
 
 }  // namespace
@@ -21,9 +43,8 @@ TEST_CASE("A console program started with arguments runs to its end and can be s
   setup.arguments = {"exit"};
   Program karveth = Debugger("faults.exe", std::move(setup));
   karveth.expecttitle("Karveth - faults.exe");
-  Runfromentry(karveth);
-  Expectlog(karveth, {"Console file '", "faults.exe'", "Arguments 'exit'", "New process with ID ",
-                      "Main thread with ID ", "Debug string: 50% $done", "Process terminated, exit code 3"});
+  Runfromentry(karveth, {"Console file '", "faults.exe'", "Arguments 'exit'", "New process with ID ",
+                         "Main thread with ID ", "Debug string: 50% $done", "Process terminated, exit code 3"});
   karveth.press("Ctrl+F2");
   karveth.expecttitle("Karveth - faults.exe");
   Expectlog(karveth, {"Arguments 'exit'"});
@@ -33,8 +54,7 @@ TEST_CASE("An access violation stops the program until it is passed to it, and t
   Setup setup;
   setup.arguments = {"write"};
   Program karveth = Debugger("faults.exe", std::move(setup));
-  Runfromentry(karveth);
-  Expectlog(karveth, {"Access violation when writing to [00000000]"});
+  Runfromentry(karveth, {"Access violation when writing to [00000000]"});
   karveth.press("F9");
   CHECK(Countinlog(karveth, "Access violation when writing to [00000000]", 2) == 2);
   karveth.press("Shift+F9");
@@ -49,8 +69,7 @@ TEST_CASE("A passed access violation reaches the program's own handler") {
   Setup setup;
   setup.arguments = {"handled"};
   Program karveth = Debugger("faults.exe", std::move(setup));
-  Runfromentry(karveth);
-  Expectlog(karveth, {"Access violation when writing to [00000000]"});
+  Runfromentry(karveth, {"Access violation when writing to [00000000]"});
   karveth.press("Shift+F9");
   Expectlog(karveth, {"Process terminated, exit code 5"});
 }
@@ -76,8 +95,7 @@ TEST_CASE("With access violations ignored the violation is logged and the progra
   setup.arguments = {"handled"};
   setup.texts = {{"karveth.ini", "[Settings]\nIgnore access violations=1\n"}};
   Program karveth = Debugger("faults.exe", std::move(setup));
-  Runfromentry(karveth);
-  Expectlog(karveth, {"Access violation when writing to [00000000]", "Process terminated, exit code 5"});
+  Runfromentry(karveth, {"Access violation when writing to [00000000]", "Process terminated, exit code 5"});
 }
 
 TEST_CASE("F3 opens a program chosen in the open dialog with the arguments typed there") {
@@ -91,8 +109,7 @@ TEST_CASE("F3 opens a program chosen in the open dialog with the arguments typed
   karveth.filldialog("Open 32-bit executable", {{"File name", karveth.folder() + "\\faults.exe"}, {"Arguments", "exit"}});
   karveth.pressbutton("Open 32-bit executable", "Open");
   karveth.expecttitle("Karveth - faults.exe");
-  Runfromentry(karveth);
-  Expectlog(karveth, {"Arguments 'exit'", "Process terminated, exit code 3"});
+  Runfromentry(karveth, {"Arguments 'exit'", "Process terminated, exit code 3"});
 }
 
 TEST_CASE("From the system breakpoint F7 steps by the trap flag and F9 runs the program to its end") {
@@ -118,8 +135,7 @@ TEST_CASE("With Stop on new DLL the program pauses when it loads a DLL, and the 
   setup.files = {"exports.dll"};
   setup.texts = {{"karveth.ini", "[Settings]\nStop on new DLL=1\n"}};
   Program karveth = Debugger("threaded.exe", std::move(setup));
-  Runfromentry(karveth);
-  Expectlog(karveth, {"Break on new module(s)"});
+  Runfromentry(karveth, {"Break on new module(s)"});
   const HWND modules = Waitchild(karveth.window(), "Executable modules");
   REQUIRE_MESSAGE(modules, "the modules window did not open at the new DLL");
   karveth.screenshot("new-dll");

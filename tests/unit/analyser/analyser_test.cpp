@@ -74,15 +74,15 @@ Analysed Analysefixture(bool relocated) {
 }
 
 // Code that ends in a table jump, as a module: `code`, then `cases` cases of MOV EAX,n; RET from n = 1, the default
-// XOR EAX,EAX; RET, and at 00401040 the table of the first `entries` cases.
-Module* Switchmodule(std::vector<uint8_t> code, uint8_t cases, uint8_t entries) {
+// XOR EAX,EAX; RET, and at offset `table` (00401040 by default) the table of the first `entries` cases.
+Module* Switchmodule(std::vector<uint8_t> code, uint8_t cases, uint8_t entries, uint32_t table = 0x40) {
   const uint32_t first = kFixturecode + static_cast<uint32_t>(code.size());
   for (uint8_t value = 1; value <= cases; ++value) code.insert(code.end(), {0xB8, value, 0, 0, 0, 0xC3});
   code.insert(code.end(), {0x33, 0xC0, 0xC3});
-  code.resize(0x40, 0xCC);
+  code.resize(table, 0xCC);
   for (uint32_t entry = 0; entry < entries; ++entry)
     for (int k = 0; k < 4; ++k) code.push_back(static_cast<uint8_t>((first + 6 * entry) >> (8 * k)));
-  code.resize(0x80, 0xCC);
+  if (code.size() < 0x80) code.resize(0x80, 0xCC);
   return Layimage(code, false);
 }
 
@@ -292,6 +292,24 @@ TEST_CASE("a switch on a biased value names its cases by the values that reach t
   char text[TEXTLEN];
   REQUIRE(Findname(module->base + item->firstcase, NAMETYPE_CASEVALUE, text) > 0);
   CHECK(std::string_view(text) == "00001015 A (10.)");
+}
+
+TEST_CASE("a switch table whose last entry ends the code section keeps that case") {
+  Sessionguard guard;
+  Freshsession();
+  // MOV EAX,[ESP+4]; CMP EAX,2; JA default; JMP [EAX*4+table]; three cases; default; the table in the section's
+  // last twelve bytes.
+  constexpr uint32_t kSectionsize = 0x1000;
+  constexpr uint32_t kTable = kSectionsize - 3 * 4;
+  Module* module = Switchmodule({0x8B, 0x44, 0x24, 0x04, 0x83, 0xF8, 0x02, 0x77, 0x19, 0xFF, 0x24, 0x85, 0xF4, 0x1F,
+                                 0x40, 0x00},
+                                3, 3, kTable);
+  REQUIRE(module != nullptr);
+  REQUIRE(module->codesize == kSectionsize);
+  REQUIRE(Analysecode(module) == 0);
+  CHECK(Comment(0x401004) == "Switch (cases 0..2)");
+  CHECK(Comment(0x40101C) == "Case 2 of switch <+00001004>");
+  CHECK(Comment(0x401022) == "Default case of switch <+00001004>");
 }
 
 TEST_CASE("a copy of the selector made with LEA after a subtraction keeps counting from the selector") {

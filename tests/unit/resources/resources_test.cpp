@@ -175,8 +175,6 @@ Node Sampletree() {
 }
 
 Module* Layresources(const std::vector<uint8_t>& directory) {
-  static Module* last = nullptr;
-  if (last) std::free(last->stringblocks);
   Fakereset();
   Resetfakeui();
   Fakememory(kRsrc, Byteview(directory.data(), directory.size()));
@@ -186,8 +184,7 @@ Module* Layresources(const std::vector<uint8_t>& directory) {
   module.resourcebase = kRsrc;
   module.resourcesize = static_cast<uint32_t>(directory.size());
   std::memcpy(module.shortname, "sample", 6);
-  last = Fakemodule(module);
-  return last;
+  return Fakemodule(module);
 }
 
 struct Table {
@@ -206,6 +203,7 @@ std::string Narrow(std::u16string_view text) { return {text.begin(), text.end()}
 }  // namespace
 
 TEST_CASE("resources: the walker lists every leaf, and the string scan only numbered string blocks") {
+  const Scopeexit forget([] { Fakereset(); });  // with the module go the string blocks that the scan gives it
   Module* module = Layresources(Layout().build(Sampletree()));
   Table table(sizeof(Resource), Compareresources);
   Resourcedircopy* copy = Listresources(&table.data, module);
