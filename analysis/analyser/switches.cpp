@@ -28,7 +28,6 @@ constexpr uint8_t kSwitchmark = 0x80;  // mark bit: the command belongs to the s
 constexpr uint32_t kNodestination = 0xFFFFFFFFu;
 constexpr int kNoregister = -1;
 constexpr int kByteregister = 0x80;  // AL..BL are 0x80..0x83
-constexpr int kByteregisters = 4;    // AL..BL have numbers of their own; 4..7 are AH..BH
 constexpr size_t kMaxstates = 1024;
 constexpr size_t kStatelimit = 1022;
 constexpr uint32_t kMinroom = 32;
@@ -117,7 +116,7 @@ Compare Matchselftest(const Codeat& code, bool bytes) {
   const int rm = Modrmrm(code.modrm);
   if (!code.has(2) || !Isregisterform(code.modrm) || rm != Modrmreg(code.modrm)) return {};
   if (!bytes) return Withzero(2, rm);
-  return rm < kByteregisters ? Withzero(2, kByteregister | rm) : Compare{};
+  return rm < kLowbyteregisters ? Withzero(2, kByteregister | rm) : Compare{};
 }
 
 // ADD, SUB or CMP between two registers, the one other than the selector holding a known value.
@@ -159,7 +158,7 @@ Compare Matchimmediatearithmetic(const Codeat& code) {
   const int operation = Modrmreg(code.modrm), rm = Modrmrm(code.modrm);
   if (!Isregisterform(code.modrm) || !Isaddsubcmp(operation)) return {};
   if (op == kArithmeticimm8) {
-    if (!code.has(3) || rm >= kByteregisters) return {};
+    if (!code.has(3) || rm >= kLowbyteregisters) return {};
     return Bysubtraction(operation, 3, code.bytes[2], kByteregister | rm);
   }
   const bool imm32 = op == kArithmeticimm32;
@@ -177,7 +176,7 @@ Compare Matchtestallbits(const Codeat& code) {
     case kTestal: return code.has(2) && c[1] == kLowbyte ? Withzero(2, kByteregister) : Compare{};
     case kTesteax: return code.has(5) && Load<uint32_t>(c + 1) == kMinusone ? Withzero(5, REG_EAX) : Compare{};
     case kUnarygroup8:
-      if (!code.has(3) || !registertest || rm >= kByteregisters || c[2] != kLowbyte) return {};
+      if (!code.has(3) || !registertest || rm >= kLowbyteregisters || c[2] != kLowbyte) return {};
       return Withzero(3, kByteregister | rm);
     case kUnarygroup32:
       if (!code.has(6) || !registertest || Load<uint32_t>(c + 2) != kMinusone) return {};
@@ -193,7 +192,7 @@ Compare Matchincdec(const Switchstate& state, const Codeat& code) {
     const int extension = Modrmreg(code.modrm), rm = Modrmrm(code.modrm);
     const bool bytes = op == kIncdecgroup8;
     if (!code.has(2) || !Isregisterform(code.modrm) || extension > EXTENSION_DEC) return {};
-    if (bytes && rm >= kByteregisters) return {};
+    if (bytes && rm >= kLowbyteregisters) return {};
     return {2, extension == EXTENSION_INC ? kMinusone : 1u, bytes ? kByteregister | rm : rm, Compareoutcome::Changed};
   }
   const uint8_t base = op & kOpcodebasemask;
@@ -393,7 +392,7 @@ Tablejump Matchtablejump(const Analysisrun& run, const Switchstate& state, uint3
     const int destination = Modrmreg(c[1]);
     uint32_t length = 0, displacement = 0;
     const bool intotracked = tracked >= kByteregister && destination == full;
-    const bool intoknown = destination < kByteregisters && destination != full && state.known[destination] &&
+    const bool intoknown = destination < kLowbyteregisters && destination != full && state.known[destination] &&
                            state.knownvalues[destination] < kBytevalues;
     if ((intotracked || intoknown) && Byteload(run, at, full, length, displacement))
       if (const uint32_t jump = Plaintablejump(run, at + length, destination, table))

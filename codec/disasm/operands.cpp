@@ -40,7 +40,6 @@ constexpr uint8_t kOpcoderegister = 7;                       // the register in 
 constexpr int kOpcodesegmentshift = 3;                       // PUSH and POP of a segment register name it in bits 3..5
 constexpr int kBytesize = 1, kWordsize = 2, kDwordsize = 4;  // operand sizes in bytes
 constexpr uint32_t kBytemask = 0xFF, kWordmask = 0xFFFF;
-constexpr int kLowbyteregisters = 4;  // AL..BL; AH..BH are the second bytes of the same four
 constexpr int kHighbyteshift = 8;
 constexpr uint8_t kSignextendbit = 0x02;            // with OPBITS_S: the immediate is a byte extended by its sign
 constexpr uint32_t kShiftcountmask = 0x1F;          // the processor shifts by the low five bits only
