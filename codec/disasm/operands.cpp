@@ -36,7 +36,6 @@ constexpr int kReturnaddressmode = ADDRMODE_ENTRY | ADDRMODE_THUNKS | ADDRMODE_I
 constexpr int kPoppedvaluemode = ADDRMODE_ENTRY | ADDRMODE_STRINGS | ADDRMODE_THUNKS | ADDRMODE_ALLOCATED;
 // Without "Show local module names", a module's own names lose the module.
 int Localmodule() { return gLocalmodulenames ? 0 : ADDRMODE_LOCALMODULE; }
-constexpr uint8_t kOpcoderegister = 7;                       // the register in the low bits of a one-byte opcode
 constexpr int kOpcodesegmentshift = 3;                       // PUSH and POP of a segment register name it in bits 3..5
 constexpr int kBytesize = 1, kWordsize = 2, kDwordsize = 4;  // operand sizes in bytes
 constexpr uint32_t kBytemask = 0xFF, kWordmask = 0xFFFF;
@@ -1197,7 +1196,7 @@ void Regfieldoperand(Decoder& decoder, int kind) {
 
 // A general register that the command names in its opcode or always uses, shown in the text or implicit.
 void Fixedregister(Decoder& decoder, int kind) {
-  const int opcoderegister = decoder.bytes[decoder.opcode] & kOpcoderegister;
+  const int opcoderegister = decoder.bytes[decoder.opcode] & kOpcoderegistermask;
   switch (kind) {
     case OPKIND_REGOPCODE: Generalregister(decoder, kind, opcoderegister, decoder.datasize, true); return;
     case OPKIND_ACC: Generalregister(decoder, kind, REG_EAX, decoder.datasize, true); return;
@@ -1215,7 +1214,7 @@ void Fixedregister(Decoder& decoder, int kind) {
 void Fpuoperand(Decoder& decoder, int kind) {
   switch (kind) {
     case OPKIND_ST0: Fpuregister(decoder, 0, true); return;
-    case OPKIND_STI: Fpuregister(decoder, decoder.bytes[decoder.opcode] & kOpcoderegister, true); return;
+    case OPKIND_STI: Fpuregister(decoder, decoder.bytes[decoder.opcode] & kOpcoderegistermask, true); return;
     case OPKIND_IST0: Fpuregister(decoder, 0, false); return;
     default: Fpuregister(decoder, 1, false); return;  // OPKIND_IST1
   }
@@ -1244,7 +1243,7 @@ void Oneoperand(Decoder& decoder) {
 void Segmentoperand(Decoder& decoder, int kind) {
   if (kind == OPKIND_SREGOPCODE) {
     if ((decoder.row->type & CMDCLASS_MASK) == CMDCLASS_POP) R(decoder).warnings |= DISASMWARNING_SEGMENTMODIFIED;
-    Segmentregister(decoder, (decoder.bytes[decoder.opcode] >> kOpcodesegmentshift) & kOpcoderegister);
+    Segmentregister(decoder, (decoder.bytes[decoder.opcode] >> kOpcodesegmentshift) & kOpcoderegistermask);
     return;
   }
   if (!Needmodrm(decoder)) return;
