@@ -16,6 +16,7 @@
 #include "engine/threads/threadwindow.h"
 #include "framework/dialogs/menudialogs.h"
 #include "framework/frame/frame.h"
+#include "framework/frame/mdi.h"
 #include "framework/options/options.h"
 #include "framework/statusline/statusline.h"
 #include "framework/texthelpers/folderbrowser.h"
@@ -146,13 +147,9 @@ void Toggletopmost() {
   InvalidateRect(gMainwindow, nullptr, FALSE);
 }
 
-HWND Activechild(BOOL* maximised = nullptr) {
-  return reinterpret_cast<HWND>(SendMessageA(gMdiclient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximised)));
-}
-
 void Maximiseorrestore() {
   BOOL maximised = FALSE;
-  if (HWND child = Activechild(&maximised))
+  if (HWND child = Activemdichild(&maximised))
     SendMessageA(gMdiclient, maximised ? WM_MDIRESTORE : WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
 }
 
@@ -187,7 +184,7 @@ void Choosesymbolpath() {
 }
 
 void Closeactivechild() {
-  if (HWND child = Activechild()) PostMessageA(child, WM_CLOSE, 0, 0);
+  if (HWND child = Activemdichild()) PostMessageA(child, WM_CLOSE, 0, 0);
 }
 
 void Tile(WPARAM how) { SendMessageA(gMdiclient, WM_MDITILE, how | MDITILE_SKIPDISABLED, 0); }

@@ -4,6 +4,7 @@
 #include "base/flags.h"
 #include "engine/calldll/calldll.h"
 #include "engine/startup/startup.h"
+#include "framework/frame/mdi.h"
 #include "framework/schemes/profile.h"
 #include "framework/schemes/schemes.h"
 #include "framework/table/appearance.h"
@@ -121,15 +122,9 @@ extern "C" HWND Newtablewindow(Tablewindow* table, int rows, int columns, const 
       if (gRestoringwindows && placement->show == SW_SHOWMINIMIZED) style |= WS_MINIMIZE;
     }
   }
-  // Over a maximised window a new one opens maximised too: created in its normal size, it would take the other one
-  // out of its maximised size, as the MDI client keeps at most one child maximised.
-  BOOL activezoomed = FALSE;
-  SendMessageA(gMdiclient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&activezoomed));
-  if (activezoomed) style = (style & ~DWORD{WS_MINIMIZE}) | WS_MAXIMIZE;
   size.width = std::min(size.width, mdi.width);
   size.height = std::min(size.height, mdi.height);
-  const HWND window = CreateMDIWindowA(classname, title, style, x, y, size.width, size.height, gMdiclient,
-                                       GetModuleHandleA(nullptr), 0);
+  const HWND window = Createmdichild(classname, title, style, x, y, size.width, size.height);
   table->window = window;
   if (window && !Hasflag(table->mode, TABLEMODE_NOHSCROLL)) ShowScrollBar(window, SB_HORZ, table->hscroll != 0);
   return window;

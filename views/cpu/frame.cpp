@@ -9,6 +9,7 @@
 #include "engine/session/runstate.h"
 #include "engine/settings/options.h"
 #include "engine/startup/startup.h"
+#include "framework/frame/mdi.h"
 #include "framework/schemes/profile.h"
 #include "framework/schemes/schemes.h"
 #include "framework/schemes/schemesgdi.h"
@@ -411,8 +412,6 @@ LRESULT Setcursor(HWND frame, HWND window, LPARAM lparam) {
 }
 
 void Bringtopmostup(HWND frame) {
-  HWND active = reinterpret_cast<HWND>(SendMessageA(gMdiclient, WM_MDIGETACTIVE, 0, 0));
-  (void)active;
   for (HWND child = GetWindow(gMdiclient, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (child != frame && (GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_TOPMOST)) {
       SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -434,9 +433,8 @@ HWND Createcpuwindow(int activate) {
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
                   WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     if (size.maximised) style |= WS_MAXIMIZE;
-    gCpu.frame = CreateMDIWindowA(kFrameclass, "CPU", style, size.x, size.y,
-                                  size.width ? size.width : CW_USEDEFAULT, size.height ? size.height : CW_USEDEFAULT,
-                                  gMdiclient, GetModuleHandleA(nullptr), 0);
+    gCpu.frame = Createmdichild(kFrameclass, "CPU", style, size.x, size.y, size.width ? size.width : CW_USEDEFAULT,
+                                size.height ? size.height : CW_USEDEFAULT);
     if (!gCpu.frame || !Createpanes()) {
       Destroypanes();
       if (gCpu.frame) Destroymdichild(gCpu.frame);
