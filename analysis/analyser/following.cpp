@@ -153,7 +153,8 @@ void Validateone(Analysisrun& run, uint32_t offset, Disasmresult& result) {
   if (run.relocated && !Relocationsfit(run, offset, length, result)) return;
   const bool memoryoperand = result.memorytype != 0;
   if (memoryoperand && result.indexscale == 0) {
-    const bool lowfs = Hasprefix(run, offset, result.prefixcount, kSegmentprefixes[SEG_FS]) && result.addressconstant < kFSlowlimit;
+    const bool lowfs =
+        Hasprefix(run, offset, result.prefixcount, kSegmentprefixes[SEG_FS]) && result.addressconstant < kFSlowlimit;
     if (!lowfs && !Inmemory(result.addressconstant)) return;
   }
   const int commandclass = Commandclass(result);

@@ -184,8 +184,8 @@ void Findhandlerinstallation(Analysisrun& run, uint32_t offset) {
   static constexpr uint8_t kInstall[] = {0x64, 0x89, 0x25, 0, 0, 0, 0};    // MOV FS:[0],ESP
   static constexpr uint8_t kPushchain[] = {0x64, 0xFF, 0x35, 0, 0, 0, 0};  // PUSH DWORD FS:[0]
   static constexpr uint8_t kLoadchain[] = {0x64, 0xA1, 0, 0, 0, 0, 0x50};  // MOV EAX,FS:[0]; PUSH EAX
-  constexpr uint32_t kPushlength = 5;                              // PUSH imm32, the handler
-  constexpr uint32_t kPushback = kPushlength + sizeof kPushchain;  // the handler's PUSH before the installation
+  constexpr uint32_t kPushlength = 5;                                      // PUSH imm32, the handler
+  constexpr uint32_t kPushback = kPushlength + sizeof kPushchain;          // the handler's PUSH before the installation
   if (uint64_t{offset} + sizeof kInstall > run.codesize || offset < kPushback) return;
   if (std::memcmp(&run.copy[offset], kInstall, sizeof kInstall) != 0) return;
   const uint32_t push = offset - kPushback;
