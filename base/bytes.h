@@ -8,6 +8,8 @@
 
 using Byteview = std::span<const uint8_t>;
 
+inline constexpr uint32_t kBytevalues = 256;  // the values that a byte can hold
+
 template <typename Value>
 Value Load(const void* source) {
   static_assert(std::is_trivially_copyable_v<Value>);

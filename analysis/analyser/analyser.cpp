@@ -20,6 +20,7 @@
 #include "analysis/calls/calltrace.h"
 #include "analysis/names/names.h"
 #include "analysis/records/jumpreferences.h"
+#include "base/bytes.h"
 #include "codec/disasm/options.h"
 #include "codec/known/database.h"
 #include "codec/walk/codebytes.h"
@@ -49,7 +50,6 @@ constexpr size_t kDwordtablesreserved = 256;
 constexpr uint32_t kStatisticsminimum = 8192;
 constexpr int64_t kStatisticsthreshold = 75;  // per mille of typical opcode bytes below which code looks packed
 constexpr int kGreyhighlight = 1;
-constexpr size_t kBytevalues = 256;
 
 enum Progressmark {
   PROGRESS_START = 1,
@@ -72,10 +72,9 @@ struct Checkpoints {
 
 constexpr Checkpoints kCheckpoints = {230, 410, 550};
 constexpr Checkpoints kFuzzycheckpoints = {180, 350, 550};
-constexpr int kFuzzy = 2;  // the looseness of the fuzzy analysis
 
 Checkpoints Choosecheckpoints() {
-  Checkpoints points = gAnalysislooseness == kFuzzy ? kFuzzycheckpoints : kCheckpoints;
+  Checkpoints points = gAnalysislooseness == LOOSE_FUZZY ? kFuzzycheckpoints : kCheckpoints;
   if (!gAnalysestructure) points.structure = PROGRESS_LOOPSEND;  // no structure phase
   return points;
 }

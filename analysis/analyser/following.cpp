@@ -9,6 +9,8 @@
 #include "analysis/records/jumpreferences.h"
 #include "base/bytes.h"
 #include "base/text.h"
+#include "codec/commands/names.h"
+#include "codec/walk/codebytes.h"
 #include "engine/session/session.h"
 #include "engine/settings/options.h"
 #include "karveth/disasm.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-constexpr uint8_t kPrefixFS = 0x64;
 constexpr uint32_t kFSlowlimit = 4096;
 constexpr uint32_t kSuspectlow = 0x100000;
 constexpr uint32_t kSuspecthigh = 0xFFF00000;
@@ -63,35 +64,41 @@ bool Hasprefix(const Analysisrun& run, uint32_t offset, int prefixcount, uint8_t
 
 bool Inmemory(uint32_t address) { return Findmemory(address) != nullptr; }
 
-// The forms that zero or repeated bytes decode into, addressing memory outside the module.
+// A byte register with memory: the arithmetic byte forms, TEST, XCHG and MOV.
+bool Isbyteregistermemory(uint8_t opcode) {
+  const int form = Arithmeticformof(opcode);
+  return form == ARITHFORM_RM8REG8 || form == ARITHFORM_REG8RM8 || opcode == kTest8 || opcode == kXchg8 ||
+         opcode == kMovstore8;
+}
+
+// A dword register with memory: the arithmetic operations into memory, TEST and XCHG.
+bool Isdwordregistermemory(uint8_t opcode) {
+  return Arithmeticformof(opcode) == ARITHFORM_RMREG || opcode == kTest32 || opcode == kXchg32;
+}
+
+// The forms that zero or repeated bytes decode into, addressing memory outside the module: a register with memory
+// based on that register (or on the dword of a byte register), as 00 00 and 09 09 are.
 bool Looksrepeated(const Analysisrun& run, uint32_t offset, uint32_t length, const Disasmresult& result) {
   if (length < 2) return false;
   const uint32_t at = offset + static_cast<uint32_t>(result.prefixcount);
   if (at + 1 >= run.codesize) return false;
   const uint8_t opcode = run.copy[at];
   const uint8_t modrm = run.copy[at + 1];
-  if ((modrm & 0xC0) == 0xC0) return false;
+  if (Isregisterform(modrm)) return false;
   const Module& module = *run.module;
   if (result.addressconstant - module.base < module.size) return false;
-  const uint8_t low5 = modrm & 0x1F;
-  const uint8_t low6 = modrm & 0x3F;
-  const bool bytealu = (opcode & 0xC5) == 0 && opcode < 0x40;
-  if (bytealu || opcode == 0x84 || opcode == 0x86 || opcode == 0x88)
-    return low5 == 0 || low5 == 9 || low5 == 18 || low5 == 27;
-  switch (opcode) {
-    case 0x01: case 0x09: case 0x11: case 0x19: case 0x21: case 0x29: case 0x31: case 0x39: case 0x85: case 0x87:
-      return low6 == 0 || low6 == 9 || low6 == 18 || low6 == 27 || low6 == 54 || low6 == 63;
-    default:
-      return false;
-  }
+  const int reg = Modrmreg(modrm), rm = Modrmrm(modrm);
+  if (Isbyteregistermemory(opcode)) return rm == gReg8to32[reg];
+  if (Isdwordregistermemory(opcode)) return rm == reg && rm != RM_SIB && rm != RM_DISPLACEMENT;
+  return false;
 }
 
 // A scaled index without a plain register needs a displacement that points somewhere real.
 bool Scaledindexplausible(const Analysisrun& run, uint32_t offset, const Disasmresult& result) {
-  if (run.copy[offset + result.prefixcount] == 0x8D) return true;  // LEA computes, it does not read
+  if (run.copy[offset + result.prefixcount] == kLea) return true;  // LEA computes, it does not read
   for (const Operandrecord& operand : result.operands) {
     if (operand.type == OPTYPE_NONE || (operand.type & OPTYPE_REGISTER) || operand.type == OPTYPE_IMMEDIATE) continue;
-    if (operand.segment == 4) continue;  // FS
+    if (operand.segment == SEG_FS) continue;
     bool scaled = false, plain = false;
     for (uint8_t scale : operand.scale) {
       scaled |= scale >= 2;
@@ -146,7 +153,8 @@ void Validateone(Analysisrun& run, uint32_t offset, Disasmresult& result) {
   if (run.relocated && !Relocationsfit(run, offset, length, result)) return;
   const bool memoryoperand = result.memorytype != 0;
   if (memoryoperand && result.indexscale == 0) {
-    const bool lowfs = Hasprefix(run, offset, result.prefixcount, kPrefixFS) && result.addressconstant < kFSlowlimit;
+    const bool lowfs =
+        Hasprefix(run, offset, result.prefixcount, kSegmentprefixes[SEG_FS]) && result.addressconstant < kFSlowlimit;
     if (!lowfs && !Inmemory(result.addressconstant)) return;
   }
   const int commandclass = Commandclass(result);
@@ -169,9 +177,9 @@ void Validateone(Analysisrun& run, uint32_t offset, Disasmresult& result) {
 
   if (commandclass == CMDCLASS_CALL && result.warnings == 0 && run.insideaddress(result.jumpconstant)) {
     const uint32_t target = result.jumpconstant - run.codebase;
-    const int count = run.marks[target] >> 6;
+    const int count = run.marks[target] / MARK_CALLONE;
     if (!run.confirmed(target) && !run.underreloc(target) && count < kCallcountmax)
-      run.marks[target] = static_cast<uint8_t>((run.marks[target] & ~MARK_CALLCOUNT) | ((count + 1) << 6));
+      run.marks[target] = static_cast<uint8_t>((run.marks[target] & ~MARK_CALLCOUNT) | ((count + 1) * MARK_CALLONE));
   }
 }
 
@@ -425,7 +433,7 @@ void Pushseeds(Analysisrun& run) {
   const uint32_t entry = run.module->entry;
   std::vector<uint32_t> frequent;
   for (uint32_t offset = 0; offset < run.codesize; ++offset) {
-    const int count = run.marks[offset] >> 6;
+    const int count = run.marks[offset] / MARK_CALLONE;
     if (count == 0) continue;
     run.marks[offset] &= ~MARK_CALLCOUNT;
     if (run.length(offset) == 0 || run.hinted(offset)) continue;

@@ -8,6 +8,7 @@
 #include "analysis/records/jumpreferences.h"
 #include "base/bytes.h"
 #include "base/text.h"
+#include "codec/walk/codebytes.h"
 #include "engine/settings/options.h"
 #include "karveth/disasm.h"
 #include "karveth/names.h"
@@ -108,7 +109,8 @@ bool Followinlinetext(Analysisrun& run, uint32_t call, const Disasmresult& comme
   if (run.copy[destination - 1] != 0 || Hasprologue(run, destination)) return false;
   for (uint32_t k = textstart; k + 1 < destination; ++k) {
     const uint8_t byte = run.copy[k];
-    if (!IstextA(byte) || byte == 0xC2 || byte == 0xC3 || run.underreloc(k) || run.confirmed(k)) return false;
+    if (!IstextA(byte) || byte == kReturnimmediate || byte == kReturn || run.underreloc(k) || run.confirmed(k))
+      return false;
   }
   run.marks[call] = (run.marks[call] & ~MARK_KINDMASK) | KIND_JUMP;
   char text[TEXTLEN];
@@ -179,16 +181,19 @@ void Followswitchtable(Analysisrun& run, uint32_t jump, uint32_t table) {
 }
 
 void Findhandlerinstallation(Analysisrun& run, uint32_t offset) {
-  static constexpr uint8_t kInstall[] = {0x64, 0x89, 0x25, 0, 0, 0, 0};
-  static constexpr uint8_t kPushchain[] = {0x64, 0xFF, 0x35, 0, 0, 0, 0};
-  static constexpr uint8_t kLoadchain[] = {0x64, 0xA1, 0, 0, 0, 0, 0x50};
-  constexpr uint32_t kPushback = 12;
+  static constexpr uint8_t kInstall[] = {0x64, 0x89, 0x25, 0, 0, 0, 0};    // MOV FS:[0],ESP
+  static constexpr uint8_t kPushchain[] = {0x64, 0xFF, 0x35, 0, 0, 0, 0};  // PUSH DWORD FS:[0]
+  static constexpr uint8_t kLoadchain[] = {0x64, 0xA1, 0, 0, 0, 0, 0x50};  // MOV EAX,FS:[0]; PUSH EAX
+  constexpr uint32_t kPushlength = 5;                                      // PUSH imm32, the handler
+  constexpr uint32_t kPushback = kPushlength + sizeof kPushchain;          // the handler's PUSH before the installation
   if (uint64_t{offset} + sizeof kInstall > run.codesize || offset < kPushback) return;
   if (std::memcmp(&run.copy[offset], kInstall, sizeof kInstall) != 0) return;
   const uint32_t push = offset - kPushback;
-  if (!Iscommandstart(run.map[push]) || run.copy[push] != 0x68) return;
-  const uint8_t* between = &run.copy[push + 5];
-  if (std::memcmp(between, kPushchain, 7) != 0 && std::memcmp(between, kLoadchain, 7) != 0) return;
+  if (!Iscommandstart(run.map[push]) || run.copy[push] != kPushimmediate) return;
+  const uint8_t* between = &run.copy[push + kPushlength];
+  if (std::memcmp(between, kPushchain, sizeof kPushchain) != 0 &&
+      std::memcmp(between, kLoadchain, sizeof kLoadchain) != 0)
+    return;
   Insertname(run.codebase + push, NAMETYPE_ANALYSERCOMMENT, "SE handler installation");
   const uint32_t handler = run.dword(push + 1);
   Insertname(handler, NAMETYPE_ANALYSERCOMMENT, "Structured exception handler");

@@ -1,5 +1,16 @@
 #include "analysis/analyser/intervals.h"
 
+#include <limits>
+
+namespace {
+
+constexpr uint32_t kHighest = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kLowestsigned = static_cast<uint32_t>(std::numeric_limits<int32_t>::min());
+constexpr uint32_t kHighestsigned = std::numeric_limits<int32_t>::max();
+constexpr uint64_t kDwordvalues = uint64_t{kHighest} + 1;
+
+}  // namespace
+
 void Removeinterval(Intervalset& set, uint32_t low, uint32_t high) {
   if (low > high) return;
   Intervalset result;
@@ -25,7 +36,7 @@ void Removeinterval(Intervalset& set, uint32_t low, uint32_t high) {
 void Removeunsignedrange(Intervalset& set, uint32_t low, uint32_t high) {
   if (high < low) {
     Removeinterval(set, 0, high);
-    Removeinterval(set, low, 0xFFFFFFFFu);
+    Removeinterval(set, low, kHighest);
   } else {
     Removeinterval(set, low, high);
   }
@@ -34,10 +45,10 @@ void Removeunsignedrange(Intervalset& set, uint32_t low, uint32_t high) {
 void Removesignedrange(Intervalset& set, uint32_t low, uint32_t high) {
   const int32_t signedlow = static_cast<int32_t>(low), signedhigh = static_cast<int32_t>(high);
   if (signedhigh < signedlow) {
-    Removesignedrange(set, 0x80000000u, high);
-    Removesignedrange(set, low, 0x7FFFFFFFu);
+    Removesignedrange(set, kLowestsigned, high);
+    Removesignedrange(set, low, kHighestsigned);
   } else if (signedlow < 0 && signedhigh >= 0) {
-    Removeinterval(set, low, 0xFFFFFFFFu);
+    Removeinterval(set, low, kHighest);
     Removeinterval(set, 0, high);
   } else {
     Removeinterval(set, low, high);
@@ -47,5 +58,5 @@ void Removesignedrange(Intervalset& set, uint32_t low, uint32_t high) {
 int64_t Countintervalvalues(const Intervalset& set) {
   uint64_t total = 0;
   for (int k = 0; k < set.count; ++k) total += uint64_t{set.highs[k]} - set.lows[k] + 1;
-  return total >= 0x100000000ull ? -1 : static_cast<int64_t>(total);
+  return total >= kDwordvalues ? -1 : static_cast<int64_t>(total);
 }

@@ -18,8 +18,6 @@
 
 namespace {
 
-enum Looseness { LOOSE_STRICT = 0, LOOSE_HEURISTICAL = 1, LOOSE_FUZZY = 2 };
-
 constexpr uint8_t kVisited = 0x40;        // mark bit: visited by the running trace
 constexpr uint8_t kVisitedpushed = 0x80;  // mark bit: visited while a pushed code address was pending
 // Filling before a procedure pads to this in the strict analysis, and to the other in the looser ones.

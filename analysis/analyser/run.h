@@ -13,6 +13,9 @@
 // The confirmed bit as a plain byte, so that it combines with the item types.
 constexpr uint8_t kConfirmed = ANA_CONFIRMED;
 
+// The values of "Looseness of code analysis".
+enum Looseness { LOOSE_STRICT = 0, LOOSE_HEURISTICAL = 1, LOOSE_FUZZY = 2 };
+
 // Bits of the mark array: one byte per code byte.
 enum Markbits : uint8_t {
   MARK_KINDMASK = 0x07,    // Commandkind of the plausible command that starts here
@@ -100,8 +103,6 @@ bool Checkprogress(Analysisrun& run, uint32_t position);
 void Startphase(Analysisrun& run, int start, int end);
 // The progress bar at `permille`, with the text that offers the interruption.
 void Showprogress(const Module& module, int permille);
-
-inline constexpr int kStackslot = 4;  // bytes of a slot of the 32-bit stack
 
 // The commands that open a stack frame, at bytes that are there: ENTER with a frame of whole stack slots and no
 // nesting (four bytes), and MOV EBP,ESP in its usual encoding or, with `bothforms`, in the other too (two bytes).

@@ -20,6 +20,7 @@
 #include "karveth/session.h"
 #include "karveth/sorteddata.h"
 #include "karveth/texthelpers.h"
+#include "karveth/threads.h"
 
 namespace {
 
@@ -27,8 +28,6 @@ constexpr uint8_t kSwitchmark = 0x80;  // mark bit: the command belongs to the s
 constexpr uint32_t kNodestination = 0xFFFFFFFFu;
 constexpr int kNoregister = -1;
 constexpr int kByteregister = 0x80;  // AL..BL are 0x80..0x83
-constexpr int kByteregisters = 4;    // AL..BL have numbers of their own; 4..7 are AH..BH
-constexpr int kGeneralregisters = 8;
 constexpr size_t kMaxstates = 1024;
 constexpr size_t kStatelimit = 1022;
 constexpr uint32_t kMinroom = 32;
@@ -38,7 +37,6 @@ constexpr int64_t kMaxpathvalues = 63;
 constexpr size_t kCasecommentcut = 177;
 constexpr int32_t kLowestsignedcase = 0x3FFF;  // a signed switch shows values down to minus this
 constexpr uint32_t kMinusone = 0xFFFFFFFFu;
-constexpr uint32_t kBytevalues = 256;
 constexpr uint32_t kLowbyte = 0xFF;
 constexpr uint32_t kTableentry = 4;  // bytes of a jump table's entry
 
@@ -57,8 +55,8 @@ struct Switchstate {
   uint32_t bound = 0;
   int reg = kNoregister;
   Intervalset values;
-  bool known[kGeneralregisters] = {};
-  uint32_t knownvalues[kGeneralregisters] = {};
+  bool known[REGISTERS_GENERAL] = {};
+  uint32_t knownvalues[REGISTERS_GENERAL] = {};
 };
 
 struct Casepair {
@@ -118,7 +116,7 @@ Compare Matchselftest(const Codeat& code, bool bytes) {
   const int rm = Modrmrm(code.modrm);
   if (!code.has(2) || !Isregisterform(code.modrm) || rm != Modrmreg(code.modrm)) return {};
   if (!bytes) return Withzero(2, rm);
-  return rm < kByteregisters ? Withzero(2, kByteregister | rm) : Compare{};
+  return rm < kLowbyteregisters ? Withzero(2, kByteregister | rm) : Compare{};
 }
 
 // ADD, SUB or CMP between two registers, the one other than the selector holding a known value.
@@ -160,7 +158,7 @@ Compare Matchimmediatearithmetic(const Codeat& code) {
   const int operation = Modrmreg(code.modrm), rm = Modrmrm(code.modrm);
   if (!Isregisterform(code.modrm) || !Isaddsubcmp(operation)) return {};
   if (op == kArithmeticimm8) {
-    if (!code.has(3) || rm >= kByteregisters) return {};
+    if (!code.has(3) || rm >= kLowbyteregisters) return {};
     return Bysubtraction(operation, 3, code.bytes[2], kByteregister | rm);
   }
   const bool imm32 = op == kArithmeticimm32;
@@ -178,7 +176,7 @@ Compare Matchtestallbits(const Codeat& code) {
     case kTestal: return code.has(2) && c[1] == kLowbyte ? Withzero(2, kByteregister) : Compare{};
     case kTesteax: return code.has(5) && Load<uint32_t>(c + 1) == kMinusone ? Withzero(5, REG_EAX) : Compare{};
     case kUnarygroup8:
-      if (!code.has(3) || !registertest || rm >= kByteregisters || c[2] != kLowbyte) return {};
+      if (!code.has(3) || !registertest || rm >= kLowbyteregisters || c[2] != kLowbyte) return {};
       return Withzero(3, kByteregister | rm);
     case kUnarygroup32:
       if (!code.has(6) || !registertest || Load<uint32_t>(c + 2) != kMinusone) return {};
@@ -194,7 +192,7 @@ Compare Matchincdec(const Switchstate& state, const Codeat& code) {
     const int extension = Modrmreg(code.modrm), rm = Modrmrm(code.modrm);
     const bool bytes = op == kIncdecgroup8;
     if (!code.has(2) || !Isregisterform(code.modrm) || extension > EXTENSION_DEC) return {};
-    if (bytes && rm >= kByteregisters) return {};
+    if (bytes && rm >= kLowbyteregisters) return {};
     return {2, extension == EXTENSION_INC ? kMinusone : 1u, bytes ? kByteregister | rm : rm, Compareoutcome::Changed};
   }
   const uint8_t base = op & kOpcodebasemask;
@@ -241,7 +239,7 @@ Lea Matchlea(const Analysisrun& run, uint32_t at, int tracked) {
   const Operandrecord& address = result.operands[1];
   int used = kNoregister, registers = 0;
   bool scaled = false;
-  for (int r = 0; r < kGeneralregisters; ++r) {
+  for (int r = 0; r < REGISTERS_GENERAL; ++r) {
     if (address.scale[r] == 0) continue;
     ++registers;
     used = r;
@@ -372,7 +370,7 @@ bool Byteload(const Analysisrun& run, uint32_t at, int addressregister, uint32_t
   if (length == 0 || result.error || Relevantwarnings(result.warnings)) return false;
   if (result.memorytype != OPTYPE_BYTE) return false;
   const Operandrecord& address = result.operands[1];
-  for (int r = 0; r < kGeneralregisters; ++r)
+  for (int r = 0; r < REGISTERS_GENERAL; ++r)
     if (address.scale[r] != (r == addressregister ? 1 : 0)) return false;
   displacement = address.constant;
   return displacement != 0;
@@ -394,7 +392,7 @@ Tablejump Matchtablejump(const Analysisrun& run, const Switchstate& state, uint3
     const int destination = Modrmreg(c[1]);
     uint32_t length = 0, displacement = 0;
     const bool intotracked = tracked >= kByteregister && destination == full;
-    const bool intoknown = destination < kByteregisters && destination != full && state.known[destination] &&
+    const bool intoknown = destination < kLowbyteregisters && destination != full && state.known[destination] &&
                            state.knownvalues[destination] < kBytevalues;
     if ((intotracked || intoknown) && Byteload(run, at, full, length, displacement))
       if (const uint32_t jump = Plaintablejump(run, at + length, destination, table))
@@ -449,7 +447,7 @@ uint32_t Matchneutral(const Analysisrun& run, Switchstate& state, uint32_t at) {
   for (size_t k = 0; k < std::size(result.operands); ++k) {
     const Operandrecord& operand = result.operands[k];
     if (!result.written[k] || !(operand.type & OPTYPE_REGISTER)) continue;
-    for (int r = 0; r < kGeneralregisters; ++r)
+    for (int r = 0; r < REGISTERS_GENERAL; ++r)
       if (operand.scale[r]) state.known[r] = false;
   }
   return length;

@@ -315,7 +315,7 @@ class Returntrace {
       path.framebits |= FRAMEBIT_RELEASED;
       return kGoon;
     }
-    if (bytes[0] == 0xCD) return kDrop;
+    if (bytes[0] == kInt) return kDrop;
     if (Firstoperandisesp(result)) return kDrop;
     return kGoon;
   }

@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "codec/commands/commandtable.h"
+#include "codec/walk/codebytes.h"
 
 namespace {
 
 // Buckets 0-255 hold the rows for a first byte other than 0F; 256-511 those for 0F and a second byte.
-constexpr int kTwobytebuckets = 256;
-constexpr int kBuckets = 256 + kTwobytebuckets;
-constexpr uint8_t kTwobyteescape = 0x0F;
+constexpr int kOnebytebuckets = kBytevalues;
+constexpr int kTwobytebuckets = kBytevalues;
+constexpr int kBuckets = kOnebytebuckets + kTwobytebuckets;
 
 bool Bytematches(uint32_t mask, uint32_t code, int shift, uint32_t value) {
   return ((value ^ (code >> shift)) & (mask >> shift) & 0xFF) == 0;
@@ -39,7 +41,7 @@ Commandindex Buildindex() {
     }
     for (int row = 0; row < kCommandrows; row++) {
       const Opcodeentry& entry = gCommandtable[row];
-      for (uint32_t first = 0; first < 256; first++) {
+      for (uint32_t first = 0; first < kBytevalues; first++) {
         if (!Bytematches(entry.mask, entry.code, 0, first)) continue;
         if (first != kTwobyteescape) {
           if (pass == 0)
@@ -48,9 +50,9 @@ Commandindex Buildindex() {
             index.rows[next[first]++] = static_cast<uint16_t>(row);
           continue;
         }
-        for (uint32_t second = 0; second < 256; second++) {
+        for (uint32_t second = 0; second < kBytevalues; second++) {
           if (!Bytematches(entry.mask, entry.code, 8, second)) continue;
-          const int bucket = 256 + static_cast<int>(second);
+          const int bucket = kOnebytebuckets + static_cast<int>(second);
           if (pass == 0)
             count[bucket]++;
           else
@@ -141,6 +143,6 @@ std::span<const uint16_t> Rowsspelled(std::string_view mnemonic) {
 std::span<const uint16_t> Candidaterows(uint32_t matchword) {
   const Commandindex& index = Index();
   const uint32_t first = matchword & 0xFF;
-  const uint32_t bucket = first == kTwobyteescape ? 256 + ((matchword >> 8) & 0xFF) : first;
+  const uint32_t bucket = first == kTwobyteescape ? kOnebytebuckets + ((matchword >> 8) & 0xFF) : first;
   return {index.rows.data() + index.start[bucket], static_cast<size_t>(index.start[bucket + 1] - index.start[bucket])};
 }

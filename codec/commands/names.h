@@ -19,6 +19,8 @@ extern const std::string_view gDrnames[9];
 extern const std::string_view gCondnames[16];
 // The 32-bit register that holds each 8-bit register.
 extern const uint8_t gReg8to32[8];
+// AL..BL are the low bytes of EAX..EBX; the 8-bit registers from this number on (AH..BH) are their second bytes.
+inline constexpr int kLowbyteregisters = 4;
 
 enum Segment : uint8_t {
   SEG_ES,

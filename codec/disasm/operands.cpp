@@ -36,16 +36,20 @@ constexpr int kReturnaddressmode = ADDRMODE_ENTRY | ADDRMODE_THUNKS | ADDRMODE_I
 constexpr int kPoppedvaluemode = ADDRMODE_ENTRY | ADDRMODE_STRINGS | ADDRMODE_THUNKS | ADDRMODE_ALLOCATED;
 // Without "Show local module names", a module's own names lose the module.
 int Localmodule() { return gLocalmodulenames ? 0 : ADDRMODE_LOCALMODULE; }
-constexpr uint8_t kOpcoderegister = 7;                       // the register in the low bits of a one-byte opcode
 constexpr int kOpcodesegmentshift = 3;                       // PUSH and POP of a segment register name it in bits 3..5
 constexpr int kBytesize = 1, kWordsize = 2, kDwordsize = 4;  // operand sizes in bytes
-constexpr int kGeneralregisters = 8;
 constexpr uint32_t kBytemask = 0xFF, kWordmask = 0xFFFF;
+constexpr int kHighbyteshift = 8;
 constexpr uint8_t kSignextendbit = 0x02;            // with OPBITS_S: the immediate is a byte extended by its sign
 constexpr uint32_t kShiftcountmask = 0x1F;          // the processor shifts by the low five bits only
 constexpr int32_t kLowestsignedimmediate = 0x4000;  // an immediate down to minus this reads as negative
 constexpr int kSymbolend = 232;                     // a symbol in the command text ends before this column
 constexpr int kCommentend = 250;                    // and a comment after it in an information text before this one
+constexpr int kInfosymbolend = 252;                 // a symbol in an information text ends before this column
+constexpr int kInfocommentlast = 240;               // a comment joins an information text only before this column
+constexpr int kVxdnamelimit = 240;
+constexpr uint32_t kVxdjumpbit = 0x8000;  // a VxD service called with this bit jumps to it
+constexpr std::string_view kVxdcallname = "VxDCall";
 
 int Sizeindex(int size) { return size == 1 ? 0 : size == 2 ? 1 : 2; }
 int Registertype(int size) { return size == 1 ? OPTYPE_REG8 : size == 2 ? OPTYPE_REG16 : OPTYPE_REG32; }
@@ -82,8 +86,10 @@ int Regfield(const Decoder& decoder) { return Modrmreg(Modrm(decoder)); }
 
 uint32_t Registervalue(const Decoder& decoder, int number, int size) {
   const uint32_t* general = decoder.registers->general;
-  if (size == 1) return number < 4 ? general[number] & 0xFF : (general[number - 4] >> 8) & 0xFF;
-  return size == 2 ? general[number] & 0xFFFF : general[number];
+  if (size == kBytesize)
+    return number < kLowbyteregisters ? general[number] & kBytemask
+                                      : (general[number - kLowbyteregisters] >> kHighbyteshift) & kBytemask;
+  return size == kWordsize ? general[number] & kWordmask : general[number];
 }
 
 // Appends the symbol and comment of a value as the register and memory information texts have them.
@@ -91,10 +97,10 @@ void Addsymbol(Decoder& decoder, Textbuilder& info, uint32_t value, int mode) {
   char symbol[TEXTLEN], comment[TEXTLEN];
   const int length = Decodeaddress(value, decoder.address, mode, symbol, TEXTLEN, comment);
   if (length > 0) {
-    info.addf(" (%.*s)", 252 - info.length() > 0 ? 252 - info.length() : 0, symbol);
+    info.addf(" (%.*s)", std::max(0, kInfosymbolend - info.length()), symbol);
     if (decoder.source && R(decoder).comment[0] == '\0') Copytext(Textspan(R(decoder).comment), symbol);
   }
-  if (comment[0] != '\0' && info.length() < 240) {
+  if (comment[0] != '\0' && info.length() < kInfocommentlast) {
     if (length > 0)
       info.addf(", %.*s", kCommentend - info.length(), comment);
     else
@@ -243,9 +249,9 @@ void Segmentregister(Decoder& decoder, int number) {
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers || number > SEG_GS) return;
   const Registers& registers = *decoder.registers;
   Textbuilder info(Textspan(Info(decoder)));
-  const uint32_t selector = registers.selectors[number] & 0xFFFF;
+  const uint32_t selector = registers.selectors[number] & SELECTOR_MASK;
   info.addf("%s=%04X ", gSegnames[number].data(), static_cast<unsigned>(selector));
-  if (selector & 0xFFFC)
+  if (selector & SELECTOR_INDEX)
     info.addf("(%s-bit, base %lX, size %lX)", registers.segment32[number] ? "32" : "16",
               static_cast<unsigned long>(registers.segmentbases[number]),
               static_cast<unsigned long>(registers.segmentlimits[number]));
@@ -428,7 +434,7 @@ uint32_t Addressvalue(const Decoder& decoder, const Address& address) {
   if (address.base >= 0) value += general[address.base];
   if (address.base2 >= 0) value += general[address.base2];
   if (address.index >= 0) value += general[address.index] * static_cast<uint32_t>(address.scale);
-  return decoder.addresssize == 2 ? value & 0xFFFF : value;
+  return decoder.addresssize == kWordsize ? value & kWordmask : value;
 }
 
 void Trackaddress(Decoder& decoder, const Address& address) {
@@ -654,7 +660,7 @@ void Memoryinformation(Decoder& decoder, int kind, uint32_t linear, int segment,
   Writememoryvalue(decoder, info, kind, bytes, readsize);
   uint32_t value = 0;
   for (int i = std::min(readsize, 4) - 1; i >= 0; i--) value = (value << 8) | bytes[i];
-  if (size == 1)
+  if (size == kBytesize)
     Addcharacter(info, value);
   else if (kind == OPKIND_MINT16)
     info.addf(" (decimal %i.)", static_cast<int16_t>(value));
@@ -981,7 +987,7 @@ void Relativejump(Decoder& decoder, int kind) {
                                : size == 2 ? static_cast<int16_t>(raw)
                                            : static_cast<int32_t>(raw);
   uint32_t destination = decoder.address + offset + static_cast<uint32_t>(size) + static_cast<uint32_t>(displacement);
-  if (decoder.datasize == 2) destination &= 0xFFFF;
+  if (decoder.datasize == kWordsize) destination &= kWordmask;
   result.destination = result.jumpconstant = destination;
   if (destination == 0) result.haszero = 1;
   if (!decoder.textmode()) return;
@@ -1040,13 +1046,13 @@ void Vxdservice(Decoder& decoder) {
   result.infosize[Infoslot(decoder)] = 4;
   Setvalue(decoder, value);
   if (!decoder.textmode()) return;
-  if ((value & 0x8000) && std::strncmp(result.text, "VxDCall", 7) == 0)
-    std::memcpy(result.text, Lowercase() ? "vxdjump" : "VxDJump", 7);
+  if ((value & kVxdjumpbit) && std::strncmp(result.text, kVxdcallname.data(), kVxdcallname.size()) == 0)
+    std::memcpy(result.text, Lowercase() ? "vxdjump" : "VxDJump", kVxdcallname.size());
   const int from = decoder.out->length();
-  const char* name = Findcodename(1, value & ~0x8000u);
+  const char* name = Findcodename(CODESLOT_VXD, value & ~kVxdjumpbit);
   if (name) {
     decoder.out->add(name);
-    Formattext(Textspan(Info(decoder)), "%08lX=VxD %.*s", static_cast<unsigned long>(value), 240, name);
+    Formattext(Textspan(Info(decoder)), "%08lX=VxD %.*s", static_cast<unsigned long>(value), kVxdnamelimit, name);
   } else {
     decoder.out->addf("%lX", static_cast<unsigned long>(value));
   }
@@ -1122,7 +1128,7 @@ void Stackoperand(Decoder& decoder, int kind) {
   if (decoder.mode != DISASMMODE_REGISTERS || !decoder.registers) return;
   const uint32_t esp = decoder.registers->general[REG_ESP];
   const int size = decoder.datasize;
-  const int all = kGeneralregisters * size;  // PUSHAD and POPAD move every general register
+  const int all = REGISTERS_GENERAL * size;  // PUSHAD and POPAD move every general register
   Textbuilder info(Textspan(Info(decoder)));
   switch (kind) {
     case OPKIND_RETADDR:
@@ -1190,7 +1196,7 @@ void Regfieldoperand(Decoder& decoder, int kind) {
 
 // A general register that the command names in its opcode or always uses, shown in the text or implicit.
 void Fixedregister(Decoder& decoder, int kind) {
-  const int opcoderegister = decoder.bytes[decoder.opcode] & kOpcoderegister;
+  const int opcoderegister = decoder.bytes[decoder.opcode] & kOpcoderegistermask;
   switch (kind) {
     case OPKIND_REGOPCODE: Generalregister(decoder, kind, opcoderegister, decoder.datasize, true); return;
     case OPKIND_ACC: Generalregister(decoder, kind, REG_EAX, decoder.datasize, true); return;
@@ -1208,7 +1214,7 @@ void Fixedregister(Decoder& decoder, int kind) {
 void Fpuoperand(Decoder& decoder, int kind) {
   switch (kind) {
     case OPKIND_ST0: Fpuregister(decoder, 0, true); return;
-    case OPKIND_STI: Fpuregister(decoder, decoder.bytes[decoder.opcode] & kOpcoderegister, true); return;
+    case OPKIND_STI: Fpuregister(decoder, decoder.bytes[decoder.opcode] & kOpcoderegistermask, true); return;
     case OPKIND_IST0: Fpuregister(decoder, 0, false); return;
     default: Fpuregister(decoder, 1, false); return;  // OPKIND_IST1
   }
@@ -1237,7 +1243,7 @@ void Oneoperand(Decoder& decoder) {
 void Segmentoperand(Decoder& decoder, int kind) {
   if (kind == OPKIND_SREGOPCODE) {
     if ((decoder.row->type & CMDCLASS_MASK) == CMDCLASS_POP) R(decoder).warnings |= DISASMWARNING_SEGMENTMODIFIED;
-    Segmentregister(decoder, (decoder.bytes[decoder.opcode] >> kOpcodesegmentshift) & kOpcoderegister);
+    Segmentregister(decoder, (decoder.bytes[decoder.opcode] >> kOpcodesegmentshift) & kOpcoderegistermask);
     return;
   }
   if (!Needmodrm(decoder)) return;

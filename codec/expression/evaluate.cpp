@@ -11,6 +11,7 @@
 #include "codec/known/known.h"
 #include "codec/tokens/fpuscope.h"
 #include "codec/tokens/tokens.h"
+#include "codec/walk/codebytes.h"
 #include "karveth/disasm.h"
 #include "karveth/expression.h"
 #include "karveth/known.h"
@@ -24,7 +25,6 @@ constexpr int kLoosest = 10;
 constexpr int kLongesttext = TEXTLEN - 1;
 constexpr int kMaxnesting = TEXTLEN;
 constexpr uint32_t kNamedregisters = 8;  // of each kind that has numbered registers: ST0..ST7, MM0..MM7, ...
-constexpr uint32_t kStackslot = 4;
 
 // A float taken as an integer, truncated as the processor converts it. A value that no 64-bit integer holds (too
 // large, too small or NaN) gives the processor's integer indefinite, whose low 32 bits are 0.

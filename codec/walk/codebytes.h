@@ -11,6 +11,8 @@ inline constexpr uint8_t kPushf = 0x9C;
 inline constexpr uint8_t kPopf = 0x9D;
 inline constexpr uint8_t kReturn = 0xC3;  // RETN
 inline constexpr uint8_t kInt3 = 0xCC;
+inline constexpr uint8_t kInt = 0xCD;               // INT imm8
+inline constexpr uint8_t kBreakpointvector = 0x03;  // INT 3 in its two-byte form, after kInt
 inline constexpr uint8_t kIret = 0xCF;
 inline constexpr uint8_t kCallrelative = 0xE8;  // CALL rel32
 inline constexpr uint8_t kJumprelative = 0xE9;  // JMP rel32
@@ -31,6 +33,9 @@ inline constexpr uint8_t kSegmentprefixes[6] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x
 inline bool Isreturnorjump(uint8_t byte) {
   return byte == kReturn || byte == kInt3 || byte == kCallrelative || byte == kJumprelative || byte == kJumpshort;
 }
+
+// Bytes of a slot of the 32-bit stack: what PUSH and CALL take, and the unit of arguments and locals.
+inline constexpr int kStackslot = 4;
 
 // The stubs through which programs on the 9x family reach the exports of its shared system DLLs: PUSH target and
 // JMP into the system area, ten bytes.
@@ -82,6 +87,11 @@ enum Arithmeticform {
 inline constexpr uint8_t Arithmeticopcode(Arithmetic operation, Arithmeticform form) {
   return static_cast<uint8_t>(operation << 3 | form);
 }
+// The Arithmeticform of one of those opcodes (0x00..0x3F), -1 for any other opcode.
+inline constexpr int Arithmeticformof(uint8_t opcode) {
+  const int form = opcode & 7;
+  return opcode >> 3 <= ARITH_CMP && form <= ARITHFORM_EAXIMM32 ? form : -1;
+}
 inline constexpr uint8_t kArithmeticimm8 = 0x80;        // operation r/m8, imm8
 inline constexpr uint8_t kArithmeticimm32 = 0x81;       // operation r/m32, imm32
 inline constexpr uint8_t kArithmeticsignedimm8 = 0x83;  // operation r/m32, imm8 extended by its sign
@@ -100,6 +110,9 @@ inline constexpr uint8_t kOpcodebasemask = 0xF8;
 inline constexpr uint8_t kPushimmediate8 = 0x6A;     // PUSH imm8, extended by its sign
 inline constexpr uint8_t kTest8 = 0x84;              // TEST r/m8, r8
 inline constexpr uint8_t kTest32 = 0x85;             // TEST r/m32, r32
+inline constexpr uint8_t kXchg8 = 0x86;              // XCHG r/m8, r8
+inline constexpr uint8_t kXchg32 = 0x87;             // XCHG r/m32, r32
+inline constexpr uint8_t kMovstore8 = 0x88;          // MOV r/m8, r8
 inline constexpr uint8_t kMovstore = 0x89;           // MOV r/m32, r32
 inline constexpr uint8_t kMovload8 = 0x8A;           // MOV r8, r/m8
 inline constexpr uint8_t kMovload = 0x8B;            // MOV r32, r/m32

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "codec/commands/names.h"
 #include "codec/walk/codebytes.h"
 #include "karveth/breakpoints.h"
 #include "karveth/disasm.h"
@@ -10,8 +11,8 @@
 
 namespace {
 
-constexpr uint32_t kTrapflag = 0x100;
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
+constexpr uint32_t kParagraph = 16;       // the widest alignment that filling pads to
 constexpr int kActivebreakpoint = 0x200;  // what Getactivebreakpoint reports for a user INT3
 
 void Setreason(char* reason, const char* text) {
@@ -54,11 +55,11 @@ int Issuspicious(const uint8_t* bytes, uint32_t size, uint32_t address, uint32_t
   const uint32_t prefixes = static_cast<uint32_t>(result.prefixcount);
   if (registers && prefixes < size && bytes[prefixes] == kPopf) {
     uint32_t flags = 0;
-    if (Readmemory(&flags, registers->general[4], 4, kSilentread) != 4) {
+    if (Readmemory(&flags, registers->general[REG_ESP], sizeof flags, kSilentread) != sizeof flags) {
       Setreason(reason, "Access to non-existing memory");
       return 1;
     }
-    if (flags & kTrapflag) {
+    if (flags & EFLAGS_TRAP) {
       Setreason(reason, "Single-step trap will be set");
       return 1;
     }
@@ -93,22 +94,27 @@ int Issuspicious(const uint8_t* bytes, uint32_t size, uint32_t address, uint32_t
 
 int Isfilling(uint32_t offset, const uint8_t* data, uint32_t datasize, uint32_t alignment) {
   if (!data || offset >= datasize) return 0;
-  const uint32_t m = alignment ? alignment - 1 : 0;
+  const uint32_t misalignment = alignment ? offset & (alignment - 1) : 0;
   const uint32_t left = datasize - offset;
   const uint8_t* at = data + offset;
   auto has = [&](uint32_t count) { return left >= count; };
-  if ((at[0] == 0x90 || at[0] == 0xCC) && (offset & m) != 0) return 1;
+  if ((at[0] == kNop || at[0] == kInt3) && misalignment != 0) return 1;
   if (!has(2)) return 0;
   const uint8_t modrm = at[1];
-  const int mod = modrm >> 6, reg = (modrm >> 3) & 7, rm = modrm & 7;
-  if (at[0] >= 0x86 && at[0] <= 0x8B && mod == 3 && reg == rm && (offset & m) != 0 && (offset & m) != 15) return 2;
-  if (at[0] != 0x8D) return 0;
-  if (mod == 1 && rm != 4 && reg == rm && has(3) && at[2] == 0) return 3;
-  // LEA r,[r+0] through a SIB byte without an index; with an index it would change the register.
-  if (mod == 1 && rm == 4 && has(4)) {
+  const int mod = Modrmmod(modrm), reg = Modrmreg(modrm), rm = Modrmrm(modrm);
+  // XCHG or MOV of a register with itself, unless it would run into a paragraph's start.
+  const bool movesitself = at[0] >= kXchg8 && at[0] <= kMovload && mod == MOD_REGISTER && reg == rm;
+  if (movesitself && misalignment != 0 && misalignment != kParagraph - 1) return 2;
+  if (at[0] != kLea) return 0;
+  // LEA r,[r+0] with a byte displacement, directly or through a SIB byte without an index (an index would change
+  // the register), or with a dword displacement.
+  if (mod == MOD_DISPLACEMENT8 && rm != RM_SIB && reg == rm && has(3) && at[2] == 0) return 3;
+  if (mod == MOD_DISPLACEMENT8 && rm == RM_SIB && has(4)) {
     const uint8_t sib = at[2];
-    if ((sib & 7) == reg && ((sib >> 3) & 7) == 4 && at[3] == 0) return 4;
+    if (Sibbase(sib) == reg && Sibindex(sib) == SIB_NOINDEX && at[3] == 0) return 4;
   }
-  if (mod == 2 && rm != 4 && reg == rm && has(6) && at[2] == 0 && at[3] == 0 && at[4] == 0 && at[5] == 0) return 6;
+  if (mod == MOD_DISPLACEMENTFULL && rm != RM_SIB && reg == rm && has(6) && at[2] == 0 && at[3] == 0 && at[4] == 0 &&
+      at[5] == 0)
+    return 6;
   return 0;
 }

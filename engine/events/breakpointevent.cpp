@@ -5,6 +5,7 @@
 #include "analysis/objects/objects.h"
 #include "base/range.h"
 #include "base/text.h"
+#include "codec/commands/names.h"
 #include "codec/known/known.h"
 #include "engine/breakpoints/hittrace.h"
 #include "engine/breakpoints/int3.h"
@@ -105,7 +106,7 @@ void Logexpression(uint32_t address, const Logbreakpoint& log, const Evaluation&
 void Logarguments(uint32_t address, const Registers& registers) {
   Calldecode decode;
   Initcalldecode(&decode);
-  if (Preparecalldecode(&decode, address, 0, registers.general[REGISTER_ESP], 1) != 0) return;
+  if (Preparecalldecode(&decode, address, 0, registers.general[REG_ESP], 1) != 0) return;
   if (!decode.byjump) Addtolist(address, LOGHILITE_NORMAL, "CALL to %.*s", 247, decode.name);
   char text[TEXTLEN];
   for (int index = 0; Decodecallargument(&decode, index, text, nullptr, 0) > 0; ++index) {
@@ -226,7 +227,7 @@ int Onfirstbreakpoint(Exceptionevent& event) {
 // The call whose return address is on top of the stack, when its destination is DebugBreak.
 uint32_t Debugbreakcaller(const Registers& registers) {
   uint32_t returnaddress = 0;
-  if (Readmemory(&returnaddress, registers.general[REGISTER_ESP], 4, MEMMODE_USER | MEMMODE_SILENT) != 4) return 0;
+  if (Readmemory(&returnaddress, registers.general[REG_ESP], 4, MEMMODE_USER | MEMMODE_SILENT) != 4) return 0;
   uint32_t destination = 0;
   const uint32_t call = Isretaddr(returnaddress, &destination);
   if (call == 0) return 0;

@@ -61,14 +61,15 @@ std::string Exceptiontext(uint32_t code, std::string_view name, std::string_view
 }
 
 std::string_view Accessverb(uint32_t kind, uint32_t accessaddress, uint32_t faultaddress) {
-  if (kind == 1) return "writing to";
+  constexpr uint32_t kWrite = 1;  // the first parameter of an access violation
+  if (kind == kWrite) return "writing to";
   if (accessaddress == faultaddress) return "executing";
   return "reading";
 }
 
 uint32_t Int3backcount(uint8_t byte1, uint8_t byte2, int readable) {
   if (readable >= 1 && byte1 == kInt3) return 1;
-  if (readable >= 2 && byte1 == 0x03 && byte2 == 0xCD) return 2;
+  if (readable >= 2 && byte1 == kBreakpointvector && byte2 == kInt) return 2;
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "base/range.h"
 #include "base/text.h"
 #include "codec/codenames/codenames.h"
+#include "codec/commands/names.h"
 #include "engine/breakpoints/memory.h"
 #include "engine/calldll/calldll.h"
 #include "engine/events/eventtext.h"
@@ -280,7 +281,7 @@ int Onexception(Registers* registers) {
   uint32_t key = 0;
   if (registers) {
     event.address = registers->eip;
-    key = registers->general[REGISTER_ECX];
+    key = registers->general[REG_ECX];
     if (event.trapkind != TRAPKIND_NONE && (registers->eflags & EFLAGS_TRAP)) {
       registers->eflags &= ~EFLAGS_TRAP;
       Setregisterschanged(registers);

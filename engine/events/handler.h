@@ -26,11 +26,8 @@ inline void Setregisterschanged(Registers* registers) {
 }
 
 enum : uint32_t {
-  EFLAGS_TRAP = 0x100,
-  DR6_HITS = 0xF,          // B0..B3
-  DR6_SINGLESTEP = 0x4000, // BS
-  REGISTER_ECX = 1,
-  REGISTER_ESP = 4,
+  DR6_HITS = 0xF,           // B0..B3
+  DR6_SINGLESTEP = 0x4000,  // BS
 };
 
 // Shared with the rest of the program; plug-ins do not see these.

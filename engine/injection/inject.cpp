@@ -6,6 +6,7 @@
 
 #include "analysis/objects/objects.h"
 #include "base/range.h"
+#include "codec/commands/names.h"
 #include "engine/breakpoints/breakpoints.h"
 #include "engine/calldll/calldll.h"
 #include "engine/injection/layout.h"
@@ -35,8 +36,6 @@ namespace {
 constexpr uint32_t kHighhalf = 0x80000000;
 constexpr DWORD kFirstwait = 100;
 constexpr DWORD kSecondwait = 4950;
-constexpr uint32_t kEflagstrap = 0x100;
-constexpr int kEax = 0, kEcx = 1, kEsp = 4, kEsi = 6;
 constexpr uint32_t kSilent = MEMMODE_SILENT;
 
 // What the run changes in the thread, kept to be put back: the context and both register sets, not the suspension
@@ -90,7 +89,7 @@ void Rearmregisters(HANDLE thread, uint32_t eax, uint32_t ecx, uint32_t data) {
   context.Eax = eax;
   context.Ecx = ecx;
   context.Esi = data;
-  context.EFlags &= ~kEflagstrap;
+  context.EFlags &= ~EFLAGS_TRAP;
   SetThreadContext(thread, &context);
 }
 
@@ -156,7 +155,7 @@ int Injectcode(uint32_t threadid, const Injectiontemplate* code, void* data, uin
   const Savedthread saved = Save(*thread);
   std::vector<uint8_t> original(layout->span);
   if (Readmemory(original.data(), layout->code, layout->span, kSilent) != layout->span) return -1;
-  const uint32_t esp = thread->registers.general[kEsp];
+  const uint32_t esp = thread->registers.general[REG_ESP];
   std::vector<uint8_t> stack(std::min<uint32_t>(code->stackbytes, INJECT_MAXSTACK));
   uint32_t stacksaved = 0;
   if (!stack.empty())
@@ -183,12 +182,12 @@ int Injectcode(uint32_t threadid, const Injectiontemplate* code, void* data, uin
   }
 
   Registers& registers = thread->registers;
-  registers.general[kEax] = eax;
-  registers.general[kEcx] = ecx;
-  registers.general[kEsi] = layout->data;
+  registers.general[REG_EAX] = eax;
+  registers.general[REG_ECX] = ecx;
+  registers.general[REG_ESI] = layout->data;
   // After an event the thread stands at an INT3 already and would meet the leading one again.
   registers.eip = gPending == PENDING_SUSPENDED ? layout->code : layout->code + 1;
-  registers.eflags &= ~kEflagstrap;
+  registers.eflags &= ~EFLAGS_TRAP;
   registers.stepflags = 0;
   registers.changed = 1;
   Hardbpslot slots[HARDBP_SLOTS];

@@ -48,8 +48,6 @@ enum Contextflag : uint32_t {
   CONTEXTFLAGS_EXTENDED = 0x10020,  // the FXSAVE image
 };
 
-constexpr uint32_t EFLAGS_TRAP = 0x100;
-
 using Contextbytes = std::span<uint8_t, CONTEXT_SIZE>;
 using Constcontextbytes = std::span<const uint8_t, CONTEXT_SIZE>;
 

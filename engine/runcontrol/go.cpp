@@ -48,7 +48,6 @@
 
 namespace {
 
-constexpr uint32_t kEflagstrap = 0x100;
 constexpr uint32_t kHighhalf = 0x80000000;
 constexpr uint32_t kAllbypass = BYPASS_HARDWARE | BYPASS_MEMORY | BYPASS_INT3;
 constexpr int kCpushowerror = CPUMODE_PUSHCODEPLACE | CPUMODE_CENTRE | CPUMODE_PAINTNOW;
@@ -209,7 +208,7 @@ void Renewbypass(const Registers& registers) {
 // The step of the thread and the stops at its EIP; those that the bypass covers are lifted for the one command.
 Step Beginstep(Thread& thread, bool passexception) {
   Registers& registers = thread.registers;
-  Step step{&thread, &registers, registers.eip, 0, false, passexception, Hasflag(registers.eflags, kEflagstrap)};
+  Step step{&thread, &registers, registers.eip, 0, false, passexception, Hasflag(registers.eflags, EFLAGS_TRAP)};
   Renewbypass(registers);
   step.hardwareatpc = Hardwareexecuteat(step.eip);
   step.breakpoint = Getbreakpointtypecount(step.eip, nullptr) & BPTYPE_ACTIVE;

@@ -1,6 +1,7 @@
 // The lines of the run-trace log file and the change texts that the Run trace window shares with them.
 #include <algorithm>
 
+#include "codec/commands/names.h"
 #include "engine/runtrace/record.h"
 #include "engine/settings/options.h"
 #include "karveth/disasm.h"
@@ -9,10 +10,9 @@ namespace {
 
 constexpr size_t kAddresscolumn = 17;  // a longer symbol is cut here and marked with '>'
 constexpr size_t kCommandcolumn = 18;
-constexpr size_t kChangescolumn = 60;
+constexpr size_t kCommentcolumn = 60;  // where an untabulated line's comment and changes start, after "; "
 constexpr int kSymbolmode = 0x2E;
 constexpr int kSymbollimit = 232;
-constexpr int kEsp = 4;
 constexpr uint32_t kShownflags = 0xDD5;
 
 constexpr const char* kRegisternames[REGISTERS_GENERAL] = {"EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "EDI"};
@@ -37,7 +37,7 @@ Changespan Appendregisterchanges(Textbuilder& text, const Registers& before, con
   }
   for (int r = 0; r < REGISTERS_GENERAL; r++) {
     if (before.general[r] == after.general[r]) continue;
-    if (r == kEsp && !gShowtracedesp && highlight != kEsp) continue;
+    if (r == REG_ESP && !gShowtracedesp && highlight != REG_ESP) continue;
     if (!text.empty()) text.add(", ");
     if (r == highlight) span.start = text.length();
     text.add(kRegisternames[r]).add('=').hex(after.general[r], 8);
@@ -84,6 +84,16 @@ void Startlogline(Textbuilder& line, uint32_t eip, uint32_t threadid) {
   line.padto(kCommandcolumn);
 }
 
+void Appendtolog(Textbuilder& line, std::string_view comment) {
+  if (gTabulatelog) {
+    line.add('\t');
+  } else {
+    line.padto(kCommentcolumn);
+    line.add("; ");
+  }
+  line.add(comment);
+}
+
 void Writelogline(FILE* file, std::string_view line, std::string_view changes) {
   if (!file) return;
   if (changes.empty()) {
@@ -94,7 +104,7 @@ void Writelogline(FILE* file, std::string_view line, std::string_view changes) {
     std::fprintf(file, "%.*s\t%.*s\n", static_cast<int>(line.size()), line.data(), static_cast<int>(changes.size()),
                  changes.data());
   } else {
-    const int pad = line.size() < kChangescolumn ? static_cast<int>(kChangescolumn - line.size()) : 0;
+    const int pad = line.size() < kCommentcolumn ? static_cast<int>(kCommentcolumn - line.size()) : 0;
     std::fprintf(file, "%.*s%*s; %.*s\n", static_cast<int>(line.size()), line.data(), pad, "",
                  static_cast<int>(changes.size()), changes.data());
   }

@@ -39,7 +39,6 @@ constexpr uint32_t kComparedflags = 0xEFF;  // EFLAGS bits that make a step: the
 constexpr size_t kLoglinesize = 1024;
 constexpr uint32_t kTextheader = 2;       // a text record's kind and length bytes
 constexpr size_t kTextmost = 255;         // what its length byte can count
-constexpr size_t kLogcommentcolumn = 60;  // where an untabulated log line's comment starts
 constexpr int kNohighlight = -1;
 constexpr uint32_t kNocalladdress = 0;  // Decodeknownargument: the item alone renders the value
 constexpr int kValueknown = 1;
@@ -199,16 +198,6 @@ Argumentcomment Buildargumentcomment(const char* name, const Tracedcommand& comm
   }
   comment.length = out.length();
   return comment;
-}
-
-void Appendtolog(Textbuilder& line, std::string_view comment) {
-  if (gTabulatelog) {
-    line.add('\t');
-  } else {
-    line.padto(kLogcommentcolumn);
-    line.add("; ");
-  }
-  line.add(comment);
 }
 
 // Walks the stream from `position` and hands every record to `visit` until it returns false or `end` is reached.

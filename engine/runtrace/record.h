@@ -59,5 +59,7 @@ void Startlogline(Textbuilder& line, uint32_t eip, uint32_t threadid);
 // The address as the disassembler shows labels, by "Label display mode": the address and its symbol, the symbol and
 // the address, or the symbol alone. True when there is a symbol.
 bool Addlabeledaddress(Textbuilder& text, uint32_t address);
+// Appends a comment to a log line: after a tab when the log is tabulated, else in the comment column after "; ".
+void Appendtolog(Textbuilder& line, std::string_view comment);
 // Completes a log line with its change text and writes it with its end of line.
 void Writelogline(FILE* file, std::string_view line, std::string_view changes);

@@ -229,15 +229,7 @@ void Flushgathered(FILE* file) {
     Textbuilder command(commandbuffer);
     Drawcommand(command, nullptr, nullptr, row, false);
     line.add(command.view());
-    if (carried[0]) {
-      if (gTabulatelog) {
-        line.add('\t');
-      } else {
-        line.padto(60);
-        line.add("; ");
-      }
-      line.add(carried);
-    }
+    if (carried[0]) Appendtolog(line, carried);
     // A step's argument comment goes on the next line, unless it ends the argument tree.
     carried[0] = '\0';
     const auto* comment = reinterpret_cast<const uint8_t*>(row.comment);

@@ -11,7 +11,7 @@ enum : uint32_t {
   KEYMSG_SYSKEYDOWN = 0x104,  // a key pressed with Alt, or F10
 };
 namespace Vk {
-constexpr uint32_t shift = 0x10, control = 0x11, menu = 0x12, escape = 0x1B;
+constexpr uint32_t escape = 0x1B;
 constexpr uint32_t f1 = 0x70, f2 = 0x71, f3 = 0x72, f5 = 0x74, f6 = 0x75, f7 = 0x76, f8 = 0x77, f9 = 0x78,
                    f11 = 0x7A, f12 = 0x7B;
 }  // namespace Vk

@@ -14,6 +14,9 @@
 
 KARVETH_BEGIN
 
+// The first character of a dialog opened by a command rather than by a key.
+enum { FIRSTCHAR_NONE = 0 };
+
 // A byte string whose single nibbles may be undefined, for binary searches and edits.
 enum {
   BINARYSTRING_BYTES = 256,

@@ -30,8 +30,12 @@ enum {
   FPUTAG_MASK = 3,
 };
 
-// The 16 bits of a selector, which Registers.selectors holds in dwords.
-enum { SELECTOR_MASK = 0xFFFF };
+// The 16 bits of a selector, which Registers.selectors holds in dwords, and the selector without its privilege
+// level: 0 there is the null selector.
+enum { SELECTOR_MASK = 0xFFFF, SELECTOR_INDEX = 0xFFFC };
+
+// The trap flag of Registers.eflags: set, the thread stops after its next command.
+enum { EFLAGS_TRAP = 0x100 };
 
 // A thread's registers decoded at a stop. Plug-ins receive it with every pause.
 typedef struct Registers {

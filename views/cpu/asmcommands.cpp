@@ -618,7 +618,6 @@ namespace {
 // What a command leaves for the menu to do once it has run.
 enum class Outcome { repaint, keep, notmine };
 
-constexpr int kNocharacter = 0;  // a dialog that opens empty, no key typed into it
 constexpr int kBackward = -1;    // in the history of places and among the references
 constexpr int kForward = 1;
 constexpr int kOlderrecord = 1;  // run-trace records count back from the newest
@@ -670,7 +669,7 @@ Outcome Runcopycommand(UINT id, const Asmfacts&) {
 Outcome Editname(int kind, int type) {
   gLastletterkind = kind;
   const POINT at = Dialogpoint();
-  return Editnameatselection(type, kNocharacter, at.x, at.y) < 0 ? Outcome::keep : Outcome::repaint;
+  return Editnameatselection(type, FIRSTCHAR_NONE, at.x, at.y) < 0 ? Outcome::keep : Outcome::repaint;
 }
 
 Outcome Runeditcommand(UINT id, const Asmfacts& facts) {
@@ -688,7 +687,7 @@ Outcome Runeditcommand(UINT id, const Asmfacts& facts) {
     case ASMCMD_ASSEMBLE: {
       gLastletterkind = LETTERKIND_ASSEMBLE;
       const POINT at = Dialogpoint();
-      Assembleatselection(kNocharacter, at.x, at.y);
+      Assembleatselection(FIRSTCHAR_NONE, at.x, at.y);
       break;
     }
     case ASMCMD_LABEL: return Editname(LETTERKIND_LABEL, NAMETYPE_LABEL);
@@ -868,13 +867,13 @@ void Searchallstrings(const Asmfacts& facts) {
 Outcome Runsearchcommand(UINT id, const Asmfacts& facts) {
   Dumpdescriptor& pane = Pane();
   switch (id) {
-    case ASMCMD_SEARCHCOMMAND: Searchdisassembler(SEARCHKIND_COMMAND, kNocharacter); break;
-    case ASMCMD_SEARCHSEQUENCE: Searchdisassembler(SEARCHKIND_SEQUENCE, kNocharacter); break;
-    case ASMCMD_SEARCHCONSTANT: Searchdisassembler(SEARCHKIND_CODECONSTANT, kNocharacter); break;
-    case ASMCMD_SEARCHBINARY: Searchdisassembler(SEARCHKIND_BINARY, kNocharacter); break;
-    case ASMCMD_SEARCHMODIFIED: Searchdisassembler(SEARCHKIND_MODIFIED, kNocharacter); break;
-    case ASMCMD_SEARCHHIT: Searchdisassembler(SEARCHKIND_HITTRACE, kNocharacter); break;
-    case ASMCMD_SEARCHNEXT: Searchdisassembler(SEARCHKIND_NEXT, kNocharacter); break;
+    case ASMCMD_SEARCHCOMMAND: Searchdisassembler(SEARCHKIND_COMMAND, FIRSTCHAR_NONE); break;
+    case ASMCMD_SEARCHSEQUENCE: Searchdisassembler(SEARCHKIND_SEQUENCE, FIRSTCHAR_NONE); break;
+    case ASMCMD_SEARCHCONSTANT: Searchdisassembler(SEARCHKIND_CODECONSTANT, FIRSTCHAR_NONE); break;
+    case ASMCMD_SEARCHBINARY: Searchdisassembler(SEARCHKIND_BINARY, FIRSTCHAR_NONE); break;
+    case ASMCMD_SEARCHMODIFIED: Searchdisassembler(SEARCHKIND_MODIFIED, FIRSTCHAR_NONE); break;
+    case ASMCMD_SEARCHHIT: Searchdisassembler(SEARCHKIND_HITTRACE, FIRSTCHAR_NONE); break;
+    case ASMCMD_SEARCHNEXT: Searchdisassembler(SEARCHKIND_NEXT, FIRSTCHAR_NONE); break;
     case ASMCMD_ALLCALLS: Findalldllcalls(&pane, pane.selstart, "Found intermodular calls"); break;
     case ASMCMD_ALLCOMMANDS: Searchallcommands(); break;
     case ASMCMD_ALLSEQUENCES: Searchallsequences(); break;

@@ -23,7 +23,6 @@ constexpr int kFpuconstantcolumn = 41;
 constexpr int kAddressdebugregisters = 4;  // DR0..DR3
 constexpr int kDr6line = 5, kDr7line = 6;  // in the debug view
 constexpr uint32_t kWordmask = 0xFFFF;
-constexpr uint32_t kSelectorindex = 0xFFFC;  // a selector without its privilege level: 0 is the null selector
 
 constexpr int16_t Offsetof(size_t offset) { return static_cast<int16_t>(offset); }
 constexpr int16_t kGeneral = Offsetof(offsetof(Registers, general));
@@ -254,7 +253,7 @@ void Writeflagline(const Registerscene& scene, int index, Linewriter& out, int* 
   }
   out.Add("%.1s %c  %.2s %04X ", &kFlagletters[index], flag, gSegnames[index].data(),
           r.selectors[index] & SELECTOR_MASK);
-  if ((r.selectors[index] & kSelectorindex) != 0) {
+  if ((r.selectors[index] & SELECTOR_INDEX) != 0) {
     out.Add("%s %X(%X)", r.segment32[index] ? "32bit" : "16bit", r.segmentbases[index], r.segmentlimits[index]);
   } else {
     out.Append("NULL ");

@@ -91,7 +91,6 @@ enum Dumpcommand : UINT {
 
 enum Membreakpointkind { MEMBP_REMOVE = 0, MEMBP_WRITE = 2, MEMBP_ACCESS = 3 };
 constexpr uint32_t kMaxitem = 10;
-constexpr int kNocharacter = 0;       // a dialog that opens empty, no key typed into it
 constexpr uint32_t kExecutesize = 1;  // a hardware breakpoint on execution covers one byte
 constexpr UINT kHardwarekinds = 2;    // on access and on write, for each size
 
@@ -432,7 +431,7 @@ bool Runchangecommand(Dumpdescriptor& d, HWND window, UINT id) {
     case DUMPCMD_UNDOSELECTION: Restoreselection(d); break;
     case DUMPCMD_BINARYCOPY:
     case DUMPCMD_MASKEDCOPY: Binarycopyselection(window, d, id == DUMPCMD_MASKEDCOPY); break;
-    case DUMPCMD_EDIT: Editdumpselection(&d, kNocharacter); break;
+    case DUMPCMD_EDIT: Editdumpselection(&d, FIRSTCHAR_NONE); break;
     case DUMPCMD_FILL00:
     case DUMPCMD_FILLFF: Fillselection(d, id == DUMPCMD_FILL00 ? 0x00 : 0xFF); break;
     case DUMPCMD_BINARYPASTE: Pasteclipboard(d, window); break;
@@ -475,7 +474,7 @@ void Runviewcommand(Dumpdescriptor& d, HWND window, UINT id) {
     case DUMPCMD_SEARCHADDRESS:
     case DUMPCMD_SEARCHBINARY:
     case DUMPCMD_SEARCHMODIFIED:
-    case DUMPCMD_SEARCHNEXT: Searchdump(&d, Searchkindof(d, id), kNocharacter); break;
+    case DUMPCMD_SEARCHNEXT: Searchdump(&d, Searchkindof(d, id), FIRSTCHAR_NONE); break;
     case DUMPCMD_NAMES: Showmodulenames(d); break;
     case DUMPCMD_REFERENCES: Findselectionreferences(d); break;
     case DUMPCMD_FOLLOWCODE: Followdword(d, true); break;

@@ -24,7 +24,6 @@ constexpr uint32_t kNoseh = 0xFFFFFFFF;  // the link that ends the SEH chain
 constexpr int kSehlimit = 512;           // links followed before the chain counts as circular
 constexpr uint32_t kLongestcall = 8;     // bytes before a return address that can hold its CALL
 constexpr int kFromroom = 32;            // characters that " from " and the caller need at least
-constexpr int kCodenameerror = 2;        // Findcodename slot of system error codes
 
 // Offsets of a thread data block that the comment names.
 enum Threaddataoffset : uint32_t {
@@ -138,7 +137,7 @@ const char* Threaddatacomment(uint32_t offset, char* buffer) {
   if (offset == TDB_THREADID && nt) return "(Thread ID)";
   if ((nt && offset == TDB_LASTERRORNT) || (!nt && offset == TDB_LASTERROR9X)) {
     if (!Wholedword()) return "(Last error)";
-    const char* name = Findcodename(kCodenameerror, Linedword());
+    const char* name = Findcodename(CODESLOT_ERRORS, Linedword());
     if (!name) return "(Last error)";
     Formattext(std::span<char>(buffer, TEXTLEN), "(Last error = %s)", name);
     return buffer;
