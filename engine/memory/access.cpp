@@ -90,8 +90,10 @@ void Beginstillwindow(uint32_t exceptionthread) {
 void Endstillwindow() {
   const Carriedcode carry = std::exchange(gCarryasked, {});
   gCarriedthread = carry.threadid;
-  if (carry.threadid) gStill.disablekeeping(carry.code, carry.image, carry.lasterror);
-  else gStill.disable();
+  if (carry.threadid)
+    gStill.disablekeeping(carry.code, carry.image, carry.lasterror);
+  else
+    gStill.disable();
 }
 
 bool Stillwindowheld() { return gStill.enabled(); }

@@ -250,8 +250,8 @@ Commandateip Readcommandat(const Step& step) {
     command.input = Describestepcommand(step.eip, {}, 0, command.result);
     return command;
   }
-  const uint32_t length = Disasm(command.bytes, command.available, step.eip, nullptr, &command.result,
-                                 DISASMMODE_TYPES, step.thread->threadid);
+  const uint32_t length = Disasm(command.bytes, command.available, step.eip, nullptr, &command.result, DISASMMODE_TYPES,
+                                 step.thread->threadid);
   command.input = Describestepcommand(step.eip, {command.bytes, command.available}, length, command.result);
   return command;
 }
