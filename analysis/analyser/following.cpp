@@ -89,6 +89,7 @@ bool Looksrepeated(const Analysisrun& run, uint32_t offset, uint32_t length, con
   if (result.addressconstant - module.base < module.size) return false;
   const int reg = Modrmreg(modrm), rm = Modrmrm(modrm);
   if (Isbyteregistermemory(opcode)) return rm == gReg8to32[reg];
+  // Not through a SIB byte, nor with rm 5 (a bare displacement, or EBP with one).
   if (Isdwordregistermemory(opcode)) return rm == reg && rm != RM_SIB && rm != RM_DISPLACEMENT;
   return false;
 }

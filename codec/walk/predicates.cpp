@@ -12,7 +12,7 @@
 namespace {
 
 constexpr uint32_t kSilentread = MEMMODE_USER | MEMMODE_SILENT;
-constexpr uint32_t kParagraph = 16;       // the widest alignment that filling pads to
+constexpr uint32_t kParagraph = 16;       // a two-byte filling never starts at a paragraph's last byte
 constexpr int kActivebreakpoint = 0x200;  // what Getactivebreakpoint reports for a user INT3
 
 void Setreason(char* reason, const char* text) {

@@ -227,7 +227,9 @@ int Onfirstbreakpoint(Exceptionevent& event) {
 // The call whose return address is on top of the stack, when its destination is DebugBreak.
 uint32_t Debugbreakcaller(const Registers& registers) {
   uint32_t returnaddress = 0;
-  if (Readmemory(&returnaddress, registers.general[REG_ESP], 4, MEMMODE_USER | MEMMODE_SILENT) != 4) return 0;
+  if (Readmemory(&returnaddress, registers.general[REG_ESP], sizeof returnaddress, MEMMODE_USER | MEMMODE_SILENT) !=
+      sizeof returnaddress)
+    return 0;
   uint32_t destination = 0;
   const uint32_t call = Isretaddr(returnaddress, &destination);
   if (call == 0) return 0;

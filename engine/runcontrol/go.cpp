@@ -358,9 +358,11 @@ bool Plantrun(const Step& step, const Commandateip& command, const Stepplan& pla
 }
 
 // A trap step of a command that changes no memory, with its thread alone, leaves the code of its module and the
-// thread's last error as they were read: the next stop's reads of both are then served from bytes already read.
+// thread's last error as they were read: the next stop's reads of both are then served from bytes already read. Not
+// when the resume hands the event's exception to the program, whose handler then runs on that thread.
 void Carryunchangedcode(const Step& step, const Commandateip& command, const Stepplan& plan, int selection) {
-  if (plan.kind != STEPKIND_TRAP || step.programtrap || step.passexception || selection != Onlythis(step)) return;
+  if (plan.kind != STEPKIND_TRAP || step.programtrap || selection != Onlythis(step)) return;
+  if (step.passexception || gPending == PENDING_PASS) return;
   if (!command.readable() || !Stepchangesnomemory(command.input)) return;
   if (const Module* module = Findmodule(step.eip))
     Carryoverstep(step.thread->threadid, {step.eip, command.input.length}, {module->base, module->size},

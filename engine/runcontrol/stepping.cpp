@@ -16,8 +16,8 @@ bool Steppable(const Stepcommand& command) {
   return command.passexception && command.error >= kFirstpassableerror && command.error <= kLastpassableerror;
 }
 
-// A load of SS lets the next command run too before the trap.
-constexpr uint8_t kMovtosegment = 0x8E;  // MOV Sreg, r/m16
+// MOV Sreg,r/m16: a load of SS holds the trap over the next command as well.
+constexpr uint8_t kMovtosegment = 0x8E;
 
 }  // namespace
 
